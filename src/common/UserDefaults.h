@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+class QSettings;
+
+// The user's settings, kept in a JSON file so that values keep their types: a stored Boolean
+// reads back as a Boolean, an integer as an integer, text as text.
+class UserDefaults
+{
+public:
+    // The application's store, in the user's config folder ("Lumko/settings.json").
+    static UserDefaults &standard();
+    static QString standardFilePath();
+
+    explicit UserDefaults(const QString &filePath);
+    ~UserDefaults();
+    UserDefaults(const UserDefaults &) = delete;
+    UserDefaults &operator=(const UserDefaults &) = delete;
+
+    bool contains(const QString &key) const;
+    // Invalid QVariant when the key is absent.
+    QVariant value(const QString &key) const;
+    void setValue(const QString &key, const QVariant &value);
+    void remove(const QString &key);
+
+    // Typed reads: none when the key is absent or holds a value of another type. Numbers of
+    // either kind read as integers when whole, Booleans read as 0 or 1.
+    std::optional<bool> boolValue(const QString &key) const;
+    std::optional<qint64> integerValue(const QString &key) const;
+    std::optional<QString> stringValue(const QString &key) const;
+
+    // Writes pending changes to disk (also done automatically).
+    void sync();
+    QString filePath() const;
+
+private:
+    std::unique_ptr<QSettings> m_settings;
+};
