@@ -319,7 +319,8 @@ QString scrubText(const QString &text)
                                            QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression secret(QStringLiteral(R"(sk-[\w-]*)"),
                                            QRegularExpression::UseUnicodePropertiesOption);
-    static const QRegularExpression token(QStringLiteral(R"([\w-]{32,})"), QRegularExpression::UseUnicodePropertiesOption);
+    // Keys, tokens and hashes: long runs that mix letters and digits.
+    static const QRegularExpression token(QStringLiteral(R"((?=[\w-]*\d)(?=[\w-]*[A-Za-z])(?<![\w-])[\w-]{32,})"));
 
     QString out;
     qsizetype last = 0;
