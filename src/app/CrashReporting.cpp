@@ -1,11 +1,12 @@
 #include "app/CrashReporting.h"
 
+#include "app/PrivateTextScrubber.h"
+
 #include "BuildInfo.h"
 #include "common/Log.h"
 #include "common/UserDefaults.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTextBoundaryFinder>
 
@@ -238,21 +239,21 @@ std::optional<CrashEvent> eventHook(CrashEvent event)
         return std::nullopt;
     // Free text is scrubbed before it is measured, so the cuts below apply to what is sent.
     if (event.message) {
-        const QString scrubbed = scrubText(*event.message);
+        const QString scrubbed = scrubPrivateText(*event.message);
         if (const auto cut = cutIfLonger(scrubbed, maxMessageLength))
             event.message = *cut + ellipsis;
         else
             event.message = scrubbed;
     }
     for (CrashException &exception : event.exceptions) {
-        exception.value = scrubText(exception.value);
+        exception.value = scrubPrivateText(exception.value);
         if (const auto cut = cutIfLonger(exception.value, maxExceptionValueLength))
             exception.value = *cut + ellipsis;
     }
     event.extra.clear();
     for (CrashBreadcrumb &breadcrumb : event.breadcrumbs) {
         breadcrumb.data.clear();
-        breadcrumb.message = scrubText(breadcrumb.message);
+        breadcrumb.message = scrubPrivateText(breadcrumb.message);
         if (const auto cut = cutIfLonger(breadcrumb.message, maxMessageLength))
             breadcrumb.message = *cut;
     }
@@ -280,7 +281,7 @@ std::optional<CrashBreadcrumb> breadcrumbHook(CrashBreadcrumb breadcrumb)
     if (!allowedCategories.contains(breadcrumb.category))
         return std::nullopt;
     breadcrumb.data.clear();
-    breadcrumb.message = scrubText(breadcrumb.message);
+    breadcrumb.message = scrubPrivateText(breadcrumb.message);
     if (const auto cut = cutIfLonger(breadcrumb.message, maxMessageLength))
         breadcrumb.message = *cut;
     return breadcrumb;
@@ -307,37 +308,8 @@ CrashException exceptionFor(const RunError &error)
         exception.type = QStringLiteral("PromptGenerationError.") + generationKind(generation->kind);
         exception.value = serviceValue(*generation);
     }
-    exception.value = scrubText(exception.value);
+    exception.value = scrubPrivateText(exception.value);
     return exception;
-}
-
-QString scrubText(const QString &text)
-{
-    // A file URL or an absolute or home-relative path, not the path part of a web URL.
-    static const QRegularExpression path(QStringLiteral(R"((?:file://|(?<![\w:/.~-]))~?/[^\s"'<>()\[\]{},;]*)"));
-    static const QRegularExpression bearer(QStringLiteral(R"(\b(Bearer|Basic)\s+\S+)"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression secret(QStringLiteral(R"(sk-[\w-]*)"),
-                                           QRegularExpression::UseUnicodePropertiesOption);
-    // Keys, tokens and hashes: long runs that mix letters and digits.
-    static const QRegularExpression token(QStringLiteral(R"((?=[\w-]*\d)(?=[\w-]*[A-Za-z])(?<![\w-])[\w-]{32,})"));
-
-    QString out;
-    qsizetype last = 0;
-    for (auto it = path.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        out += QStringView(text).mid(last, m.capturedStart() - last);
-        QString matched = m.captured();
-        while (matched.endsWith(QLatin1Char('/')))
-            matched.chop(1);
-        out += matched.mid(matched.lastIndexOf(QLatin1Char('/')) + 1);
-        last = m.capturedEnd();
-    }
-    out += QStringView(text).mid(last);
-    out.replace(bearer, QStringLiteral("\\1 [redacted]"));
-    out.replace(secret, QStringLiteral("[redacted]"));
-    out.replace(token, QStringLiteral("[redacted]"));
-    return out;
 }
 
 void setUserDefaultsForTesting(UserDefaults *defaults) { testDefaults = defaults; }

@@ -57,8 +57,6 @@ std::optional<CrashEvent> eventHook(CrashEvent event);
 std::optional<CrashBreadcrumb> breadcrumbHook(CrashBreadcrumb breadcrumb);
 bool isAllowedTag(const QString &key, const QString &value);
 CrashException exceptionFor(const RunError &error);
-// Replaces full paths by their file names and key- or token-like words by "[redacted]".
-QString scrubText(const QString &text);
 
 // Tests use their own user defaults (null: the standard ones) and may start more than once.
 void setUserDefaultsForTesting(UserDefaults *defaults);

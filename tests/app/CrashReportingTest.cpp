@@ -1,4 +1,5 @@
 #include "app/CrashReporting.h"
+#include "app/PrivateTextScrubber.h"
 
 #include "common/LogStore.h"
 #include "common/UserDefaults.h"
@@ -229,10 +230,11 @@ TEST_F(CrashReportingTest, ScrubbingRemovesPathsKeysAndTokens)
         {"token ab_-12ab_-12ab_-12ab_-12ab_-12zz.", "token [redacted]."},
         {"a sentence with a longwordwithoutanydigitsatallinsideofit", "a sentence with a longwordwithoutanydigitsatallinsideofit"},
         {"status 500", "status 500"},
+        {"task-force risk-free", "task-force risk-free"},
         {"ratio 3/4", "ratio 3/4"},
     };
     for (const Row &row : rows)
-        EXPECT_EQ(scrubText(QString::fromUtf8(row.in)), QString::fromUtf8(row.out)) << row.in;
+        EXPECT_EQ(scrubPrivateText(QString::fromUtf8(row.in)), QString::fromUtf8(row.out)) << row.in;
 }
 
 TEST_F(CrashReportingTest, WithoutAnEndpointNothingStartsAndOneLineSaysSo)
