@@ -392,6 +392,39 @@ TEST_F(CrashReportingTest, CrashRecordIsSentAtTheNextStart)
     }
 }
 
+TEST_F(CrashReportingTest, CrashRecordsAreDroppedWhileReportsAreOffAndWhenUnreadable)
+{
+    const QString reports = dir.filePath(QStringLiteral("reports"));
+    QDir().mkpath(reports);
+    CrashEvent prepared;
+    prepared.eventID = CrashEvent::newID();
+    prepared.level = QStringLiteral("fatal");
+    const QByteArray record = QJsonDocument(prepared.toJson()).toJson(QJsonDocument::Compact)
+        + "\nsignal=11\ntime=1700000000\nframes=401000,401100\n";
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile file(QDir(reports).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write(QStringLiteral("a.crash"), record);
+    write(QStringLiteral("b.crash"), "not a record");
+    write(QStringLiteral("c.crash"), record.left(record.indexOf("signal="))); // cut short
+
+    defaults->setValue(enabledKey, false);
+    LoopbackHttpEndpoint endpoint;
+    Configuration config = configuration(endpoint.url());
+    config.databasePath = reports;
+    start(config);
+    EXPECT_TRUE(QDir(reports).entryList({QStringLiteral("*.crash")}, QDir::Files).isEmpty());
+
+    // The first request that arrives afterwards is the next captured error, not the old crash.
+    defaults->setValue(enabledKey, true);
+    capture(Error::posix(EIO), QStringLiteral("processing"), "Processing pipeline failed", {});
+    ASSERT_TRUE(endpoint.waitForRequests(1));
+    EXPECT_EQ(body(endpoint.requests()[0]).value("level").toString(), QStringLiteral("error"));
+    EXPECT_NE(lastEventID(), prepared.eventID);
+}
+
 TEST(CrashChild, DiesOfAFatalSignal)
 {
     const QString mode = qEnvironmentVariable("LUMKO_CRASH_CHILD_MODE");

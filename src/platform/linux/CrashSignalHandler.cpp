@@ -104,8 +104,12 @@ void handleFatalSignal(int signal, siginfo_t *, void *)
             }
         }
     }
-    // Hand the signal to whoever had it before (normally the default action: terminate).
-    sigaction(signal, &previousActions[signal], nullptr);
+    // Hand the signal to whoever had it before (normally the default action: terminate). An
+    // ignored fatal signal would fault again at once, forever: take the default action instead.
+    struct sigaction next = previousActions[signal];
+    if (!(next.sa_flags & SA_SIGINFO) && next.sa_handler == SIG_IGN)
+        next.sa_handler = SIG_DFL;
+    sigaction(signal, &next, nullptr);
     raise(signal);
 }
 
