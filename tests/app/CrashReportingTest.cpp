@@ -321,11 +321,11 @@ TEST_F(CrashReportingTest, NothingLeavesWhileReportsAreOff)
     capture(Error::posix(EIO), QStringLiteral("recording"), "Recording start failed", {{"errorCode", "streamStartFailed"}});
 
     defaults->setValue(enabledKey, true);
+    QSignalSpy delivered(CrashReportClient::current(), &CrashReportClient::eventDelivered);
     addBreadcrumb(BreadcrumbCategory::pipelineStage, BreadcrumbLevel::info, "processing started");
     capture(Error::posix(EIO), QStringLiteral("processing"), "Processing pipeline failed", {{"errorCode", "processingFailed"}});
     ASSERT_TRUE(endpoint.waitForRequests(1));
-    QSignalSpy delivered(CrashReportClient::current(), &CrashReportClient::eventDelivered);
-    ASSERT_TRUE(delivered.wait());
+    ASSERT_TRUE(delivered.count() > 0 || delivered.wait());
 
     ASSERT_EQ(endpoint.requests().size(), 1);
     const QJsonObject event = body(endpoint.requests()[0]);
