@@ -30,6 +30,10 @@ QColor withOpacity(const QColor &color, qreal opacity)
 
 QColor mix(const QColor &from, const QColor &to, qreal t)
 {
+    if (t <= 0.0)
+        return from;
+    if (t >= 1.0)
+        return to;
     const auto lerp = [t](float a, float b) { return static_cast<float>(a + (b - a) * t); };
     return QColor::fromRgbF(lerp(from.redF(), to.redF()), lerp(from.greenF(), to.greenF()), lerp(from.blueF(), to.blueF()),
                             lerp(from.alphaF(), to.alphaF()));

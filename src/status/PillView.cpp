@@ -9,6 +9,7 @@
 #include "status/RecordingPillContent.h"
 #include "status/ResultPillContent.h"
 
+#include <QEvent>
 #include <QPainter>
 
 using Kind = PillState::Kind;
@@ -107,6 +108,7 @@ void PillView::rebuildContent()
     }
     }
     m_content->setObjectName(QStringLiteral("pillContent"));
+    m_content->installEventFilter(this);
     m_content->show();
     m_border->raise();
     updateGeometry();
@@ -162,6 +164,17 @@ void PillView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     layoutContent();
+}
+
+bool PillView::eventFilter(QObject *watched, QEvent *event)
+{
+    // The content's own size changed (a longer stage text, the level meter's bar count): the frame
+    // may change and the content is re-centred.
+    if (watched == m_content && event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        layoutContent();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PillView::layoutContent()

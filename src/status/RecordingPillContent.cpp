@@ -91,7 +91,11 @@ void RecordingPillContent::setAudioLevels(const std::optional<QList<qreal>> &aud
     // Glide from what is drawn now; bars that did not exist before start at their new height.
     m_meterAnimation->stop();
     m_fromLevels = m_meter->bars();
+    m_fromLevels.resize(std::min(m_fromLevels.size(), levels.size()));
+    for (qsizetype i = m_fromLevels.size(); i < levels.size(); ++i)
+        m_fromLevels.append(levels[i]);
     m_toLevels = levels;
+    m_meter->setBars(m_fromLevels); // the row takes its new width at once
     m_meterAnimation->start();
 }
 

@@ -174,8 +174,18 @@ void ResultPillContent::applyNoNarration()
 {
     m_statusIcon->setName(m_noNarration ? SystemSymbol::Name::exclamationmarkCircleFill : SystemSymbol::Name::checkmarkCircleFill);
     m_statusIcon->setColor(m_noNarration ? Palette::amber() : Palette::green());
-    if (m_notice)
-        m_notice->setVisible(m_noNarration);
+    if (!m_notice)
+        return;
+    m_notice->setVisible(m_noNarration);
+    // Settle the nested layouts now, so the content's size hint includes (or drops) the notice
+    // before anyone asks for it, not only after the next pass of the event loop.
+    for (QWidget *w = m_notice->parentWidget(); w && w != parentWidget(); w = w->parentWidget()) {
+        if (w->layout()) {
+            w->layout()->invalidate();
+            w->layout()->activate();
+        }
+        w->updateGeometry();
+    }
 }
 
 void ResultPillContent::onCopyClicked()
