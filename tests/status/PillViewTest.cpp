@@ -18,6 +18,7 @@
 #include <QAbstractButton>
 #include <QEnterEvent>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -364,4 +365,20 @@ TEST(PillViewTest, WritesScreenshotsOfEveryState)
     QTest::mouseClick(contentAs<ResultPillContent>(*compactSilent)->copyButton(), Qt::LeftButton);
     QTest::qWait(250);
     EXPECT_FALSE(Screenshot::save(compactSilent.get(), QStringLiteral("pill-resultCompact-copied-noNarration")).isEmpty());
+}
+
+TEST(PillViewTest, LongPromptScrollsInsideAFixedArea)
+{
+    auto pill = makePill(PillState::resultExpanded());
+    const QSize before = pill->size();
+    QStringList lines;
+    for (int i = 1; i <= 200; ++i)
+        lines.append(QStringLiteral("%1. Step number %1").arg(i));
+    pill->setGeneratedPrompt(lines.join(QLatin1Char('\n')));
+    pill->resize(pill->sizeHint());
+    EXPECT_EQ(pill->size(), before) << "the pill does not grow with the prompt";
+    auto *view = contentAs<ResultPillContent>(*pill)->markdownView();
+    EXPECT_EQ(view->height(), 420);
+    EXPECT_GT(view->verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(view->verticalScrollBar()->isVisible());
 }
