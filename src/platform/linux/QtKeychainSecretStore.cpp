@@ -106,12 +106,13 @@ QCoro::Task<Result<std::optional<QByteArray>, Error>> QtKeychainSecretStore::rea
 QCoro::Task<Result<void, Error>> QtKeychainSecretStore::write(QString service, QString account, QByteArray secret)
 {
     const auto timeout = m_timeout;
+    // Secrets are kept as text (other keyring tools show them as they are). QtKeychain files
+    // text and binary data as different items, so storing both kinds would leave two items.
+    if (!isUtf8(secret))
+        co_return fail(Error(ErrorDomain::keyring, int(KeyringErrorCode::invalidText),
+                             QStringLiteral("the secret is not UTF-8 text")));
     auto *job = newJob<QKeychain::WritePasswordJob>(service, account);
-    // Text is kept as text, so other keyring tools show it as it is; anything else as binary.
-    if (isUtf8(secret))
-        job->setTextData(QString::fromUtf8(secret));
-    else
-        job->setBinaryData(secret);
+    job->setTextData(QString::fromUtf8(secret));
     const auto outcome = co_await run(job, timeout);
     if (!outcome)
         co_return fail(timedOut(timeout));
