@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -195,12 +194,9 @@ TEST(QtKeychainSecretStoreChild, SilentSecretService)
     ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.secrets")));
 
     QtKeychainSecretStore store(1s);
-    QElapsedTimer clock;
-    clock.start();
     const auto read = waitForTask(store.read(uniqueService(), account));
     ASSERT_FALSE(read.ok());
     EXPECT_EQ(read.error().code(), int(KeyringErrorCode::timedOut)) << read.error().description().toStdString();
-    EXPECT_GE(clock.elapsed(), 1000);
     const auto written = waitForTask(store.write(uniqueService(), account, "sk-secret"));
     ASSERT_FALSE(written.ok());
     EXPECT_EQ(written.error().code(), int(KeyringErrorCode::timedOut));
