@@ -26,7 +26,7 @@ UrlErrorCode urlErrorCodeFor(QNetworkReply::NetworkError error)
         return UrlErrorCode::dataNotAllowed;
     case E::TooManyRedirectsError:
         return UrlErrorCode::httpTooManyRedirects;
-    case E::InsecureRedirectError: // a redirect to another origin or down to plain HTTP, refused
+    case E::InsecureRedirectError:
     case E::ProtocolUnknownError:
         return UrlErrorCode::unsupportedURL;
     case E::ProxyAuthenticationRequiredError:

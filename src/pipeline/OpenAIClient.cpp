@@ -73,7 +73,9 @@ QCoro::Task<Result<HttpAnswer, Error>> transferOnce(QByteArray verb, QNetworkReq
     if (!isSafeTarget(request.url()))
         co_return fail(urlError(UrlErrorCode::unsupportedURL, QStringLiteral("refused: the key goes only over HTTPS")));
 
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    // Redirects are never followed: the service answers where it is asked, and a followed redirect
+    // could carry the key to another host or down to plain HTTP. A 3xx reaches the caller as is.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     if (!request.hasRawHeader("Accept"))
         request.setRawHeader("Accept", "application/json");
 
@@ -241,7 +243,7 @@ QNetworkAccessManager *OpenAIClient::network()
     static QPointer<QNetworkAccessManager> manager;
     if (!manager) {
         manager = new QNetworkAccessManager(QCoreApplication::instance());
-        manager->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+        manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     }
     return manager;
 }

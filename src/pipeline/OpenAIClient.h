@@ -23,9 +23,9 @@ class QNetworkAccessManager;
 // the process, where the API key comes from, how a request is authorised, the single wait-and-resend
 // after a rate-limit answer, and the key check. It logs nothing: neither the key nor any answer.
 //
-// The key is sent only where it is meant to go: redirects are followed only within the same origin
-// (never to another host or port, never from HTTPS down to HTTP), plain HTTP is refused except to a
-// loopback host, and a key holding control characters or line breaks is never put into a header.
+// The key is sent only where it is meant to go: redirects are never followed (a 3xx is answered as
+// it is), plain HTTP is refused except to a loopback host, and a key holding control characters or
+// line breaks is never put into a header.
 //
 // Member coroutines copy what they need before they first suspend, so a client may be destroyed
 // while its requests are still running. Everything runs on the main thread.
