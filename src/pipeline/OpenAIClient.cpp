@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <cctype>
 #include <climits>
 #include <clocale>
 #include <cmath>

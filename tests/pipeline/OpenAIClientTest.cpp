@@ -1,3 +1,4 @@
+#include "pipeline/NetworkErrorMapping.h"
 #include "pipeline/OpenAIClient.h"
 
 #include "support/FakeModelService.h"
@@ -95,6 +96,42 @@ TEST(OpenAIClientRetryAfterTest, UnusableWaitsFallBackToTheDefault)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.header.value_or("<absent>").toStdString());
         EXPECT_EQ(OpenAIClient::retryWait(answerWithRetryAfter(c.header), 2000ms), c.wait);
+    }
+}
+
+TEST(NetworkErrorMappingTest, ReplyErrorsMapToTheUrlCodesTheClassificationKnows)
+{
+    using E = QNetworkReply::NetworkError;
+    const struct
+    {
+        E error;
+        UrlErrorCode code;
+    } cases[] = {
+        {E::ConnectionRefusedError, UrlErrorCode::cannotConnectToHost},
+        {E::RemoteHostClosedError, UrlErrorCode::networkConnectionLost},
+        {E::HostNotFoundError, UrlErrorCode::cannotFindHost},
+        {E::TimeoutError, UrlErrorCode::timedOut},
+        {E::OperationCanceledError, UrlErrorCode::timedOut}, // a user's cancel never reaches the mapping
+        {E::SslHandshakeFailedError, UrlErrorCode::secureConnectionFailed},
+        {E::TemporaryNetworkFailureError, UrlErrorCode::notConnectedToInternet},
+        {E::NetworkSessionFailedError, UrlErrorCode::notConnectedToInternet},
+        {E::BackgroundRequestNotAllowedError, UrlErrorCode::dataNotAllowed},
+        {E::TooManyRedirectsError, UrlErrorCode::httpTooManyRedirects},
+        {E::InsecureRedirectError, UrlErrorCode::unsupportedURL},
+        {E::ProxyConnectionRefusedError, UrlErrorCode::cannotConnectToHost},
+        {E::ProxyNotFoundError, UrlErrorCode::cannotFindHost},
+        {E::ProxyTimeoutError, UrlErrorCode::timedOut},
+        {E::ProxyAuthenticationRequiredError, UrlErrorCode::userAuthenticationRequired},
+        {E::ProtocolFailure, UrlErrorCode::cannotParseResponse},
+        {E::ProtocolUnknownError, UrlErrorCode::unsupportedURL},
+        {E::ContentNotFoundError, UrlErrorCode::badServerResponse},
+        {E::ServiceUnavailableError, UrlErrorCode::badServerResponse},
+        {E::UnknownNetworkError, UrlErrorCode::unknown},
+        {E::UnknownProxyError, UrlErrorCode::unknown},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.error));
+        EXPECT_EQ(urlErrorCodeFor(c.error), c.code);
     }
 }
 
@@ -261,6 +298,9 @@ TEST_F(OpenAIClientTest, TransportFailuresBecomeUrlErrors)
     expectUrlError(post(client(refused)), UrlErrorCode::cannotConnectToHost);
 
     service.enqueue(QStringLiteral("chat/completions"), Reply::truncated(200, QByteArray(100, 'x'), 10));
+    expectUrlError(post(), UrlErrorCode::networkConnectionLost);
+
+    service.setFallback(Reply::hangUp()); // Qt resends on a fresh connection before it gives up
     expectUrlError(post(), UrlErrorCode::networkConnectionLost);
 
     OpenAIClient::Settings unknownHost = ServiceFixtures::fastSettings(service);
