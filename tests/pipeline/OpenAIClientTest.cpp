@@ -305,6 +305,7 @@ TEST_F(OpenAIClientTest, TransportFailuresBecomeUrlErrors)
 
     OpenAIClient::Settings unknownHost = ServiceFixtures::fastSettings(service);
     unknownHost.baseUrl = QUrl(QStringLiteral("https://no-such-host.invalid/v1"));
+    unknownHost.requestTimeout = 60s; // a machine without a reachable resolver answers slowly
     expectUrlError(post(client(unknownHost)), UrlErrorCode::cannotFindHost);
 }
 
