@@ -1,5 +1,8 @@
 #include "support/ServiceFixtures.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTcpServer>
 
 namespace ServiceFixtures {
@@ -28,6 +31,40 @@ OpenAIClient::Settings fastSettings(const FakeModelService &service)
     settings.transferLimit = std::chrono::milliseconds(10000);
     settings.defaultRetryWait = std::chrono::milliseconds(200);
     return settings;
+}
+
+QByteArray transcriptionAnswer(const QString &text, const QList<TranscriptSegment> &segments)
+{
+    QJsonArray array;
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        const TranscriptSegment &segment = segments.at(i);
+        array.append(QJsonObject{{QStringLiteral("id"), int(i)},
+                                 {QStringLiteral("start"), segment.start},
+                                 {QStringLiteral("end"), segment.end},
+                                 {QStringLiteral("text"), segment.text}});
+    }
+    const QJsonObject root{{QStringLiteral("task"), QStringLiteral("transcribe")},
+                           {QStringLiteral("language"), QStringLiteral("english")},
+                           {QStringLiteral("text"), text},
+                           {QStringLiteral("segments"), array}};
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
+QByteArray chatAnswer(const QString &content, qint64 promptTokens, qint64 completionTokens, const QString &model)
+{
+    const QJsonObject message{{QStringLiteral("role"), QStringLiteral("assistant")}, {QStringLiteral("content"), content}};
+    const QJsonObject root{
+        {QStringLiteral("id"), QStringLiteral("chatcmpl-test")},
+        {QStringLiteral("object"), QStringLiteral("chat.completion")},
+        {QStringLiteral("model"), model},
+        {QStringLiteral("choices"), QJsonArray{QJsonObject{{QStringLiteral("index"), 0},
+                                                           {QStringLiteral("message"), message},
+                                                           {QStringLiteral("finish_reason"), QStringLiteral("stop")}}}},
+        {QStringLiteral("usage"), QJsonObject{{QStringLiteral("prompt_tokens"), promptTokens},
+                                              {QStringLiteral("completion_tokens"), completionTokens},
+                                              {QStringLiteral("total_tokens"), promptTokens + completionTokens}}},
+    };
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
 QUrl refusingBaseUrl()

@@ -2,6 +2,7 @@
 
 #include "pipeline/ApiKeySource.h"
 #include "pipeline/OpenAIClient.h"
+#include "pipeline/TranscriptSegment.h"
 #include "support/FakeModelService.h"
 
 #include <QCoroTask>
@@ -32,6 +33,12 @@ T complete(QCoro::Task<T> task)
     auto wrapped = [](QCoro::Task<T> inner) -> QCoro::Task<std::optional<T>> { co_return co_await std::move(inner); };
     return *QCoro::waitFor(wrapped(std::move(task)));
 }
+
+// A 200 body of the transcription endpoint (verbose JSON) with these segments and full text.
+QByteArray transcriptionAnswer(const QString &text, const QList<TranscriptSegment> &segments);
+// A 200 body of the chat endpoint whose first choice says `content`, with usage and model.
+QByteArray chatAnswer(const QString &content, qint64 promptTokens = 100, qint64 completionTokens = 20,
+                      const QString &model = QStringLiteral("gpt-4o-2024-08-06"));
 
 // A loopback URL on which nothing listens (connections are refused).
 QUrl refusingBaseUrl();
