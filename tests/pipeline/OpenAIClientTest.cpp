@@ -367,6 +367,14 @@ TEST_F(OpenAIClientTest, KeyCheckAnswersByStatus)
         EXPECT_EQ(complete(client().validateKey(QStringLiteral("sk-typed"))), c.result);
     }
     EXPECT_EQ(service.requests().size(), std::size(cases)); // a 429 is not waited out
+
+    // A challenge Qt would answer with credentials it does not have still ends as a plain 401.
+    service.enqueue(QStringLiteral("models"), Reply::json(401, "{}").withHeader("WWW-Authenticate", "Basic realm=\"api\""));
+    EXPECT_EQ(complete(client().validateKey(QStringLiteral("sk-typed"))), KeyValidationResult::invalid);
+    service.enqueue(QStringLiteral("chat/completions"), Reply::json(401, "{}").withHeader("WWW-Authenticate", "Bearer"));
+    const auto answer = post();
+    ASSERT_TRUE(answer.ok());
+    EXPECT_EQ(answer->status, 401);
 }
 
 TEST_F(OpenAIClientTest, KeyCheckRefusesUnusableKeysWithoutARequest)
