@@ -4,7 +4,7 @@
 
 #include <variant>
 
-// One entry of the story told to the model: a sampled frame or a piece of speech.
+// One entry of the story told to the model: a sampled frame or a stretch of speech.
 struct TimelineItem
 {
     struct Frame

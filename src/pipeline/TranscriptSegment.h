@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// One timed piece of a transcript; times in seconds from the start of the recording, as the
+// One timed segment of a transcript; times in seconds from the start of the recording, as the
 // service sent them.
 struct TranscriptSegment
 {
