@@ -1,0 +1,6 @@
+#include "app/CrashReportSink.h"
+
+CrashReportSink CrashReportSink::application()
+{
+    return {};
+}
