@@ -6,6 +6,7 @@
 #include "app/RecordingSessionHandle.h"
 #include "app/RecordingState.h"
 #include "app/RunServices.h"
+#include "pipeline/TemporaryFiles.h"
 #include "selector/SelectionRect.h"
 #include "status/PillState.h"
 
@@ -77,8 +78,8 @@ public:
     using RecentPromptSink = std::function<void(const QString &prompt)>;
 
     // freeBytes: bytes free on the temporary folder's volume, none when unknown.
-    AppState(RecordingSessionFactory makeSession, RunServices services, FreeBytesQuery freeBytes,
-             QObject *parent = nullptr);
+    AppState(RecordingSessionFactory makeSession, RunServices services,
+             FreeBytesQuery freeBytes = &TemporaryFiles::freeBytes, QObject *parent = nullptr);
     ~AppState() override;
 
     // Links set at launch; both are held weakly by whoever builds them.

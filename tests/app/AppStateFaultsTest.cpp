@@ -14,25 +14,41 @@ class AppStateFaultsTest : public AppStateFixture
 TEST_F(AppStateFaultsTest, LateOutcomeOfAReleasedSessionLeavesTheNewRunAlone)
 {
     using Kind = RecordingSessionHandle::Outcome::Kind;
-    const Kind kinds[] = {Kind::cancelled, Kind::finished, Kind::failed};
-    for (Kind kind : kinds) {
-        SCOPED_TRACE(int(kind));
+    struct Case
+    {
+        const char *what;
+        bool revoked; // else dismissed while recording
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"revoked, then dismissed: cancelled later", true, Kind::cancelled},
+        {"revoked while finishing: finished later", true, Kind::finished},
+        {"revoked while finishing: writer failure later", true, Kind::failed},
+        {"dismissed: cancelled later", false, Kind::cancelled},
+        {"dismissed while finishing: finished later", false, Kind::finished},
+        {"dismissed while finishing: writer failure later", false, Kind::failed},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
         app->dismiss();
-        // The first recording loses a permission; its session has not reported yet.
+        services.processCalls.clear();
+        // The first recording is let go before its session has reported.
         auto first = record();
-        if (kind == Kind::finished)
-            app->stop(); // already finishing when the permission goes: it will report its movie
-        permissions.revoke(R::microphoneRevoked);
-        EXPECT_EQ(app->state(), S::failed(R::microphoneRevoked));
-
-        // The user dismisses and records again.
+        if (c.kind != Kind::cancelled)
+            app->stop(); // already finishing: cancel no longer acts, it will report its movie or a failure
+        if (c.revoked) {
+            permissions.revoke(R::microphoneRevoked);
+            EXPECT_EQ(app->state(), S::failed(R::microphoneRevoked));
+        }
         app->dismiss();
+
+        // The user records again.
         auto second = record();
         second->reportElapsed(3);
         ASSERT_TRUE(permissions.monitoring);
         const int stopsBefore = permissions.stopCalls;
 
-        if (kind == Kind::failed)
+        if (c.kind == Kind::failed)
             first->finalizationFails(Error(ErrorDomain::capture, 1));
         else
             first->completeFinalization();
@@ -43,7 +59,7 @@ TEST_F(AppStateFaultsTest, LateOutcomeOfAReleasedSessionLeavesTheNewRunAlone)
         EXPECT_EQ(app->elapsedSeconds(), 3);
         EXPECT_TRUE(permissions.monitoring);
         EXPECT_EQ(permissions.stopCalls, stopsBefore);
-        EXPECT_TRUE(services.processCalls.empty() || kind != Kind::finished);
+        EXPECT_TRUE(services.processCalls.empty());
         EXPECT_FALSE(exists(first->outputPath()));
 
         // Nor do its late elapsed and level reports.
@@ -52,12 +68,10 @@ TEST_F(AppStateFaultsTest, LateOutcomeOfAReleasedSessionLeavesTheNewRunAlone)
         EXPECT_EQ(app->elapsedSeconds(), 3);
         EXPECT_EQ(app->audioLevels(), QList<double>(22, 0.0));
 
-        // The new run goes on as usual.
-        app->stop();
+        // The new run goes on as usual, and a revocation still reaches it.
+        permissions.revoke(R::screenRecordingRevoked);
+        EXPECT_EQ(app->state(), S::failed(R::screenRecordingRevoked));
         second->completeFinalization();
-        EXPECT_EQ(app->state(), S::processing());
-        EXPECT_EQ(app->lastRecordingURL(), second->outputPath());
-        services.processCalls.clear();
     }
 }
 
