@@ -9,6 +9,8 @@
 #include <QMetaObject>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 #include <cmath>
 
 namespace {

@@ -36,7 +36,7 @@
 // late report of a session that is no longer current, or a result of a stage that was cancelled
 // or replaced, never changes the current run; it only cleans up its own files. Sessions the state
 // lets go are kept until they have reported, so that they still finish and delete their movie.
-class AppState : public QObject
+class AppState final : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(RecordingState state READ state NOTIFY stateChanged)
@@ -45,7 +45,7 @@ class AppState : public QObject
     Q_PROPERTY(std::optional<SelectionRect> activeSelection READ activeSelection NOTIFY activeSelectionChanged)
     Q_PROPERTY(QString lastRecordingURL READ lastRecordingURL NOTIFY lastRecordingURLChanged)
     Q_PROPERTY(std::optional<RunRecording> processedRecording READ processedRecording NOTIFY processedRecordingChanged)
-    Q_PROPERTY(QString processingStageLabel READ processingStageLabel WRITE setProcessingStageLabel NOTIFY processingStageLabelChanged)
+    Q_PROPERTY(QString processingStageLabel READ processingStageLabel NOTIFY processingStageLabelChanged)
     Q_PROPERTY(bool isResultExpanded READ isResultExpanded WRITE setIsResultExpanded NOTIFY isResultExpandedChanged)
     Q_PROPERTY(std::optional<QString> generatedPrompt READ generatedPrompt NOTIFY generatedPromptChanged)
     Q_PROPERTY(bool resultHadNoNarration READ resultHadNoNarration NOTIFY resultHadNoNarrationChanged)
@@ -110,9 +110,8 @@ public:
     // "%d:%02d" of the whole seconds: 59.9 gives "0:59", 185 gives "3:05".
     static QString formatElapsed(double seconds);
 
-    // The pill toggles it; the processor writes the stage label.
+    // The pill toggles it.
     void setIsResultExpanded(bool expanded);
-    void setProcessingStageLabel(const QString &label);
 
     // Starts a recording from idle: selection absent records the whole main display; an empty
     // microphone id means the system default input.
@@ -184,6 +183,9 @@ private:
     void setAudioLevels(const QList<double> &levels);
     void setActiveSelection(const std::optional<SelectionRect> &selection);
     void setLastRecordingURL(const QString &file);
+    // The processor's writes come through the setStageLabel it is given, which only the current
+    // stage may use.
+    void setProcessingStageLabel(const QString &label);
     void setProcessedRecording(const std::optional<RunRecording> &recording);
     void setGeneratedPrompt(const std::optional<QString> &prompt);
     void setResultHadNoNarration(bool value);

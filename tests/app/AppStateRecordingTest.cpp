@@ -478,10 +478,6 @@ TEST_F(AppStateRecordingTest, ObservableFieldsNotifyOnlyOnARealChange)
     app->setIsResultExpanded(true);
     EXPECT_EQ(expanded.count(), 1);
 
-    QSignalSpy label(app.get(), &AppState::processingStageLabelChanged);
-    app->setProcessingStageLabel(AppState::savingNarrationLabel);
-    EXPECT_EQ(label.count(), 0);
-
     auto session = record();
     QSignalSpy elapsed(app.get(), &AppState::elapsedSecondsChanged);
     QSignalSpy display(app.get(), &AppState::elapsedDisplayChanged);
