@@ -32,7 +32,7 @@ struct RunRecording
     bool operator==(const RunRecording &) const = default;
 };
 
-// One timed piece of the transcript, and the whole transcript.
+// One timed segment of the transcript, and the whole transcript.
 struct RunSegment
 {
     double start = 0;
