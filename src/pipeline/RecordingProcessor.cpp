@@ -110,11 +110,12 @@ std::vector<SampledFrame> sampleAll(MovieMedia &media, const QString &moviePath,
 
 // Runs blocking work on a worker thread and waits for it to end even when the token is
 // cancelled meanwhile: the work stops early by itself (it watches the token), and nothing may
-// remove the working directory while the work still writes into it.
+// remove the working directory while the work still writes into it. The answer is never empty.
+// (Work is passed as a named object: temporaries inside co_await expressions are fragile.)
 template <typename Work>
-auto onWorker(Work work) -> QCoro::Task<std::invoke_result_t<Work>>
+auto onWorker(Work &work)
 {
-    co_return std::move(*(co_await Async::inWorker(CancellationToken(), std::move(work))));
+    return Async::inWorker(CancellationToken(), std::move(work));
 }
 } // namespace
 
@@ -154,28 +155,31 @@ QCoro::Task<Result<ProcessedRecording, RunError>> RecordingProcessor::process(QS
         return fail(std::move(error));
     };
 
-    const auto duration = co_await onWorker([media, moviePath, token]() -> Result<MediaTime, Error> {
+    auto loadDuration = [media, moviePath, token]() -> Result<MediaTime, Error> {
         if (token.isCancelled())
             return fail(cancelledError());
         return media->loadDuration(moviePath);
-    });
+    };
+    const auto duration = std::move(*co_await onWorker(loadDuration));
     if (!duration)
         co_return failure(duration.error());
     if (!isUsableDuration(duration.value()))
         co_return failure(processingError(ProcessingError::Kind::emptyRecording));
 
     setLabel("Saving your narration…");
-    const auto audio = co_await onWorker([media, moviePath, workingDirectory, token] {
+    auto export_ = [media, moviePath, workingDirectory, token] {
         return exportAudio(*media, moviePath, workingDirectory, token);
-    });
+    };
+    const auto audio = std::move(*co_await onWorker(export_));
     if (!audio)
         co_return failure(audio.error());
     Log::processing().info("isolated audio: %1", Log::pub(QFileInfo(audio.value()).fileName()));
 
     setLabel("Capturing key moments…");
-    const auto frames = co_await onWorker([media, moviePath, workingDirectory, token] {
+    auto extract = [media, moviePath, workingDirectory, token] {
         return extractFrames(*media, moviePath, workingDirectory, token);
-    });
+    };
+    const auto frames = std::move(*co_await onWorker(extract));
     if (!frames)
         co_return failure(frames.error());
     const auto nameOf = [](const ExtractedFrame &frame) { return QFileInfo(frame.url).fileName(); };
@@ -188,14 +192,14 @@ QCoro::Task<Result<ProcessedRecording, RunError>> RecordingProcessor::process(QS
     const QString audioPath = audio.value();
     const QList<ExtractedFrame> frameList = frames.value();
     const MediaTime movieDuration = duration.value();
-    const auto manifest = co_await onWorker([audioPath, frameList, movieDuration, workingDirectory, token]()
-                                                -> Result<void, RunError> {
+    auto write = [audioPath, frameList, movieDuration, workingDirectory, token]() -> Result<void, RunError> {
         if (token.isCancelled())
             return fail(RunError(cancelledError()));
         if (auto written = writeManifest(audioPath, frameList, movieDuration, workingDirectory); !written)
             return fail(RunError(written.error()));
         return {};
-    });
+    };
+    const auto manifest = std::move(*co_await onWorker(write));
     if (!manifest)
         co_return failure(manifest.error());
     Log::processing().info("manifest written");

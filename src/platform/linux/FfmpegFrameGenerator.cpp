@@ -78,23 +78,33 @@ Result<void, Error> FfmpegFrameGenerator::open()
     const int entries = avformat_index_get_entries_count(stream);
     for (int i = 0; i < entries; ++i) {
         const AVIndexEntry *entry = avformat_index_get_entry(stream, i);
-        if (entry && (entry->flags & AVINDEX_KEYFRAME))
+        if (!entry)
+            continue;
+        m_samples.push_back(entry->timestamp);
+        if (entry->flags & AVINDEX_KEYFRAME)
             m_keyframes.push_back(entry->timestamp);
     }
+    std::sort(m_samples.begin(), m_samples.end());
     std::sort(m_keyframes.begin(), m_keyframes.end());
     return {};
 }
 
 std::optional<GeneratedFrame::Picture> FfmpegFrameGenerator::fromNearbyKeyframe(int64_t target)
 {
-    // The keyframe nearest the target, if it lies within the tolerance.
-    const auto after = std::lower_bound(m_keyframes.begin(), m_keyframes.end(), target);
+    // The frames around the target, from the index; a keyframe among them is used.
+    const auto isKeyframe = [this](int64_t t) { return std::binary_search(m_keyframes.begin(), m_keyframes.end(), t); };
+    const auto after = std::lower_bound(m_samples.begin(), m_samples.end(), target);
     std::optional<int64_t> nearest;
-    if (after != m_keyframes.end())
-        nearest = *after;
-    if (after != m_keyframes.begin() && (!nearest || target - *std::prev(after) < *nearest - target))
-        nearest = *std::prev(after);
-    if (!nearest || std::llabs(*nearest - target) > m_toleranceTicks)
+    const auto consider = [&](int64_t candidate) {
+        if (isKeyframe(candidate) && std::llabs(candidate - target) <= m_toleranceTicks
+            && (!nearest || std::llabs(candidate - target) < std::llabs(*nearest - target)))
+            nearest = candidate;
+    };
+    if (after != m_samples.end())
+        consider(*after);
+    if (after != m_samples.begin())
+        consider(*std::prev(after));
+    if (!nearest)
         return std::nullopt;
 
     if (!seek(*nearest))

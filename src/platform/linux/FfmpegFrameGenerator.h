@@ -8,11 +8,11 @@
 #include <optional>
 #include <vector>
 
-// Pictures of a movie's video at requested times. Where the movie has a keyframe within the
-// tolerance of a time, only that keyframe is decoded (cheap: recordings of this system carry one
-// every two seconds). Otherwise it decodes forward from the keyframe before the time (or from
-// where the previous request left off) and takes the frame nearest the time, so movies from any
-// recorder give the right frames.
+// Pictures of a movie's video at requested times. Where one of the two frames around a time (the
+// last at or before it, the first at or after it) is a keyframe within the tolerance, only that
+// keyframe is decoded (cheap: recordings of this system carry one every two seconds). Otherwise
+// it decodes forward from the keyframe before the time (or from where the previous request left
+// off) and takes the frame nearest the time, so movies from any recorder give the right frames.
 class FfmpegFrameGenerator : public FrameGenerator
 {
 public:
@@ -46,7 +46,8 @@ private:
     AVRational m_timeBase{1, 1};
     int64_t m_origin = 0;         // stream timestamp of media time zero
     int64_t m_toleranceTicks = 0; // the tolerance in stream timestamps
-    std::vector<int64_t> m_keyframes;
+    std::vector<int64_t> m_keyframes; // from the container's index, ascending
+    std::vector<int64_t> m_samples;   // every frame of the index, ascending
 
     // Decoding position: the last two frames decoded since the last seek, in presentation order.
     bool m_positioned = false;
