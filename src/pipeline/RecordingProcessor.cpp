@@ -18,7 +18,9 @@ namespace {
 const QString kAudioFileName = QStringLiteral("audio.m4a");
 const QString kManifestFileName = QStringLiteral("manifest.json");
 // Frame pipelines run side by side, each with its own decoder, over consecutive runs of times.
-constexpr int kMaxFrameLanes = 4;
+// Two lanes halve the time of a three-minute 1080p recording (about 1 s instead of 2 s here);
+// each further lane costs about 9 MB for its decoder and gains less.
+constexpr int kMaxFrameLanes = 2;
 
 Error cancelledError() { return Error(ErrorDomain::cancelled, 0, QStringLiteral("processing cancelled")); }
 

@@ -238,3 +238,27 @@ TEST_F(MovieMediaTest, UnreadableMoviesGiveErrorsNotPictures)
     EXPECT_EQ(media->makeAudioExportSession(garbage), nullptr);
     EXPECT_FALSE(media->loadHasVideoTrack(garbage).ok());
 }
+
+// Colours come out right whichever matrix the movie was made with (BT.709 marked, or unmarked
+// and taken as BT.601, as screen recorders write).
+TEST_F(MovieMediaTest, ColoursFollowTheMovieColourMatrix)
+{
+    const std::array<int, 3> orange{220, 120, 40};
+    for (const bool bt709 : {false, true}) {
+        SCOPED_TRACE(bt709 ? "BT.709" : "BT.601");
+        TestMovieSpec spec;
+        spec.seconds = 2.5;
+        spec.width = 1280;
+        spec.height = 720;
+        spec.solidRgb = orange;
+        spec.bt709 = bt709;
+        const QString source = movie(bt709 ? QStringLiteral("709.mov") : QStringLiteral("601.mov"), spec);
+        auto frame = media->makeFrameGenerator(source, {MediaTime{1200, 600}}, MediaTime{300, 600})->next();
+        ASSERT_TRUE(frame && frame->picture.ok());
+        const MovieImagePtr small = media->downsample(frame->picture->image, 1024);
+        ASSERT_NE(small, nullptr);
+        const std::array<int, 3> colour = TestMovieWriter::centreColourOfJpeg(media->encodeJpeg(*small, 0.6).value());
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(colour[size_t(c)], orange[size_t(c)], 6) << "channel " << c;
+    }
+}

@@ -45,6 +45,21 @@ void paintFrameNumber(AVFrame *frame, int number, bool yuv444)
             std::fill_n(frame->data[plane] + y * frame->linesize[plane], cw, 128);
 }
 
+void paintSolid(AVFrame *frame, const std::array<int, 3> &rgb, bool bt709, bool yuv444)
+{
+    const double kr = bt709 ? 0.2126 : 0.299, kb = bt709 ? 0.0722 : 0.114;
+    const double r = rgb[0], g = rgb[1], b = rgb[2];
+    const double y = kr * r + (1 - kr - kb) * g + kb * b;
+    const int values[3] = {int(std::lround(16 + 219 * y / 255)), int(std::lround(128 + 224 * (b - y) / (2 * (1 - kb)) / 255)),
+                           int(std::lround(128 + 224 * (r - y) / (2 * (1 - kr)) / 255))};
+    for (int plane = 0; plane < 3; ++plane) {
+        const int w = plane == 0 || yuv444 ? frame->width : (frame->width + 1) / 2;
+        const int h = plane == 0 || yuv444 ? frame->height : (frame->height + 1) / 2;
+        for (int row = 0; row < h; ++row)
+            std::fill_n(frame->data[plane] + row * frame->linesize[plane], w, values[plane]);
+    }
+}
+
 QString drain(AVFormatContext *output, Track &track, AVFrame *frame)
 {
     if (const int r = avcodec_send_frame(track.codec, frame); r < 0)
@@ -98,6 +113,12 @@ QString TestMovieWriter::write(const QString &path, const TestMovieSpec &spec)
         video.codec->gop_size = spec.keyframeInterval;
         video.codec->max_b_frames = spec.bFrames ? 2 : 0;
         video.codec->thread_count = 2;
+        if (spec.bt709) {
+            video.codec->colorspace = AVCOL_SPC_BT709;
+            video.codec->color_primaries = AVCOL_PRI_BT709;
+            video.codec->color_trc = AVCOL_TRC_BT709;
+            video.codec->color_range = AVCOL_RANGE_MPEG;
+        }
         if (output->oformat->flags & AVFMT_GLOBALHEADER)
             video.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         av_opt_set(video.codec->priv_data, "preset", spec.bFrames ? "veryfast" : "ultrafast", 0);
@@ -150,7 +171,10 @@ QString TestMovieWriter::write(const QString &path, const TestMovieSpec &spec)
             frame->width = spec.width;
             frame->height = spec.height;
             av_frame_get_buffer(frame, 0);
-            paintFrameNumber(frame, nextFrame, spec.yuv444);
+            if (spec.solidRgb)
+                paintSolid(frame, *spec.solidRgb, spec.bt709, spec.yuv444);
+            else
+                paintFrameNumber(frame, nextFrame, spec.yuv444);
             frame->pts = nextFrame++;
             error = drain(output, video, frame);
         } else {
@@ -222,4 +246,21 @@ int TestMovieWriter::frameNumberOfJpeg(const QString &path, int *width, int *hei
     if (height)
         *height = h;
     return number;
+}
+
+std::array<int, 3> TestMovieWriter::centreColourOfJpeg(const QByteArray &jpeg)
+{
+    tjhandle decompressor = tjInitDecompress();
+    auto *data = reinterpret_cast<unsigned char *>(const_cast<char *>(jpeg.data()));
+    int w = 0, h = 0, subsampling = 0, colourspace = 0;
+    std::array<int, 3> colour{-1, -1, -1};
+    if (tjDecompressHeader3(decompressor, data, jpeg.size(), &w, &h, &subsampling, &colourspace) == 0) {
+        std::vector<unsigned char> rgb(size_t(w) * h * 3);
+        if (tjDecompress2(decompressor, data, jpeg.size(), rgb.data(), w, w * 3, h, TJPF_RGB, 0) == 0) {
+            const size_t at = (size_t(h / 2) * w + w / 2) * 3;
+            colour = {rgb[at], rgb[at + 1], rgb[at + 2]};
+        }
+    }
+    tjDestroy(decompressor);
+    return colour;
 }

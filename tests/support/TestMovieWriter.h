@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <array>
+#include <optional>
+
 // Writes small QuickTime movies with the FFmpeg libraries for media tests. Every video frame
 // shows its own frame number as a 4 x 4 grid of black and white blocks (bit 0 top left, row by
 // row), big enough to survive scaling and JPEG, so a test can tell which frame a picture shows.
@@ -19,6 +22,10 @@ struct TestMovieSpec
     bool yuv444 = false;       // allows odd sizes
     Audio audio = Audio::aac;
     bool audioFirst = false;   // "faststart": the index at the front of the file
+    // Instead of frame numbers, every frame filled with this colour (0-255 RGB), stored as
+    // limited-range YUV with the BT.709 matrix (marked so) or else BT.601 (unmarked).
+    std::optional<std::array<int, 3>> solidRgb;
+    bool bt709 = false;
 };
 
 namespace TestMovieWriter {
@@ -33,5 +40,8 @@ int frameNumberOf(const unsigned char *grey, int width, int height, int stride);
 
 // The frame number shown by a JPEG file, or -1; its size goes to width and height when given.
 int frameNumberOfJpeg(const QString &path, int *width = nullptr, int *height = nullptr);
+
+// The RGB colour at the centre of a JPEG (given as bytes).
+std::array<int, 3> centreColourOfJpeg(const QByteArray &jpeg);
 
 } // namespace TestMovieWriter
