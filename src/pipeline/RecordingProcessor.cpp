@@ -244,7 +244,8 @@ Result<QList<ExtractedFrame>, RunError> RecordingProcessor::extractFrames(MovieM
         return fail(RunError(duration.error()));
     if (!isUsableDuration(duration.value()))
         return fail(RunError(processingError(ProcessingError::Kind::emptyRecording)));
-    const std::vector<MediaTime> times = sampleTimes(sampleInterval, duration->seconds(), sampleInterval);
+    const double end = std::min(duration->seconds(), sampleInterval * maxSampleCount);
+    const std::vector<MediaTime> times = sampleTimes(sampleInterval, end, sampleInterval);
     if (times.empty())
         return fail(RunError(processingError(ProcessingError::Kind::emptyRecording)));
 

@@ -39,6 +39,9 @@ public:
     static constexpr double sampleInterval = 2.0;
     static constexpr qint32 preferredTimescale = 600;
     static MediaTime frameTolerance() { return MediaTime{300, preferredTimescale}; }
+    // At most this many samples (two hours): a damaged movie claiming an absurd duration must
+    // not make the processor list, decode or hold an unbounded number of frames.
+    static constexpr int maxSampleCount = 3600;
 
     // start, start + step, start + 2 step ... up to end inclusive, each computed from its
     // ordinal (never by repeated addition), as times at the preferred timescale.

@@ -134,6 +134,15 @@ TEST_F(RecordingProcessorDecisionsTest, WithoutALabelReceiverTheRunStillComplete
     EXPECT_DOUBLE_EQ(result->duration.seconds(), 9.5);
 }
 
+TEST_F(RecordingProcessorDecisionsTest, AbsurdDurationIsSampledOnlyUpToTheLimit)
+{
+    media->duration = MediaTime{1'000'000'000'000, 1};
+    const auto result = run(processor, moviePath);
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result->frames.size(), RecordingProcessor::maxSampleCount);
+    EXPECT_TRUE(result->frames.last().url.endsWith(QStringLiteral("/frame-3599.jpg")));
+}
+
 TEST(SampleTimesTest, TimesRunFromTheStartToTheEndInclusive)
 {
     const auto seconds = [](const std::vector<MediaTime> &times) {

@@ -28,6 +28,13 @@ std::optional<Kind> processingKind(const RunError &error)
 struct RecordingProcessorTest : ProcessorTestBed
 {
     RecordingProcessor processor;
+
+    // A good movie for a playlist to point at.
+    QString truncatedSource()
+    {
+        TestMovieSpec spec;
+        return movie(QStringLiteral("target.mov"), spec);
+    }
 };
 } // namespace
 
@@ -179,6 +186,13 @@ TEST_F(RecordingProcessorTest, BadMoviesFailWithTheirErrorAndLeaveNothing)
         for (int i = 0; i < 20000; ++i)
             f.write(QByteArray::number(i * 7919 % 65521));
     }
+    // A playlist in disguise must not make the reader open the files it names.
+    const QString playlist = root.filePath(QStringLiteral("movies/playlist.mov"));
+    {
+        QFile f(playlist);
+        f.open(QIODevice::WriteOnly);
+        f.write("#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\n" + QFile::encodeName(truncatedSource()) + "\n#EXT-X-ENDLIST\n");
+    }
     // A recorder that stopped mid-file: the index at the end never came.
     const QString truncated = movie(QStringLiteral("truncated.mov"), full);
     QFile::resize(truncated, QFileInfo(truncated).size() / 2);
@@ -198,6 +212,7 @@ TEST_F(RecordingProcessorTest, BadMoviesFailWithTheirErrorAndLeaveNothing)
         {"empty file", empty, std::nullopt, ErrorDomain::ffmpeg, false},
         {"garbage", garbage, std::nullopt, ErrorDomain::ffmpeg, false},
         {"truncated", truncated, std::nullopt, ErrorDomain::ffmpeg, false},
+        {"playlist", playlist, std::nullopt, ErrorDomain::ffmpeg, false},
         {"missing", root.filePath(QStringLiteral("movies/none.mov")), std::nullopt, ErrorDomain::posix, false},
     };
     for (const Case &c : cases) {

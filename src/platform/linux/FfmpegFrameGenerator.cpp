@@ -8,7 +8,6 @@ extern "C" {
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 FfmpegFrameGenerator::FfmpegFrameGenerator(QString moviePath, std::vector<MediaTime> times, MediaTime tolerance)
     : m_path(std::move(moviePath)), m_times(std::move(times)), m_tolerance(tolerance)
@@ -28,9 +27,8 @@ std::optional<GeneratedFrame> FfmpegFrameGenerator::next()
     if (m_openError)
         return GeneratedFrame{requested, fail(*m_openError)};
 
-    const int64_t target = av_rescale_q_rnd(requested.value, AVRational{1, requested.timescale}, m_timeBase,
-                                            AV_ROUND_NEAR_INF)
-                           + m_origin;
+    const int64_t target =
+        av_rescale_q_rnd(requested.value, AVRational{1, requested.timescale}, m_timeBase, AV_ROUND_NEAR_INF);
     if (auto picture = fromNearbyKeyframe(target))
         return GeneratedFrame{requested, std::move(*picture)};
     auto picture = byDecoding(target);
@@ -69,10 +67,6 @@ Result<void, Error> FfmpegFrameGenerator::open()
         return fail(Ffmpeg::error(r, "open video decoder"));
 
     m_timeBase = stream->time_base;
-    // A QuickTime movie's timeline starts at zero; other containers may start elsewhere.
-    const bool quickTime = std::strstr(m_input->iformat->name, "mov") != nullptr;
-    if (!quickTime && m_input->start_time != AV_NOPTS_VALUE && m_input->start_time > 0)
-        m_origin = av_rescale_q(m_input->start_time, AV_TIME_BASE_Q, m_timeBase);
     m_toleranceTicks = av_rescale_q(m_tolerance.value, AVRational{1, m_tolerance.timescale}, m_timeBase);
 
     const int entries = avformat_index_get_entries_count(stream);
@@ -235,7 +229,8 @@ Result<bool, Error> FfmpegFrameGenerator::decodeNext()
 
 GeneratedFrame::Picture FfmpegFrameGenerator::pictureOf(const AVFrame *frame) const
 {
-    const int64_t ticks = timestampOf(frame) - m_origin;
+    // A QuickTime movie's timeline starts at zero: stream time is media time.
+    const int64_t ticks = timestampOf(frame);
     return Picture{std::make_shared<FfmpegImage>(Ffmpeg::Frame(av_frame_clone(frame))),
                    MediaTime{ticks * m_timeBase.num, m_timeBase.den}};
 }

@@ -44,7 +44,6 @@ private:
     Ffmpeg::Packet m_packet;
     int m_stream = -1;
     AVRational m_timeBase{1, 1};
-    int64_t m_origin = 0;         // stream timestamp of media time zero
     int64_t m_toleranceTicks = 0; // the tolerance in stream timestamps
     std::vector<int64_t> m_keyframes; // from the container's index, ascending
     std::vector<int64_t> m_samples;   // every frame of the index, ascending

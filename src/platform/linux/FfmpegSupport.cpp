@@ -32,8 +32,10 @@ Result<Ffmpeg::Input, Error> Ffmpeg::openInput(const QString &path)
     const QByteArray url = "file:" + QFile::encodeName(path);
     AVDictionary *options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
+    // Only the QuickTime/MP4 reader: formats such as playlists could make FFmpeg open other files.
+    const AVInputFormat *quickTime = av_find_input_format("mov");
     AVFormatContext *raw = nullptr;
-    const int opened = avformat_open_input(&raw, url.constData(), nullptr, &options);
+    const int opened = avformat_open_input(&raw, url.constData(), quickTime, &options);
     av_dict_free(&options);
     if (opened < 0)
         return fail(error(opened, "open movie"));

@@ -49,8 +49,9 @@ Error error(int code, const char *context);
 // A failure that FFmpeg reports without a code.
 Error error(const char *context);
 
-// Opens a local movie file for reading with its stream information. Only the file protocol is
-// allowed and the path is never read as a URL, so a file name cannot reach other files or hosts.
+// Opens a local QuickTime/MP4 movie file for reading with its stream information. Only the file
+// protocol and that format are allowed and the path is never read as a URL, so neither a file
+// name nor a file's contents can make FFmpeg reach other files or hosts.
 Result<Input, Error> openInput(const QString &path);
 
 // The stream of the movie's video track, or -1. Cover art is not a video track.
