@@ -127,6 +127,7 @@ TEST_F(RecordingProcessorTest, EveryKindOfMovieGivesTheFramesNearestTheSampleTim
         {"sparse-keyframes", make([](TestMovieSpec &s) { s.seconds = 13; s.keyframeInterval = 250; }), {320, 240}},
         {"b-frames", make([](TestMovieSpec &s) { s.seconds = 9; s.keyframeInterval = 250; s.bFrames = true; }),
          {320, 240}},
+        {"b-frames-keyframes", make([](TestMovieSpec &s) { s.seconds = 9; s.bFrames = true; }), {320, 240}},
         {"exactly-4s", make([](TestMovieSpec &s) { s.seconds = 4.0; }), {320, 240}},
         {"odd-fps", make([](TestMovieSpec &s) { s.seconds = 5; s.fps = 7; s.keyframeInterval = 11; }), {320, 240}},
         {"large", make([](TestMovieSpec &s) { s.seconds = 4.5; s.width = 2048; s.height = 1024; }), {1024, 512}},

@@ -71,7 +71,11 @@ Ffmpeg::Frame toRgb(const AVFrame *source, int width, int height)
 }
 } // namespace
 
-std::shared_ptr<MovieMedia> MovieMedia::system() { return std::make_shared<FfmpegMovieMedia>(); }
+std::shared_ptr<MovieMedia> MovieMedia::system()
+{
+    Ffmpeg::routeLogging();
+    return std::make_shared<FfmpegMovieMedia>();
+}
 
 Result<MediaTime, Error> FfmpegMovieMedia::loadDuration(const QString &moviePath)
 {

@@ -5,7 +5,12 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
+#include "common/Log.h"
+
 #include <QFile>
+
+#include <cstdarg>
+#include <mutex>
 
 void Ffmpeg::OutputDeleter::operator()(AVFormatContext *c) const
 {
@@ -54,4 +59,24 @@ int Ffmpeg::videoStream(const AVFormatContext *input)
             return int(i);
     }
     return -1;
+}
+
+void Ffmpeg::routeLogging()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        av_log_set_callback([](void *context, int level, const char *format, va_list arguments) {
+            if (level > AV_LOG_WARNING)
+                return;
+            char line[1024];
+            int prefix = 1;
+            va_list copy;
+            va_copy(copy, arguments);
+            av_log_format_line2(context, level, format, copy, line, sizeof line, &prefix);
+            va_end(copy);
+            const QString text = QString::fromUtf8(line).trimmed();
+            if (!text.isEmpty())
+                Log::processing().debug("ffmpeg: %1", Log::priv(text));
+        });
+    });
 }

@@ -54,6 +54,10 @@ Error error(const char *context);
 // name nor a file's contents can make FFmpeg reach other files or hosts.
 Result<Input, Error> openInput(const QString &path);
 
+// Sends FFmpeg's own messages (warnings and errors) to the "processing" log at debug level with
+// their text private (they may name files), instead of FFmpeg's default output to stderr.
+void routeLogging();
+
 // The stream of the movie's video track, or -1. Cover art is not a video track.
 int videoStream(const AVFormatContext *input);
 
