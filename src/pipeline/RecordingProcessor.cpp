@@ -11,15 +11,17 @@
 #include <QThread>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
+#include <system_error>
 #include <thread>
 
 namespace {
 const QString kAudioFileName = QStringLiteral("audio.m4a");
 const QString kManifestFileName = QStringLiteral("manifest.json");
 // Frame pipelines run side by side, each with its own decoder, over consecutive runs of times.
-// Two lanes halve the time of a three-minute 1080p recording (about 1 s instead of 2 s here);
-// each further lane costs about 9 MB for its decoder and gains less.
+// Two lanes take a three-minute 1080p recording from about 3 s to 1.5 s here; each further lane
+// costs about 9 MB for its decoder and gains less.
 constexpr int kMaxFrameLanes = 2;
 
 Error cancelledError() { return Error(ErrorDomain::cancelled, 0, QStringLiteral("processing cancelled")); }
@@ -88,20 +90,26 @@ std::vector<SampledFrame> sampleAll(MovieMedia &media, const QString &moviePath,
     const size_t lanes = std::clamp<size_t>(size_t(QThread::idealThreadCount()), 1, kMaxFrameLanes);
     const size_t laneCount = std::min(lanes, times.size());
     std::vector<std::vector<SampledFrame>> laneResults(laneCount);
-    std::vector<std::thread> threads;
+    std::vector<std::function<void()>> lanesWork;
     size_t begin = 0;
     for (size_t lane = 0; lane < laneCount; ++lane) {
         const size_t count = times.size() / laneCount + (lane < times.size() % laneCount ? 1 : 0);
         std::vector<MediaTime> chunk(times.begin() + ptrdiff_t(begin), times.begin() + ptrdiff_t(begin + count));
         begin += count;
-        auto work = [&media, &moviePath, &token, &laneResults, lane, chunk = std::move(chunk)]() mutable {
-            laneResults[lane] = sampleLane(media, moviePath, std::move(chunk), token);
-        };
-        if (lane + 1 == laneCount)
-            work(); // the last lane runs on this thread
-        else
-            threads.emplace_back(std::move(work));
+        lanesWork.emplace_back([&media, &moviePath, &token, &laneResults, lane, chunk = std::move(chunk)] {
+            laneResults[lane] = sampleLane(media, moviePath, chunk, token);
+        });
     }
+    // All lanes but the last get a thread of their own; the last runs here.
+    std::vector<std::thread> threads;
+    for (size_t lane = 0; lane + 1 < laneCount; ++lane) {
+        try {
+            threads.emplace_back(std::ref(lanesWork[lane]));
+        } catch (const std::system_error &) {
+            lanesWork[lane](); // no thread to be had: the lane runs here instead
+        }
+    }
+    lanesWork.back()();
     for (std::thread &thread : threads)
         thread.join();
     std::vector<SampledFrame> all;
