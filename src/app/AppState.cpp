@@ -383,7 +383,7 @@ QCoro::Task<> AppState::runProcessingStage(QPointer<AppState> self, TaskPtr task
         if (self && self->m_processingTask == task)
             self->setProcessingStageLabel(label);
     };
-    Result<RunRecording, RunError> result = co_await process(movieFile, std::move(setStageLabel));
+    Result<ProcessedRecording, RunError> result = co_await process(movieFile, std::move(setStageLabel), task->token());
 
     if (result.ok()) {
         if (self && self->isCurrentStage(task)) {
@@ -413,7 +413,7 @@ QCoro::Task<> AppState::runProcessingStage(QPointer<AppState> self, TaskPtr task
     }
 }
 
-void AppState::startTranscriptionStage(const RunRecording &recording)
+void AppState::startTranscriptionStage(const ProcessedRecording &recording)
 {
     // Replaces the handle of the stage that has just ended (not cancelled).
     auto task = std::make_shared<ProcessingTask>();
@@ -421,7 +421,7 @@ void AppState::startTranscriptionStage(const RunRecording &recording)
     runTranscriptionStage(QPointer<AppState>(this), std::move(task), recording);
 }
 
-QCoro::Task<> AppState::runTranscriptionStage(QPointer<AppState> self, TaskPtr task, RunRecording recording)
+QCoro::Task<> AppState::runTranscriptionStage(QPointer<AppState> self, TaskPtr task, ProcessedRecording recording)
 {
     if (!self)
         co_return;
@@ -429,7 +429,7 @@ QCoro::Task<> AppState::runTranscriptionStage(QPointer<AppState> self, TaskPtr t
     self->breadcrumb(BreadcrumbCategory::pipelineStage, BreadcrumbLevel::info, "transcription started");
 
     const auto transcribe = self->m_services.transcribe;
-    Result<RunTranscript, RunError> transcript = co_await transcribe(recording.audioFile, task->token());
+    Result<Transcript, RunError> transcript = co_await transcribe(recording.audioURL, task->token());
     if (!transcript.ok()) {
         Log::promptGen().error("failed: %1", Log::priv(RunErrorText::describe(transcript.error())));
         if (self)
@@ -437,30 +437,31 @@ QCoro::Task<> AppState::runTranscriptionStage(QPointer<AppState> self, TaskPtr t
         co_return;
     }
     Log::transcription().info("segments=%1 fullText.count=%2", Log::pub(qint64(transcript->segments.size())),
-                              Log::pub(qint64(graphemeCount(transcript->fullText))));
+                              Log::pub(qint64(graphemeCount(transcript->text))));
     if (!self || !self->isCurrentStage(task))
         co_return;
 
     self->setProcessingStageLabel(writingPromptLabel);
     self->breadcrumb(BreadcrumbCategory::pipelineStage, BreadcrumbLevel::info, "prompt generation started");
     const auto generate = self->m_services.generatePrompt;
-    Result<RunPrompt, RunError> generated = co_await generate(recording, transcript.value(), task->token());
+    Result<PromptGenerationResult, RunError> generated =
+        co_await generate(recording, transcript.value(), task->token());
     if (!generated.ok()) {
         Log::promptGen().error("failed: %1", Log::priv(RunErrorText::describe(generated.error())));
         if (self)
             self->failTranscriptionStage(task, generated.error());
         co_return;
     }
-    const RunPrompt &prompt = generated.value();
-    Log::promptGen().info("OK — model=%1 in=%2 out=%3 prompt.count=%4", Log::pub(prompt.model),
-                          Log::pub(prompt.inputTokens), Log::pub(prompt.outputTokens),
+    const PromptGenerationResult &prompt = generated.value();
+    Log::promptGen().info("OK — model=%1 in=%2 out=%3 prompt.count=%4", Log::pub(prompt.usage.model),
+                          Log::pub(qint64(prompt.usage.inputTokens)), Log::pub(qint64(prompt.usage.outputTokens)),
                           Log::pub(qint64(graphemeCount(prompt.prompt))));
-    RunCost::log(recording.durationSeconds, prompt.inputTokens, prompt.outputTokens, prompt.model);
+    RunCost::log(recording.duration, prompt.usage);
     if (!self || !self->isCurrentStage(task))
         co_return;
 
     self->setGeneratedPrompt(prompt.prompt);
-    self->setResultHadNoNarration(graphemeCount(transcript->fullText.trimmed()) < noNarrationCharacters);
+    self->setResultHadNoNarration(graphemeCount(transcript->text.trimmed()) < noNarrationCharacters);
     if (self->m_addRecentPrompt)
         self->m_addRecentPrompt(prompt.prompt);
     self->setState(RecordingState::done());
@@ -534,7 +535,7 @@ void AppState::setLastRecordingURL(const QString &file)
     emit lastRecordingURLChanged();
 }
 
-void AppState::setProcessedRecording(const std::optional<RunRecording> &recording)
+void AppState::setProcessedRecording(const std::optional<ProcessedRecording> &recording)
 {
     // Always notifies.
     m_processedRecording = recording;

@@ -44,7 +44,7 @@ class AppState final : public QObject
     Q_PROPERTY(QList<double> audioLevels READ audioLevels NOTIFY audioLevelsChanged)
     Q_PROPERTY(std::optional<SelectionRect> activeSelection READ activeSelection NOTIFY activeSelectionChanged)
     Q_PROPERTY(QString lastRecordingURL READ lastRecordingURL NOTIFY lastRecordingURLChanged)
-    Q_PROPERTY(std::optional<RunRecording> processedRecording READ processedRecording NOTIFY processedRecordingChanged)
+    Q_PROPERTY(std::optional<ProcessedRecording> processedRecording READ processedRecording NOTIFY processedRecordingChanged)
     Q_PROPERTY(QString processingStageLabel READ processingStageLabel NOTIFY processingStageLabelChanged)
     Q_PROPERTY(bool isResultExpanded READ isResultExpanded WRITE setIsResultExpanded NOTIFY isResultExpandedChanged)
     Q_PROPERTY(std::optional<QString> generatedPrompt READ generatedPrompt NOTIFY generatedPromptChanged)
@@ -94,7 +94,7 @@ public:
     const std::optional<SelectionRect> &activeSelection() const { return m_activeSelection; }
     // The finished movie of the current run (a local path; empty when none).
     const QString &lastRecordingURL() const { return m_lastRecordingURL; }
-    const std::optional<RunRecording> &processedRecording() const { return m_processedRecording; }
+    const std::optional<ProcessedRecording> &processedRecording() const { return m_processedRecording; }
     const QString &processingStageLabel() const { return m_processingStageLabel; }
     bool isResultExpanded() const { return m_isResultExpanded; }
     const std::optional<QString> &generatedPrompt() const { return m_generatedPrompt; }
@@ -158,9 +158,9 @@ private:
 
     // Processing run.
     void beginProcessing(const QString &movieFile);
-    void startTranscriptionStage(const RunRecording &recording);
+    void startTranscriptionStage(const ProcessedRecording &recording);
     static QCoro::Task<> runProcessingStage(QPointer<AppState> self, TaskPtr task, QString movieFile);
-    static QCoro::Task<> runTranscriptionStage(QPointer<AppState> self, TaskPtr task, RunRecording recording);
+    static QCoro::Task<> runTranscriptionStage(QPointer<AppState> self, TaskPtr task, ProcessedRecording recording);
     // Whether a stage's result may still land: its task is the current one and the run is
     // still processing.
     bool isCurrentStage(const TaskPtr &task) const;
@@ -186,7 +186,7 @@ private:
     // The processor's writes come through the setStageLabel it is given, which only the current
     // stage may use.
     void setProcessingStageLabel(const QString &label);
-    void setProcessedRecording(const std::optional<RunRecording> &recording);
+    void setProcessedRecording(const std::optional<ProcessedRecording> &recording);
     void setGeneratedPrompt(const std::optional<QString> &prompt);
     void setResultHadNoNarration(bool value);
     void setRecordingSession(SessionPtr session, quint64 serial);
@@ -206,7 +206,7 @@ private:
     QList<double> m_audioLevels;
     std::optional<SelectionRect> m_activeSelection;
     QString m_lastRecordingURL;
-    std::optional<RunRecording> m_processedRecording;
+    std::optional<ProcessedRecording> m_processedRecording;
     QString m_processingStageLabel = savingNarrationLabel;
     bool m_isResultExpanded = false;
     std::optional<QString> m_generatedPrompt;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QString>
+#include "pipeline/TokenUsage.h"
+#include "platform/MediaTime.h"
 
 // What one run cost at the service's list prices. Only logged (category "cost"), never shown or
 // stored.
@@ -10,7 +11,8 @@ inline constexpr double audioPricePerMinute = 0.006;
 inline constexpr double inputPricePerMillionTokens = 2.50;
 inline constexpr double outputPricePerMillionTokens = 10.00;
 
-// Writes the three cost lines: the audio, the generation, the total.
-void log(double durationSeconds, qint64 inputTokens, qint64 outputTokens, const QString &model);
+// Writes the three cost lines: the audio (of the recording's duration), the generation, the
+// total.
+void log(MediaTime duration, const TokenUsage &usage);
 
 } // namespace RunCost

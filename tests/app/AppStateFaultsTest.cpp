@@ -170,10 +170,10 @@ TEST_F(AppStateFaultsTest, AStartThatFailsAfterItWasReplacedChangesNothingAndLea
 TEST_F(AppStateFaultsTest, AStageOfAnAbandonedRunNeverDeliversIntoANewerRun)
 {
     // Run A is cancelled while transcribing; run B gets to the same stage.
-    const RunRecording a = reachTranscription();
+    const ProcessedRecording a = reachTranscription();
     auto &aTranscribe = services.transcribeCalls.back();
     app->cancel();
-    const RunRecording b = reachTranscription();
+    const ProcessedRecording b = reachTranscription();
     ASSERT_EQ(app->state(), S::processing());
 
     // A's transcript arrives now: it is dropped, B's stage is not touched.
@@ -227,7 +227,7 @@ TEST_F(AppStateFaultsTest, AnAbandonedProcessorNeitherLabelsNorFeedsANewerRun)
     aProcess.setStageLabel(QStringLiteral("Wrapping up…"));
     EXPECT_EQ(app->processingStageLabel(), AppState::savingNarrationLabel);
 
-    const RunRecording late = makeRecording();
+    const ProcessedRecording late = makeRecording();
     aProcess.reply->resolve(late);
     EXPECT_FALSE(exists(late.workingDirectory));
     EXPECT_FALSE(app->processedRecording());
@@ -257,7 +257,7 @@ TEST_F(AppStateFaultsTest, StagesOfAnApplicationStateThatIsGoneCleanUpAndChangeN
     recordAndFinish();
     auto process = services.processCalls.back();
     app.reset();
-    const RunRecording late = makeRecording();
+    const ProcessedRecording late = makeRecording();
     process.reply->resolve(late);
     EXPECT_FALSE(exists(late.workingDirectory));
 }

@@ -65,63 +65,63 @@ protected:
     }
 
     // A working directory as the processor leaves it.
-    RunRecording makeRecording(double durationSeconds = 90)
+    ProcessedRecording makeRecording(double durationSeconds = 90)
     {
         const QString work = QDir(dir.path()).filePath(QStringLiteral("lumko-work-%1").arg(++workCount));
         QDir().mkpath(work);
-        RunRecording recording;
+        ProcessedRecording recording;
         recording.workingDirectory = work;
-        recording.audioFile = QDir(work).filePath(QStringLiteral("audio.m4a"));
-        recording.durationSeconds = durationSeconds;
-        QFile audio(recording.audioFile);
+        recording.audioURL = QDir(work).filePath(QStringLiteral("audio.m4a"));
+        recording.duration = MediaTime::fromSeconds(durationSeconds, 600);
+        QFile audio(recording.audioURL);
         (void)audio.open(QIODevice::WriteOnly);
         for (int i = 0; i < 2; ++i) {
             const QString frame = QDir(work).filePath(QStringLiteral("frame-%1.jpg").arg(i, 3, 10, QLatin1Char('0')));
             QFile f(frame);
             (void)f.open(QIODevice::WriteOnly);
-            recording.frames.append({frame, i * 2.0, i});
+            recording.frames.append({frame, MediaTime{i * 1200, 600}, i});
         }
         return recording;
     }
 
     // Processing succeeded: state processing, transcription requested.
-    RunRecording reachTranscription()
+    ProcessedRecording reachTranscription()
     {
         recordAndFinish();
-        RunRecording recording = makeRecording();
+        ProcessedRecording recording = makeRecording();
         services.processCalls.back().reply->resolve(recording);
         return recording;
     }
 
-    static RunTranscript transcript(const QString &fullText = QStringLiteral("Make this button blue, please."))
+    static Transcript transcript(const QString &fullText = QStringLiteral("Make this button blue, please."))
     {
         return {{{0.0, 2.5, fullText}}, fullText};
     }
 
-    static RunPrompt prompt(const QString &text = QStringLiteral("# Task\nMake the button blue."))
+    static PromptGenerationResult prompt(const QString &text = QStringLiteral("# Task\nMake the button blue."))
     {
-        return {text, 1000, 500, QStringLiteral("gpt-4o")};
+        return {text, {1000, 500, QStringLiteral("gpt-4o")}};
     }
 
     // Transcription succeeded: state processing, generation requested.
-    RunRecording reachGeneration(const QString &fullText = transcript().fullText)
+    ProcessedRecording reachGeneration(const QString &fullText = transcript().text)
     {
-        RunRecording recording = reachTranscription();
+        ProcessedRecording recording = reachTranscription();
         services.transcribeCalls.back().reply->resolve(transcript(fullText));
         return recording;
     }
 
-    RunRecording reachDone(const QString &fullText = transcript().fullText)
+    ProcessedRecording reachDone(const QString &fullText = transcript().text)
     {
-        RunRecording recording = reachGeneration(fullText);
+        ProcessedRecording recording = reachGeneration(fullText);
         services.generateCalls.back().reply->resolve(prompt());
         return recording;
     }
 
     // The generation failed with an error of the given kind.
-    RunRecording reachGenerationFailure(PromptGenerationError::Kind kind)
+    ProcessedRecording reachGenerationFailure(PromptGenerationError::Kind kind)
     {
-        RunRecording recording = reachGeneration();
+        ProcessedRecording recording = reachGeneration();
         services.generateCalls.back().reply->resolve(fail(PromptGenerationError{kind, {}, 0, {}}));
         return recording;
     }

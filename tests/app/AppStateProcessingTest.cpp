@@ -45,20 +45,20 @@ TEST_F(AppStateProcessingTest, ARunGoesThroughItsStagesToTheResult)
     services.processCalls[0].setStageLabel(QStringLiteral("Wrapping up…"));
     EXPECT_EQ(app->pillState(), PillState::processing(QStringLiteral("Wrapping up…")));
 
-    const RunRecording recording = makeRecording(90);
+    const ProcessedRecording recording = makeRecording(90);
     services.processCalls[0].reply->resolve(recording);
     EXPECT_EQ(app->processedRecording(), recording);
     EXPECT_FALSE(exists(movie));
     EXPECT_TRUE(app->lastRecordingURL().isEmpty());
     ASSERT_EQ(services.transcribeCalls.size(), 1u);
-    EXPECT_EQ(services.transcribeCalls[0].audioFile, recording.audioFile);
+    EXPECT_EQ(services.transcribeCalls[0].audioFile, recording.audioURL);
     EXPECT_NE(app->processingTask(), processingTask);
     EXPECT_FALSE(processingTask->isCancelled()); // replaced, not cancelled
 
     services.transcribeCalls[0].reply->resolve(transcript());
     ASSERT_EQ(services.generateCalls.size(), 1u);
     EXPECT_EQ(services.generateCalls[0].recording, recording);
-    EXPECT_EQ(services.generateCalls[0].transcript.fullText, transcript().fullText);
+    EXPECT_EQ(services.generateCalls[0].transcript.text, transcript().text);
     EXPECT_EQ(app->state(), S::processing());
 
     services.generateCalls[0].reply->resolve(prompt());
@@ -203,7 +203,7 @@ TEST_F(AppStateProcessingTest, StageFailuresMapToTheirReasonsAndKeepTheRecording
         SCOPED_TRACE(c.what);
         app->dismiss();
         reports.captures.clear();
-        const RunRecording recording = c.atTranscription ? reachTranscription() : reachGeneration();
+        const ProcessedRecording recording = c.atTranscription ? reachTranscription() : reachGeneration();
         logs.clear();
 
         if (c.atTranscription)
@@ -232,7 +232,7 @@ TEST_F(AppStateProcessingTest, StageFailuresMapToTheirReasonsAndKeepTheRecording
 TEST_F(AppStateProcessingTest, RetryRestartsAtTranscriptionTwiceAtMost)
 {
     const QString message = QStringLiteral("Hit OpenAI’s rate limit — try again in a minute.");
-    const RunRecording recording = reachGenerationFailure(PK::rateLimited);
+    const ProcessedRecording recording = reachGenerationFailure(PK::rateLimited);
     EXPECT_EQ(app->pillState(), PillState::error(message, true));
 
     for (int attempt = 1; attempt <= 2; ++attempt) {
@@ -243,7 +243,7 @@ TEST_F(AppStateProcessingTest, RetryRestartsAtTranscriptionTwiceAtMost)
         EXPECT_EQ(app->state(), S::processing());
         EXPECT_EQ(app->processingStageLabel(), AppState::transcribingLabel);
         ASSERT_EQ(services.transcribeCalls.size(), transcribeCalls + 1);
-        EXPECT_EQ(services.transcribeCalls.back().audioFile, recording.audioFile);
+        EXPECT_EQ(services.transcribeCalls.back().audioFile, recording.audioURL);
         EXPECT_EQ(services.processCalls.size(), 1u); // the movie is gone; the processed recording is reused
 
         services.transcribeCalls.back().reply->resolve(transcript());
@@ -342,7 +342,7 @@ TEST_F(AppStateProcessingTest, CancelAndDismissDuringEachStage)
         history.clear();
         reports.captures.clear();
         QString movie;
-        RunRecording recording;
+        ProcessedRecording recording;
         switch (c.stage) {
         case Stage::processing: movie = recordAndFinish()->outputPath(); break;
         case Stage::transcription: recording = reachTranscription(); break;
@@ -355,6 +355,9 @@ TEST_F(AppStateProcessingTest, CancelAndDismissDuringEachStage)
 
         EXPECT_EQ(app->state(), S::idle());
         EXPECT_TRUE(task->isCancelled());
+        if (c.stage == Stage::processing) { // the processor is told to stop its work
+            EXPECT_TRUE(services.processCalls.back().token.isCancelled());
+        }
         EXPECT_FALSE(app->processingTask());
         EXPECT_FALSE(exists(movie));
         EXPECT_FALSE(exists(recording.workingDirectory));
@@ -362,7 +365,7 @@ TEST_F(AppStateProcessingTest, CancelAndDismissDuringEachStage)
         EXPECT_FALSE(app->pillState());
 
         logs.clear();
-        RunRecording late;
+        ProcessedRecording late;
         switch (c.stage) {
         case Stage::processing:
             if (c.lateSuccess) {

@@ -19,20 +19,21 @@ public:
     {
         QString movieFile;
         std::function<void(const QString &)> setStageLabel;
-        Reply<RunRecording> reply;
+        CancellationToken token;
+        Reply<ProcessedRecording> reply;
     };
     struct TranscribeCall
     {
         QString audioFile;
         CancellationToken token;
-        Reply<RunTranscript> reply;
+        Reply<Transcript> reply;
     };
     struct GenerateCall
     {
-        RunRecording recording;
-        RunTranscript transcript;
+        ProcessedRecording recording;
+        Transcript transcript;
         CancellationToken token;
-        Reply<RunPrompt> reply;
+        Reply<PromptGenerationResult> reply;
     };
 
     RunServices services();
