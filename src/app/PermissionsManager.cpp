@@ -285,6 +285,11 @@ bool PermissionsManager::screenCapturePreflight() const
     return m_backend->screenCapturePreflight();
 }
 
+PermissionBackend::MicrophoneAuthorization PermissionsManager::microphoneAuthorization() const
+{
+    return m_backend->microphoneAuthorization();
+}
+
 void PermissionsManager::reportHotKeyGrab(bool grabbed)
 {
     m_backend->setHotKeyGrabbed(grabbed);

@@ -88,6 +88,8 @@ public:
     bool canCaptureOtherWindows() const;
     // The preflight: the screen can be captured now.
     bool screenCapturePreflight() const;
+    // The microphone's authorisation as the system answers it now (not the last refreshed status).
+    PermissionBackend::MicrophoneAuthorization microphoneAuthorization() const;
 
     // The global shortcut's key grab result, which is what accessibility means on X11. Read at the
     // next refresh: telling it does not refresh (and so never brings the application forward).

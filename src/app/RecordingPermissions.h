@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class PermissionsManager;
+
 // What the application state needs of the permissions manager, which it holds weakly: the
 // recording-time monitoring and the two answers the failure classification asks for. Empty
 // functions mean there is no manager (nothing is monitored; the queries count as allowed).
@@ -15,4 +17,9 @@ struct RecordingPermissions
     std::function<void(std::function<void(RecordingFailureReason)> onRevoked)> startMonitoring;
     std::function<void()> stopMonitoring;
     PermissionQueries queries;
+
+    // Over the application's manager, held weakly: once it is gone nothing is monitored and the
+    // queries answer as without a manager. Screen capture counts as allowed when the preflight
+    // or the window probe says so; the microphone as denied when the system says so now.
+    static RecordingPermissions from(PermissionsManager *manager);
 };
