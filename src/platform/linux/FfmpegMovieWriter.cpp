@@ -133,7 +133,7 @@ bool FfmpegMovieWriter::addVideoInput(const VideoSettings &settings)
     m_width = settings.width;
     m_height = settings.height;
     m_video = avcodec_alloc_context3(codec);
-    // 4:2:0 needs even sizes: encode one pixel more and crop it away in the stream's header.
+    // 4:2:0 needs even sizes (and crops only in steps of two): an odd size is padded by one pixel.
     m_video->width = m_width + (m_width & 1);
     m_video->height = m_height + (m_height & 1);
     m_video->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -151,10 +151,6 @@ bool FfmpegMovieWriter::addVideoInput(const VideoSettings &settings)
     av_opt_set(m_video->priv_data, "preset", "ultrafast", 0);
     av_opt_set_int(m_video->priv_data, "crf", 23, 0);
     av_opt_set_int(m_video->priv_data, "forced-idr", 1, 0);
-    if ((m_width & 1) || (m_height & 1)) {
-        const QByteArray crop = QStringLiteral("crop-rect=0,0,%1,%2").arg(m_width & 1).arg(m_height & 1).toLatin1();
-        av_opt_set(m_video->priv_data, "x264-params", crop.constData(), 0);
-    }
     if (int result = avcodec_open2(m_video, codec, nullptr); result < 0)
         return fail(result, "avcodec_open2 libx264");
 
@@ -169,8 +165,6 @@ bool FfmpegMovieWriter::addVideoInput(const VideoSettings &settings)
     if (!m_videoStream)
         return fail(AVERROR(ENOMEM), "avformat_new_stream");
     avcodec_parameters_from_context(m_videoStream->codecpar, m_video);
-    m_videoStream->codecpar->width = m_width; // the cropped size
-    m_videoStream->codecpar->height = m_height;
     m_videoStream->time_base = m_video->time_base;
     m_videoStream->avg_frame_rate = m_video->framerate;
     return true;
@@ -278,7 +272,7 @@ void FfmpegMovieWriter::appendVideo(const VideoFrame &frame)
     const int *lines = m_videoFrame->linesize;
     libyuv::ARGBToI420(pixels, stride, planes[0], lines[0], planes[1], lines[1], planes[2], lines[2], m_width,
                        m_height);
-    // Odd sizes: the extra column or row repeats its neighbour (cropped away on decoding).
+    // Odd sizes: the padding column or row repeats its neighbour.
     if (m_video->width != m_width) {
         for (int y = 0; y < m_height; ++y)
             planes[0][y * lines[0] + m_width] = planes[0][y * lines[0] + m_width - 1];

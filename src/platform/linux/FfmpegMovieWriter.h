@@ -15,7 +15,7 @@ struct AVStream;
 
 // The movie writer over FFmpeg: QuickTime .mov, H.264 (libx264, yuv420p, ultrafast, a keyframe
 // every 2 s of recording time) and AAC (mono, 44.1 kHz, 64 kbit/s). Screen frames are BGRA,
-// converted with libyuv; odd sizes are encoded one pixel larger and cropped back in the stream.
+// converted with libyuv; an odd width or height is padded by one pixel (4:2:0 has no odd sizes).
 // Video sits on a 1/30 s grid of the media clock, audio is stamped by counting samples from the
 // first buffer's time. The file is created new with mode 0600.
 class FfmpegMovieWriter : public MovieWriter
@@ -68,7 +68,7 @@ private:
     AVFrame *m_audioFrame = nullptr;
     AVPacket *m_packet = nullptr;
     AVAudioFifo *m_fifo = nullptr;
-    int m_width = 0; // the movie's size; the encoder's may be one larger
+    int m_width = 0; // the size asked for; the encoder's may be one larger
     int m_height = 0;
 
     std::optional<int64_t> m_startNs;
