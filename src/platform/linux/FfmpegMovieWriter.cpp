@@ -15,6 +15,7 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -63,6 +64,10 @@ int64_t seekFile(void *opaque, int64_t offset, int whence)
 
 std::variant<std::unique_ptr<MovieWriter>, Error> FfmpegMovieWriter::create(const QString &path)
 {
+    // The libraries' own chatter (encoder banners) stays out of the application's output.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
+
     // Created here, new and private: a screen recording is nobody else's to read.
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
@@ -329,23 +334,37 @@ void FfmpegMovieWriter::appendAudio(const AudioBuffer &buffer)
         mono[size_t(i)] = sum / float(channels);
     }
 
-    const float *samples = mono.data();
-    int count = frames;
-    if (!m_nextAudioPts) {
-        // One start estimate from the first buffer; from then on the sample count is the clock,
-        // as AAC needs a gapless track.
-        int64_t position = std::llround(double(buffer.ptsNs - *m_startNs) * m_audio->sample_rate / 1e9);
-        if (position < 0) {
-            const int skip = int(std::min<int64_t>(-position, count));
-            samples += skip;
-            count -= skip;
-            position = 0;
+    const int rate = m_audio->sample_rate;
+    // Where this buffer's first sample belongs on the movie's time line, in samples.
+    const int64_t position = std::llround(double(buffer.ptsNs - *m_startNs) * rate / 1e9);
+    if (m_nextAudioPts) {
+        // Samples lost on the way (a dropped buffer): fill the gap with silence so the sample
+        // count stays the clock. Small jitter is left alone.
+        const int64_t expected = *m_nextAudioPts + av_audio_fifo_size(m_fifo);
+        const int64_t gap = position - expected;
+        if (gap > rate / 10) {
+            const std::vector<float> silence(size_t(gap), 0.0f);
+            pushAudioSamples(silence.data(), int(gap));
         }
-        if (count <= 0)
-            return;
-        m_nextAudioPts = position;
     }
-    pushAudioSamples(samples, count);
+    m_audioEndNs = buffer.ptsNs + int64_t(double(frames) * 1e9 / rate);
+    pushAudioSamples(mono.data(), frames);
+}
+
+void FfmpegMovieWriter::placeAudio()
+{
+    // The microphone's time stamps improve over its first buffers (its start estimate only ever
+    // moves earlier), so the track is placed once half a second has arrived, using the newest
+    // estimate; from then on the sample count is the clock, as AAC needs a gapless track.
+    const int rate = m_audio->sample_rate;
+    const int buffered = av_audio_fifo_size(m_fifo);
+    const double firstNs = double(m_audioEndNs) - double(buffered) * 1e9 / rate;
+    int64_t position = std::llround((firstNs - double(*m_startNs)) * rate / 1e9);
+    if (position < 0) {
+        av_audio_fifo_drain(m_fifo, int(std::min<int64_t>(-position, buffered))); // before the first frame
+        position = 0;
+    }
+    m_nextAudioPts = position;
 }
 
 void FfmpegMovieWriter::pushAudioSamples(const float *samples, int count)
@@ -354,6 +373,11 @@ void FfmpegMovieWriter::pushAudioSamples(const float *samples, int count)
     if (av_audio_fifo_write(m_fifo, planes, count) < count) {
         fail(AVERROR(ENOMEM), "av_audio_fifo_write");
         return;
+    }
+    if (!m_nextAudioPts) {
+        if (av_audio_fifo_size(m_fifo) < m_audio->sample_rate / 2)
+            return;
+        placeAudio();
     }
     encodeAudioFromFifo(false);
 }
@@ -393,6 +417,8 @@ void FfmpegMovieWriter::finishWriting()
             m_status = Status::failed;
         return;
     }
+    if (m_audio && !m_nextAudioPts && av_audio_fifo_size(m_fifo) > 0)
+        placeAudio();
     if (m_audio && m_nextAudioPts)
         encodeAudioFromFifo(true);
     if (m_status == Status::writing)

@@ -16,8 +16,8 @@ struct AVStream;
 // The movie writer over FFmpeg: QuickTime .mov, H.264 (libx264, yuv420p, ultrafast, a keyframe
 // every 2 s of recording time) and AAC (mono, 44.1 kHz, 64 kbit/s). Screen frames are BGRA,
 // converted with libyuv; an odd width or height is padded by one pixel (4:2:0 has no odd sizes).
-// Video sits on a 1/30 s grid of the media clock, audio is stamped by counting samples from the
-// first buffer's time. The file is created new with mode 0600.
+// Video sits on a 1/30 s grid of the media clock; audio is placed once from the microphone's
+// time stamps and then stamped by counting samples. The file is created new with mode 0600.
 class FfmpegMovieWriter : public MovieWriter
 {
 public:
@@ -51,6 +51,7 @@ private:
     bool encode(AVCodecContext *encoder, AVStream *stream, AVFrame *frame);
     void encodeAudioFromFifo(bool includingPartial);
     void pushAudioSamples(const float *samples, int count);
+    void placeAudio();
     void closeFile();
 
     QString m_path;
@@ -75,7 +76,8 @@ private:
     int64_t m_lastSlot = -1;
     int64_t m_nextKeySlot = 0;
     int64_t m_videoFramesWritten = 0;
-    std::optional<int64_t> m_nextAudioPts; // in samples; set by the first buffer
+    std::optional<int64_t> m_nextAudioPts; // in samples; set once the track is placed
+    int64_t m_audioEndNs = 0;              // media-clock time just after the newest sample
     bool m_videoFinished = false;
     bool m_audioFinished = false;
 };
