@@ -86,7 +86,7 @@ public:
     const QString &microphoneDeviceId() const { return m_microphoneDeviceId; }
 
     // Frames and buffers that may wait for the writer at once; later ones are dropped.
-    static constexpr int maxPendingVideoFrames = 3;
+    static constexpr int maxPendingVideoFrames = 5;
     static constexpr int maxPendingAudioBuffers = 64;
     // Shortest time between two level reports, in seconds.
     static constexpr double levelReportInterval = 0.08;

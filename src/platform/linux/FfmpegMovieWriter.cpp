@@ -11,6 +11,7 @@ extern "C" {
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -128,6 +129,15 @@ bool FfmpegMovieWriter::fail(int averror, const char *what)
     return false;
 }
 
+int FfmpegMovieWriter::encoderThreads(int width, int height)
+{
+    // One thread per 1080p worth of pixels: x264 spends the least CPU single-threaded, and one
+    // thread encodes 1080p ultrafast well within a frame's time (measured: 0.26 CPU s per second
+    // with one thread, 0.28 with two, 0.30 with four).
+    const double fullHds = double(width) * height / (1920.0 * 1080.0);
+    return std::clamp(int(std::ceil(fullHds)), 1, 4);
+}
+
 bool FfmpegMovieWriter::addVideoInput(const VideoSettings &settings)
 {
     if (m_video || settings.width <= 0 || settings.height <= 0)
@@ -145,7 +155,7 @@ bool FfmpegMovieWriter::addVideoInput(const VideoSettings &settings)
     m_video->time_base = AVRational{1, framesPerSecond};
     m_video->framerate = AVRational{framesPerSecond, 1};
     m_video->gop_size = 10 * framesPerSecond; // keyframes are forced on the 2 s grid
-    m_video->thread_count = encoderThreads;
+    m_video->thread_count = encoderThreads(m_video->width, m_video->height);
     // libyuv's ARGBToI420 uses BT.601 limited range: say so.
     m_video->colorspace = AVCOL_SPC_SMPTE170M;
     m_video->color_primaries = AVCOL_PRI_BT709;

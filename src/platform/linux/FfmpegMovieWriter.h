@@ -23,7 +23,8 @@ class FfmpegMovieWriter : public MovieWriter
 public:
     static constexpr int framesPerSecond = 30;
     static constexpr int keyframeIntervalSeconds = 2;
-    static constexpr int encoderThreads = 4;
+    // x264 threads for a frame size: few, growing with the size.
+    static int encoderThreads(int width, int height);
 
     // Creates the file (it must not exist yet) and a writer for it.
     static std::variant<std::unique_ptr<MovieWriter>, Error> create(const QString &path);

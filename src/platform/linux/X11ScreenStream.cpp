@@ -6,6 +6,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <pthread.h>
@@ -104,11 +105,18 @@ std::optional<Error> X11ScreenStream::startCapture()
     }
     m_connection = std::move(connection);
 
-    // Grab once here, so that a stream that cannot capture fails its start.
-    auto first = freeBuffer();
-    if (!first)
+    // Every buffer is made now, so the first frames are not late for want of one (memory is only
+    // used as buffers are written). Grab once, so that a stream that cannot capture fails its start.
+    std::vector<std::shared_ptr<Buffer>> held;
+    for (int i = 0; i < m_target.queueDepth; ++i) {
+        if (auto buffer = freeBuffer())
+            held.push_back(std::move(buffer));
+    }
+    if (held.empty())
         return captureError(7, QStringLiteral("cannot allocate shared memory"));
-    if (!grab(*first))
+    const bool readable = grab(*held.front());
+    held.clear();
+    if (!readable)
         return captureError(8, QStringLiteral("cannot read the screen"));
 
     m_stopping = false;
@@ -254,19 +262,29 @@ void X11ScreenStream::run()
     const auto interval = std::chrono::nanoseconds(1'000'000'000LL / m_target.framesPerSecond);
     const auto start = Clock::now();
     int64_t tick = 0;
+    // Frames keep to a steady 1/30 s grid, so the writer sees an even rate: each is stamped with
+    // the time it was grabbed, but never further than 0.45 of an interval from its tick (so two
+    // frames never share one slot, and the first frame still carries a true time). A thread woken
+    // a little late catches up on the ticks it missed; after a long stall (over 100 ms) the missed
+    // ticks are skipped instead of bursting.
+    const int64_t startNs = std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
+    constexpr int maxCatchUpTicks = 3;
     for (;;) {
         {
             std::unique_lock lock(m_mutex);
             if (m_wake.wait_until(lock, start + tick * interval, [this] { return m_stopping; }))
                 return;
         }
-        // Late wake-ups skip the ticks they missed instead of bursting.
-        tick = std::max(tick + 1, int64_t((Clock::now() - start) / interval) + 1);
+        const int64_t due = int64_t((Clock::now() - start) / interval);
+        if (due - tick >= maxCatchUpTicks)
+            tick = due;
+        const int64_t scheduled = startNs + tick * interval.count();
+        ++tick;
 
         auto buffer = freeBuffer();
         if (!buffer)
             continue; // every buffer still waits for the writer: skip this frame
-        const int64_t pts = MediaClock::nowNs();
+        const int64_t pts = scheduled + std::clamp<int64_t>(MediaClock::nowNs() - scheduled, 0, interval.count() * 45 / 100);
         if (!grab(*buffer)) {
             const bool broken = xcb_connection_has_error(m_connection->connection) != 0;
             if (m_onStoppedWithError)
