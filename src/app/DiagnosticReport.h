@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// The plain-text summary a user copies from the settings window into a support request. Built on
+// demand on the main thread, never stored. Log lines come from this process's ring buffer, where
+// private values are already redacted; paths and key-like words are scrubbed once more.
+namespace DiagnosticReport {
+
+// What the report shows of values other parts own; the caller reads them as they stand.
+struct Inputs
+{
+    // Case names of the permission statuses: "notDetermined", "granted" or "denied".
+    QString screenRecordingStatus;
+    QString microphoneStatus;
+    QString accessibilityStatus;
+    // The stored microphone identifier; empty means the system default.
+    QString microphoneDeviceID;
+    // Name of the connected capture device with that identifier, none when it is not connected.
+    std::function<std::optional<QString>(const QString &deviceID)> microphoneName;
+    // Display text of the recording shortcut ("Super+Shift+R"); none when the user cleared it.
+    std::optional<QString> hotKeyText;
+    // "Instruct" or "Explain".
+    QString defaultOutputMode;
+};
+
+QString buildDiagnosticReport(const Inputs &inputs);
+
+// "<short version> (build <build number>)"; an empty piece shows as "?".
+QString appVersionString(const QString &shortVersion, const QString &buildNumber);
+QString appVersionString();
+// The running kernel's release (the report's system line is "Linux " followed by it).
+QString osVersionString();
+// "System Default", the connected device's name, or "Not connected (stored: <id>)".
+QString microphoneDescription(const QString &storedID,
+                              const std::function<std::optional<QString>(const QString &)> &nameOf);
+// This process's log lines of the last `windowSeconds` at notice level and above, oldest first:
+// "[<ISO 8601 UTC time>] [<category>] [NOTICE|ERROR|FAULT] <text>".
+QStringList recentLogEntries(double windowSeconds, const QDateTime &now = QDateTime::currentDateTimeUtc());
+
+} // namespace DiagnosticReport

@@ -1,0 +1,103 @@
+#include "app/FailureClassification.h"
+
+#include <cerrno>
+
+namespace {
+// FFmpeg reports system errors as negated errno values (AVERROR(e) == -e on POSIX systems).
+constexpr int ffmpegNoSpace = -ENOSPC;
+
+template <typename ServiceError> RecordingFailureReason classifyServiceError(const ServiceError &error)
+{
+    using Kind = typename ServiceError::Kind;
+    switch (error.kind) {
+    case Kind::network:
+        return error.underlying && isOfflineError(*error.underlying) ? RecordingFailureReason::networkOffline
+                                                                     : RecordingFailureReason::providerError;
+    case Kind::missingAPIKey: return RecordingFailureReason::apiKeyMissing;
+    case Kind::auth: return RecordingFailureReason::apiAuth;
+    case Kind::rateLimited: return RecordingFailureReason::rateLimited;
+    default: return RecordingFailureReason::providerError; // server, decodeFailure, emptyContent
+    }
+}
+
+RecordingFailureReason classifySessionError(const SessionError &error)
+{
+    switch (error.kind) {
+    case SessionError::Kind::writerFailedToStart: return RecordingFailureReason::writerStartFailed;
+    case SessionError::Kind::audioInputSetupFailed:
+    case SessionError::Kind::noMicrophoneAvailable: return RecordingFailureReason::microphoneUnavailable;
+    case SessionError::Kind::noDisplaysAvailable:
+    case SessionError::Kind::alreadyStarted: return RecordingFailureReason::streamStartFailed;
+    }
+    return RecordingFailureReason::streamStartFailed;
+}
+
+RecordingFailureReason classifyUnknown(const PermissionQueries &permissions)
+{
+    if (permissions.isScreenCaptureAllowed && !permissions.isScreenCaptureAllowed())
+        return RecordingFailureReason::screenRecordingRevoked;
+    if (permissions.isMicrophoneDeniedOrRestricted && permissions.isMicrophoneDeniedOrRestricted())
+        return RecordingFailureReason::microphoneRevoked;
+    return RecordingFailureReason::captureInterrupted;
+}
+} // namespace
+
+bool isDiskFullError(const Error &error)
+{
+    for (const Error *e = &error; e; e = e->underlying()) {
+        if (e->domain() == ErrorDomain::posix && e->code() == ENOSPC)
+            return true;
+        if (e->domain() == ErrorDomain::ffmpeg && e->code() == ffmpegNoSpace)
+            return true;
+    }
+    return false;
+}
+
+bool isDiskFullError(const RunError &error)
+{
+    if (const auto *plain = std::get_if<Error>(&error))
+        return isDiskFullError(*plain);
+    if (const auto *session = std::get_if<SessionError>(&error)) {
+        const bool looksInside = session->kind == SessionError::Kind::writerFailedToStart
+            || session->kind == SessionError::Kind::audioInputSetupFailed;
+        return looksInside && session->underlying && isDiskFullError(*session->underlying);
+    }
+    if (const auto *processing = std::get_if<ProcessingError>(&error)) {
+        const bool looksInside = processing->kind == ProcessingError::Kind::audioExportFailed
+            || processing->kind == ProcessingError::Kind::manifestWriteFailed;
+        return looksInside && processing->underlying && isDiskFullError(*processing->underlying);
+    }
+    return false; // the services' own errors
+}
+
+bool isOfflineError(const Error &error)
+{
+    if (error.domain() != ErrorDomain::url)
+        return false;
+    switch (static_cast<UrlErrorCode>(error.code())) {
+    case UrlErrorCode::notConnectedToInternet:
+    case UrlErrorCode::timedOut:
+    case UrlErrorCode::cannotFindHost:
+    case UrlErrorCode::cannotConnectToHost:
+    case UrlErrorCode::networkConnectionLost:
+    case UrlErrorCode::dnsLookupFailed:
+    case UrlErrorCode::dataNotAllowed:
+    case UrlErrorCode::internationalRoamingOff:
+        return true;
+    default:
+        return false;
+    }
+}
+
+RecordingFailureReason classifyFailure(const RunError &error, const PermissionQueries &permissions)
+{
+    if (isDiskFullError(error))
+        return RecordingFailureReason::diskFull;
+    if (const auto *session = std::get_if<SessionError>(&error))
+        return classifySessionError(*session);
+    if (const auto *transcription = std::get_if<TranscriptionError>(&error))
+        return classifyServiceError(*transcription);
+    if (const auto *generation = std::get_if<PromptGenerationError>(&error))
+        return classifyServiceError(*generation);
+    return classifyUnknown(permissions);
+}

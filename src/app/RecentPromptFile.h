@@ -1,0 +1,23 @@
+#pragma once
+
+#include "app/RecentPrompt.h"
+#include "common/Error.h"
+#include "common/Result.h"
+
+#include <QByteArray>
+#include <QList>
+
+// The bytes of the history file: a UTF-8 JSON array, newest entry first, each entry an object
+// with the members "id", "prompt", "timestamp", "title" in that order, one member per line,
+// two-space indentation, " : " between key and value, "/" escaped as "\/", the id upper-case
+// and the timestamp in UTC with whole seconds ("2026-12-13T15:29:09Z").
+namespace RecentPromptFile {
+
+QByteArray encode(const QList<RecentPrompt> &prompts);
+
+// Accepts any JSON layout. Every entry needs all four members as strings, an id in the 36-digit
+// form (either case) and an ISO 8601 timestamp with whole seconds; one bad entry makes the whole
+// file unreadable. Other members are ignored.
+Result<QList<RecentPrompt>, Error> decode(const QByteArray &bytes);
+
+} // namespace RecentPromptFile

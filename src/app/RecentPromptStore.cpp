@@ -1,0 +1,157 @@
+#include "app/RecentPromptStore.h"
+
+#include "app/RecentPromptFile.h"
+#include "common/Log.h"
+#include "common/Text.h"
+#include "pipeline/TemporaryFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+const QString fileName = QStringLiteral("recent_prompts.json");
+
+constexpr QFileDevice::Permissions privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions privateFolder =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+} // namespace
+
+RecentPromptStore::RecentPromptStore(std::optional<QString> filePath, QObject *parent)
+    : QObject(parent)
+    , m_filePath(filePath ? *filePath : defaultFilePath())
+    , m_now([] { return QDateTime::currentDateTimeUtc(); })
+{
+    load();
+}
+
+QString RecentPromptStore::defaultFilePath()
+{
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    QString problem;
+    if (dataHome.isEmpty())
+        problem = QStringLiteral("no data folder is known for this user");
+    else if (!QDir().mkpath(dataHome))
+        problem = QStringLiteral("could not create %1").arg(dataHome);
+    if (problem.isEmpty())
+        return dataHome + QStringLiteral("/Lumko/") + fileName;
+
+    Log::history().error("applicationSupport unreachable: %1", Log::priv(problem));
+    return TemporaryFiles::directory() + QLatin1Char('/') + fileName;
+}
+
+void RecentPromptStore::setPrompts(const QList<RecentPrompt> &prompts)
+{
+    if (prompts == m_prompts)
+        return;
+    m_prompts = prompts;
+    emit promptsChanged();
+}
+
+void RecentPromptStore::add(const QString &promptText)
+{
+    const QString prompt = Text::trimmingWhitespaceAndNewlines(promptText);
+    if (prompt.isEmpty())
+        return;
+    const RecentPrompt entry{QUuid::createUuid(), RecentPrompt::deriveTitle(prompt), prompt, m_now()};
+
+    if (!m_prompts.isEmpty() && m_prompts.first().prompt == prompt) {
+        m_prompts.first().timestamp = entry.timestamp;
+        emit promptsChanged();
+        save();
+        return;
+    }
+    m_prompts.prepend(entry);
+    if (m_prompts.size() > maximumCount)
+        m_prompts.resize(maximumCount);
+    emit promptsChanged();
+    save();
+}
+
+void RecentPromptStore::remove(const QUuid &id)
+{
+    m_prompts.removeIf([&id](const RecentPrompt &entry) { return entry.id == id; });
+    emit promptsChanged();
+    save();
+}
+
+void RecentPromptStore::clear()
+{
+    m_prompts.clear();
+    emit promptsChanged();
+    save();
+}
+
+void RecentPromptStore::load()
+{
+    QFile file(m_filePath);
+    if (!file.exists()) {
+        setPrompts({});
+        return;
+    }
+    QString problem;
+    if (!file.open(QIODevice::ReadOnly)) {
+        problem = file.errorString();
+    } else {
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            problem = file.errorString();
+        } else if (auto decoded = RecentPromptFile::decode(bytes)) {
+            setPrompts(decoded.value());
+            return;
+        } else {
+            problem = decoded.error().description();
+        }
+    }
+    Log::history().error("load failed: %1", Log::priv(problem));
+    m_fileIsUnreadable = true;
+    setPrompts({});
+}
+
+// An unreadable history may still hold entries the user wants back (one bad entry makes the whole
+// file unreadable), so it is kept next to the new file instead of being replaced by it.
+bool RecentPromptStore::moveUnreadableFileAside()
+{
+    if (!QFileInfo::exists(m_filePath)) {
+        m_fileIsUnreadable = false;
+        return true;
+    }
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    const QString base = m_filePath + QStringLiteral(".unreadable-") + stamp;
+    for (int attempt = 1; attempt < 100; ++attempt) {
+        const QString target = attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt);
+        if (QFileInfo::exists(target))
+            continue;
+        if (!QFile::rename(m_filePath, target))
+            return false;
+        Log::history().notice("unreadable history kept as %1", Log::pub(QFileInfo(target).fileName()));
+        m_fileIsUnreadable = false;
+        return true;
+    }
+    return false;
+}
+
+void RecentPromptStore::save()
+{
+    const QString folder = QFileInfo(m_filePath).absolutePath();
+    if (!QDir().mkpath(folder) || !QFile::setPermissions(folder, privateFolder)) {
+        Log::history().error("save failed: %1", Log::priv(QStringLiteral("could not create %1").arg(folder)));
+        return;
+    }
+    if (m_fileIsUnreadable && !moveUnreadableFileAside()) {
+        Log::history().error("save failed: %1",
+                             Log::priv(QStringLiteral("could not move the unreadable %1 aside").arg(m_filePath)));
+        return;
+    }
+
+    QSaveFile file(m_filePath);
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(privateFile)) {
+        Log::history().error("save failed: %1", Log::priv(file.errorString()));
+        return;
+    }
+    file.write(RecentPromptFile::encode(m_prompts));
+    if (!file.commit())
+        Log::history().error("save failed: %1", Log::priv(file.errorString()));
+}

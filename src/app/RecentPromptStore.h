@@ -1,0 +1,63 @@
+#pragma once
+
+#include "app/RecentPrompt.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+// The local history of generated prompts: newest first, at most 50 after every add, mirrored to
+// one JSON file (see RecentPromptFile). The file is read once at creation and rewritten whole,
+// atomically, after every add, remove and clear; it is private to the user (file 0600, folder
+// 0700). File failures are logged on the "history" logger and never shown: the list in memory
+// stays usable whatever happens to the file. A file that cannot be read is never overwritten:
+// the first save moves it aside as "<file>.unreadable-<UTC time>" before writing the new one.
+// Main thread only.
+class RecentPromptStore : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QList<RecentPrompt> prompts READ prompts WRITE setPrompts NOTIFY promptsChanged)
+
+public:
+    static constexpr qsizetype maximumCount = 50;
+
+    // No path: defaultFilePath(). Loads the file before returning.
+    explicit RecentPromptStore(std::optional<QString> filePath = std::nullopt, QObject *parent = nullptr);
+
+    // "$XDG_DATA_HOME/Lumko/recent_prompts.json"; when that data folder cannot be had, logs
+    // "applicationSupport unreachable" and gives "recent_prompts.json" in the temporary folder.
+    static QString defaultFilePath();
+
+    const QString &filePath() const { return m_filePath; }
+
+    const QList<RecentPrompt> &prompts() const { return m_prompts; }
+    // Notifies only when the list differs; never writes the file.
+    void setPrompts(const QList<RecentPrompt> &prompts);
+
+    // Adds a generated prompt (trimmed; empty after trimming: nothing happens). The same prompt as
+    // the newest entry only refreshes that entry's timestamp. Then saves.
+    void add(const QString &promptText);
+    // Removes every entry with this id, notifies (also when none matched) and saves.
+    void remove(const QUuid &id);
+    // Empties the list, notifies (also when already empty) and saves.
+    void clear();
+
+    void setClockForTesting(std::function<QDateTime()> now) { m_now = std::move(now); }
+
+signals:
+    void promptsChanged();
+
+private:
+    void load();
+    void save();
+    bool moveUnreadableFileAside();
+
+    QString m_filePath;
+    QList<RecentPrompt> m_prompts;
+    bool m_fileIsUnreadable = false;
+    std::function<QDateTime()> m_now;
+};

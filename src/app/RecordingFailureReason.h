@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+
+// Why a recording run failed. The user only ever sees one of these reasons' sentences.
+enum class RecordingFailureReason {
+    screenRecordingRevoked,
+    microphoneRevoked,
+    microphoneUnavailable,
+    streamStartFailed,
+    writerStartFailed,
+    captureInterrupted,
+    processingFailed,
+    recordingTooShort,
+    diskFull,
+    apiKeyMissing,
+    apiAuth,
+    networkOffline,
+    rateLimited,
+    providerError,
+};
+
+inline constexpr std::array allRecordingFailureReasons{
+    RecordingFailureReason::screenRecordingRevoked, RecordingFailureReason::microphoneRevoked,
+    RecordingFailureReason::microphoneUnavailable,  RecordingFailureReason::streamStartFailed,
+    RecordingFailureReason::writerStartFailed,      RecordingFailureReason::captureInterrupted,
+    RecordingFailureReason::processingFailed,       RecordingFailureReason::recordingTooShort,
+    RecordingFailureReason::diskFull,               RecordingFailureReason::apiKeyMissing,
+    RecordingFailureReason::apiAuth,                RecordingFailureReason::networkOffline,
+    RecordingFailureReason::rateLimited,            RecordingFailureReason::providerError,
+};
+
+namespace FailureReason {
+// The fixed sentence shown in the pill.
+QString message(RecordingFailureReason reason);
+// The case name, as printed in log lines and sent as the crash-report tag "errorCode".
+QString name(RecordingFailureReason reason);
+// Failures worth a crash report (session start, transcription and generation stages).
+bool isReportable(RecordingFailureReason reason);
+// Failures the user may retry from the pill.
+bool isRetryable(RecordingFailureReason reason);
+} // namespace FailureReason

@@ -1,0 +1,58 @@
+#include "app/SingleInstanceLock.h"
+
+#include "pipeline/TemporaryFiles.h"
+
+#include <QLockFile>
+
+SingleInstanceLock::SingleInstanceLock(QString lockFilePath)
+    : m_path(std::move(lockFilePath)), m_lock(std::make_unique<QLockFile>(m_path))
+{
+    // QLockFile's default treats a lock older than 30 s as stale even while its owner runs; only
+    // a dead owner may lose the lock here.
+    m_lock->setStaleLockTime(0);
+}
+
+SingleInstanceLock::~SingleInstanceLock() = default;
+
+QString SingleInstanceLock::defaultLockFilePath() { return TemporaryFiles::directory() + QStringLiteral("/instance.lock"); }
+
+SingleInstanceLock::Outcome SingleInstanceLock::acquire()
+{
+    if (m_lock->isLocked())
+        return m_outcome = Outcome::acquired;
+    if (m_lock->tryLock(0))
+        m_outcome = Outcome::acquired;
+    else if (m_lock->error() == QLockFile::LockFailedError)
+        m_outcome = Outcome::heldByAnotherInstance;
+    else
+        m_outcome = Outcome::failed;
+    return m_outcome;
+}
+
+bool SingleInstanceLock::isHeld() const { return m_lock->isLocked(); }
+
+std::optional<qint64> SingleInstanceLock::ownerProcessId() const
+{
+    qint64 pid = 0;
+    QString hostname;
+    QString appname;
+    if (m_outcome != Outcome::heldByAnotherInstance || !m_lock->getLockInfo(&pid, &hostname, &appname) || pid <= 0)
+        return std::nullopt;
+    return pid;
+}
+
+QString SingleInstanceLock::refusalMessage() const
+{
+    switch (m_outcome) {
+    case Outcome::acquired:
+        return {};
+    case Outcome::heldByAnotherInstance:
+        if (const auto pid = ownerProcessId())
+            return QStringLiteral("Lumko is already running (process %1).").arg(*pid);
+        return QStringLiteral("Lumko is already running.");
+    case Outcome::failed:
+        break;
+    }
+    return QStringLiteral("Lumko could not check whether it is already running: the lock file %1 cannot be created.")
+        .arg(m_path);
+}

@@ -1,0 +1,67 @@
+#include "common/Text.h"
+
+#include <QTextBoundaryFinder>
+
+namespace {
+template <typename Predicate>
+QString trimmed(const QString &text, Predicate inSet)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && inSet(text.at(begin)))
+        ++begin;
+    while (end > begin && inSet(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+} // namespace
+
+bool Text::isWhitespace(QChar c)
+{
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+bool Text::isWhitespaceOrNewline(QChar c)
+{
+    const char16_t u = c.unicode();
+    if ((u >= 0x0A && u <= 0x0D) || u == 0x85)
+        return true;
+    switch (c.category()) {
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return u == u'\t';
+    }
+}
+
+QString Text::trimmingWhitespace(const QString &text) { return trimmed(text, isWhitespace); }
+
+QString Text::trimmingWhitespaceAndNewlines(const QString &text) { return trimmed(text, isWhitespaceOrNewline); }
+
+qsizetype Text::graphemeCount(const QString &text)
+{
+    if (text.isEmpty())
+        return 0;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+QString Text::graphemePrefix(const QString &text, qsizetype count)
+{
+    if (count <= 0)
+        return {};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next == -1)
+            return text;
+        end = next;
+    }
+    return text.left(end);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// Text rules for user-facing strings.
+//   White space: the Unicode space separators (category Zs) and the tab.
+//   White space and newlines: additionally the line and paragraph separators (Zl, Zp),
+//   U+000A to U+000D and U+0085.
+// Lengths the user sees are counted in grapheme clusters (what a reader calls a character), so a
+// flag, an emoji family or a letter with combining accents counts as one.
+namespace Text {
+
+bool isWhitespace(QChar c);
+bool isWhitespaceOrNewline(QChar c);
+
+// Removes the characters of the set from both ends.
+QString trimmingWhitespace(const QString &text);
+QString trimmingWhitespaceAndNewlines(const QString &text);
+
+qsizetype graphemeCount(const QString &text);
+// The first `count` grapheme clusters (the whole text when it has fewer).
+QString graphemePrefix(const QString &text, qsizetype count);
+
+} // namespace Text

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+// The desktop's answers about the three privacy permissions. On X11 nothing is ever prompted:
+// each answer is a live probe of what the process can actually do.
+class PermissionBackend
+{
+public:
+    enum class MicrophoneAuthorization { notDetermined, authorized, denied };
+    enum class Permission { screenRecording, microphone, accessibility };
+
+    virtual ~PermissionBackend() = default;
+
+    // The real backend of this desktop session.
+    static std::unique_ptr<PermissionBackend> createSystem();
+
+    // May the process capture the screen now.
+    virtual bool screenCapturePreflight() = 0;
+    // Asks for screen capture; the answer is read back through the preflight.
+    virtual void requestScreenCapture() = 0;
+    // True when the names of other processes' on-screen windows are visible to this process.
+    virtual bool canSeeOtherWindows() = 0;
+
+    virtual MicrophoneAuthorization microphoneAuthorization() = 0;
+    // Asks for microphone access; `done` runs on the calling thread once the system answered.
+    virtual void requestMicrophone(std::function<void()> done) = 0;
+
+    virtual bool accessibilityTrusted() = 0;
+    // The global shortcut reports whether its key grab succeeded; that is what makes
+    // accessibility "trusted" on X11. Until it reports, accessibility reads as not trusted.
+    virtual void setHotKeyGrabbed(bool grabbed) = 0;
+
+    // The desktop's own settings page for a permission, when this desktop has one.
+    virtual bool hasSettingsPage(Permission permission) = 0;
+    // Starts that page; false when there is none or it could not be started.
+    virtual bool openSettingsPage(Permission permission) = 0;
+};

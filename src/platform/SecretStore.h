@@ -1,0 +1,41 @@
+#pragma once
+
+#include "common/Error.h"
+#include "common/Result.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+
+// Codes of the "keyring" error domain.
+enum class KeyringErrorCode {
+    unavailable = 1,  // no keyring service could be reached (no Secret Service, no session bus)
+    accessDenied = 2, // the keyring refused (locked and not unlocked, access dismissed)
+    timedOut = 3,     // no answer within the time limit (a locked keyring can wait forever)
+    failed = 4,       // any other keyring failure
+    invalidText = 5,  // the text to store cannot be encoded as UTF-8 without loss
+};
+
+// The user's keyring: secrets filed by (service, account). Secrets never fall back to a plain
+// file, and are never logged.
+//
+// Every call is a coroutine started at once and finished on the main thread on a later turn of
+// the event loop, never longer than the implementation's time limit. A call that timed out may
+// still complete in the keyring later. Arguments are taken by value; the store itself must
+// outlive its calls. Main thread only.
+//   auto secret = co_await store.read(service, account);
+//   if (!secret) ... secret.error() ...; else if (!*secret) ... no item ...; else use **secret
+class SecretStore
+{
+public:
+    virtual ~SecretStore() = default;
+
+    // The item's data; absent (and no error) when there is no such item.
+    virtual QCoro::Task<Result<std::optional<QByteArray>, Error>> read(QString service, QString account) = 0;
+    // Adds the item, or replaces the data of the existing one.
+    virtual QCoro::Task<Result<void, Error>> write(QString service, QString account, QByteArray secret) = 0;
+    // Deletes the item; deleting a missing item succeeds.
+    virtual QCoro::Task<Result<void, Error>> remove(QString service, QString account) = 0;
+};

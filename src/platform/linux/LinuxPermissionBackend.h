@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/PermissionBackend.h"
+
+#include <atomic>
+#include <chrono>
+
+struct xcb_connection_t;
+
+// The permissions of an X11 session with a PulseAudio (or PipeWire-Pulse) server. X11 has no
+// permission prompts, so every answer is a live probe:
+// - screen recording: a 1x1 image of the root window can be read;
+// - microphone: the sound server accepts a connection (refused, unreachable or no answer
+//   within `microphoneTimeout`: denied);
+// - accessibility: the global shortcut's key grab succeeded (told through setHotKeyGrabbed;
+//   not trusted until then).
+// Requests show nothing: the answers are read back through the probes.
+class LinuxPermissionBackend final : public PermissionBackend
+{
+public:
+    explicit LinuxPermissionBackend(std::chrono::milliseconds microphoneTimeout = std::chrono::milliseconds(500));
+    ~LinuxPermissionBackend() override;
+    LinuxPermissionBackend(const LinuxPermissionBackend &) = delete;
+    LinuxPermissionBackend &operator=(const LinuxPermissionBackend &) = delete;
+
+    bool screenCapturePreflight() override;
+    void requestScreenCapture() override;
+    bool canSeeOtherWindows() override;
+
+    MicrophoneAuthorization microphoneAuthorization() override;
+    void requestMicrophone(std::function<void()> done) override;
+
+    bool accessibilityTrusted() override;
+    void setHotKeyGrabbed(bool grabbed) override;
+
+    bool hasSettingsPage(Permission permission) override;
+    bool openSettingsPage(Permission permission) override;
+
+private:
+    // The X connection of the probes, opened on first use and again after it broke.
+    xcb_connection_t *connection();
+
+    std::chrono::milliseconds m_microphoneTimeout;
+    xcb_connection_t *m_connection = nullptr;
+    std::atomic<bool> m_hotKeyGrabbed = false;
+};

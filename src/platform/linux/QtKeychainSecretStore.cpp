@@ -1,0 +1,135 @@
+#include "platform/linux/QtKeychainSecretStore.h"
+
+#include <QCoroSignal>
+#include <QObject>
+#include <QStringDecoder>
+
+#include <qt6keychain/keychain.h>
+
+#include <memory>
+
+namespace {
+struct JobOutcome
+{
+    QKeychain::Error error = QKeychain::NoError;
+    QString errorString;
+    QByteArray data;
+};
+
+// Carries a job's outcome out of its finished signal and announces it on a later turn of the
+// event loop, so the awaiting coroutine never runs inside the keyring library's callback.
+class JobRelay : public QObject
+{
+    Q_OBJECT
+public:
+    std::optional<JobOutcome> outcome;
+signals:
+    void done();
+};
+
+QCoro::Task<std::optional<JobOutcome>> run(QKeychain::Job *job, std::chrono::milliseconds timeout)
+{
+    auto relay = std::make_unique<JobRelay>();
+    JobRelay *target = relay.get();
+    // The relay is the connection's context: once this coroutine has given up and dropped it, a
+    // late answer reaches nobody. The job deletes itself after it finished.
+    QObject::connect(job, &QKeychain::Job::finished, target, [target](QKeychain::Job *finished) {
+        JobOutcome outcome{finished->error(), finished->errorString(), {}};
+        if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(finished))
+            outcome.data = read->binaryData();
+        target->outcome = std::move(outcome);
+        QMetaObject::invokeMethod(target, &JobRelay::done, Qt::QueuedConnection);
+    });
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    job->start();
+    co_await qCoro(target, &JobRelay::done, timeout);
+    co_return relay->outcome;
+}
+
+template <typename JobType>
+JobType *newJob(const QString &service, const QString &account)
+{
+    // No parent: the job must stay alive until the keyring has answered, even after a timeout.
+    auto *job = new JobType(service);
+    job->setKey(account);
+    return job;
+}
+
+Error timedOut(std::chrono::milliseconds timeout)
+{
+    return Error(ErrorDomain::keyring, int(KeyringErrorCode::timedOut),
+                 QStringLiteral("the keyring did not answer within %1 ms").arg(timeout.count()));
+}
+
+Error keyringError(const JobOutcome &outcome)
+{
+    KeyringErrorCode code = KeyringErrorCode::failed;
+    switch (outcome.error) {
+    case QKeychain::NoBackendAvailable:
+    case QKeychain::NotImplemented:
+        code = KeyringErrorCode::unavailable;
+        break;
+    case QKeychain::AccessDenied:
+    case QKeychain::AccessDeniedByUser:
+        code = KeyringErrorCode::accessDenied;
+        break;
+    default:
+        break;
+    }
+    return Error(ErrorDomain::keyring, int(code), outcome.errorString);
+}
+
+bool isUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    return !decoder.hasError();
+}
+} // namespace
+
+QtKeychainSecretStore::QtKeychainSecretStore(std::chrono::milliseconds timeout) : m_timeout(timeout) {}
+
+QCoro::Task<Result<std::optional<QByteArray>, Error>> QtKeychainSecretStore::read(QString service, QString account)
+{
+    const auto timeout = m_timeout;
+    const auto outcome = co_await run(newJob<QKeychain::ReadPasswordJob>(service, account), timeout);
+    if (!outcome)
+        co_return fail(timedOut(timeout));
+    if (outcome->error == QKeychain::EntryNotFound)
+        co_return std::optional<QByteArray>();
+    if (outcome->error != QKeychain::NoError)
+        co_return fail(keyringError(*outcome));
+    co_return std::optional<QByteArray>(outcome->data);
+}
+
+QCoro::Task<Result<void, Error>> QtKeychainSecretStore::write(QString service, QString account, QByteArray secret)
+{
+    const auto timeout = m_timeout;
+    // Secrets are kept as text (other keyring tools show them as they are). QtKeychain files
+    // text and binary data as different items, so storing both kinds would leave two items.
+    if (!isUtf8(secret))
+        co_return fail(Error(ErrorDomain::keyring, int(KeyringErrorCode::invalidText),
+                             QStringLiteral("the secret is not UTF-8 text")));
+    auto *job = newJob<QKeychain::WritePasswordJob>(service, account);
+    job->setTextData(QString::fromUtf8(secret));
+    const auto outcome = co_await run(job, timeout);
+    if (!outcome)
+        co_return fail(timedOut(timeout));
+    if (outcome->error != QKeychain::NoError)
+        co_return fail(keyringError(*outcome));
+    co_return Result<void, Error>();
+}
+
+QCoro::Task<Result<void, Error>> QtKeychainSecretStore::remove(QString service, QString account)
+{
+    const auto timeout = m_timeout;
+    const auto outcome = co_await run(newJob<QKeychain::DeletePasswordJob>(service, account), timeout);
+    if (!outcome)
+        co_return fail(timedOut(timeout));
+    if (outcome->error != QKeychain::NoError && outcome->error != QKeychain::EntryNotFound)
+        co_return fail(keyringError(*outcome));
+    co_return Result<void, Error>();
+}
+
+#include "QtKeychainSecretStore.moc"

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/SecretStore.h"
+
+#include <chrono>
+
+// The desktop's Secret Service (gnome-keyring, KWallet's bridge, ...) through QtKeychain.
+// QtKeychain's plain-text fallback is always off: with no keyring a call fails ("unavailable").
+// Each call gives up after the time limit ("timedOut"); the keyring job is then left to finish
+// on its own (it may not be destroyed while the keyring still answers into it). Secrets are kept
+// as text: writing bytes that are not UTF-8 fails with invalidText and changes nothing.
+class QtKeychainSecretStore final : public SecretStore
+{
+public:
+    static constexpr std::chrono::milliseconds defaultTimeout{20000};
+
+    explicit QtKeychainSecretStore(std::chrono::milliseconds timeout = defaultTimeout);
+
+    QCoro::Task<Result<std::optional<QByteArray>, Error>> read(QString service, QString account) override;
+    QCoro::Task<Result<void, Error>> write(QString service, QString account, QByteArray secret) override;
+    QCoro::Task<Result<void, Error>> remove(QString service, QString account) override;
+
+private:
+    std::chrono::milliseconds m_timeout;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+// Wrapping text limited to a number of lines; what does not fit ends in an ellipsis at the end of
+// the last line. Takes the width it is given and is as tall as the lines it shows.
+class ElidedText : public QWidget
+{
+    Q_OBJECT
+public:
+    ElidedText(const QString &text, const QFont &font, const QColor &color, int maxLines, QWidget *parent = nullptr);
+
+    void setText(const QString &text);
+    QString text() const { return m_text; }
+    // The lines shown at `width`, the last one elided when the text goes on.
+    QStringList visibleLines(int width) const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_text;
+    QColor m_color;
+    int m_maxLines;
+};

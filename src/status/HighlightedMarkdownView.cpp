@@ -1,0 +1,85 @@
+#include "status/HighlightedMarkdownView.h"
+
+#include "status/MarkdownHighlighting.h"
+#include "status/Palette.h"
+#include "status/UiFont.h"
+
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+
+HighlightedMarkdownView::HighlightedMarkdownView(const QString &markdown, QWidget *parent)
+    : QTextEdit(parent), m_markdown(markdown)
+{
+    setReadOnly(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    QPalette p = palette();
+    p.setColor(QPalette::Base, Qt::transparent);
+    p.setColor(QPalette::Text, Palette::textPrimary());
+    p.setColor(QPalette::Highlight, Palette::withOpacity(Palette::accent(), 0.8));
+    p.setColor(QPalette::HighlightedText, Palette::white());
+    setPalette(p);
+    document()->setDefaultFont(UiFont::monospaced(12));
+    // A slim, quiet scroll indicator that suits the dark pane.
+    verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 10px; margin: 6px 3px 6px 0px; }"
+        "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 64); border-radius: 3px; min-height: 24px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+    rebuild();
+}
+
+void HighlightedMarkdownView::setMarkdownText(const QString &markdown)
+{
+    if (markdown == m_markdown)
+        return;
+    m_markdown = markdown;
+    rebuild();
+}
+
+void HighlightedMarkdownView::setPadding(qreal horizontal, qreal vertical)
+{
+    m_paddingX = horizontal;
+    m_paddingY = vertical;
+    rebuild();
+}
+
+void HighlightedMarkdownView::rebuild()
+{
+    QTextDocument *doc = document();
+    doc->clear();
+    doc->setDocumentMargin(0);
+    QTextFrameFormat frame = doc->rootFrame()->frameFormat();
+    frame.setLeftMargin(m_paddingX);
+    frame.setRightMargin(m_paddingX);
+    frame.setTopMargin(m_paddingY);
+    frame.setBottomMargin(m_paddingY);
+    doc->rootFrame()->setFrameFormat(frame);
+
+    QTextCharFormat body;
+    body.setFont(UiFont::monospaced(12));
+    body.setForeground(Palette::textPrimary());
+    QTextCursor cursor(doc);
+    cursor.setCharFormat(body);
+    cursor.insertText(m_markdown, body);
+
+    QTextCharFormat heading;
+    heading.setFont(UiFont::monospaced(12, QFont::Bold));
+    heading.setForeground(Palette::white());
+    QTextCharFormat number;
+    number.setFont(UiFont::monospaced(12, QFont::DemiBold));
+    number.setForeground(Palette::amber());
+    for (const MarkdownHighlight &h : MarkdownHighlighting::highlights(m_markdown)) {
+        cursor.setPosition(static_cast<int>(h.start));
+        cursor.setPosition(static_cast<int>(h.start + h.length), QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(h.kind == MarkdownHighlight::Kind::headingMarker ? heading : number);
+    }
+    moveCursor(QTextCursor::Start);
+}

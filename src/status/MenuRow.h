@@ -1,0 +1,46 @@
+#pragma once
+
+#include "status/MenuRowColors.h"
+#include "status/RowTrailing.h"
+
+#include <QAbstractButton>
+
+// A row of the tray panel: a title on the left, an optional accessory on the right, highlighted in
+// the accent colour under the pointer (or when force-selected). Clicking emits clicked(); a disabled
+// row is greyed, never highlights and ignores clicks. It registers no keyboard shortcut.
+class MenuRow : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    MenuRow(const QString &label, const RowTrailing &trailing, bool forceSelected = false, bool isDisabled = false, QWidget *parent = nullptr);
+
+    void setLabel(const QString &label);
+    void setTrailing(const RowTrailing &trailing);
+    void setForceSelected(bool forceSelected);
+    void setDisabled(bool disabled) { setEnabled(!disabled); }
+
+    QString label() const { return text(); }
+    const RowTrailing &trailing() const { return m_trailing; }
+    bool isForceSelected() const { return m_forceSelected; }
+    bool isHovered() const { return m_hovered; }
+    bool isHighlighted() const;
+    MenuRowColors colors() const { return MenuRowColors::forState(isEnabled(), isHighlighted()); }
+    // The highlight's rectangle (the row without its outer 6-point inset).
+    QRectF highlightRect() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    QSizeF trailingSize() const;
+
+    RowTrailing m_trailing;
+    bool m_forceSelected;
+    bool m_hovered = false;
+};

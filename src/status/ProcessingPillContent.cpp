@@ -1,0 +1,45 @@
+#include "status/ProcessingPillContent.h"
+
+#include "status/FlexibleSpace.h"
+#include "status/Palette.h"
+#include "status/ProgressSpinner.h"
+#include "status/TextButton.h"
+#include "status/TextLabel.h"
+#include "status/UiFont.h"
+
+#include <QHBoxLayout>
+
+ProcessingPillContent::ProcessingPillContent(const QString &stepLabel, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 10, 16, 10);
+    row->setSpacing(12);
+
+    auto *status = new QHBoxLayout;
+    status->setSpacing(8);
+    auto *spinner = new ProgressSpinner(Palette::textSecondary(), this);
+    spinner->setObjectName(QStringLiteral("spinner"));
+    m_step = new TextLabel(stepLabel, UiFont::system(13), Palette::textPrimary(), this);
+    m_step->setObjectName(QStringLiteral("stepLabel"));
+    status->addWidget(spinner, 0, Qt::AlignVCenter);
+    status->addWidget(m_step, 0, Qt::AlignVCenter);
+    row->addLayout(status);
+
+    FlexibleSpace::add(row, 12);
+
+    m_cancel = new TextButton(SystemSymbol::Name::xmark, QStringLiteral("Cancel processing"), this);
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
+    row->addWidget(m_cancel, 0, Qt::AlignVCenter);
+    connect(m_cancel, &QAbstractButton::clicked, this, &ProcessingPillContent::cancelRequested);
+}
+
+void ProcessingPillContent::setStepLabel(const QString &stepLabel)
+{
+    m_step->setText(stepLabel);
+}
+
+QString ProcessingPillContent::stepLabel() const
+{
+    return m_step->text();
+}

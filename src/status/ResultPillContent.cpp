@@ -1,0 +1,217 @@
+#include "status/ResultPillContent.h"
+
+#include "status/CapsuleButton.h"
+#include "status/Easing.h"
+#include "status/FilledRect.h"
+#include "status/FlexibleSpace.h"
+#include "status/HighlightedMarkdownView.h"
+#include "status/HoverDiscButton.h"
+#include "status/Palette.h"
+#include "status/RoundedPane.h"
+#include "status/SymbolView.h"
+#include "status/TextButton.h"
+#include "status/TextLabel.h"
+#include "status/UiFont.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace {
+const QString kNoNarrationNotice = QStringLiteral(
+    "No narration detected — this prompt was generated from your screen alone. For a sharper result, record again and describe what you want.");
+constexpr int kPaneWidth = 720;
+} // namespace
+
+ResultPillContent::ResultPillContent(bool expanded, const QString &markdown, bool noNarration, QWidget *parent,
+                                     std::chrono::milliseconds copyConfirmation)
+    : QWidget(parent), m_expanded(expanded), m_noNarration(noNarration), m_copyReset(new QTimer(this)), m_copyAnimation(new QVariantAnimation(this))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(makeHeader());
+    if (m_expanded) {
+        column->addWidget(makePromptBlock(markdown));
+        setFixedWidth(kExpandedWidth);
+    }
+    applyNoNarration();
+
+    // Restarting the timer on each press is the "cancel the pending reset, start a new one".
+    m_copyReset->setObjectName(QStringLiteral("copyResetTimer"));
+    m_copyReset->setSingleShot(true);
+    m_copyReset->setInterval(copyConfirmation);
+    connect(m_copyReset, &QTimer::timeout, this, [this] { setDidCopy(false); });
+
+    m_copyAnimation->setDuration(150);
+    m_copyAnimation->setEasingCurve(Easing::easeInOut());
+    connect(m_copyAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) { applyCopyLook(value.toReal()); });
+}
+
+QWidget *ResultPillContent::makeHeader()
+{
+    auto *header = new QWidget(this);
+    header->setObjectName(QStringLiteral("header"));
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(16, 10, 16, 10);
+    row->setSpacing(0);
+
+    auto *status = new QHBoxLayout;
+    status->setSpacing(8);
+    m_statusIcon = new SymbolView(SystemSymbol::Name::checkmarkCircleFill, 14, QFont::Normal, Palette::green(), header);
+    m_statusIcon->setObjectName(QStringLiteral("statusIcon"));
+    status->addWidget(m_statusIcon, 0, Qt::AlignVCenter);
+    status->addWidget(new TextLabel(QStringLiteral("Prompt ready"), UiFont::system(13, QFont::Medium), Palette::textPrimary(), header), 0,
+                      Qt::AlignVCenter);
+    row->addLayout(status);
+
+    FlexibleSpace::add(row, 24);
+
+    auto *controls = new QHBoxLayout;
+    controls->setSpacing(12);
+    const CapsuleButton::Look copyLook{11, QFont::DemiBold, UiFont::system(13, QFont::DemiBold), 5, 14, 7};
+    m_copy = new CapsuleButton(copyLook, SystemSymbol::Name::docOnDoc, QStringLiteral("Copy"), Palette::white(), Palette::ink(), header);
+    m_copy->setObjectName(QStringLiteral("copyButton"));
+    controls->addWidget(m_copy, 0, Qt::AlignVCenter);
+
+    TextButton::Look toggleLook;
+    toggleLook.symbolSize = 9;
+    toggleLook.symbolWeight = QFont::DemiBold;
+    toggleLook.symbolAfterTitle = true;
+    m_toggle = new TextButton(m_expanded ? SystemSymbol::Name::chevronUp : SystemSymbol::Name::chevronDown,
+                              m_expanded ? QStringLiteral("Hide") : QStringLiteral("View"), toggleLook, header);
+    m_toggle->setObjectName(QStringLiteral("toggleExpandButton"));
+    controls->addWidget(m_toggle, 0, Qt::AlignVCenter);
+
+    controls->addWidget(new FilledRect(Palette::hairline(), 1, 20, header), 0, Qt::AlignVCenter);
+
+    m_dismiss = new HoverDiscButton(header);
+    m_dismiss->setObjectName(QStringLiteral("dismissButton"));
+    controls->addWidget(m_dismiss, 0, Qt::AlignVCenter);
+    row->addLayout(controls);
+
+    connect(m_copy, &QAbstractButton::clicked, this, &ResultPillContent::onCopyClicked);
+    connect(m_toggle, &QAbstractButton::clicked, this, &ResultPillContent::toggleExpandRequested);
+    connect(m_dismiss, &QAbstractButton::clicked, this, &ResultPillContent::dismissRequested);
+    return header;
+}
+
+QWidget *ResultPillContent::makePromptBlock(const QString &markdown)
+{
+    auto *block = new QWidget(this);
+    auto *centre = new QHBoxLayout(block);
+    centre->setContentsMargins(20, 0, 20, 20);
+    centre->setSpacing(0);
+
+    auto *pane = new RoundedPane(QColor::fromRgbF(0.0f, 0.0f, 0.0f, 0.4f), 12, block);
+    pane->setObjectName(QStringLiteral("promptPane"));
+    pane->setFixedWidth(kPaneWidth);
+    auto *column = new QVBoxLayout(pane);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_notice = new QWidget(pane);
+    m_notice->setObjectName(QStringLiteral("noNarrationNotice"));
+    auto *noticeColumn = new QVBoxLayout(m_notice);
+    noticeColumn->setContentsMargins(0, 0, 0, 0);
+    noticeColumn->setSpacing(0);
+    auto *noticeRow = new QHBoxLayout;
+    noticeRow->setContentsMargins(20, 12, 20, 12);
+    noticeRow->setSpacing(8);
+    noticeRow->addWidget(new SymbolView(SystemSymbol::Name::exclamationmarkTriangleFill, 11, QFont::Normal, Palette::amber(), m_notice), 0,
+                         Qt::AlignTop);
+    auto *noticeText = new QLabel(kNoNarrationNotice, m_notice);
+    noticeText->setTextFormat(Qt::PlainText);
+    noticeText->setWordWrap(true);
+    noticeText->setFont(UiFont::system(12));
+    QPalette p = noticeText->palette();
+    p.setColor(QPalette::WindowText, Palette::textSecondary());
+    noticeText->setPalette(p);
+    noticeRow->addWidget(noticeText, 1, Qt::AlignTop);
+    noticeColumn->addLayout(noticeRow);
+    noticeColumn->addWidget(new FilledRect(Palette::hairline(), -1, 1, m_notice));
+    column->addWidget(m_notice);
+
+    auto *caption = new QHBoxLayout;
+    caption->setContentsMargins(20, 16, 20, 12);
+    caption->setSpacing(6);
+    caption->addWidget(new SymbolView(SystemSymbol::Name::docText, 10, QFont::Normal, Palette::textTertiary(), pane), 0, Qt::AlignVCenter);
+    QFont captionFont = UiFont::system(10, QFont::DemiBold);
+    captionFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+    caption->addWidget(new TextLabel(QStringLiteral("STRUCTURED PROMPT · MARKDOWN"), captionFont, Palette::textTertiary(), pane), 0,
+                       Qt::AlignVCenter);
+    caption->addStretch(1);
+    column->addLayout(caption);
+    column->addWidget(new FilledRect(Palette::hairline(), -1, 1, pane));
+
+    m_markdownView = new HighlightedMarkdownView(markdown, pane);
+    m_markdownView->setObjectName(QStringLiteral("markdownView"));
+    m_markdownView->setPadding(24, 20);
+    m_markdownView->setFixedHeight(kPromptAreaHeight);
+    column->addWidget(m_markdownView);
+
+    centre->addWidget(pane);
+    return block;
+}
+
+void ResultPillContent::setMarkdown(const QString &markdown)
+{
+    if (m_markdownView)
+        m_markdownView->setMarkdownText(markdown);
+}
+
+void ResultPillContent::setNoNarration(bool noNarration)
+{
+    if (noNarration == m_noNarration)
+        return;
+    m_noNarration = noNarration;
+    applyNoNarration();
+}
+
+void ResultPillContent::applyNoNarration()
+{
+    m_statusIcon->setName(m_noNarration ? SystemSymbol::Name::exclamationmarkCircleFill : SystemSymbol::Name::checkmarkCircleFill);
+    m_statusIcon->setColor(m_noNarration ? Palette::amber() : Palette::green());
+    if (!m_notice)
+        return;
+    m_notice->setVisible(m_noNarration);
+    // Settle the nested layouts now, so the content's size hint includes (or drops) the notice
+    // before anyone asks for it, not only after the next pass of the event loop.
+    for (QWidget *w = m_notice->parentWidget(); w && w != parentWidget(); w = w->parentWidget()) {
+        if (w->layout()) {
+            w->layout()->invalidate();
+            w->layout()->activate();
+        }
+        w->updateGeometry();
+    }
+}
+
+void ResultPillContent::onCopyClicked()
+{
+    emit copyRequested();
+    setDidCopy(true);
+    m_copyReset->start();
+}
+
+void ResultPillContent::setDidCopy(bool didCopy)
+{
+    if (didCopy == m_didCopy)
+        return;
+    m_didCopy = didCopy;
+    // Symbol and title switch at once; the colours fade.
+    m_copy->setSymbol(didCopy ? SystemSymbol::Name::checkmark : SystemSymbol::Name::docOnDoc);
+    m_copy->setTitle(didCopy ? QStringLiteral("Copied") : QStringLiteral("Copy"));
+    m_copyAnimation->stop();
+    m_copyAnimation->setStartValue(m_copyProgress);
+    m_copyAnimation->setEndValue(didCopy ? 1.0 : 0.0);
+    m_copyAnimation->start();
+}
+
+void ResultPillContent::applyCopyLook(qreal progress)
+{
+    m_copyProgress = progress;
+    m_copy->setFill(Palette::mix(Palette::white(), Palette::green(), progress));
+    m_copy->setForeground(Palette::mix(Palette::ink(), Palette::white(), progress));
+}

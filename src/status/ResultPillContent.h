@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QWidget>
+
+#include <chrono>
+
+class CapsuleButton;
+class HighlightedMarkdownView;
+class HoverDiscButton;
+class QTimer;
+class QVariantAnimation;
+class SymbolView;
+class TextButton;
+
+// The pill with a finished prompt. Collapsed: a header row with "Prompt ready", Copy, View and a
+// round dismiss button. Expanded (760 wide): the header above a pane with the prompt as highlighted
+// Markdown in a 420-high scrolling area, with a notice when the run had no narration.
+// After Copy the button reads "Copied" on green until `copyConfirmation` after the last press.
+class ResultPillContent : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kCopyConfirmation{1600};
+    static constexpr int kExpandedWidth = 760;
+    static constexpr int kPromptAreaHeight = 420;
+
+    ResultPillContent(bool expanded, const QString &markdown, bool noNarration, QWidget *parent = nullptr,
+                      std::chrono::milliseconds copyConfirmation = kCopyConfirmation);
+
+    void setMarkdown(const QString &markdown);
+    void setNoNarration(bool noNarration);
+
+    bool isExpanded() const { return m_expanded; }
+    bool isShowingCopied() const { return m_didCopy; }
+    CapsuleButton *copyButton() const { return m_copy; }
+    TextButton *toggleButton() const { return m_toggle; }
+    HoverDiscButton *dismissButton() const { return m_dismiss; }
+    SymbolView *statusIcon() const { return m_statusIcon; }
+    HighlightedMarkdownView *markdownView() const { return m_markdownView; } // null when collapsed
+    QWidget *notice() const { return m_notice; }                            // null when collapsed
+
+signals:
+    void copyRequested();
+    void toggleExpandRequested();
+    void dismissRequested();
+
+private:
+    void onCopyClicked();
+    void setDidCopy(bool didCopy);
+    void applyCopyLook(qreal progress);
+    void applyNoNarration();
+    QWidget *makeHeader();
+    QWidget *makePromptBlock(const QString &markdown);
+
+    const bool m_expanded;
+    bool m_noNarration;
+    bool m_didCopy = false;
+    SymbolView *m_statusIcon = nullptr;
+    CapsuleButton *m_copy = nullptr;
+    TextButton *m_toggle = nullptr;
+    HoverDiscButton *m_dismiss = nullptr;
+    HighlightedMarkdownView *m_markdownView = nullptr;
+    QWidget *m_notice = nullptr;
+    QTimer *m_copyReset;
+    QVariantAnimation *m_copyAnimation;
+    qreal m_copyProgress = 0.0;
+};

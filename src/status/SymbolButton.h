@@ -1,0 +1,26 @@
+#pragma once
+
+#include "status/SystemSymbol.h"
+
+#include <QAbstractButton>
+
+// A bare symbol with padding on every side; the padded rectangle takes clicks.
+class SymbolButton : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    SymbolButton(SystemSymbol::Name symbol, qreal pointSize, QFont::Weight weight, QColor color, qreal padding, QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    SystemSymbol::Name m_symbol;
+    qreal m_pointSize;
+    QFont::Weight m_weight;
+    QColor m_color;
+    qreal m_padding;
+};

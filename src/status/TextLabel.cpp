@@ -1,0 +1,23 @@
+#include "status/TextLabel.h"
+
+TextLabel::TextLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+    : QLabel(text, parent)
+{
+    setTextFormat(Qt::PlainText);
+    setFont(font);
+    setColor(color);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void TextLabel::setColor(const QColor &color)
+{
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, color);
+    setPalette(p);
+}
+
+QColor TextLabel::color() const
+{
+    return palette().color(QPalette::WindowText);
+}

@@ -1,0 +1,150 @@
+#include "app/CrashReporting.h"
+#include "app/DiagnosticReport.h"
+
+#include "BuildInfo.h"
+#include "common/Log.h"
+#include "common/LogStore.h"
+#include "common/UserDefaults.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/utsname.h>
+
+namespace {
+using namespace DiagnosticReport;
+
+struct DiagnosticReportTest : ::testing::Test
+{
+    QTemporaryDir dir;
+    std::unique_ptr<UserDefaults> defaults;
+
+    void SetUp() override
+    {
+        defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("settings.json")));
+        CrashReporting::setUserDefaultsForTesting(defaults.get());
+        CrashReporting::resetForTesting();
+        LogStore::instance().clearForTesting();
+        LogStore::instance().setSinkForTesting([](LogLevel, const QString &, const QString &) {});
+    }
+    void TearDown() override
+    {
+        LogStore::instance().setSinkForTesting(nullptr);
+        CrashReporting::resetForTesting();
+        CrashReporting::setUserDefaultsForTesting(nullptr);
+    }
+
+    static Inputs inputs()
+    {
+        Inputs in;
+        in.screenRecordingStatus = QStringLiteral("granted");
+        in.microphoneStatus = QStringLiteral("denied");
+        in.accessibilityStatus = QStringLiteral("notDetermined");
+        in.microphoneDeviceID = QStringLiteral("alsa_input.usb-Blue_Yeti-00.analog-stereo");
+        in.microphoneName = [](const QString &id) -> std::optional<QString> {
+            if (id == QLatin1String("alsa_input.usb-Blue_Yeti-00.analog-stereo"))
+                return QStringLiteral("Yeti Stereo Microphone");
+            return std::nullopt;
+        };
+        in.hotKeyText = QStringLiteral("Super+Shift+R");
+        in.defaultOutputMode = QStringLiteral("Explain");
+        return in;
+    }
+};
+
+QString kernelRelease()
+{
+    utsname names{};
+    uname(&names);
+    return QString::fromLocal8Bit(names.release);
+}
+} // namespace
+
+TEST_F(DiagnosticReportTest, WholeReportWithoutLogLinesOrCrashReport)
+{
+    const QString expected = QStringLiteral("Lumko ") + QString::fromUtf8(BuildInfo::shortVersion) + QStringLiteral(" (build ")
+        + QString::fromUtf8(BuildInfo::buildNumber) + QStringLiteral(")\n") + QStringLiteral("Linux ") + kernelRelease()
+        + QStringLiteral("\n"
+                         "\n"
+                         "Permissions:\n"
+                         "  Screen Recording: granted\n"
+                         "  Microphone:       denied\n"
+                         "  Accessibility:    notDetermined\n"
+                         "\n"
+                         "Capture:\n"
+                         "  Microphone: Yeti Stereo Microphone\n"
+                         "  Hotkey:     Super+Shift+R\n"
+                         "\n"
+                         "Output:\n"
+                         "  Default mode: Explain\n"
+                         "\n"
+                         "Support:\n"
+                         "  Crash report ID: (none this launch)\n"
+                         "\n"
+                         "Recent log entries (last 60s, level=notice+) \u2014 REVIEW BEFORE SHARING:\n"
+                         "  (no entries)");
+    EXPECT_EQ(buildDiagnosticReport(inputs()), expected);
+}
+
+TEST_F(DiagnosticReportTest, ValuesOwnedElsewhere)
+{
+    Inputs in = inputs();
+    in.microphoneDeviceID = QStringLiteral("alsa_input.gone");
+    in.hotKeyText = std::nullopt;
+    const QStringList lines = buildDiagnosticReport(in).split(QLatin1Char('\n'));
+    EXPECT_EQ(lines[9], QStringLiteral("  Microphone: Not connected (stored: alsa_input.gone)"));
+    EXPECT_EQ(lines[10], QStringLiteral("  Hotkey:     (none)"));
+
+    EXPECT_EQ(microphoneDescription(QString(), in.microphoneName), QStringLiteral("System Default"));
+    EXPECT_EQ(appVersionString(QStringLiteral("1.4.0"), QString()), QStringLiteral("1.4.0 (build ?)"));
+    EXPECT_EQ(appVersionString(QString(), QStringLiteral("12")), QStringLiteral("? (build 12)"));
+
+    // The identifier of the last event that went out.
+    CrashEvent first;
+    first.eventID = CrashEvent::newID();
+    CrashEvent second;
+    second.eventID = CrashEvent::newID();
+    CrashReporting::eventHook(first);
+    CrashReporting::eventHook(second);
+    EXPECT_EQ(buildDiagnosticReport(in).split(QLatin1Char('\n'))[16], QStringLiteral("  Crash report ID: ") + second.eventID);
+}
+
+TEST_F(DiagnosticReportTest, LogSectionHasTheLastMinuteAtNoticeAndAbove)
+{
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    Log::state().info("progress detail");
+    Log::hotkey().debug("call trace");
+    Log::hotkey().notice("all gates passed — presenting area selector");
+    Log::capture().error("writer failed — %1", Log::priv(QStringLiteral("/home/ada/.cache/Lumko/tmp/lumko-1.mov")));
+    Log::processing().fault("working folder lost at /srv/data/x — %1 frames", Log::pub(3));
+    const QDateTime after = QDateTime::currentDateTimeUtc();
+
+    const QStringList entries = recentLogEntries(60);
+    ASSERT_EQ(entries.size(), 3);
+    const QRegularExpression shape(QStringLiteral(R"(^\[(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)\] \[(\w+)\] \[(\w+)\] (.*)$)"));
+    const QStringList expected[] = {
+        {"hotkey", "NOTICE", "all gates passed — presenting area selector"},
+        {"capture", "ERROR", "writer failed — <private>"},
+        {"processing", "FAULT", "working folder lost at x — 3 frames"},
+    };
+    for (int i = 0; i < 3; ++i) {
+        const QRegularExpressionMatch m = shape.match(entries[i]);
+        ASSERT_TRUE(m.hasMatch()) << entries[i].toStdString();
+        const QDateTime time = QDateTime::fromString(m.captured(1), Qt::ISODateWithMs);
+        EXPECT_GE(time, before.addMSecs(-1));
+        EXPECT_LE(time, after.addMSecs(1));
+        EXPECT_EQ((QStringList{m.captured(2), m.captured(3), m.captured(4)}), expected[i]);
+    }
+
+    const QStringList report = buildDiagnosticReport(inputs()).split(QLatin1Char('\n'));
+    ASSERT_EQ(report.size(), 19 + 3);
+    EXPECT_EQ(report[19], QStringLiteral("  ") + entries[0]);
+    EXPECT_EQ(report.last(), QStringLiteral("  ") + entries[2]);
+    EXPECT_FALSE(report.join(QLatin1Char('\n')).contains(QStringLiteral("/home")));
+
+    // A minute later they have left the window.
+    EXPECT_TRUE(recentLogEntries(60, after.addSecs(61)).isEmpty());
+    EXPECT_EQ(recentLogEntries(60, after.addSecs(59)).size(), 3);
+}

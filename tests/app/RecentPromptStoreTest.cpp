@@ -1,0 +1,262 @@
+#include "app/RecentPromptFile.h"
+#include "app/RecentPromptStore.h"
+#include "pipeline/TemporaryFiles.h"
+#include "support/LogCapture.h"
+#include "support/QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+struct RecentPromptStoreTest : ::testing::Test
+{
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("Lumko/recent_prompts.json"));
+    LogCapture log;
+    QDateTime clock = QDateTime(QDate(2026, 12, 13), QTime(15, 29, 9, 250), Qt::UTC);
+
+    std::unique_ptr<RecentPromptStore> makeStore()
+    {
+        auto store = std::make_unique<RecentPromptStore>(path);
+        store->setClockForTesting([this] { return clock; });
+        return store;
+    }
+    QByteArray fileBytes() const
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    void writeFile(const QByteArray &bytes)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    static int mode(const QString &p)
+    {
+        struct stat st {};
+        return stat(QFile::encodeName(p).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    }
+    static QStringList promptTexts(const RecentPromptStore &store)
+    {
+        QStringList out;
+        for (const RecentPrompt &p : store.prompts())
+            out << p.prompt;
+        return out;
+    }
+};
+} // namespace
+
+TEST_F(RecentPromptStoreTest, AddWritesTheTrimmedPromptAsExactPrivateBytes)
+{
+    auto store = makeStore();
+    QSignalSpy spy(store.get(), &RecentPromptStore::promptsChanged);
+    store->add(QStringLiteral("  Fix the \"save\" button in src/ui\n\t"));
+    ASSERT_EQ(store->prompts().size(), 1);
+    const RecentPrompt &entry = store->prompts().first();
+    EXPECT_EQ(entry.prompt, QStringLiteral("Fix the \"save\" button in src/ui"));
+    EXPECT_EQ(entry.title, entry.prompt);
+    EXPECT_EQ(spy.count(), 1);
+
+    const QByteArray expected = "[\n"
+                                "  {\n"
+                                "    \"id\" : \"" + entry.id.toString(QUuid::WithoutBraces).toUpper().toLatin1() + "\",\n"
+                                "    \"prompt\" : \"Fix the \\\"save\\\" button in src\\/ui\",\n"
+                                "    \"timestamp\" : \"2026-12-13T15:29:09Z\",\n"
+                                "    \"title\" : \"Fix the \\\"save\\\" button in src\\/ui\"\n"
+                                "  }\n"
+                                "]";
+    EXPECT_EQ(fileBytes(), expected);
+    EXPECT_EQ(mode(path), 0600);
+    EXPECT_EQ(mode(QFileInfo(path).absolutePath()), 0700);
+}
+
+TEST_F(RecentPromptStoreTest, TextThatTrimsToNothingChangesNothing)
+{
+    auto store = makeStore();
+    QSignalSpy spy(store.get(), &RecentPromptStore::promptsChanged);
+    store->add(QStringLiteral(" \n\u2028\t "));
+    EXPECT_TRUE(store->prompts().isEmpty());
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST_F(RecentPromptStoreTest, OnlyTheNewestEntryIsRefreshedByTheSamePrompt)
+{
+    auto store = makeStore();
+    store->add(QStringLiteral("A"));
+    const QUuid firstId = store->prompts().first().id;
+    clock = clock.addSecs(60);
+    store->add(QStringLiteral("A\n"));
+    ASSERT_EQ(store->prompts().size(), 1);
+    EXPECT_EQ(store->prompts().first().id, firstId);
+    EXPECT_EQ(store->prompts().first().timestamp, clock);
+
+    store->add(QStringLiteral("B"));
+    store->add(QStringLiteral("A"));
+    EXPECT_EQ(promptTexts(*store), (QStringList{"A", "B", "A"}));
+}
+
+TEST_F(RecentPromptStoreTest, HistoryIsCappedOnAddButNotOnLoad)
+{
+    auto store = makeStore();
+    for (int i = 1; i <= 51; ++i)
+        store->add(QStringLiteral("prompt %1").arg(i));
+    ASSERT_EQ(store->prompts().size(), 50);
+    EXPECT_EQ(store->prompts().first().prompt, QStringLiteral("prompt 51"));
+    EXPECT_EQ(store->prompts().last().prompt, QStringLiteral("prompt 2"));
+
+    QList<RecentPrompt> sixty;
+    const QDateTime wholeSecond = clock.addMSecs(-clock.time().msec());
+    for (int i = 0; i < 60; ++i)
+        sixty.append({QUuid::createUuid(), QStringLiteral("t%1").arg(i), QStringLiteral("p%1").arg(i), wholeSecond});
+    writeFile(RecentPromptFile::encode(sixty));
+    auto reloaded = makeStore();
+    EXPECT_EQ(reloaded->prompts(), sixty);
+    reloaded->add(QStringLiteral("newest"));
+    EXPECT_EQ(reloaded->prompts().size(), 50);
+    EXPECT_EQ(reloaded->prompts().last().prompt, QStringLiteral("p48"));
+}
+
+TEST_F(RecentPromptStoreTest, RemoveAndClearAlwaysNotifyAndRewrite)
+{
+    auto store = makeStore();
+    store->add(QStringLiteral("one"));
+    store->add(QStringLiteral("two"));
+    const QByteArray before = fileBytes();
+    QSignalSpy spy(store.get(), &RecentPromptStore::promptsChanged);
+
+    QFile::remove(path);
+    store->remove(QUuid::createUuid());
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(fileBytes(), before);
+
+    store->remove(store->prompts().last().id);
+    EXPECT_EQ(promptTexts(*store), QStringList{"two"});
+
+    store->clear();
+    store->clear();
+    EXPECT_EQ(spy.count(), 4);
+    EXPECT_EQ(fileBytes(), QByteArray("[\n\n]"));
+}
+
+TEST_F(RecentPromptStoreTest, SettingAnEqualListIsSilentAndNeverWrites)
+{
+    auto store = makeStore();
+    QSignalSpy spy(store.get(), &RecentPromptStore::promptsChanged);
+    const QList<RecentPrompt> list{{QUuid::createUuid(), QStringLiteral("t"), QStringLiteral("p"), clock}};
+    store->setPrompts(list);
+    store->setPrompts(list);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST_F(RecentPromptStoreTest, FileFromAnyWriterLoadsWithWholeSecondTimestamps)
+{
+    auto store = makeStore();
+    store->add(QStringLiteral("first"));
+    auto reloaded = makeStore();
+    ASSERT_EQ(reloaded->prompts().size(), 1);
+    EXPECT_EQ(reloaded->prompts().first().timestamp, QDateTime(QDate(2026, 12, 13), QTime(15, 29, 9), Qt::UTC));
+
+    // Compact layout, lower-case id, an offset time zone and an unknown member are all fine.
+    writeFile(R"([{"title":"T","timestamp":"2026-01-02T03:04:05+02:00","prompt":"P","id":"8a3c2f1e-0b4d-4c5e-9f60-7a8b9c0d1e2f","extra":1}])");
+    auto other = makeStore();
+    ASSERT_EQ(other->prompts().size(), 1);
+    EXPECT_EQ(other->prompts().first().id, QUuid::fromString(QStringLiteral("8A3C2F1E-0B4D-4C5E-9F60-7A8B9C0D1E2F")));
+    EXPECT_EQ(other->prompts().first().timestamp, QDateTime(QDate(2026, 1, 2), QTime(1, 4, 5), Qt::UTC));
+    EXPECT_TRUE(log.lines().isEmpty());
+}
+
+TEST_F(RecentPromptStoreTest, UnreadableFileIsLoggedAndKeptAsideOnTheNextSave)
+{
+    const QByteArray entry = R"("id":"8A3C2F1E-0B4D-4C5E-9F60-7A8B9C0D1E2F","prompt":"P")";
+    const QList<QByteArray> unreadable = {
+        "[{" + entry + R"(,"timestamp":"2026-01-02T03:04:05Z"}])",              // no title
+        "[{" + entry + R"(,"timestamp":"2026-01-02T03:04:05Z","title":7}])",    // wrong type
+        "[{" + entry + R"(,"timestamp":"2026-01-02T03:04:05.5Z","title":"T"}])", // fractional seconds
+        "[{" + entry + R"(,"timestamp":"yesterday","title":"T"}])",
+        R"([{"id":"not-a-uuid","prompt":"P","timestamp":"2026-01-02T03:04:05Z","title":"T"}])",
+        R"({"prompts":[]})",
+        "[{",
+    };
+    for (const QByteArray &bytes : unreadable) {
+        QDir(QFileInfo(path).absolutePath()).removeRecursively();
+        writeFile(bytes);
+        log.clear();
+        auto store = makeStore();
+        EXPECT_TRUE(store->prompts().isEmpty()) << bytes.constData();
+        EXPECT_EQ(log.summary(), QStringList{"history|error|load failed: <private>"}) << bytes.constData();
+
+        store->add(QStringLiteral("fresh"));
+        EXPECT_EQ(promptTexts(*store), QStringList{"fresh"});
+        const QStringList aside = QDir(QFileInfo(path).absolutePath())
+                                      .entryList({QStringLiteral("recent_prompts.json.unreadable-*")}, QDir::Files);
+        ASSERT_EQ(aside.size(), 1) << bytes.constData();
+        QFile kept(QFileInfo(path).absolutePath() + QLatin1Char('/') + aside.first());
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), bytes);
+        EXPECT_EQ(makeStore()->prompts().size(), 1);
+    }
+}
+
+TEST_F(RecentPromptStoreTest, SaveFailureKeepsTheListInMemory)
+{
+    // The history folder's place is taken by a plain file, so no folder can be made there.
+    writeFile({});
+    path = path + QStringLiteral("/recent_prompts.json");
+    auto store = makeStore();
+    store->add(QStringLiteral("kept in memory"));
+    EXPECT_EQ(promptTexts(*store), QStringList{"kept in memory"});
+    EXPECT_EQ(log.summary(), QStringList{"history|error|save failed: <private>"});
+}
+
+TEST_F(RecentPromptStoreTest, DefaultFileLivesInTheDataFolderElseInTheTemporaryFolder)
+{
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    TemporaryFiles::setDirectoryForTesting(dir.filePath(QStringLiteral("tmp")));
+
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
+    EXPECT_EQ(RecentPromptStore::defaultFilePath(), dir.filePath(QStringLiteral("data/Lumko/recent_prompts.json")));
+    EXPECT_TRUE(log.lines().isEmpty());
+
+    writeFile({});
+    qputenv("XDG_DATA_HOME", QFile::encodeName(path)); // a file where the data folder should be
+    EXPECT_EQ(RecentPromptStore::defaultFilePath(), dir.filePath(QStringLiteral("tmp/recent_prompts.json")));
+    EXPECT_EQ(log.summary(), QStringList{"history|error|applicationSupport unreachable: <private>"});
+
+    TemporaryFiles::setDirectoryForTesting({});
+    if (saved.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", saved);
+}
+
+TEST(RecentPromptTitleTest, TitlesComeFromTheFirstLineWithoutMarkers)
+{
+    const QString eighty(80, u'x');
+    const QList<std::pair<QString, QString>> cases = {
+        {QStringLiteral("hello"), QStringLiteral("hello")},
+        {QStringLiteral("# Add a dark mode switch\nDetails"), QStringLiteral("Add a dark mode switch")},
+        {QStringLiteral("**Goal:** ship it"), QStringLiteral("Goal:** ship it")},
+        {QStringLiteral("#*# mixed"), QStringLiteral("mixed")},
+        {QStringLiteral(" # # nested"), QStringLiteral("# nested")}, // a marker after a space stays
+        {QStringLiteral("###\nSecond line"), QStringLiteral("###\nSecond line")},
+        // CR LF is one character, so it does not end the first line.
+        {QStringLiteral("one\r\ntwo\nthree"), QStringLiteral("one\r\ntwo")},
+        {eighty, eighty},
+        {eighty + QStringLiteral("yyy"), eighty + QStringLiteral("…")},
+        {QString(79, u'x') + QStringLiteral("   tail end"), QString(79, u'x') + QStringLiteral("…")},
+        {QString(79, u'x') + QStringLiteral("e\u0301z"), QString(79, u'x') + QStringLiteral("e\u0301…")},
+    };
+    for (const auto &[prompt, title] : cases)
+        EXPECT_EQ(RecentPrompt::deriveTitle(prompt), title) << prompt.toStdString();
+}

@@ -1,0 +1,59 @@
+#include "common/Text.h"
+
+#include <QList>
+
+#include <gtest/gtest.h>
+
+namespace {
+struct TrimCase
+{
+    QString input;
+    QString whitespace;
+    QString whitespaceAndNewlines;
+};
+} // namespace
+
+TEST(TextTest, TrimmingSetsDifferOnlyInTheNewlineCharacters)
+{
+    const QString nbsp = QStringLiteral("\u00A0");
+    const QString ideographicSpace = QStringLiteral("\u3000");
+    const QList<TrimCase> cases = {
+        {QStringLiteral("  hello \n"), QStringLiteral("hello \n"), QStringLiteral("hello")},
+        {QStringLiteral("\thello\t"), QStringLiteral("hello"), QStringLiteral("hello")},
+        {nbsp + ideographicSpace + QStringLiteral("a b") + nbsp, QStringLiteral("a b"), QStringLiteral("a b")},
+        {QStringLiteral("\r\nx\u000B\u000C"), QStringLiteral("\r\nx\u000B\u000C"), QStringLiteral("x")},
+        {QStringLiteral("\u0085x\u2028\u2029"), QStringLiteral("\u0085x\u2028\u2029"), QStringLiteral("x")},
+        // Zero-width space is a format character, not a separator: it stays.
+        {QStringLiteral("\u200Bx "), QStringLiteral("\u200Bx"), QStringLiteral("\u200Bx")},
+        {QStringLiteral(" \n \t"), QStringLiteral("\n"), QString()},
+        {QString(), QString(), QString()},
+    };
+    for (const TrimCase &c : cases) {
+        EXPECT_EQ(Text::trimmingWhitespace(c.input), c.whitespace) << c.input.toStdString();
+        EXPECT_EQ(Text::trimmingWhitespaceAndNewlines(c.input), c.whitespaceAndNewlines) << c.input.toStdString();
+    }
+}
+
+TEST(TextTest, LengthsCountGraphemeClusters)
+{
+    const QList<std::pair<QString, qsizetype>> cases = {
+        {QString(), 0},
+        {QStringLiteral("abc"), 3},
+        {QStringLiteral("e\u0301"), 1},                          // letter + combining accent
+        {QStringLiteral("\r\n"), 1},                             // CR LF is one character
+        {QStringLiteral("\U0001F1E9\U0001F1EA"), 1},             // a flag: two regional indicators
+        {QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467"), 1}, // family joined by ZWJ
+        {QStringLiteral("\U0001F44D\U0001F3FD!"), 2},            // emoji with skin tone, then "!"
+    };
+    for (const auto &[text, length] : cases)
+        EXPECT_EQ(Text::graphemeCount(text), length) << text.toStdString();
+}
+
+TEST(TextTest, PrefixNeverSplitsACluster)
+{
+    const QString text = QStringLiteral("a\U0001F1E9\U0001F1EAe\u0301z");
+    EXPECT_EQ(Text::graphemePrefix(text, 2), QStringLiteral("a\U0001F1E9\U0001F1EA"));
+    EXPECT_EQ(Text::graphemePrefix(text, 3), QStringLiteral("a\U0001F1E9\U0001F1EAe\u0301"));
+    EXPECT_EQ(Text::graphemePrefix(text, 10), text);
+    EXPECT_EQ(Text::graphemePrefix(text, 0), QString());
+}

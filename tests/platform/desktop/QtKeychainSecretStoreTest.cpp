@@ -1,0 +1,203 @@
+#include "app/KeychainStore.h"
+#include "platform/linux/QtKeychainSecretStore.h"
+#include "support/QtPrinters.h"
+#include "support/WaitForTask.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusVirtualObject>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+// These tests talk to the real Secret Service of the (headless) desktop session. Each test files
+// its items under a service name of its own.
+
+namespace {
+QString uniqueService() { return QStringLiteral("com.quistavel.Lumko.test-") + QUuid::createUuid().toString(QUuid::WithoutBraces); }
+const QString account = QStringLiteral("openai_api_key");
+
+// Some checks need a process whose session bus is not the desktop's: the keyring library binds
+// to one bus per process. They run as a child copy of this program, selected by a filter and an
+// environment variable; without it they are skipped.
+const char *childModeVariable = "LUMKO_KEYRING_CHILD";
+
+struct ChildRun
+{
+    int exitCode = -1;
+    QString output;
+};
+
+ChildRun runChild(const QString &testName, QProcessEnvironment env)
+{
+    env.insert(QString::fromLatin1(childModeVariable), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + testName});
+    if (!child.waitForFinished(60000)) {
+        child.kill();
+        child.waitForFinished();
+    }
+    return {child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1, QString::fromLocal8Bit(child.readAll())};
+}
+
+bool isChild() { return qEnvironmentVariableIsSet(childModeVariable); }
+
+QStringList filesUnder(const QString &dir)
+{
+    QStringList files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
+}
+} // namespace
+
+TEST(QtKeychainSecretStoreTest, ItemsAreAddedReplacedAndDeletedInTheKeyring)
+{
+    QtKeychainSecretStore store;
+    const QString service = uniqueService();
+
+    auto missing = waitForTask(store.read(service, account));
+    ASSERT_TRUE(missing.ok()) << missing.error().description().toStdString();
+    EXPECT_EQ(*missing, std::nullopt);
+
+    ASSERT_TRUE(waitForTask(store.write(service, account, "sk-first")).ok());
+    EXPECT_EQ(*waitForTask(store.read(service, account)), std::optional<QByteArray>("sk-first"));
+    ASSERT_TRUE(waitForTask(store.write(service, account, "sk-second")).ok());
+    EXPECT_EQ(*waitForTask(store.read(service, account)), std::optional<QByteArray>("sk-second"));
+
+    // Only text is kept; other bytes are refused and the item stays as it was.
+    const auto binary = waitForTask(store.write(service, account, QByteArray("\x00\xff\xfe-not-text", 12)));
+    ASSERT_FALSE(binary.ok());
+    EXPECT_EQ(binary.error().code(), int(KeyringErrorCode::invalidText));
+    EXPECT_EQ(*waitForTask(store.read(service, account)), std::optional<QByteArray>("sk-second"));
+
+    ASSERT_TRUE(waitForTask(store.remove(service, account)).ok());
+    EXPECT_EQ(*waitForTask(store.read(service, account)), std::nullopt);
+    EXPECT_TRUE(waitForTask(store.remove(service, account)).ok());
+}
+
+TEST(QtKeychainSecretStoreTest, KeychainStoreKeepsKeysExactlyThroughTheRealKeyring)
+{
+    QtKeychainSecretStore secrets;
+    KeychainStore store(secrets, uniqueService(), account);
+    for (const QString &key : {QStringLiteral("  sk-padded\n"), QString(), QStringLiteral("sk-\U0001F511")}) {
+        const auto saved = waitForTask(store.save(key));
+        ASSERT_TRUE(saved.ok()) << saved.error().description().toStdString();
+        const auto read = waitForTask(store.read());
+        ASSERT_TRUE(read.ok());
+        EXPECT_EQ(*read, std::optional<QString>(key));
+    }
+    EXPECT_TRUE(waitForTask(store.remove()).ok());
+}
+
+TEST(QtKeychainSecretStoreTest, WithoutASecretServiceCallsFailCleanlyAndNothingIsWrittenInPlainText)
+{
+    QTemporaryDir home;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home.filePath(QStringLiteral("no-bus")));
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    const ChildRun run = runChild(QStringLiteral("QtKeychainSecretStoreChild.NoSecretService"), env);
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << run.output.toStdString();
+    EXPECT_EQ(filesUnder(home.path()), QStringList());
+}
+
+TEST(QtKeychainSecretStoreChild, NoSecretService)
+{
+    if (!isChild())
+        GTEST_SKIP() << "runs in a child process";
+    QtKeychainSecretStore store(10s);
+    const QString service = uniqueService();
+    const auto read = waitForTask(store.read(service, account));
+    ASSERT_FALSE(read.ok());
+    const auto written = waitForTask(store.write(service, account, "sk-secret"));
+    ASSERT_FALSE(written.ok());
+    const auto removed = waitForTask(store.remove(service, account));
+    ASSERT_FALSE(removed.ok());
+    for (const Error &error : {read.error(), written.error(), removed.error()}) {
+        EXPECT_EQ(error.domain(), ErrorDomain::keyring);
+        EXPECT_NE(error.code(), int(KeyringErrorCode::timedOut)) << "should fail at once, not wait";
+    }
+}
+
+TEST(QtKeychainSecretStoreTest, AKeyringThatNeverAnswersTimesOut)
+{
+    // A private session bus on which the child itself plays a Secret Service that never answers,
+    // as a locked keyring waiting on its unlock prompt does.
+    QTemporaryDir dir;
+    QFile config(dir.filePath(QStringLiteral("bus.conf")));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=%1</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)").arg(dir.path()).toUtf8());
+    config.close();
+
+    QProcess bus;
+    bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--nofork"), QStringLiteral("--print-address"),
+                                               QStringLiteral("--config-file=") + config.fileName()});
+    ASSERT_TRUE(bus.waitForStarted());
+    QByteArray address;
+    while (!address.contains('\n') && bus.waitForReadyRead(10000))
+        address += bus.readAllStandardOutput();
+    ASSERT_FALSE(address.trimmed().isEmpty()) << bus.readAllStandardError().toStdString();
+
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(address.trimmed()));
+    const ChildRun run = runChild(QStringLiteral("QtKeychainSecretStoreChild.SilentSecretService"), env);
+    bus.kill();
+    bus.waitForFinished();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << run.output.toStdString();
+}
+
+namespace {
+// Takes every call and answers none.
+class SilentObject final : public QDBusVirtualObject
+{
+public:
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &, const QDBusConnection &) override { return true; }
+};
+} // namespace
+
+TEST(QtKeychainSecretStoreChild, SilentSecretService)
+{
+    if (!isChild())
+        GTEST_SKIP() << "runs in a child process";
+    SilentObject silent;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.isConnected());
+    ASSERT_TRUE(bus.registerVirtualObject(QStringLiteral("/org/freedesktop/secrets"), &silent, QDBusConnection::SubPath));
+    ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.secrets")));
+
+    QtKeychainSecretStore store(1s);
+    const auto read = waitForTask(store.read(uniqueService(), account));
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error().code(), int(KeyringErrorCode::timedOut)) << read.error().description().toStdString();
+    const auto written = waitForTask(store.write(uniqueService(), account, "sk-secret"));
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error().code(), int(KeyringErrorCode::timedOut));
+}

@@ -1,0 +1,75 @@
+#include "status/HighlightedMarkdownView.h"
+#include "status/Palette.h"
+#include "status/PulsingDot.h"
+#include "status/WaveformView.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+TEST(WaveformViewTest, BarsScaleWithLevelAndSilenceStillShows)
+{
+    WaveformView view({0.0, 0.5, 1.0, 1.5}, Palette::white(), 2, 2, 16);
+    const QList<QRectF> bars = view.barRects();
+    ASSERT_EQ(bars.size(), 4);
+    EXPECT_EQ(bars[0].height(), 2) << "a silent bar is 2 high";
+    EXPECT_EQ(bars[1].height(), 8);
+    EXPECT_EQ(bars[2].height(), 16);
+    EXPECT_EQ(bars[3].height(), 24) << "levels are not clamped";
+    for (const QRectF &bar : bars) {
+        EXPECT_EQ(bar.width(), 2);
+        EXPECT_EQ(bar.center().y(), 8) << "bars are centred in the row";
+    }
+    EXPECT_EQ(bars[1].left(), 4);
+    EXPECT_EQ(view.sizeHint(), QSize(14, 16));
+
+    WaveformView empty({}, Palette::white(), 2, 2, 16);
+    EXPECT_EQ(empty.sizeHint(), QSize(0, 16)) << "no bars: an empty row of the full height";
+}
+
+TEST(PulsingDotTest, BreathesBetweenFullAndSixTenthsEvery2_4Seconds)
+{
+    EXPECT_DOUBLE_EQ(PulsingDot::opacityAt(0), 1.0);
+    EXPECT_NEAR(PulsingDot::opacityAt(1200), 0.6, 1e-9);
+    EXPECT_NEAR(PulsingDot::opacityAt(600), 0.8, 1e-3) << "ease-in-out is symmetric about the middle";
+    EXPECT_DOUBLE_EQ(PulsingDot::opacityAt(2400), 1.0);
+    EXPECT_NEAR(PulsingDot::opacityAt(300), PulsingDot::opacityAt(2100), 1e-9) << "auto-reverse";
+    EXPECT_GT(PulsingDot::opacityAt(100), 0.99) << "slow start";
+
+    PulsingDot dot(Palette::recordingRed(), 8);
+    EXPECT_FALSE(dot.isPulsing());
+    EXPECT_EQ(dot.opacity(), 1.0);
+    dot.show();
+    EXPECT_TRUE(dot.isPulsing());
+}
+
+TEST(HighlightedMarkdownViewTest, ShowsTheTextAsWrittenWithMarkersStyled)
+{
+    const QString text = QStringLiteral("## Summary\n\n12. Do this");
+    HighlightedMarkdownView view(text);
+    QTextDocument *doc = view.document();
+    EXPECT_EQ(doc->blockCount(), 3) << "two line feeds in a row leave an empty middle line";
+    EXPECT_EQ(view.toPlainText(), text);
+    EXPECT_TRUE(view.isReadOnly());
+    EXPECT_TRUE(view.textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+
+    const auto formatAt = [doc](int position) {
+        QTextCursor cursor(doc);
+        cursor.setPosition(position + 1); // the format of the character before the cursor
+        return cursor.charFormat();
+    };
+    EXPECT_EQ(formatAt(0).foreground().color(), Palette::white());
+    EXPECT_EQ(formatAt(0).font().weight(), QFont::Bold);
+    EXPECT_EQ(formatAt(2).foreground().color(), Palette::white()) << "the space belongs to the marker";
+    EXPECT_EQ(formatAt(3).foreground().color(), Palette::textPrimary()) << "the heading's words stay plain";
+    EXPECT_EQ(formatAt(3).font().weight(), QFont::Normal);
+    EXPECT_EQ(formatAt(12).foreground().color(), Palette::amber());
+    EXPECT_EQ(formatAt(14).foreground().color(), Palette::amber()) << "the full stop belongs to the number";
+    EXPECT_EQ(formatAt(15).foreground().color(), Palette::textPrimary());
+    EXPECT_EQ(formatAt(16).font().pixelSize(), 12);
+
+    HighlightedMarkdownView empty{QString()};
+    EXPECT_TRUE(empty.toPlainText().isEmpty());
+}

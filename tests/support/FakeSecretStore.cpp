@@ -1,0 +1,37 @@
+#include "support/FakeSecretStore.h"
+
+#include <QCoroTimer>
+
+using namespace std::chrono_literals;
+
+QCoro::Task<Result<std::optional<QByteArray>, Error>> FakeSecretStore::read(QString service, QString account)
+{
+    ++calls;
+    co_await QCoro::sleepFor(0ms);
+    if (failure)
+        co_return fail(*failure);
+    const auto it = items.constFind({service, account});
+    if (it == items.constEnd())
+        co_return std::optional<QByteArray>();
+    co_return std::optional<QByteArray>(*it);
+}
+
+QCoro::Task<Result<void, Error>> FakeSecretStore::write(QString service, QString account, QByteArray secret)
+{
+    ++calls;
+    co_await QCoro::sleepFor(0ms);
+    if (failure)
+        co_return fail(*failure);
+    items.insert({service, account}, secret);
+    co_return Result<void, Error>();
+}
+
+QCoro::Task<Result<void, Error>> FakeSecretStore::remove(QString service, QString account)
+{
+    ++calls;
+    co_await QCoro::sleepFor(0ms);
+    if (failure)
+        co_return fail(*failure);
+    items.remove({service, account});
+    co_return Result<void, Error>();
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace Screenshot {
+// The folder for screenshots of widgets under test: "screenshots" next to the test programs' folder
+// in the build tree. Created on first use.
+QString directory();
+// Writes `widget` as "<directory>/<name>.png"; returns the path, or an empty string on failure.
+QString save(QWidget *widget, const QString &name);
+} // namespace Screenshot
