@@ -1,5 +1,7 @@
 #include "platform/linux/FfmpegMovieWriter.h"
 
+#include "platform/linux/FfmpegSupport.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -16,24 +18,12 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 constexpr int ioBufferSize = 1 << 16;
-
-Error ffmpegError(int averror, const char *what)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(averror, text, sizeof text);
-    const QString detail = QStringLiteral("%1: %2").arg(QString::fromUtf8(what), QString::fromUtf8(text));
-    // System errors (out of space, permission) keep their errno underneath, so they are recognised.
-    if (averror < 0 && -averror < 4096)
-        return Error(ErrorDomain::ffmpeg, averror, detail, Error::posix(-averror));
-    return Error(ErrorDomain::ffmpeg, averror, detail);
-}
 
 int writePacket(void *opaque, uint8_t *data, int size)
 {
@@ -65,9 +55,7 @@ int64_t seekFile(void *opaque, int64_t offset, int whence)
 
 std::variant<std::unique_ptr<MovieWriter>, Error> FfmpegMovieWriter::create(const QString &path)
 {
-    // The libraries' own chatter (encoder banners) stays out of the application's output.
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
+    Ffmpeg::routeLogging(); // the libraries' own messages go to the log, not to stderr
 
     // Created here, new and private: a screen recording is nobody else's to read.
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -77,12 +65,12 @@ std::variant<std::unique_ptr<MovieWriter>, Error> FfmpegMovieWriter::create(cons
 
     int result = avformat_alloc_output_context2(&writer->m_format, nullptr, "mov", nullptr);
     if (result < 0 || !writer->m_format)
-        return ffmpegError(result < 0 ? result : AVERROR(ENOMEM), "avformat_alloc_output_context2");
+        return Ffmpeg::error(result < 0 ? result : AVERROR(ENOMEM), "avformat_alloc_output_context2");
     auto *buffer = static_cast<unsigned char *>(av_malloc(ioBufferSize));
     writer->m_io = avio_alloc_context(buffer, ioBufferSize, 1, &writer->m_fd, nullptr, writePacket, seekFile);
     if (!writer->m_io) {
         av_free(buffer);
-        return ffmpegError(AVERROR(ENOMEM), "avio_alloc_context");
+        return Ffmpeg::error(AVERROR(ENOMEM), "avio_alloc_context");
     }
     writer->m_format->pb = writer->m_io;
     writer->m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
@@ -123,7 +111,7 @@ void FfmpegMovieWriter::closeFile()
 bool FfmpegMovieWriter::fail(int averror, const char *what)
 {
     if (!m_error)
-        m_error = ffmpegError(averror, what);
+        m_error = Ffmpeg::error(averror, what);
     if (m_status == Status::writing)
         m_status = Status::failed;
     return false;
