@@ -293,3 +293,41 @@ TEST_F(RecordingSessionDesktopTest, WithoutASoundServerThereIsNoMicrophone)
     EXPECT_EQ(started.error(), RunError(SessionError{SessionError::Kind::noMicrophoneAvailable, {}}));
     EXPECT_EQ(session->lifecycleState(), RecordingSession::LifecycleState::idle);
 }
+
+TEST_F(RecordingSessionDesktopTest, AMicrophoneThatDisappearsWhileRecordingFailsTheSession)
+{
+    // The microphone is a remapped source; unloading its module takes it away mid-recording.
+    QProcess list;
+    list.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules")});
+    ASSERT_TRUE(list.waitForFinished(5000));
+    QString module;
+    QString arguments;
+    for (const QString &line : QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (fields.size() >= 3 && fields[1] == QLatin1String("module-remap-source")
+            && fields[2].contains(QLatin1String("source_name=lumko_mic"))) {
+            module = fields[0];
+            arguments = fields[2];
+        }
+    }
+    ASSERT_FALSE(module.isEmpty());
+
+    auto session = make(area(QRectF(0, 0, 200, 200)));
+    ASSERT_TRUE(start(session).ok());
+    QTest::qWait(300);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("unload-module"), module}), 0);
+    const bool ended = QTest::qWaitFor([this] { return !outcomes.empty(); }, 10000);
+
+    // Put the microphone back for the tests that follow.
+    QStringList load{QStringLiteral("load-module"), QStringLiteral("module-remap-source")};
+    load += QProcess::splitCommand(arguments);
+    EXPECT_EQ(QProcess::execute(QStringLiteral("pactl"), load), 0);
+    EXPECT_EQ(QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), QStringLiteral("lumko_mic")}), 0);
+
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(outcomes[0].kind, Outcome::Kind::failed);
+    ASSERT_TRUE(outcomes[0].error);
+    EXPECT_TRUE(std::holds_alternative<Error>(*outcomes[0].error));
+    EXPECT_FALSE(QFileInfo::exists(session->outputPath()));
+    EXPECT_TRUE(captureLog.contains(QStringLiteral("failSession: <private>")));
+}
