@@ -13,6 +13,8 @@
 
 #include <QCoroFuture>
 
+#include <thread>
+
 namespace {
 QString describe(const RunError &error)
 {
@@ -332,13 +334,13 @@ QCoro::Task<> RecordingSession::stopCaptureAndFinish(bool deletingFile, std::opt
     // Both stops block (the stream joins its thread, the microphone waits for the server): they
     // run side by side off the main thread.
     co_await QtConcurrent::run([stream, capture] {
-        auto microphoneStop = QtConcurrent::run([capture] {
+        std::thread microphoneStop([capture] {
             if (capture)
                 capture->stopRunning();
         });
         if (stream)
             stream->stopCapture();
-        microphoneStop.waitForFinished();
+        microphoneStop.join();
     });
     m_captureRunning = false;
     // Queued behind every sample already waiting, since both captures have stopped.

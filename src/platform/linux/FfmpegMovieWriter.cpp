@@ -263,12 +263,12 @@ void FfmpegMovieWriter::appendVideo(const VideoFrame &frame)
 
     const uint8_t *pixels = frame.pixels;
     int stride = frame.stride;
-    std::vector<uint8_t> scaled;
     if (frame.width != m_width || frame.height != m_height) {
-        scaled.resize(size_t(m_width) * m_height * 4);
-        libyuv::ARGBScale(frame.pixels, frame.stride, frame.width, frame.height, scaled.data(), m_width * 4, m_width,
+        // Device pixels of a scaled screen to the logical size asked for.
+        m_scaled.resize(size_t(m_width) * m_height * 4);
+        libyuv::ARGBScale(frame.pixels, frame.stride, frame.width, frame.height, m_scaled.data(), m_width * 4, m_width,
                           m_height, libyuv::kFilterBilinear);
-        pixels = scaled.data();
+        pixels = m_scaled.data();
         stride = m_width * 4;
     }
     uint8_t **planes = m_videoFrame->data;

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <variant>
+#include <vector>
 
 struct AVAudioFifo;
 struct AVCodecContext;
@@ -70,6 +71,7 @@ private:
     AVFrame *m_audioFrame = nullptr;
     AVPacket *m_packet = nullptr;
     AVAudioFifo *m_fifo = nullptr;
+    std::vector<uint8_t> m_scaled; // frames of another size, scaled
     int m_width = 0; // the size asked for; the encoder's may be one larger
     int m_height = 0;
 
