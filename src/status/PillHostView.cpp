@@ -1,0 +1,132 @@
+#include "status/PillHostView.h"
+
+#include "app/AppState.h"
+#include "status/Easing.h"
+#include "status/PillView.h"
+#include "status/PillViewModel.h"
+#include "status/ScaleEffect.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <QWindow>
+
+PillHostView::PillHostView(PillViewModel &viewModel, AppState &appState)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
+                           | Qt::NoDropShadowWindowHint),
+      m_viewModel(viewModel), m_appState(appState), m_pill(new PillView(viewModel.pillState(), this)),
+      m_scale(new ScaleEffect(this)), m_scaleAnimation(new QVariantAnimation(this))
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowTitle(QStringLiteral("Lumko"));
+    m_pill->setGraphicsEffect(m_scale);
+
+    m_pill->setGeneratedPrompt(m_appState.generatedPrompt());
+    m_pill->setResultHadNoNarration(m_appState.resultHadNoNarration());
+    m_pill->setAudioLevels(m_appState.audioLevels());
+    connect(&m_viewModel, &PillViewModel::pillStateChanged, this, [this] { m_pill->setState(m_viewModel.pillState()); });
+    connect(&m_viewModel, &PillViewModel::flashTriggerChanged, this, &PillHostView::startFlash);
+    connect(&m_appState, &AppState::generatedPromptChanged, this, [this] { m_pill->setGeneratedPrompt(m_appState.generatedPrompt()); });
+    connect(&m_appState, &AppState::resultHadNoNarrationChanged, this,
+            [this] { m_pill->setResultHadNoNarration(m_appState.resultHadNoNarration()); });
+    connect(&m_appState, &AppState::audioLevelsChanged, this, [this] { m_pill->setAudioLevels(m_appState.audioLevels()); });
+
+    connect(m_pill, &PillView::stopRequested, &m_appState, &AppState::stop);
+    connect(m_pill, &PillView::cancelRequested, &m_appState, &AppState::cancel);
+    connect(m_pill, &PillView::copyRequested, this, &PillHostView::copyPrompt);
+    connect(m_pill, &PillView::toggleExpandRequested, this, &PillHostView::toggleExpand);
+    connect(m_pill, &PillView::dismissErrorRequested, this, &PillHostView::dismissError);
+    connect(m_pill, &PillView::retryErrorRequested, &m_appState, &AppState::retry);
+    connect(m_pill, &PillView::dismissResultRequested, &m_appState, &AppState::dismiss);
+
+    connect(m_scaleAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_scale->setScale(value.toReal());
+        m_scale->setEnabled(m_scale->scale() != 1.0);
+    });
+    m_scale->setEnabled(false);
+    resize(sizeHint());
+}
+
+qreal PillHostView::flashScale() const
+{
+    return m_scale->scale();
+}
+
+QSize PillHostView::sizeHint() const
+{
+    return m_pill->sizeHint();
+}
+
+void PillHostView::copyPrompt()
+{
+    const std::optional<QString> &prompt = m_appState.generatedPrompt();
+    if (!prompt || prompt->isEmpty())
+        return;
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(*prompt);
+}
+
+void PillHostView::toggleExpand()
+{
+    m_appState.setIsResultExpanded(!m_appState.isResultExpanded());
+}
+
+void PillHostView::dismissError()
+{
+    if (m_appState.state().isFailed())
+        m_appState.dismiss();
+}
+
+void PillHostView::startFlash()
+{
+    // Down quickly, hold, back up; a flash that starts while another runs takes over from the
+    // current scale, and the last step of every flash ends at 1.
+    animateScale(kFlashScale, kFlashDownMs, Easing::easeOut());
+    QTimer::singleShot(kFlashDownMs, this, [this] { animateScale(1.0, kFlashUpMs, Easing::easeIn()); });
+}
+
+void PillHostView::animateScale(qreal target, int durationMs, const QEasingCurve &curve)
+{
+    m_scaleAnimation->stop();
+    m_scaleAnimation->setStartValue(m_scale->scale());
+    m_scaleAnimation->setEndValue(target);
+    m_scaleAnimation->setDuration(durationMs);
+    m_scaleAnimation->setEasingCurve(curve);
+    m_scaleAnimation->start();
+}
+
+void PillHostView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_pill->setGeometry(rect());
+}
+
+void PillHostView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    // Dragged by its background: the window manager moves it when it can, else we do.
+    if (windowHandle() && windowHandle()->startSystemMove())
+        return;
+    m_dragOffset = event->globalPosition().toPoint() - pos();
+}
+
+void PillHostView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_dragOffset)
+        move(event->globalPosition().toPoint() - *m_dragOffset);
+    else
+        QWidget::mouseMoveEvent(event);
+}
+
+void PillHostView::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_dragOffset.reset();
+    QWidget::mouseReleaseEvent(event);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QRectF>
+#include <QWidget>
+
+// The recording focus overlay's window: black at half opacity over its whole area except the
+// cut-out over the recorded rectangle. Clicks pass through it, and the cut-out is not part of the
+// window at all (its shape leaves it out), so a capture never records the overlay there, with or
+// without a compositor.
+class RecordingFocusView : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr qreal kDimOpacity = 0.5;
+
+    RecordingFocusView();
+
+    QRectF cutout() const { return m_cutout; }
+    // In the view's own coordinates.
+    void setCutout(const QRectF &cutout);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void updateShape();
+
+    QRectF m_cutout;
+};
