@@ -1,7 +1,13 @@
 #include "BuildInfo.h"
+#include "app/LumkoApp.h"
+#include "app/PipelineStandIn.h"
+#include "app/SingleInstanceLock.h"
 #include "common/Log.h"
 
 #include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
 
 int main(int argc, char **argv)
 {
@@ -9,7 +15,22 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Lumko"));
     QApplication::setOrganizationName(QStringLiteral("Lumko"));
     QApplication::setApplicationVersion(QString::fromLatin1(BuildInfo::shortVersion));
+    // A tray application: closing a window never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // First of all: a second instance ends here, before it touches the first one's files.
+    SingleInstanceLock instanceLock;
+    if (instanceLock.acquire() != SingleInstanceLock::Outcome::acquired) {
+        std::fprintf(stderr, "%s\n", qPrintable(instanceLock.refusalMessage()));
+        return 1;
+    }
+
     Log::state().notice("Lumko %1 started", Log::pub(QString::fromLatin1(BuildInfo::shortVersion)));
+
+    LumkoApp::Services services;
+    services.makeSession = PipelineStandIn::sessionFactory();
+    services.run = PipelineStandIn::runServices();
+    LumkoApp lumko(std::move(services));
+    QTimer::singleShot(0, &lumko, &LumkoApp::applicationDidFinishLaunching);
     return app.exec();
 }

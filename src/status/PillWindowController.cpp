@@ -31,6 +31,11 @@ PillWindowController::PillWindowController(AppState &appState, QObject *parent)
     startObservingAppState();
 }
 
+PillHostView *PillWindowController::window() const
+{
+    return m_window.data();
+}
+
 PillWindowController::~PillWindowController()
 {
     delete m_window.data();

@@ -39,7 +39,7 @@ public:
 
     PillViewModel &viewModel() const { return *m_viewModel; }
     // Null until the first present state.
-    PillHostView *window() const { return m_window.data(); }
+    PillHostView *window() const;
 
     void apply(const std::optional<PillState> &state);
     void makeWindowIfNeeded();

@@ -15,6 +15,11 @@ RecordingFocusWindowController::RecordingFocusWindowController(AppState &appStat
 {
 }
 
+RecordingFocusView *RecordingFocusWindowController::window() const
+{
+    return m_window.data();
+}
+
 RecordingFocusWindowController::~RecordingFocusWindowController()
 {
     delete m_window.data();

@@ -24,7 +24,7 @@ public:
     void startObservingAppState();
 
     // Null until the first recording with a selection.
-    RecordingFocusView *window() const { return m_window.data(); }
+    RecordingFocusView *window() const;
 
     void apply();
     void makeWindowIfNeeded();
