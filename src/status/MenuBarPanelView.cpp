@@ -22,7 +22,6 @@ MenuBarPanelView::MenuBarPanelView(AppState &appState, RecentPromptStore &recent
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, kVerticalPadding, 0, kVerticalPadding);
     column->setSpacing(0);
-    column->setSizeConstraint(QLayout::SetFixedSize);
 
     column->addWidget(new MenuBarPanelHeader(this));
     column->addWidget(new PanelDivider(this));
@@ -48,6 +47,7 @@ MenuBarPanelView::MenuBarPanelView(AppState &appState, RecentPromptStore &recent
 
     connect(&m_appState, &AppState::stateChanged, this, &MenuBarPanelView::refreshRecordingRow);
     refreshRecordingRow();
+    adjustSize();
 }
 
 MenuRow *MenuBarPanelView::addRow(const QString &label, const RowTrailing &trailing, bool forceSelected)
