@@ -11,11 +11,12 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <QVariantAnimation>
-#include <QWindow>
 
 PillHostView::PillHostView(PillViewModel &viewModel, AppState &appState)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
-                           | Qt::NoDropShadowWindowHint),
+    // Outside the window manager's stacking (like a notification): above the focus overlay and
+    // above full-screen windows, on every desktop, never focused.
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::BypassWindowManagerHint
+                           | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint),
       m_viewModel(viewModel), m_appState(appState), m_pill(new PillView(viewModel.pillState(), this)),
       m_scale(new ScaleEffect(this)), m_scaleAnimation(new QVariantAnimation(this))
 {
@@ -111,9 +112,7 @@ void PillHostView::mousePressEvent(QMouseEvent *event)
         QWidget::mousePressEvent(event);
         return;
     }
-    // Dragged by its background: the window manager moves it when it can, else we do.
-    if (windowHandle() && windowHandle()->startSystemMove())
-        return;
+    // Dragged by its background (no window manager moves it).
     m_dragOffset = event->globalPosition().toPoint() - pos();
 }
 
