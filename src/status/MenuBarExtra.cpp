@@ -87,8 +87,9 @@ void MenuBarExtra::showPanel()
         Log::ui().error("tray panel not shown — no screen");
         return;
     }
+    // The laid-out size (its fixed width, not the rows' own wish).
     m_panel->adjustSize();
-    const QSize size = m_panel->sizeHint();
+    const QSize size = m_panel->size();
     m_panel->move(PanelPlacement::topLeft(iconGeometry, pointer, size, screen->availableGeometry()));
     m_panel->show();
     m_panel->activateWindow();
