@@ -13,6 +13,9 @@
 #include "status/MenuBarExtra.h"
 #include "status/PillWindowController.h"
 #include "status/RecordingFocusWindowController.h"
+#include "status/UpdateCheckDialog.h"
+
+#include "BuildInfo.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -100,8 +103,12 @@ void LumkoApp::applicationDidFinishLaunching()
 
 UpdaterViewModel &LumkoApp::updater()
 {
-    if (!m_updater)
+    if (!m_updater) {
         m_updater = std::make_unique<UpdaterViewModel>();
+        connect(m_updater.get(), &UpdaterViewModel::checkFinished, this, [](const UpdateCheckResult &result) {
+            UpdateCheckDialog::show(result, QString::fromLatin1(BuildInfo::shortVersion));
+        });
+    }
     return *m_updater;
 }
 

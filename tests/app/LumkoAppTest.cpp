@@ -89,7 +89,10 @@ TEST_F(LumkoAppTest, LaunchAtLoginStartsFromTheSystemRecord)
 
 TEST_F(LumkoAppTest, PanelStartRowRecordsTheWholeDisplayWithThePillAndWithoutTheOverlay)
 {
+    LogCapture logs;
     auto app = build();
+    // Offscreen there is no tray host: the application runs on and says why there is no icon.
+    EXPECT_EQ(logs.summary().filter(QStringLiteral("no system tray")).size(), 1) << logs.summary().join(u'\n').toStdString();
     ASSERT_NE(app->menuBarExtra(), nullptr);
     QTest::mouseClick(app->menuBarExtra()->panel()->recordingRow(), Qt::LeftButton);
     ASSERT_EQ(sessions.count(), 1);
