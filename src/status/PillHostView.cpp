@@ -18,7 +18,7 @@ PillHostView::PillHostView(PillViewModel &viewModel, AppState &appState)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::BypassWindowManagerHint
                            | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint),
       m_viewModel(viewModel), m_appState(appState), m_pill(new PillView(viewModel.pillState(), this)),
-      m_scale(new ScaleEffect(this)), m_scaleAnimation(new QVariantAnimation(this))
+      m_scale(new ScaleEffect(this)), m_scaleAnimation(new QVariantAnimation(this)), m_sizeAnimation(new QVariantAnimation(this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -28,7 +28,7 @@ PillHostView::PillHostView(PillViewModel &viewModel, AppState &appState)
     m_pill->setGeneratedPrompt(m_appState.generatedPrompt());
     m_pill->setResultHadNoNarration(m_appState.resultHadNoNarration());
     m_pill->setAudioLevels(m_appState.audioLevels());
-    connect(&m_viewModel, &PillViewModel::pillStateChanged, this, [this] { m_pill->setState(m_viewModel.pillState()); });
+    connect(&m_viewModel, &PillViewModel::pillStateChanged, this, &PillHostView::showState);
     connect(&m_viewModel, &PillViewModel::flashTriggerChanged, this, &PillHostView::startFlash);
     connect(&m_appState, &AppState::generatedPromptChanged, this, [this] { m_pill->setGeneratedPrompt(m_appState.generatedPrompt()); });
     connect(&m_appState, &AppState::resultHadNoNarrationChanged, this,
@@ -48,7 +48,66 @@ PillHostView::PillHostView(PillViewModel &viewModel, AppState &appState)
         m_scale->setEnabled(m_scale->scale() != 1.0);
     });
     m_scale->setEnabled(false);
+
+    // The animation's value is the time in milliseconds; the spring turns it into progress.
+    m_sizeAnimation->setStartValue(0);
+    connect(m_sizeAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &ms) {
+        const qreal t = m_spring.valueAt(ms.toReal() / 1000.0);
+        setContentSize(m_sizeFrom + (m_sizeTo - m_sizeFrom) * t);
+    });
+    connect(m_sizeAnimation, &QVariantAnimation::finished, this, [this] { setContentSize(m_sizeTo); });
+
+    m_contentSize = m_pill->sizeHint();
     resize(sizeHint());
+}
+
+bool PillHostView::isContentAnimating() const
+{
+    return m_sizeAnimation->state() == QAbstractAnimation::Running;
+}
+
+void PillHostView::showState()
+{
+    const QSizeF from = m_contentSize;
+    m_pill->setState(m_viewModel.pillState());
+    const QSizeF to = m_pill->sizeHint();
+    m_sizeAnimation->stop();
+    if (!m_pendingSpring || from == to) {
+        setContentSize(to);
+        return;
+    }
+    m_spring = *m_pendingSpring;
+    m_sizeFrom = from;
+    m_sizeTo = to;
+    setContentSize(from);
+    m_sizeAnimation->setEndValue(m_spring.settlingSeconds() * 1000.0);
+    m_sizeAnimation->setDuration(qRound(m_spring.settlingSeconds() * 1000.0));
+    m_sizeAnimation->start();
+}
+
+void PillHostView::setContentSize(const QSizeF &size)
+{
+    m_contentSize = size;
+    layoutPill();
+}
+
+void PillHostView::layoutPill()
+{
+    const QSize size = m_contentSize.toSize();
+    m_pill->setGeometry(QRect(QPoint((width() - size.width()) / 2, 0), size));
+}
+
+bool PillHostView::event(QEvent *event)
+{
+    // The pill's content asked for another size (a new stage text, the prompt arrived): follow it,
+    // or retarget a running spring.
+    if (event->type() == QEvent::LayoutRequest) {
+        if (isContentAnimating())
+            m_sizeTo = m_pill->sizeHint();
+        else
+            setContentSize(m_pill->sizeHint());
+    }
+    return QWidget::event(event);
 }
 
 qreal PillHostView::flashScale() const
@@ -103,7 +162,7 @@ void PillHostView::animateScale(qreal target, int durationMs, const QEasingCurve
 void PillHostView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_pill->setGeometry(rect());
+    layoutPill();
 }
 
 void PillHostView::mousePressEvent(QMouseEvent *event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "status/Spring.h"
+
 #include <QEasingCurve>
 #include <QWidget>
 
@@ -26,6 +28,9 @@ public:
     PillHostView(PillViewModel &viewModel, AppState &appState);
 
     PillView *pillView() const { return m_pill; }
+    // The spring for the next change of state (none: the pill takes its new size at once).
+    void setContentSpring(std::optional<Spring> spring) { m_pendingSpring = spring; }
+    bool isContentAnimating() const;
     qreal flashScale() const;
 
     QSize sizeHint() const override;
@@ -36,12 +41,16 @@ public:
     void dismissError();
 
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    void showState();
+    void setContentSize(const QSizeF &size);
+    void layoutPill();
     void startFlash();
     void animateScale(qreal target, int durationMs, const QEasingCurve &curve);
 
@@ -50,5 +59,12 @@ private:
     PillView *m_pill;
     ScaleEffect *m_scale;
     QVariantAnimation *m_scaleAnimation;
+    // The pill is centred at the top of the window at its own (possibly animated) size.
+    QSizeF m_contentSize;
+    QSizeF m_sizeFrom;
+    QSizeF m_sizeTo;
+    Spring m_spring;
+    std::optional<Spring> m_pendingSpring;
+    QVariantAnimation *m_sizeAnimation;
     std::optional<QPoint> m_dragOffset;
 };

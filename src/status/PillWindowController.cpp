@@ -18,7 +18,7 @@ bool isResult(const PillState &state)
 }
 } // namespace
 
-PillWindowController::Spring PillWindowController::springFor(const PillState &from, const PillState &to)
+Spring PillWindowController::springFor(const PillState &from, const PillState &to)
 {
     if (isResult(from) || isResult(to))
         return {0.2, 0.82};
@@ -60,7 +60,10 @@ void PillWindowController::apply(const std::optional<PillState> &state)
     makeWindowIfNeeded();
     // Shown: the window glides to its new size; hidden: it reappears at once where it belongs.
     const bool visible = m_window->isVisible();
+    // Shown, the pill's own frame springs to the new content's size inside the window.
+    m_window->setContentSpring(visible ? std::optional<Spring>(springFor(m_viewModel->pillState(), *state)) : std::nullopt);
     m_viewModel->setPillState(*state);
+    m_window->setContentSpring(std::nullopt);
     reposition(visible);
     FloatingWindowStack::orderFront(m_window);
 }

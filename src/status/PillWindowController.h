@@ -1,6 +1,7 @@
 #pragma once
 
 #include "status/PillState.h"
+#include "status/Spring.h"
 
 #include <QObject>
 #include <QPointer>
@@ -25,12 +26,6 @@ public:
 
     // The content change's spring when the pill is already shown: a softer one when a result is
     // involved on either side.
-    struct Spring
-    {
-        qreal response = 0;
-        qreal dampingFraction = 0;
-        bool operator==(const Spring &) const = default;
-    };
     static Spring springFor(const PillState &from, const PillState &to);
 
     // Starts following `appState` at once.

@@ -88,8 +88,14 @@ TEST_F(PillWindowControllerTest, ExpandingGrowsAroundTheCentreAndADraggedPillCom
     const QRect compact = window()->geometry();
 
     window()->move(10, 300); // dragged away by the user
+    const QSize compactPill = window()->pillView()->size();
     driver.app->setIsResultExpanded(true);
+    // The pill's frame springs from its old size to the new one, centred at the top.
+    EXPECT_TRUE(window()->isContentAnimating());
+    EXPECT_EQ(window()->pillView()->size(), compactPill);
     ASSERT_TRUE(settles());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window()->isContentAnimating(); }, 3000));
+    EXPECT_EQ(window()->pillView()->geometry(), QRect(QPoint(0, 0), window()->size()));
     const QRect expanded = window()->geometry();
     EXPECT_GT(expanded.height(), compact.height());
     EXPECT_EQ(expanded.top(), compact.top());
@@ -101,6 +107,9 @@ TEST_F(PillWindowControllerTest, TheSameStateAgainIsNotANewValueButIsOrderedFron
 {
     driver.record();
     QSignalSpy changes(&controller->viewModel(), &PillViewModel::pillStateChanged);
+    controller->apply(controller->viewModel().pillState());
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_FALSE(window()->isContentAnimating());
     window()->hide();
     controller->apply(controller->viewModel().pillState());
     EXPECT_EQ(changes.count(), 0);
@@ -113,7 +122,6 @@ TEST_F(PillWindowControllerTest, SpringByTransition)
     const PillState wrapping = PillState::wrappingUp(QStringLiteral("2:30"), QStringLiteral("3:00"));
     const PillState processing = PillState::processing(QStringLiteral("Transcribing your narration…"));
     const PillState error = PillState::error(QStringLiteral("No internet connection."), true);
-    using Spring = PillWindowController::Spring;
     const Spring result{0.2, 0.82};
     const Spring quick{0.16, 0.85};
     EXPECT_EQ(PillWindowController::springFor(PillState::resultCompact(), PillState::resultExpanded()), result);
@@ -121,6 +129,22 @@ TEST_F(PillWindowControllerTest, SpringByTransition)
     EXPECT_EQ(PillWindowController::springFor(PillState::resultExpanded(), recording), result);
     EXPECT_EQ(PillWindowController::springFor(recording, wrapping), quick);
     EXPECT_EQ(PillWindowController::springFor(processing, error), quick);
+}
+
+TEST(Spring, StartsAtRestOvershootsALittleAndSettles)
+{
+    const Spring soft{0.2, 0.82};
+    EXPECT_DOUBLE_EQ(soft.valueAt(0), 0.0);
+    EXPECT_GT(soft.valueAt(0.02), 0.0);
+    qreal peak = 0;
+    for (qreal t = 0; t < soft.settlingSeconds(); t += 0.005)
+        peak = std::max(peak, soft.valueAt(t));
+    EXPECT_GT(peak, 1.0);
+    EXPECT_LT(peak, 1.02) << "damping 0.82 overshoots by about 1 %";
+    EXPECT_NEAR(soft.settlingSeconds(), 0.268, 0.005);
+    EXPECT_DOUBLE_EQ(soft.valueAt(soft.settlingSeconds()), 1.0);
+    const Spring quick{0.16, 0.85};
+    EXPECT_LT(quick.settlingSeconds(), soft.settlingSeconds());
 }
 
 TEST_F(PillWindowControllerTest, FlashPulsesOnlyWhileShownAndEndsAtFullSize)
