@@ -49,8 +49,13 @@ TEST(SingleInstanceLaunch, ASecondLaunchSaysSoAndLeavesTheFirstOnesFilesAlone)
     // A recording of the running instance: a second launch must not sweep it.
     const QString live = temporary + QStringLiteral("/lumko-live.mov");
     ASSERT_TRUE(touch(live));
+    // The lock comes first, before the display is opened: the refusal needs none.
+    QProcessEnvironment noDisplay = env;
+    noDisplay.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    noDisplay.remove(QStringLiteral("DISPLAY"));
+    noDisplay.remove(QStringLiteral("WAYLAND_DISPLAY"));
     QProcess second;
-    second.setProcessEnvironment(env);
+    second.setProcessEnvironment(noDisplay);
     second.start(applicationPath(), {});
     ASSERT_TRUE(second.waitForFinished(20000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
