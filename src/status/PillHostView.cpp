@@ -1,6 +1,8 @@
 #include "status/PillHostView.h"
 
 #include "app/AppState.h"
+#include "platform/DesktopCompositing.h"
+#include "status/ContinuousRoundedRect.h"
 #include "status/Easing.h"
 #include "status/PillView.h"
 #include "status/PillViewModel.h"
@@ -66,8 +68,28 @@ bool PillHostView::isContentAnimating() const
     return m_sizeAnimation->state() == QAbstractAnimation::Running;
 }
 
+void PillHostView::showEvent(QShowEvent *event)
+{
+    m_composited = DesktopCompositing::isActive();
+    updateShape();
+    QWidget::showEvent(event);
+}
+
+void PillHostView::updateShape()
+{
+    // Without a compositor the window cannot be translucent: its shape cuts the round corners.
+    if (m_composited) {
+        if (!mask().isEmpty())
+            clearMask();
+        return;
+    }
+    const QPainterPath outline = ContinuousRoundedRect::path(QRectF(m_pill->geometry()), m_pill->cornerRadius());
+    setMask(QRegion(outline.toFillPolygon().toPolygon()));
+}
+
 void PillHostView::showState()
 {
+    m_composited = DesktopCompositing::isActive();
     const QSizeF from = m_contentSize;
     m_pill->setState(m_viewModel.pillState());
     const QSizeF to = m_pill->sizeHint();
@@ -95,6 +117,7 @@ void PillHostView::layoutPill()
 {
     const QSize size = m_contentSize.toSize();
     m_pill->setGeometry(QRect(QPoint((width() - size.width()) / 2, 0), size));
+    updateShape();
 }
 
 bool PillHostView::event(QEvent *event)

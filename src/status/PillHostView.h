@@ -42,6 +42,7 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -51,6 +52,7 @@ private:
     void showState();
     void setContentSize(const QSizeF &size);
     void layoutPill();
+    void updateShape();
     void startFlash();
     void animateScale(qreal target, int durationMs, const QEasingCurve &curve);
 
@@ -67,4 +69,5 @@ private:
     std::optional<Spring> m_pendingSpring;
     QVariantAnimation *m_sizeAnimation;
     std::optional<QPoint> m_dragOffset;
+    bool m_composited = true;
 };

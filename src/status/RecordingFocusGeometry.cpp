@@ -24,12 +24,21 @@ QRectF cutout(const QRectF &selection, const QRect &screenGeometry)
     return selection.translated(-QPointF(screenGeometry.topLeft()));
 }
 
-QRegion shape(const QSize &size, const QRectF &cutout)
+QRegion shape(const QSize &size, const QRectF &cutout, bool composited)
 {
-    const QRegion whole(QRect(QPoint(0, 0), size));
+    QRegion covered;
+    if (composited) {
+        covered = QRegion(QRect(QPoint(0, 0), size));
+    } else {
+        QList<QRect> rows;
+        rows.reserve(size.height() / 2 + 1);
+        for (int y = 0; y < size.height(); y += 2)
+            rows.append(QRect(0, y, size.width(), 1));
+        covered.setRects(rows.constData(), int(rows.size()));
+    }
     if (cutout.isEmpty())
-        return whole;
-    return whole.subtracted(QRegion(cutout.toAlignedRect()));
+        return covered;
+    return covered.subtracted(QRegion(cutout.toAlignedRect()));
 }
 
 } // namespace RecordingFocusGeometry

@@ -25,7 +25,9 @@ QRectF cutout(const QRectF &selection, const QRect &screenGeometry);
 
 // The part of an overlay of `size` that exists at all: everything except the cut-out, widened to
 // whole pixels so that no dimmed pixel ever lies over the recorded rectangle. Used as the window's
-// shape, so that a capture without a compositor never records the overlay.
-QRegion shape(const QSize &size, const QRectF &cutout);
+// shape, so that a capture without a compositor never records the overlay there. Without a
+// compositor a window cannot be translucent, so the overlay is then every other row only (drawn
+// opaque black): the screen still shows through, dimmed by half.
+QRegion shape(const QSize &size, const QRectF &cutout, bool composited = true);
 
 } // namespace RecordingFocusGeometry

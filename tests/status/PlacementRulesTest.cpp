@@ -107,4 +107,13 @@ TEST(RecordingFocusGeometry, ShapeLeavesOutEveryPixelOfTheCutout)
     EXPECT_EQ(RecordingFocusGeometry::shape(size, QRectF()), QRegion(0, 0, 200, 100));
 }
 
+TEST(RecordingFocusGeometry, WithoutACompositorEveryOtherRowOutsideTheCutout)
+{
+    const QRegion shape = RecordingFocusGeometry::shape(QSize(200, 100), QRectF(10, 20, 30, 40), false);
+    for (const QPoint p : {QPoint(0, 0), QPoint(199, 98), QPoint(9, 20), QPoint(41, 40)})
+        EXPECT_TRUE(shape.contains(p)) << p.x() << "," << p.y();
+    for (const QPoint p : {QPoint(0, 1), QPoint(199, 99), QPoint(10, 20), QPoint(39, 58), QPoint(100, 51)})
+        EXPECT_FALSE(shape.contains(p)) << p.x() << "," << p.y();
+}
+
 } // namespace

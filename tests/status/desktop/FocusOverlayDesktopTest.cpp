@@ -184,18 +184,22 @@ TEST(FocusOverlayDesktop, DimsAroundTheRecordedRectangleUnderThePill)
     ASSERT_TRUE(xdotool.waitForFinished(10000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return backdrop.presses > 0; }, 5000)) << "the overlay took the click";
 
-    // Without a compositor the overlay is not translucent, but the cut-out is not part of it at
-    // all: a capture of the recorded rectangle still sees only what is beneath.
+    // Without a compositor no window is translucent: the overlay then covers every other row in
+    // black, and the cut-out is not part of it at all, so a capture of the recorded rectangle
+    // still sees only what is beneath.
     if (compositor.startedHere()) {
         compositor.stop();
+        const QPoint row = outside.first(); // an even row
         const bool redrawn = QTest::qWaitFor([&] {
             shot = grabScreen(screen);
-            return !near(shot.pixelColor(outside.first()), halfDark(background), 4);
+            return near(shot.pixelColor(row), Qt::black, 2) && near(shot.pixelColor(row + QPoint(0, 1)), background, 2);
         }, 10000);
         shot.save(QDir(Screenshot::directory()).filePath(QStringLiteral("desktop-focus-overlay-no-compositor.png")));
-        ASSERT_TRUE(redrawn);
+        ASSERT_TRUE(redrawn) << "see desktop-focus-overlay-no-compositor.png";
+        EXPECT_FALSE(focus.window()->isComposited());
         for (const QPoint &p : inside)
             EXPECT_TRUE(near(shot.pixelColor(p), background, 2)) << "overlay in the cut-out at " << p.x() << "," << p.y();
+        EXPECT_TRUE(near(shot.pixelColor(pillOnScreen), Palette::surface(), 3)) << "the pill stays above";
     }
 
     // The recording ends: the overlay goes.
