@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,21 @@ TEST_F(PillWindowControllerTest, ExpandingGrowsAroundTheCentreAndADraggedPillCom
     EXPECT_EQ(expanded.top(), compact.top());
     EXPECT_LE(std::abs(expanded.center().x() - compact.center().x()), 1);
     Screenshot::save(window(), QStringLiteral("pill-window-result-expanded"));
+}
+
+TEST_F(PillWindowControllerTest, DraggedByItsBackground)
+{
+    driver.record();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+    const QRect before = window()->geometry();
+    QWindow *handle = window()->windowHandle();
+    const QPoint grip(4, before.height() / 2); // the frame's edge, no button there
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(handle, grip + QPoint(40, 30));
+    // The window moved with the pointer: the pointer is over the grip again.
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, grip);
+    EXPECT_EQ(window()->geometry(), before.translated(40, 30));
+    EXPECT_EQ(driver.app->state(), RecordingState::recording()) << "no button was pressed";
 }
 
 TEST_F(PillWindowControllerTest, TheSameStateAgainIsNotANewValueButIsOrderedFront)
