@@ -1,0 +1,87 @@
+#pragma once
+
+#include "common/CancellationToken.h"
+#include "common/Error.h"
+#include "common/Result.h"
+#include "pipeline/ApiKeySource.h"
+#include "pipeline/HttpAnswer.h"
+#include "pipeline/KeyValidationResult.h"
+#include "pipeline/MultipartBuilder.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QNetworkRequest>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <optional>
+
+class QNetworkAccessManager;
+
+// How the application talks to the hosted model service: the base URL, the one network manager of
+// the process, where the API key comes from, how a request is authorised, the single wait-and-resend
+// after a rate-limit answer, and the key check. It logs nothing: neither the key nor any answer.
+//
+// The key is sent only where it is meant to go: redirects are never followed (a 3xx is answered as
+// it is), plain HTTP is refused except to a loopback host, and a key holding control characters or
+// line breaks is never put into a header.
+//
+// Member coroutines copy what they need before they first suspend, so a client may be destroyed
+// while its requests are still running. Everything runs on the main thread.
+class OpenAIClient
+{
+public:
+    using MultipartBuilder = ::MultipartBuilder;
+
+    struct Settings
+    {
+        QUrl baseUrl;                                    // the API root; endpoints are appended to it
+        std::chrono::milliseconds requestTimeout{60000}; // longest silence while a request transfers
+        std::chrono::milliseconds keyCheckTimeout{15000}; // the same for the key check
+        std::chrono::milliseconds transferLimit{120000}; // longest whole transfer of one request
+        std::chrono::milliseconds defaultRetryWait{2000}; // wait after a 429 without a usable Retry-After
+    };
+    // The base URL the application was built with and the service's timeouts.
+    static Settings defaultSettings();
+
+    explicit OpenAIClient(ApiKeySource keySource, Settings settings = defaultSettings());
+
+    const Settings &settings() const { return m_settings; }
+
+    // The base URL with one endpoint ("models", "audio/transcriptions", ...) appended.
+    QUrl endpointUrl(const QString &endpoint) const;
+
+    // The stored key, read anew, trimmed of white space and newlines; none when there is no key,
+    // nothing is left after trimming, or it holds control characters (it could not go into a header).
+    QCoro::Task<std::optional<QString>> apiKey() const;
+
+    // A request of the services' pattern: the endpoint URL, the idle timeout and
+    // "Authorization: Bearer <key>". The caller adds its "Content-Type".
+    QNetworkRequest postRequest(const QString &endpoint, const QString &key) const;
+
+    // POSTs the request and answers whatever HTTP answer arrives, any status. After a 429 it waits
+    // (Retry-After, else the default wait; cancellable) and sends the same request once more,
+    // answering the second answer unchanged. Without an HTTP answer it fails with a "url" error
+    // (UrlErrorCode: cancelled, timedOut, cannotConnectToHost, ...).
+    QCoro::Task<Result<HttpAnswer, Error>> send(QNetworkRequest request, QByteArray body,
+                                                CancellationToken token = {}) const;
+
+    // Checks a key the user typed (not the stored one) with GET "models"; never fails.
+    QCoro::Task<KeyValidationResult> validateKey(QString key, CancellationToken token = {}) const;
+
+    // The answer's "Retry-After" as seconds: trimmed of spaces and tabs, the whole rest one C-locale
+    // floating-point number; none when absent or anything else (an HTTP date, "3 s", empty).
+    static std::optional<double> retryAfter(const HttpAnswer &answer);
+
+    // How long to wait before the resend: Retry-After, unless it is absent, negative, not finite or
+    // longer than one timer can wait (about 24.8 days), in which case the fallback.
+    static std::chrono::milliseconds retryWait(const HttpAnswer &answer, std::chrono::milliseconds fallback);
+
+    // The process's one network manager, created on first use (main thread).
+    static QNetworkAccessManager *network();
+
+private:
+    ApiKeySource m_keySource;
+    Settings m_settings;
+};

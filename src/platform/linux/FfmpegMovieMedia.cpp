@@ -1,0 +1,154 @@
+#include "platform/linux/FfmpegMovieMedia.h"
+
+#include "platform/linux/FfmpegAudioExportSession.h"
+#include "platform/linux/FfmpegFrameGenerator.h"
+#include "platform/linux/FfmpegImage.h"
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+#include <turbojpeg.h>
+
+#include <cmath>
+
+namespace {
+const QString kJpegDomain = QStringLiteral("turbojpeg");
+
+struct SwsDeleter
+{
+    void operator()(SwsContext *c) const { sws_freeContext(c); }
+};
+
+// The decoders' deprecated full-range formats, as their plain format and a range flag.
+AVPixelFormat plainFormat(AVPixelFormat format, bool &fullRange)
+{
+    switch (format) {
+    case AV_PIX_FMT_YUVJ420P: fullRange = true; return AV_PIX_FMT_YUV420P;
+    case AV_PIX_FMT_YUVJ422P: fullRange = true; return AV_PIX_FMT_YUV422P;
+    case AV_PIX_FMT_YUVJ444P: fullRange = true; return AV_PIX_FMT_YUV444P;
+    case AV_PIX_FMT_YUVJ440P: fullRange = true; return AV_PIX_FMT_YUV440P;
+    default: return format;
+    }
+}
+
+int swsColorspace(AVColorSpace space)
+{
+    switch (space) {
+    case AVCOL_SPC_BT709: return SWS_CS_ITU709;
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL: return SWS_CS_BT2020;
+    case AVCOL_SPC_SMPTE240M: return SWS_CS_SMPTE240M;
+    default: return SWS_CS_ITU601; // also the unmarked case: what screen recorders write
+    }
+}
+
+// The frame as 8-bit RGB at width x height: Lanczos when the size changes, the source's colour
+// matrix and range honoured (JPEG's YCbCr is then made from RGB by libjpeg-turbo).
+Ffmpeg::Frame toRgb(const AVFrame *source, int width, int height)
+{
+    bool fullRange = source->color_range == AVCOL_RANGE_JPEG;
+    const AVPixelFormat format = plainFormat(AVPixelFormat(source->format), fullRange);
+    std::unique_ptr<SwsContext, SwsDeleter> sws(
+        sws_getContext(source->width, source->height, format, width, height, AV_PIX_FMT_RGB24,
+                       SWS_LANCZOS | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr));
+    if (!sws)
+        return nullptr;
+    // Fails harmlessly for sources that are RGB already.
+    sws_setColorspaceDetails(sws.get(), sws_getCoefficients(swsColorspace(source->colorspace)), fullRange,
+                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+    Ffmpeg::Frame target(av_frame_alloc());
+    if (!target)
+        return nullptr;
+    target->format = AV_PIX_FMT_RGB24;
+    target->width = width;
+    target->height = height;
+    if (av_frame_get_buffer(target.get(), 0) < 0)
+        return nullptr;
+    if (sws_scale(sws.get(), source->data, source->linesize, 0, source->height, target->data, target->linesize) != height)
+        return nullptr;
+    return target;
+}
+} // namespace
+
+std::shared_ptr<MovieMedia> MovieMedia::system()
+{
+    Ffmpeg::routeLogging();
+    return std::make_shared<FfmpegMovieMedia>();
+}
+
+Result<MediaTime, Error> FfmpegMovieMedia::loadDuration(const QString &moviePath)
+{
+    auto input = Ffmpeg::openInput(moviePath);
+    if (!input)
+        return fail(input.error());
+    const int64_t duration = input.value()->duration;
+    if (duration == AV_NOPTS_VALUE)
+        return MediaTime{0, 0}; // indefinite
+    return MediaTime{duration, AV_TIME_BASE};
+}
+
+Result<bool, Error> FfmpegMovieMedia::loadHasVideoTrack(const QString &moviePath)
+{
+    auto input = Ffmpeg::openInput(moviePath);
+    if (!input)
+        return fail(input.error());
+    return Ffmpeg::videoStream(input->get()) >= 0;
+}
+
+std::unique_ptr<AudioExportSession> FfmpegMovieMedia::makeAudioExportSession(const QString &moviePath)
+{
+    return FfmpegAudioExportSession::create(moviePath);
+}
+
+std::unique_ptr<FrameGenerator> FfmpegMovieMedia::makeFrameGenerator(const QString &moviePath,
+                                                                     std::vector<MediaTime> times, MediaTime tolerance)
+{
+    return std::make_unique<FfmpegFrameGenerator>(moviePath, std::move(times), tolerance);
+}
+
+MovieImagePtr FfmpegMovieMedia::downsample(const MovieImagePtr &image, int limit)
+{
+    const auto *decoded = dynamic_cast<const FfmpegImage *>(image.get());
+    if (!decoded)
+        return nullptr;
+    const QSize size = fittedSize(image->width(), image->height(), limit);
+    if (size == QSize(image->width(), image->height()))
+        return image;
+    Ffmpeg::Frame scaled = toRgb(decoded->frame(), size.width(), size.height());
+    if (!scaled)
+        return nullptr;
+    return std::make_shared<FfmpegImage>(std::move(scaled));
+}
+
+Result<QByteArray, Error> FfmpegMovieMedia::encodeJpeg(const MovieImage &image, double quality)
+{
+    const auto *decoded = dynamic_cast<const FfmpegImage *>(&image);
+    if (!decoded)
+        return fail(Error(kJpegDomain, -1, QStringLiteral("not a decoded picture")));
+    const AVFrame *frame = decoded->frame();
+    Ffmpeg::Frame converted;
+    if (frame->format != AV_PIX_FMT_RGB24) {
+        converted = toRgb(frame, frame->width, frame->height);
+        if (!converted)
+            return fail(Error(kJpegDomain, -1, QStringLiteral("colour conversion failed")));
+        frame = converted.get();
+    }
+
+    tjhandle compressor = tjInitCompress();
+    if (!compressor)
+        return fail(Error(kJpegDomain, -1, QString::fromUtf8(tjGetErrorStr2(nullptr))));
+    unsigned char *bytes = nullptr;
+    unsigned long size = 0;
+    const int jpegQuality = std::clamp(int(std::lround(quality * 100.0)), 1, 100);
+    const int r = tjCompress2(compressor, frame->data[0], frame->width, frame->linesize[0], frame->height, TJPF_RGB,
+                              &bytes, &size, TJSAMP_420, jpegQuality, 0);
+    Result<QByteArray, Error> result = QByteArray();
+    if (r != 0)
+        result = fail(Error(kJpegDomain, tjGetErrorCode(compressor), QString::fromUtf8(tjGetErrorStr2(compressor))));
+    else
+        result = QByteArray(reinterpret_cast<const char *>(bytes), qsizetype(size));
+    tjFree(bytes);
+    tjDestroy(compressor);
+    return result;
+}

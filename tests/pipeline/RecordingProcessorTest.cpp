@@ -1,0 +1,293 @@
+// The processor over real movies made with the FFmpeg libraries.
+#include "support/ProcessorTestBed.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace {
+using Kind = ProcessingError::Kind;
+
+int modeOf(const QString &path)
+{
+    struct stat st {};
+    stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 0777;
+}
+
+std::optional<Kind> processingKind(const RunError &error)
+{
+    if (const auto *e = std::get_if<ProcessingError>(&error))
+        return e->kind;
+    return std::nullopt;
+}
+
+struct RecordingProcessorTest : ProcessorTestBed
+{
+    RecordingProcessor processor;
+
+    // A good movie for a playlist to point at.
+    QString truncatedSource()
+    {
+        TestMovieSpec spec;
+        return movie(QStringLiteral("target.mov"), spec);
+    }
+};
+} // namespace
+
+TEST_F(RecordingProcessorTest, RecordingBecomesAudioFramesAndManifest)
+{
+    TestMovieSpec spec;
+    spec.seconds = 9.5;
+    const QString moviePath = movie(QStringLiteral("a.mov"), spec);
+
+    const auto result = run(processor, moviePath);
+    ASSERT_TRUE(result.ok());
+    const ProcessedRecording &recording = result.value();
+
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Saving your narration…"), QStringLiteral("Capturing key moments…"),
+                                   QStringLiteral("Wrapping up…")}));
+    EXPECT_DOUBLE_EQ(recording.duration.seconds(), 9.5);
+    EXPECT_EQ(QFileInfo(recording.workingDirectory).fileName().left(11), QStringLiteral("lumko-work-"));
+    EXPECT_EQ(recording.audioURL, recording.workingDirectory + QStringLiteral("/audio.m4a"));
+    EXPECT_EQ(modeOf(recording.audioURL), 0600);
+
+    // Samples at 2, 4, 6 and 8 s; keyframes sit exactly there, so the frames are exact.
+    ASSERT_EQ(recording.frames.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const ExtractedFrame &frame = recording.frames[i];
+        EXPECT_EQ(frame.index, i);
+        EXPECT_EQ(frame.url, recording.workingDirectory + QString::asprintf("/frame-%03d.jpg", i));
+        EXPECT_DOUBLE_EQ(frame.timestamp.seconds(), 2.0 * (i + 1));
+        int width = 0, height = 0;
+        EXPECT_EQ(TestMovieWriter::frameNumberOfJpeg(frame.url, &width, &height), 20 * (i + 1));
+        EXPECT_EQ(width, 320);
+        EXPECT_EQ(height, 240);
+        EXPECT_EQ(modeOf(frame.url), 0600);
+    }
+
+    QFile manifest(recording.workingDirectory + QStringLiteral("/manifest.json"));
+    ASSERT_TRUE(manifest.open(QIODevice::ReadOnly));
+    EXPECT_EQ(manifest.readAll().toStdString(), R"({
+  "audioFilename" : "audio.m4a",
+  "durationSeconds" : 9.5,
+  "frames" : [
+    {
+      "filename" : "frame-000.jpg",
+      "index" : 0,
+      "timestampSeconds" : 2
+    },
+    {
+      "filename" : "frame-001.jpg",
+      "index" : 1,
+      "timestampSeconds" : 4
+    },
+    {
+      "filename" : "frame-002.jpg",
+      "index" : 2,
+      "timestampSeconds" : 6
+    },
+    {
+      "filename" : "frame-003.jpg",
+      "index" : 3,
+      "timestampSeconds" : 8
+    }
+  ]
+})");
+    EXPECT_EQ(modeOf(manifest.fileName()), 0600);
+    EXPECT_EQ(QDir(recording.workingDirectory).entryList(QDir::Files).size(), 6); // no temporary files left
+
+    EXPECT_EQ(processingLines(LogLevel::info),
+              (QStringList{QStringLiteral("working dir: <private>"), QStringLiteral("isolated audio: audio.m4a"),
+                           QStringLiteral("extracted 4 frames (first=frame-000.jpg, last=frame-003.jpg)"),
+                           QStringLiteral("manifest written")}));
+    EXPECT_TRUE(processingLines(LogLevel::error).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(moviePath)); // the movie is the caller's
+}
+
+// Movies from other recorders: keyframes far apart, B-frames, a length that ends on a sample
+// time, sizes to scale down or keep, odd sizes. Each sample is the frame nearest its time.
+TEST_F(RecordingProcessorTest, EveryKindOfMovieGivesTheFramesNearestTheSampleTimes)
+{
+    struct Case
+    {
+        const char *name;
+        TestMovieSpec spec;
+        QSize jpegSize;
+    };
+    const auto make = [](auto change) {
+        TestMovieSpec spec;
+        change(spec);
+        return spec;
+    };
+    const Case cases[] = {
+        {"sparse-keyframes", make([](TestMovieSpec &s) { s.seconds = 13; s.keyframeInterval = 250; }), {320, 240}},
+        {"b-frames", make([](TestMovieSpec &s) { s.seconds = 9; s.keyframeInterval = 250; s.bFrames = true; }),
+         {320, 240}},
+        {"b-frames-keyframes", make([](TestMovieSpec &s) { s.seconds = 9; s.bFrames = true; }), {320, 240}},
+        {"exactly-4s", make([](TestMovieSpec &s) { s.seconds = 4.0; }), {320, 240}},
+        {"odd-fps", make([](TestMovieSpec &s) { s.seconds = 5; s.fps = 7; s.keyframeInterval = 11; }), {320, 240}},
+        {"large", make([](TestMovieSpec &s) { s.seconds = 4.5; s.width = 2048; s.height = 1024; }), {1024, 512}},
+        {"full-hd", make([](TestMovieSpec &s) { s.seconds = 2.5; s.width = 1920; s.height = 1080; }), {1024, 576}},
+        {"odd-size", make([](TestMovieSpec &s) { s.seconds = 2.5; s.width = 801; s.height = 601; s.yuv444 = true; }),
+         {801, 601}},
+        // 1026 x (1024 / 2050) comes out a hair below 512.5 in floating point, so 512.
+        {"odd-scaled", make([](TestMovieSpec &s) { s.seconds = 2.5; s.width = 2050; s.height = 1026; }), {1024, 512}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = run(processor, movie(QString::fromUtf8(c.name) + QStringLiteral(".mov"), c.spec));
+        ASSERT_TRUE(result.ok());
+        const int expected = int(std::floor(c.spec.seconds / 2.0 + 1e-9));
+        ASSERT_EQ(result->frames.size(), expected);
+        const double lastFrameTime = double(std::lround(c.spec.seconds * c.spec.fps) - 1) / c.spec.fps;
+        for (const ExtractedFrame &frame : result->frames) {
+            const double requested = 2.0 * (frame.index + 1);
+            const double nearest = std::min(std::round(requested * c.spec.fps) / c.spec.fps, lastFrameTime);
+            EXPECT_NEAR(frame.timestamp.seconds(), nearest, 1e-9) << "sample " << requested;
+            int width = 0, height = 0;
+            const int shown = TestMovieWriter::frameNumberOfJpeg(frame.url, &width, &height);
+            EXPECT_EQ(QSize(width, height), c.jpegSize);
+            EXPECT_EQ(shown, int(std::lround(frame.timestamp.seconds() * c.spec.fps))) << "sample " << requested;
+        }
+    }
+}
+
+TEST_F(RecordingProcessorTest, MovieWithoutAacSoundIsEncodedToAac)
+{
+    TestMovieSpec spec;
+    spec.seconds = 4.5;
+    spec.audio = TestMovieSpec::Audio::pcm;
+    const auto result = run(processor, movie(QStringLiteral("pcm.mov"), spec));
+    ASSERT_TRUE(result.ok());
+    EXPECT_GT(QFileInfo(result->audioURL).size(), 1000); // codec and length: see the media tests
+}
+
+// Each bad movie ends with its error and leaves no working directory behind.
+TEST_F(RecordingProcessorTest, BadMoviesFailWithTheirErrorAndLeaveNothing)
+{
+    TestMovieSpec shortSpec;
+    shortSpec.seconds = 1.5;
+    TestMovieSpec soundOnly;
+    soundOnly.video = false;
+    TestMovieSpec silent;
+    silent.audio = TestMovieSpec::Audio::none;
+    TestMovieSpec full;
+    full.seconds = 6;
+
+    const QString empty = root.filePath(QStringLiteral("movies/empty.mov"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    const QString garbage = root.filePath(QStringLiteral("movies/garbage.mov"));
+    {
+        QFile f(garbage);
+        f.open(QIODevice::WriteOnly);
+        for (int i = 0; i < 20000; ++i)
+            f.write(QByteArray::number(i * 7919 % 65521));
+    }
+    // A playlist in disguise must not make the reader open the files it names.
+    const QString playlist = root.filePath(QStringLiteral("movies/playlist.mov"));
+    {
+        QFile f(playlist);
+        f.open(QIODevice::WriteOnly);
+        f.write("#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\n" + QFile::encodeName(truncatedSource()) + "\n#EXT-X-ENDLIST\n");
+    }
+    // A recorder that stopped mid-file: the index at the end never came.
+    const QString truncated = movie(QStringLiteral("truncated.mov"), full);
+    QFile::resize(truncated, QFileInfo(truncated).size() / 2);
+
+    struct Case
+    {
+        const char *name;
+        QString path;
+        std::optional<Kind> kind;    // a processing error, or
+        QString errorDomain;         // a media error passed through unchanged
+        bool audioExported;
+    };
+    const Case cases[] = {
+        {"shorter than 2 s", movie(QStringLiteral("short.mov"), shortSpec), Kind::emptyRecording, {}, true},
+        {"sound only", movie(QStringLiteral("sound.mov"), soundOnly), Kind::noVideoTrack, {}, true},
+        {"no sound", movie(QStringLiteral("silent.mov"), silent), Kind::audioExportSetupFailed, {}, false},
+        {"empty file", empty, std::nullopt, ErrorDomain::ffmpeg, false},
+        {"garbage", garbage, std::nullopt, ErrorDomain::ffmpeg, false},
+        {"truncated", truncated, std::nullopt, ErrorDomain::ffmpeg, false},
+        {"playlist", playlist, std::nullopt, ErrorDomain::ffmpeg, false},
+        {"missing", root.filePath(QStringLiteral("movies/none.mov")), std::nullopt, ErrorDomain::posix, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard lock(linesMutex);
+            lines.clear();
+        }
+        const auto result = run(processor, c.path);
+        ASSERT_FALSE(result.ok());
+        if (c.kind) {
+            EXPECT_EQ(processingKind(result.error()), c.kind);
+        } else {
+            const auto *error = std::get_if<Error>(&result.error());
+            ASSERT_NE(error, nullptr);
+            EXPECT_EQ(error->domain(), c.errorDomain) << error->description().toStdString();
+        }
+        EXPECT_EQ(processingLines(LogLevel::info).contains(QStringLiteral("isolated audio: audio.m4a")),
+                  c.audioExported);
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+// A movie cut short behind an index at the front of the file: the frames that are there are
+// kept, the missing ones are logged; nothing crashes or hangs.
+TEST_F(RecordingProcessorTest, MovieCutShortAfterItsIndexKeepsWhatIsThere)
+{
+    TestMovieSpec spec;
+    spec.seconds = 12;
+    spec.audioFirst = true;
+    const QString path = movie(QStringLiteral("cut.mov"), spec);
+    QFile::resize(path, QFileInfo(path).size() / 2);
+
+    const auto result = run(processor, path);
+    if (result.ok()) {
+        EXPECT_LT(result->frames.size(), 6);
+        EXPECT_FALSE(processingLines(LogLevel::error).isEmpty());
+    } else {
+        EXPECT_TRUE(leftovers().isEmpty());
+    }
+}
+
+TEST_F(RecordingProcessorTest, WorkingDirectoryThatCannotBeMadeIsReported)
+{
+    QFile blocker(root.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    TemporaryFiles::setDirectoryForTesting(blocker.fileName() + QStringLiteral("/tmp"));
+
+    const auto result = run(processor, root.filePath(QStringLiteral("movies/none.mov")));
+    ASSERT_FALSE(result.ok());
+    const auto *error = std::get_if<ProcessingError>(&result.error());
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->kind, Kind::workingDirectoryCreationFailed);
+    ASSERT_TRUE(error->underlying.has_value());
+    EXPECT_EQ(error->underlying->domain(), ErrorDomain::posix);
+    EXPECT_TRUE(labels.isEmpty());
+}
+
+TEST_F(RecordingProcessorTest, CancelledRunStopsAndLeavesNothing)
+{
+    TestMovieSpec spec;
+    spec.seconds = 20;
+    spec.keyframeInterval = 250;
+    const QString path = movie(QStringLiteral("long.mov"), spec);
+
+    for (const QString &cancelAt : {QStringLiteral("Saving your narration…"), QStringLiteral("Capturing key moments…")}) {
+        SCOPED_TRACE(cancelAt.toStdString());
+        CancellationToken token;
+        const auto result = run(
+            processor, path, [&](const QString &label) { if (label == cancelAt) token.cancel(); }, token);
+        ASSERT_FALSE(result.ok());
+        const auto *error = std::get_if<Error>(&result.error());
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->domain(), ErrorDomain::cancelled);
+        EXPECT_TRUE(leftovers().isEmpty());
+    }
+}
