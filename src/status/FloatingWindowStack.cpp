@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace FloatingWindowStack {
@@ -31,18 +32,21 @@ void add(QWidget *window, Level level)
 
 void orderFront(QWidget *window)
 {
+    if (window->isVisible())
+        return;
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     window->show();
+    window->raise();
     auto &list = entries();
     std::erase_if(list, [](const Entry &e) { return e.window.isNull(); });
-    std::stable_sort(list.begin(), list.end(), [](const Entry &a, const Entry &b) { return int(a.level) < int(b.level); });
-    bool known = false;
-    for (const Entry &e : list) {
-        known = known || e.window == window;
-        if (e.window->isVisible())
-            e.window->raise();
-    }
-    if (!known)
-        window->raise();
+    const auto own = std::find_if(list.begin(), list.end(), [window](const Entry &e) { return e.window == window; });
+    if (own == list.end())
+        return;
+    std::vector<Entry> above;
+    std::copy_if(list.begin(), list.end(), std::back_inserter(above),
+                 [&](const Entry &e) { return int(e.level) > int(own->level) && e.window->isVisible(); });
+    std::stable_sort(above.begin(), above.end(), [](const Entry &a, const Entry &b) { return int(a.level) < int(b.level); });
+    for (const Entry &e : above)
+        e.window->raise();
 }
 } // namespace FloatingWindowStack

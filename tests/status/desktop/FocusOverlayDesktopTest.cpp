@@ -6,6 +6,7 @@
 #include "support/AppStateDriver.h"
 #include "support/Screenshot.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -44,6 +45,26 @@ bool compositorRunning()
     }
     xcb_disconnect(connection);
     return owned;
+}
+
+// Where a top-level window stands in the X server's stacking order (0 = bottom); -1 when it is
+// not a child of the root window (a window manager's frame holds it).
+int stackingIndex(WId window)
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    int index = -1;
+    if (!xcb_connection_has_error(connection)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        if (xcb_query_tree_reply_t *tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr)) {
+            const xcb_window_t *children = xcb_query_tree_children(tree);
+            for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+                if (children[i] == xcb_window_t(window))
+                    index = i;
+            free(tree);
+        }
+    }
+    xcb_disconnect(connection);
+    return index;
 }
 
 // A compositor for the test: the one already running, else "xcompmgr -n", stopped at the end.
@@ -175,6 +196,26 @@ TEST(FocusOverlayDesktop, DimsAroundTheRecordedRectangleUnderThePill)
     for (const QPoint &p : outside)
         EXPECT_TRUE(near(shot.pixelColor(p), halfDark(background), 4)) << "not dimmed at " << p.x() << "," << p.y();
     EXPECT_TRUE(near(shot.pixelColor(pillOnScreen), Palette::surface(), 3)) << "the pill is above the overlay, undimmed";
+
+    // A popup opened above the overlay (a menu of another application, our tray panel) stays above
+    // it while the recording goes on: windows already shown are not raised again.
+    Backdrop popup(QColor(250, 200, 30));
+    popup.setWindowFlags(Qt::ToolTip | Qt::BypassWindowManagerHint);
+    popup.setGeometry(QRect(screenRect.topLeft() + QPoint(900, 500), QSize(120, 80)));
+    popup.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup));
+    const int overlayIndex = stackingIndex(focus.window()->windowHandle()->winId());
+    const int pillIndex = stackingIndex(pill.window()->windowHandle()->winId());
+    ASSERT_GE(overlayIndex, 0);
+    EXPECT_GT(pillIndex, overlayIndex) << "the pill above the overlay";
+    EXPECT_GT(stackingIndex(popup.windowHandle()->winId()), pillIndex);
+    driver.sessions.last()->reportElapsed(1.2); // the pill shows "0:01" and "0:02"
+    driver.sessions.last()->reportElapsed(2.2);
+    QCoreApplication::processEvents();
+    const int popupIndex = stackingIndex(popup.windowHandle()->winId());
+    EXPECT_GT(popupIndex, stackingIndex(pill.window()->windowHandle()->winId())) << "the pill was raised over the popup";
+    EXPECT_GT(popupIndex, stackingIndex(focus.window()->windowHandle()->winId())) << "the overlay was raised over the popup";
+    popup.hide();
 
     // Clicks on the dimmed area reach the window beneath.
     const QPoint click = screenRect.topLeft() + QPoint(100, 700);
