@@ -7,7 +7,7 @@
 namespace CaptureTarget {
 
 namespace {
-std::optional<ResolvedDisplay> fallback(const ShareableContent &content, const std::optional<ScreenInfo> &mainScreen)
+std::optional<ResolvedDisplay> fallback(const ShareableContent &content, const std::optional<CaptureScreen> &mainScreen)
 {
     if (!mainScreen || content.displays.empty())
         return std::nullopt;
@@ -28,16 +28,16 @@ StreamConfiguration baseConfiguration()
 int rounded(double value) { return int(std::lround(value)); } // halves away from zero
 } // namespace
 
-std::optional<ResolvedDisplay> resolveDisplay(const ShareableContent &content, const std::vector<ScreenInfo> &screens,
-                                              const std::optional<ScreenInfo> &mainScreen,
+std::optional<ResolvedDisplay> resolveDisplay(const ShareableContent &content, const std::vector<CaptureScreen> &screens,
+                                              const std::optional<CaptureScreen> &mainScreen,
                                               const std::optional<SelectionRect> &selection)
 {
     if (!selection || !selection->screenLocalizedName)
         return fallback(content, mainScreen);
 
     const QString &name = *selection->screenLocalizedName;
-    const ScreenInfo *screen = nullptr;
-    for (const ScreenInfo &candidate : screens) {
+    const CaptureScreen *screen = nullptr;
+    for (const CaptureScreen &candidate : screens) {
         if (candidate.name == name) {
             screen = &candidate;
             break;

@@ -12,7 +12,7 @@ namespace CaptureTarget {
 struct ResolvedDisplay
 {
     CaptureDisplay display;
-    ScreenInfo screen;
+    CaptureScreen screen;
 };
 
 struct StreamSetup
@@ -24,8 +24,8 @@ struct StreamSetup
 // The display to record and its screen: the selection's screen when it is still there and has a
 // capture display, else the first display paired with the main screen (logged when the
 // selection's screen was lost). Absent when there is no display or no main screen.
-std::optional<ResolvedDisplay> resolveDisplay(const ShareableContent &content, const std::vector<ScreenInfo> &screens,
-                                              const std::optional<ScreenInfo> &mainScreen,
+std::optional<ResolvedDisplay> resolveDisplay(const ShareableContent &content, const std::vector<CaptureScreen> &screens,
+                                              const std::optional<CaptureScreen> &mainScreen,
                                               const std::optional<SelectionRect> &selection);
 
 // Filter and output size: the whole display without a selection; a window on its own when it is

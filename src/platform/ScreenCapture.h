@@ -37,7 +37,7 @@ struct ShareableContent
 };
 
 // One screen as the desktop lays it out.
-struct ScreenInfo
+struct CaptureScreen
 {
     QString name;      // QScreen::name(): the localized name a selection refers to
     QRectF geometry;   // global logical coordinates
@@ -106,9 +106,9 @@ public:
     // The displays and the on-screen windows, or why they cannot be listed.
     virtual std::variant<ShareableContent, Error> shareableContent() = 0;
     // The desktop's screens in their usual order.
-    virtual std::vector<ScreenInfo> screens() = 0;
+    virtual std::vector<CaptureScreen> screens() = 0;
     // The screen under the pointer, else the primary screen; absent with no screen at all.
-    virtual std::optional<ScreenInfo> mainScreen() = 0;
+    virtual std::optional<CaptureScreen> mainScreen() = 0;
     virtual std::unique_ptr<ScreenStream> createStream(const ContentFilter &filter,
                                                        const StreamConfiguration &configuration,
                                                        StopHandler onStoppedWithError) = 0;

@@ -9,9 +9,9 @@ struct CaptureTargetTest : ::testing::Test
     QStringList captureLog;
     // Two screens side by side; the right one is display 2.
     ShareableContent content{{{1, 1440, 900}, {2, 1920, 1080}}, {{77, QRectF(300, 200, 800.5, 600.4)}}};
-    std::vector<ScreenInfo> screens{{QStringLiteral("DP-1"), QRectF(0, 0, 1440, 900), 1u},
+    std::vector<CaptureScreen> screens{{QStringLiteral("DP-1"), QRectF(0, 0, 1440, 900), 1u},
                                     {QStringLiteral("HDMI-1"), QRectF(1440, 0, 1920, 1080), 2u}};
-    std::optional<ScreenInfo> main = screens[0];
+    std::optional<CaptureScreen> main = screens[0];
 
     void SetUp() override
     {

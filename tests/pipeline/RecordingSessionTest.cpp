@@ -1,5 +1,7 @@
 #include "common/LogStore.h"
 #include "pipeline/RecordingSession.h"
+#include "pipeline/RecordingSessionAdapter.h"
+#include "pipeline/TemporaryFiles.h"
 #include "support/FakeCapturePlatform.h"
 
 #include <QFile>
@@ -401,4 +403,25 @@ TEST_F(RecordingSessionTest, ASessionDroppedWhileCancellingStillRemovesItsMovieB
     ASSERT_TRUE(QTest::qWaitFor([this] { return !QFile::exists(moviePath()); }, 5000));
     QTest::qWait(20);
     EXPECT_TRUE(outcomes.empty());
+}
+
+TEST_F(RecordingSessionTest, TheApplicationStatesHandleDrivesTheSessionAndHearsItsOutcome)
+{
+    TemporaryFiles::setDirectoryForTesting(dir.path()); // movies go to the private temporary folder
+    std::vector<RecordingSessionHandle::Outcome> heard;
+    std::vector<double> ticks;
+    auto factory = RecordingSessionAdapter::factory([this] { return fakes.platform(); });
+    auto handle = factory(std::nullopt, QString(),
+                          {[&](double s) { ticks.push_back(s); },
+                           [&](const RecordingSessionHandle::Outcome &o) { heard.push_back(o); }, {}});
+    ASSERT_TRUE(QCoro::waitFor(handle->start()).ok());
+    EXPECT_TRUE(handle->outputPath().startsWith(dir.path() + QStringLiteral("/lumko-")));
+    EXPECT_TRUE(handle->outputPath().endsWith(QStringLiteral(".mov")));
+    EXPECT_TRUE(QFile::exists(handle->outputPath()));
+    stream().deliver(FakeScreenStream::frame(100 * ms));
+    handle->stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.empty(); }, 5000));
+    EXPECT_EQ(heard[0].kind, RecordingSessionHandle::Outcome::Kind::finished);
+    EXPECT_EQ(heard[0].movieFile, handle->outputPath());
+    TemporaryFiles::setDirectoryForTesting({});
 }

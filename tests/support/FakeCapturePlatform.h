@@ -39,16 +39,16 @@ class FakeScreenCaptureService : public ScreenCaptureService
 {
 public:
     std::variant<ShareableContent, Error> content = ShareableContent{{{1, 1440, 900}}, {}};
-    std::vector<ScreenInfo> screenList{{QStringLiteral("Main"), QRectF(0, 0, 1440, 900), 1u}};
-    std::optional<ScreenInfo> main = screenList.front();
+    std::vector<CaptureScreen> screenList{{QStringLiteral("Main"), QRectF(0, 0, 1440, 900), 1u}};
+    std::optional<CaptureScreen> main = screenList.front();
     // Applied to the next stream created.
     std::optional<Error> addOutputError;
     std::optional<Error> startError;
     FakeScreenStream *lastStream = nullptr; // owned by the session
 
     std::variant<ShareableContent, Error> shareableContent() override { return content; }
-    std::vector<ScreenInfo> screens() override { return screenList; }
-    std::optional<ScreenInfo> mainScreen() override { return main; }
+    std::vector<CaptureScreen> screens() override { return screenList; }
+    std::optional<CaptureScreen> mainScreen() override { return main; }
     std::unique_ptr<ScreenStream> createStream(const ContentFilter &filter, const StreamConfiguration &configuration,
                                                StopHandler onStoppedWithError) override;
 };

@@ -35,7 +35,7 @@ QString atomName(xcb_connection_t *c, xcb_atom_t atom)
     return QString::fromUtf8(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
 }
 
-ScreenInfo screenInfo(const QScreen *screen) { return {screen->name(), QRectF(screen->geometry()), std::nullopt}; }
+CaptureScreen captureScreen(const QScreen *screen) { return {screen->name(), QRectF(screen->geometry()), std::nullopt}; }
 } // namespace
 
 X11ScreenCaptureService::X11ScreenCaptureService() = default;
@@ -122,16 +122,16 @@ std::variant<ShareableContent, Error> X11ScreenCaptureService::shareableContent(
     return content;
 }
 
-std::vector<ScreenInfo> X11ScreenCaptureService::screens()
+std::vector<CaptureScreen> X11ScreenCaptureService::screens()
 {
-    std::vector<ScreenInfo> result;
+    std::vector<CaptureScreen> result;
     const QList<QScreen *> qtScreens = QGuiApplication::screens();
     for (const QScreen *screen : qtScreens)
-        result.push_back(screenInfo(screen));
+        result.push_back(captureScreen(screen));
     if (!connect())
         return result;
     const std::vector<Monitor> found = monitors();
-    for (ScreenInfo &screen : result) {
+    for (CaptureScreen &screen : result) {
         for (const Monitor &monitor : found) {
             if (monitor.name == screen.name)
                 screen.displayId = monitor.id;
@@ -143,18 +143,18 @@ std::vector<ScreenInfo> X11ScreenCaptureService::screens()
     return result;
 }
 
-std::optional<ScreenInfo> X11ScreenCaptureService::mainScreen()
+std::optional<CaptureScreen> X11ScreenCaptureService::mainScreen()
 {
     const QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return std::nullopt;
-    for (const ScreenInfo &info : screens()) {
+    for (const CaptureScreen &info : screens()) {
         if (info.name == screen->name())
             return info;
     }
-    return screenInfo(screen);
+    return captureScreen(screen);
 }
 
 std::unique_ptr<ScreenStream> X11ScreenCaptureService::createStream(const ContentFilter &filter,

@@ -19,8 +19,8 @@ public:
     ~X11ScreenCaptureService() override;
 
     std::variant<ShareableContent, Error> shareableContent() override;
-    std::vector<ScreenInfo> screens() override;
-    std::optional<ScreenInfo> mainScreen() override;
+    std::vector<CaptureScreen> screens() override;
+    std::optional<CaptureScreen> mainScreen() override;
     std::unique_ptr<ScreenStream> createStream(const ContentFilter &filter, const StreamConfiguration &configuration,
                                                StopHandler onStoppedWithError) override;
 
