@@ -1,0 +1,123 @@
+#include "app/LumkoApp.h"
+
+#include "app/AppState.h"
+#include "app/LaunchAtLoginController.h"
+#include "app/PermissionsManager.h"
+#include "app/PreferencesStore.h"
+#include "app/RecentPromptStore.h"
+#include "app/UpdaterViewModel.h"
+#include "common/Log.h"
+#include "common/UserDefaults.h"
+#include "onboarding/OnboardingState.h"
+#include "platform/linux/XdgAutostartLoginItem.h"
+#include "status/MenuBarExtra.h"
+#include "status/PillWindowController.h"
+#include "status/RecordingFocusWindowController.h"
+#include "status/UpdateCheckDialog.h"
+
+#include "BuildInfo.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+namespace {
+// Set by every build of the application, read when launching finishes.
+bool presentOnboardingAtLaunch = false;
+
+// The application state's weak link to the permissions manager.
+RecordingPermissions recordingPermissions(PermissionsManager *manager)
+{
+    QPointer<PermissionsManager> weak(manager);
+    RecordingPermissions link;
+    link.startMonitoring = [weak](std::function<void(RecordingFailureReason)> onRevoked) {
+        if (!weak)
+            return;
+        weak->startMonitoring([onRevoked = std::move(onRevoked)](RevokedPermission permission) {
+            onRevoked(permission == RevokedPermission::screenRecording ? RecordingFailureReason::screenRecordingRevoked
+                                                                       : RecordingFailureReason::microphoneRevoked);
+        });
+    };
+    link.stopMonitoring = [weak] {
+        if (weak)
+            weak->stopMonitoring();
+    };
+    link.queries.isScreenCaptureAllowed = [weak] { return !weak || weak->screenCapturePreflight(); };
+    link.queries.isMicrophoneDeniedOrRestricted = [weak] { return weak && weak->microphoneStatus() == PermissionStatus::denied; };
+    return link;
+}
+} // namespace
+
+LumkoApp::LumkoApp(Services services, QObject *parent)
+    : QObject(parent), m_defaults(services.defaults ? *services.defaults : UserDefaults::standard()),
+      m_loginItems(services.loginItems ? std::move(services.loginItems) : std::make_unique<XdgAutostartLoginItem>())
+{
+    // The order is fixed: later objects use earlier ones.
+    m_appState = std::make_unique<AppState>(std::move(services.makeSession), std::move(services.run));
+    m_preferences = std::make_unique<PreferencesStore>(m_defaults);
+    m_permissions = services.makePermissions ? services.makePermissions(m_defaults)
+                                             : std::make_unique<PermissionsManager>(m_defaults);
+    m_onboarding = std::make_unique<OnboardingState>(m_defaults);
+    m_recentPrompts = std::make_unique<RecentPromptStore>(services.recentPromptsFile);
+    // The flag starts from the system's record of the login item.
+    m_launchAtLogin = std::make_unique<LaunchAtLoginController>(*m_loginItems);
+    m_pillController = std::make_unique<PillWindowController>(*m_appState);
+
+    m_appState->setPermissions(recordingPermissions(m_permissions.get()));
+    QPointer<RecentPromptStore> history(m_recentPrompts.get());
+    m_appState->setRecentPromptStore([history](const QString &prompt) {
+        if (history)
+            history->add(prompt);
+    });
+
+    m_recordingFocusController = std::make_unique<RecordingFocusWindowController>(*m_appState);
+    m_recordingFocusController->startObservingAppState();
+
+    presentOnboardingAtLaunch = !m_onboarding->hasCompletedOnboarding();
+
+    LaunchTasks::runOncePerProcess(services.launchTasks ? *services.launchTasks : LaunchTasks::application());
+
+    if (services.showTrayIcon) {
+        MenuBarPanelView::Actions actions{[this] { openSettings(); }, [] { QCoreApplication::quit(); }};
+        m_menuBarExtra = std::make_unique<MenuBarExtra>(*m_appState, *m_recentPrompts, updater(), std::move(actions));
+    }
+}
+
+LumkoApp::~LumkoApp()
+{
+    // The windows go before the model they show.
+    m_menuBarExtra.reset();
+    m_recordingFocusController.reset();
+    m_pillController.reset();
+}
+
+bool LumkoApp::shouldPresentOnboardingAtLaunch()
+{
+    return presentOnboardingAtLaunch;
+}
+
+void LumkoApp::applicationDidFinishLaunching()
+{
+    if (presentOnboardingAtLaunch)
+        openOnboarding();
+}
+
+UpdaterViewModel &LumkoApp::updater()
+{
+    if (!m_updater) {
+        m_updater = std::make_unique<UpdaterViewModel>();
+        connect(m_updater.get(), &UpdaterViewModel::checkFinished, this, [](const UpdateCheckResult &result) {
+            UpdateCheckDialog::show(result, QString::fromLatin1(BuildInfo::shortVersion));
+        });
+    }
+    return *m_updater;
+}
+
+void LumkoApp::openSettings()
+{
+    Log::ui().notice("settings window requested — it is not part of this build yet");
+}
+
+void LumkoApp::openOnboarding()
+{
+    Log::onboarding().notice("setup window requested — it is not part of this build yet");
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "app/RecordingSessionHandle.h"
+#include "pipeline/RecordingSession.h"
+
+#include <memory>
+
+// A RecordingSession as the application state's session handle. factory() makes sessions over
+// the desktop's own capture services (X11, PulseAudio, FFmpeg), movies in TemporaryFiles.
+class RecordingSessionAdapter : public RecordingSessionHandle
+{
+public:
+    explicit RecordingSessionAdapter(std::shared_ptr<RecordingSession> session) : m_session(std::move(session)) {}
+
+    static RecordingSessionFactory factory();
+    // The same over another platform (tests).
+    static RecordingSessionFactory factory(std::function<CapturePlatform()> platform);
+
+    QCoro::Task<Result<void, RunError>> start() override { return m_session->start(); }
+    void stop() override { m_session->stop(); }
+    void cancel() override { m_session->cancel(); }
+    QString outputPath() const override { return m_session->outputPath(); }
+
+    const std::shared_ptr<RecordingSession> &session() const { return m_session; }
+
+private:
+    std::shared_ptr<RecordingSession> m_session;
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "common/Error.h"
+#include "platform/AudioBuffer.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+// One audio input device.
+struct AudioDevice
+{
+    QString uniqueId;      // stable identifier, stored in the preferences
+    QString localizedName; // what the user sees
+    bool operator==(const AudioDevice &) const = default;
+};
+
+// One microphone being read.
+class MicrophoneCapture
+{
+public:
+    // Called for every buffer of samples on the capture's own delivery thread.
+    using SampleHandler = std::function<void(const AudioBuffer &)>;
+    // Called, from any thread, when the running capture fails; the error when one is known.
+    using RuntimeErrorHandler = std::function<void(const std::optional<Error> &)>;
+
+    virtual ~MicrophoneCapture() = default;
+
+    // Installs the sample receiver; the delivery thread carries queueLabel as its name. False when
+    // the capture cannot deliver.
+    virtual bool addOutput(SampleHandler handler, const QString &queueLabel) = 0;
+    virtual void setRuntimeErrorHandler(RuntimeErrorHandler handler) = 0;
+    // Blocking: starts reading and returns once samples flow, or with the reason they cannot.
+    virtual std::optional<Error> startRunning() = 0;
+    // Blocking: stops reading; afterwards no handler is called any more. Safe to call twice.
+    virtual void stopRunning() = 0;
+};
+
+// The system's microphones.
+class MicrophoneService
+{
+public:
+    virtual ~MicrophoneService() = default;
+
+    // Every input device, monitors of outputs excluded.
+    virtual std::vector<AudioDevice> devices() = 0;
+    virtual std::optional<AudioDevice> device(const QString &uniqueId) = 0;
+    // The system's default input; absent when there is none (or no sound server).
+    virtual std::optional<AudioDevice> defaultDevice() = 0;
+    // A capture of the device; not started yet.
+    virtual std::variant<std::unique_ptr<MicrophoneCapture>, Error> createCapture(const AudioDevice &device) = 0;
+};

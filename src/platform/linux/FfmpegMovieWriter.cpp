@@ -1,0 +1,440 @@
+#include "platform/linux/FfmpegMovieWriter.h"
+
+#include "platform/linux/FfmpegSupport.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+}
+#include <libyuv.h>
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+constexpr int ioBufferSize = 1 << 16;
+
+int writePacket(void *opaque, uint8_t *data, int size)
+{
+    const int fd = *static_cast<int *>(opaque);
+    int done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size_t(size - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return AVERROR(errno);
+        }
+        done += int(n);
+    }
+    return size;
+}
+
+int64_t seekFile(void *opaque, int64_t offset, int whence)
+{
+    const int fd = *static_cast<int *>(opaque);
+    if (whence == AVSEEK_SIZE) {
+        struct stat info;
+        return ::fstat(fd, &info) == 0 ? int64_t(info.st_size) : AVERROR(errno);
+    }
+    const off_t position = ::lseek(fd, off_t(offset), whence & ~AVSEEK_FORCE);
+    return position < 0 ? AVERROR(errno) : int64_t(position);
+}
+} // namespace
+
+std::variant<std::unique_ptr<MovieWriter>, Error> FfmpegMovieWriter::create(const QString &path)
+{
+    Ffmpeg::routeLogging(); // the libraries' own messages go to the log, not to stderr
+
+    // Created here, new and private: a screen recording is nobody else's to read.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return Error::posix(errno);
+    std::unique_ptr<FfmpegMovieWriter> writer(new FfmpegMovieWriter(path, fd));
+
+    int result = avformat_alloc_output_context2(&writer->m_format, nullptr, "mov", nullptr);
+    if (result < 0 || !writer->m_format)
+        return Ffmpeg::error(result < 0 ? result : AVERROR(ENOMEM), "avformat_alloc_output_context2");
+    auto *buffer = static_cast<unsigned char *>(av_malloc(ioBufferSize));
+    writer->m_io = avio_alloc_context(buffer, ioBufferSize, 1, &writer->m_fd, nullptr, writePacket, seekFile);
+    if (!writer->m_io) {
+        av_free(buffer);
+        return Ffmpeg::error(AVERROR(ENOMEM), "avio_alloc_context");
+    }
+    writer->m_format->pb = writer->m_io;
+    writer->m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    writer->m_packet = av_packet_alloc();
+    return std::unique_ptr<MovieWriter>(std::move(writer));
+}
+
+FfmpegMovieWriter::FfmpegMovieWriter(QString path, int fd) : m_path(std::move(path)), m_fd(fd) {}
+
+FfmpegMovieWriter::~FfmpegMovieWriter()
+{
+    avcodec_free_context(&m_video);
+    avcodec_free_context(&m_audio);
+    av_frame_free(&m_videoFrame);
+    av_frame_free(&m_audioFrame);
+    av_packet_free(&m_packet);
+    if (m_fifo)
+        av_audio_fifo_free(m_fifo);
+    closeFile();
+    avformat_free_context(m_format);
+}
+
+void FfmpegMovieWriter::closeFile()
+{
+    if (m_io) {
+        avio_flush(m_io);
+        av_freep(&m_io->buffer);
+        avio_context_free(&m_io);
+        if (m_format)
+            m_format->pb = nullptr;
+    }
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+bool FfmpegMovieWriter::fail(int averror, const char *what)
+{
+    if (!m_error)
+        m_error = Ffmpeg::error(averror, what);
+    if (m_status == Status::writing)
+        m_status = Status::failed;
+    return false;
+}
+
+int FfmpegMovieWriter::encoderThreads(int width, int height)
+{
+    // One thread per 1080p worth of pixels: x264 spends the least CPU single-threaded, and one
+    // thread encodes 1080p ultrafast well within a frame's time (measured: 0.26 CPU s per second
+    // with one thread, 0.28 with two, 0.30 with four).
+    const double fullHds = double(width) * height / (1920.0 * 1080.0);
+    return std::clamp(int(std::ceil(fullHds)), 1, 4);
+}
+
+bool FfmpegMovieWriter::addVideoInput(const VideoSettings &settings)
+{
+    if (m_video || settings.width <= 0 || settings.height <= 0)
+        return fail(AVERROR(EINVAL), "video input");
+    const AVCodec *codec = avcodec_find_encoder_by_name("libx264");
+    if (!codec)
+        return fail(AVERROR_ENCODER_NOT_FOUND, "libx264");
+    m_width = settings.width;
+    m_height = settings.height;
+    m_video = avcodec_alloc_context3(codec);
+    // 4:2:0 needs even sizes (and crops only in steps of two): an odd size is padded by one pixel.
+    m_video->width = m_width + (m_width & 1);
+    m_video->height = m_height + (m_height & 1);
+    m_video->pix_fmt = AV_PIX_FMT_YUV420P;
+    m_video->time_base = AVRational{1, framesPerSecond};
+    m_video->framerate = AVRational{framesPerSecond, 1};
+    m_video->gop_size = 10 * framesPerSecond; // keyframes are forced on the 2 s grid
+    m_video->thread_count = encoderThreads(m_video->width, m_video->height);
+    // libyuv's ARGBToI420 uses BT.601 limited range: say so.
+    m_video->colorspace = AVCOL_SPC_SMPTE170M;
+    m_video->color_primaries = AVCOL_PRI_BT709;
+    m_video->color_trc = AVCOL_TRC_BT709;
+    m_video->color_range = AVCOL_RANGE_MPEG;
+    if (m_format->oformat->flags & AVFMT_GLOBALHEADER)
+        m_video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    av_opt_set(m_video->priv_data, "preset", "ultrafast", 0);
+    av_opt_set_int(m_video->priv_data, "crf", 23, 0);
+    av_opt_set_int(m_video->priv_data, "forced-idr", 1, 0);
+    if (int result = avcodec_open2(m_video, codec, nullptr); result < 0)
+        return fail(result, "avcodec_open2 libx264");
+
+    m_videoFrame = av_frame_alloc();
+    m_videoFrame->format = m_video->pix_fmt;
+    m_videoFrame->width = m_video->width;
+    m_videoFrame->height = m_video->height;
+    if (int result = av_frame_get_buffer(m_videoFrame, 0); result < 0)
+        return fail(result, "av_frame_get_buffer");
+
+    m_videoStream = avformat_new_stream(m_format, nullptr);
+    if (!m_videoStream)
+        return fail(AVERROR(ENOMEM), "avformat_new_stream");
+    avcodec_parameters_from_context(m_videoStream->codecpar, m_video);
+    m_videoStream->time_base = m_video->time_base;
+    m_videoStream->avg_frame_rate = m_video->framerate;
+    return true;
+}
+
+bool FfmpegMovieWriter::addAudioInput(const AudioSettings &settings)
+{
+    if (m_audio || settings.formatId != 0x61616320 || settings.channels != 1)
+        return fail(AVERROR(EINVAL), "audio input");
+    const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    if (!codec)
+        return fail(AVERROR_ENCODER_NOT_FOUND, "aac");
+    m_audio = avcodec_alloc_context3(codec);
+    m_audio->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    m_audio->sample_rate = settings.sampleRate;
+    av_channel_layout_default(&m_audio->ch_layout, 1);
+    m_audio->bit_rate = settings.bitRate;
+    m_audio->time_base = AVRational{1, settings.sampleRate};
+    if (m_format->oformat->flags & AVFMT_GLOBALHEADER)
+        m_audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (int result = avcodec_open2(m_audio, codec, nullptr); result < 0)
+        return fail(result, "avcodec_open2 aac");
+
+    m_audioFrame = av_frame_alloc();
+    m_audioFrame->format = m_audio->sample_fmt;
+    m_audioFrame->sample_rate = m_audio->sample_rate;
+    m_audioFrame->nb_samples = m_audio->frame_size;
+    av_channel_layout_copy(&m_audioFrame->ch_layout, &m_audio->ch_layout);
+    if (int result = av_frame_get_buffer(m_audioFrame, 0); result < 0)
+        return fail(result, "av_frame_get_buffer audio");
+    m_fifo = av_audio_fifo_alloc(m_audio->sample_fmt, 1, m_audio->frame_size * 8);
+
+    m_audioStream = avformat_new_stream(m_format, nullptr);
+    if (!m_audioStream)
+        return fail(AVERROR(ENOMEM), "avformat_new_stream");
+    avcodec_parameters_from_context(m_audioStream->codecpar, m_audio);
+    m_audioStream->time_base = m_audio->time_base;
+    return true;
+}
+
+bool FfmpegMovieWriter::startWriting()
+{
+    if (!m_video || m_status != Status::unknown)
+        return fail(AVERROR(EINVAL), "start writing");
+    if (int result = avformat_write_header(m_format, nullptr); result < 0) {
+        m_status = Status::failed;
+        return fail(result, "avformat_write_header");
+    }
+    m_status = Status::writing;
+    return true;
+}
+
+void FfmpegMovieWriter::startSession(int64_t ptsNs)
+{
+    if (!m_startNs)
+        m_startNs = ptsNs;
+}
+
+bool FfmpegMovieWriter::isReadyForMoreMediaData(Track track) const
+{
+    return m_status == Status::writing && (track == Track::video ? !m_videoFinished : !m_audioFinished);
+}
+
+bool FfmpegMovieWriter::encode(AVCodecContext *encoder, AVStream *stream, AVFrame *frame)
+{
+    int result = avcodec_send_frame(encoder, frame);
+    if (result < 0 && result != AVERROR_EOF)
+        return fail(result, "avcodec_send_frame");
+    while ((result = avcodec_receive_packet(encoder, m_packet)) >= 0) {
+        av_packet_rescale_ts(m_packet, encoder->time_base, stream->time_base);
+        m_packet->stream_index = stream->index;
+        if (int written = av_interleaved_write_frame(m_format, m_packet); written < 0)
+            return fail(written, "av_interleaved_write_frame");
+    }
+    if (result != AVERROR(EAGAIN) && result != AVERROR_EOF)
+        return fail(result, "avcodec_receive_packet");
+    return true;
+}
+
+void FfmpegMovieWriter::appendVideo(const VideoFrame &frame)
+{
+    if (!isReadyForMoreMediaData(Track::video) || !m_startNs || !frame.pixels)
+        return;
+    // The 1/30 s slot this frame belongs to; a late frame takes its own slot, a second frame in one
+    // slot is dropped.
+    const int64_t slot = std::llround(double(frame.ptsNs - *m_startNs) * framesPerSecond / 1e9);
+    if (slot < 0 || slot <= m_lastSlot)
+        return;
+    if (int result = av_frame_make_writable(m_videoFrame); result < 0) {
+        fail(result, "av_frame_make_writable");
+        return;
+    }
+
+    const uint8_t *pixels = frame.pixels;
+    int stride = frame.stride;
+    if (frame.width != m_width || frame.height != m_height) {
+        // Device pixels of a scaled screen to the logical size asked for.
+        m_scaled.resize(size_t(m_width) * m_height * 4);
+        libyuv::ARGBScale(frame.pixels, frame.stride, frame.width, frame.height, m_scaled.data(), m_width * 4, m_width,
+                          m_height, libyuv::kFilterBilinear);
+        pixels = m_scaled.data();
+        stride = m_width * 4;
+    }
+    uint8_t **planes = m_videoFrame->data;
+    const int *lines = m_videoFrame->linesize;
+    libyuv::ARGBToI420(pixels, stride, planes[0], lines[0], planes[1], lines[1], planes[2], lines[2], m_width,
+                       m_height);
+    // Odd sizes: the padding column or row repeats its neighbour.
+    if (m_video->width != m_width) {
+        for (int y = 0; y < m_height; ++y)
+            planes[0][y * lines[0] + m_width] = planes[0][y * lines[0] + m_width - 1];
+    }
+    if (m_video->height != m_height)
+        std::memcpy(planes[0] + m_height * lines[0], planes[0] + (m_height - 1) * lines[0], size_t(m_video->width));
+
+    m_videoFrame->pts = slot;
+    m_videoFrame->pict_type = AV_PICTURE_TYPE_NONE;
+    if (slot >= m_nextKeySlot) {
+        // A keyframe on every 2 s boundary of recording time, so frames can be sampled from
+        // keyframes alone; robust to dropped frames.
+        constexpr int64_t every = int64_t(keyframeIntervalSeconds) * framesPerSecond;
+        m_videoFrame->pict_type = AV_PICTURE_TYPE_I;
+        m_nextKeySlot = (slot / every + 1) * every;
+    }
+    m_lastSlot = slot;
+    if (encode(m_video, m_videoStream, m_videoFrame))
+        ++m_videoFramesWritten;
+}
+
+void FfmpegMovieWriter::appendAudio(const AudioBuffer &buffer)
+{
+    if (!m_audio || !isReadyForMoreMediaData(Track::audio) || !m_startNs || !buffer.format)
+        return;
+    const AudioFormat &format = *buffer.format;
+    if (format.encoding != AudioFormat::Encoding::linearPcm || format.sampleRate != m_audio->sample_rate
+        || format.channels <= 0)
+        return; // the microphone delivers 44.1 kHz PCM; anything else cannot be placed in time
+    const int frames = buffer.frameCount();
+    if (frames <= 0)
+        return;
+
+    // Mix down to mono float.
+    std::vector<float> mono(size_t(frames), 0.0f);
+    const char *data = buffer.data.constData();
+    const int channels = format.channels;
+    for (int i = 0; i < frames; ++i) {
+        float sum = 0;
+        for (int c = 0; c < channels; ++c) {
+            const size_t index = size_t(i) * channels + c;
+            if (format.isFloat && format.bitsPerChannel == 32) {
+                float sample;
+                std::memcpy(&sample, data + index * 4, 4);
+                sum += sample;
+            } else if (format.isSignedInteger && format.bitsPerChannel == 16) {
+                int16_t sample;
+                std::memcpy(&sample, data + index * 2, 2);
+                sum += float(sample) / 32768.0f;
+            } else {
+                return;
+            }
+        }
+        mono[size_t(i)] = sum / float(channels);
+    }
+
+    const int rate = m_audio->sample_rate;
+    // Where this buffer's first sample belongs on the movie's time line, in samples.
+    const int64_t position = std::llround(double(buffer.ptsNs - *m_startNs) * rate / 1e9);
+    if (m_nextAudioPts) {
+        // Samples lost on the way (a dropped buffer): fill the gap with silence so the sample
+        // count stays the clock. Small jitter is left alone.
+        const int64_t expected = *m_nextAudioPts + av_audio_fifo_size(m_fifo);
+        const int64_t gap = position - expected;
+        if (gap > rate / 10) {
+            const std::vector<float> silence(size_t(gap), 0.0f);
+            pushAudioSamples(silence.data(), int(gap));
+        }
+    }
+    m_audioEndNs = buffer.ptsNs + int64_t(double(frames) * 1e9 / rate);
+    pushAudioSamples(mono.data(), frames);
+}
+
+void FfmpegMovieWriter::placeAudio()
+{
+    // The microphone's time stamps improve over its first buffers (its start estimate only ever
+    // moves earlier), so the track is placed once half a second has arrived, using the newest
+    // estimate; from then on the sample count is the clock, as AAC needs a gapless track.
+    const int rate = m_audio->sample_rate;
+    const int buffered = av_audio_fifo_size(m_fifo);
+    const double firstNs = double(m_audioEndNs) - double(buffered) * 1e9 / rate;
+    int64_t position = std::llround((firstNs - double(*m_startNs)) * rate / 1e9);
+    if (position < 0) {
+        av_audio_fifo_drain(m_fifo, int(std::min<int64_t>(-position, buffered))); // before the first frame
+        position = 0;
+    }
+    m_nextAudioPts = position;
+}
+
+void FfmpegMovieWriter::pushAudioSamples(const float *samples, int count)
+{
+    void *planes[1] = {const_cast<float *>(samples)};
+    if (av_audio_fifo_write(m_fifo, planes, count) < count) {
+        fail(AVERROR(ENOMEM), "av_audio_fifo_write");
+        return;
+    }
+    if (!m_nextAudioPts) {
+        if (av_audio_fifo_size(m_fifo) < m_audio->sample_rate / 2)
+            return;
+        placeAudio();
+    }
+    encodeAudioFromFifo(false);
+}
+
+void FfmpegMovieWriter::encodeAudioFromFifo(bool includingPartial)
+{
+    while (m_status == Status::writing) {
+        const int available = av_audio_fifo_size(m_fifo);
+        if (available <= 0 || (!includingPartial && available < m_audio->frame_size))
+            return;
+        const int count = std::min(available, m_audio->frame_size);
+        if (int result = av_frame_make_writable(m_audioFrame); result < 0) {
+            fail(result, "av_frame_make_writable audio");
+            return;
+        }
+        m_audioFrame->nb_samples = count; // the AAC encoder takes a short last frame
+        av_audio_fifo_read(m_fifo, reinterpret_cast<void **>(m_audioFrame->data), count);
+        m_audioFrame->pts = *m_nextAudioPts;
+        *m_nextAudioPts += count;
+        encode(m_audio, m_audioStream, m_audioFrame);
+    }
+}
+
+void FfmpegMovieWriter::markAsFinished(Track track)
+{
+    if (track == Track::video)
+        m_videoFinished = true;
+    else
+        m_audioFinished = true;
+}
+
+void FfmpegMovieWriter::finishWriting()
+{
+    if (m_status != Status::writing) {
+        closeFile();
+        if (m_status != Status::completed)
+            m_status = Status::failed;
+        return;
+    }
+    if (m_audio && !m_nextAudioPts && av_audio_fifo_size(m_fifo) > 0)
+        placeAudio();
+    if (m_audio && m_nextAudioPts)
+        encodeAudioFromFifo(true);
+    if (m_status == Status::writing)
+        encode(m_video, m_videoStream, nullptr);
+    if (m_status == Status::writing && m_audio)
+        encode(m_audio, m_audioStream, nullptr);
+    if (m_status == Status::writing) {
+        if (int result = av_write_trailer(m_format); result < 0)
+            fail(result, "av_write_trailer");
+    }
+    if (m_io) {
+        avio_flush(m_io);
+        if (m_io->error < 0)
+            fail(m_io->error, "avio_flush");
+    }
+    if (m_fd >= 0 && ::fsync(m_fd) != 0 && errno != EINVAL)
+        fail(AVERROR(errno), "fsync");
+    closeFile();
+    if (m_status == Status::writing)
+        m_status = Status::completed;
+}

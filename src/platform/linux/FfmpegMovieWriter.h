@@ -1,0 +1,86 @@
+#pragma once
+
+#include "platform/MovieWriter.h"
+
+#include <memory>
+#include <variant>
+#include <vector>
+
+struct AVAudioFifo;
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVIOContext;
+struct AVPacket;
+struct AVStream;
+
+// The movie writer over FFmpeg: QuickTime .mov, H.264 (libx264, yuv420p, ultrafast, a keyframe
+// every 2 s of recording time) and AAC (mono, 44.1 kHz, 64 kbit/s). Screen frames are BGRA,
+// converted with libyuv; an odd width or height is padded by one pixel (4:2:0 has no odd sizes).
+// Video sits on a 1/30 s grid of the media clock; audio is placed once from the microphone's
+// time stamps and then stamped by counting samples. The file is created new with mode 0600.
+class FfmpegMovieWriter : public MovieWriter
+{
+public:
+    static constexpr int framesPerSecond = 30;
+    static constexpr int keyframeIntervalSeconds = 2;
+    // x264 threads for a frame size: few, growing with the size.
+    static int encoderThreads(int width, int height);
+
+    // Creates the file (it must not exist yet) and a writer for it.
+    static std::variant<std::unique_ptr<MovieWriter>, Error> create(const QString &path);
+    ~FfmpegMovieWriter() override;
+
+    bool addVideoInput(const VideoSettings &settings) override;
+    bool addAudioInput(const AudioSettings &settings) override;
+    bool startWriting() override;
+    void startSession(int64_t ptsNs) override;
+    bool isReadyForMoreMediaData(Track track) const override;
+    void appendVideo(const VideoFrame &frame) override;
+    void appendAudio(const AudioBuffer &buffer) override;
+    void markAsFinished(Track track) override;
+    void finishWriting() override;
+    Status status() const override { return m_status; }
+    std::optional<Error> error() const override { return m_error; }
+
+    // Frames and audio samples handed to the encoders so far (for measurements).
+    int64_t videoFramesWritten() const { return m_videoFramesWritten; }
+
+private:
+    FfmpegMovieWriter(QString path, int fd);
+
+    bool fail(int averror, const char *what);
+    bool encode(AVCodecContext *encoder, AVStream *stream, AVFrame *frame);
+    void encodeAudioFromFifo(bool includingPartial);
+    void pushAudioSamples(const float *samples, int count);
+    void placeAudio();
+    void closeFile();
+
+    QString m_path;
+    int m_fd = -1;
+    Status m_status = Status::unknown;
+    std::optional<Error> m_error;
+
+    AVFormatContext *m_format = nullptr;
+    AVIOContext *m_io = nullptr;
+    AVCodecContext *m_video = nullptr;
+    AVCodecContext *m_audio = nullptr;
+    AVStream *m_videoStream = nullptr;
+    AVStream *m_audioStream = nullptr;
+    AVFrame *m_videoFrame = nullptr;
+    AVFrame *m_audioFrame = nullptr;
+    AVPacket *m_packet = nullptr;
+    AVAudioFifo *m_fifo = nullptr;
+    std::vector<uint8_t> m_scaled; // frames of another size, scaled
+    int m_width = 0; // the size asked for; the encoder's may be one larger
+    int m_height = 0;
+
+    std::optional<int64_t> m_startNs;
+    int64_t m_lastSlot = -1;
+    int64_t m_nextKeySlot = 0;
+    int64_t m_videoFramesWritten = 0;
+    std::optional<int64_t> m_nextAudioPts; // in samples; set once the track is placed
+    int64_t m_audioEndNs = 0;              // media-clock time just after the newest sample
+    bool m_videoFinished = false;
+    bool m_audioFinished = false;
+};

@@ -1,0 +1,211 @@
+#include "platform/linux/PulseMicrophoneCapture.h"
+
+#include "platform/MediaClock.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+
+namespace {
+constexpr int bytesPerFrame = 4; // float32, mono
+}
+
+PulseMicrophoneCapture::PulseMicrophoneCapture(QString sourceName) : m_sourceName(std::move(sourceName)) {}
+
+PulseMicrophoneCapture::~PulseMicrophoneCapture() { stopRunning(); }
+
+bool PulseMicrophoneCapture::addOutput(SampleHandler handler, const QString &queueLabel)
+{
+    if (m_loop || !handler)
+        return false;
+    m_handler = std::move(handler);
+    m_queueLabel = queueLabel;
+    return true;
+}
+
+void PulseMicrophoneCapture::setRuntimeErrorHandler(RuntimeErrorHandler handler)
+{
+    if (m_loop)
+        pa_threaded_mainloop_lock(m_loop);
+    m_runtimeError = std::move(handler);
+    if (m_loop)
+        pa_threaded_mainloop_unlock(m_loop);
+}
+
+Error PulseMicrophoneCapture::pulseError(int code, const char *what) const
+{
+    return Error(ErrorDomain::audio, code, QStringLiteral("%1: %2").arg(QString::fromUtf8(what), QString::fromUtf8(pa_strerror(code))));
+}
+
+std::optional<Error> PulseMicrophoneCapture::startRunning()
+{
+    if (m_loop)
+        return std::nullopt;
+    if (!m_handler)
+        return Error(ErrorDomain::audio, PA_ERR_INVALID, QStringLiteral("no output"));
+
+    m_loop = pa_threaded_mainloop_new();
+    pa_threaded_mainloop_set_name(m_loop, m_queueLabel.toUtf8().left(15).constData());
+    m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "Lumko");
+    pa_context_set_state_callback(m_context, &PulseMicrophoneCapture::contextStateChanged, this);
+    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        const Error error = pulseError(pa_context_errno(m_context), "pa_context_connect");
+        stopRunning();
+        return error;
+    }
+    pa_threaded_mainloop_lock(m_loop);
+    if (pa_threaded_mainloop_start(m_loop) < 0) {
+        pa_threaded_mainloop_unlock(m_loop);
+        stopRunning();
+        return Error(ErrorDomain::audio, PA_ERR_INTERNAL, QStringLiteral("pa_threaded_mainloop_start"));
+    }
+    for (;;) {
+        const pa_context_state_t state = pa_context_get_state(m_context);
+        if (state == PA_CONTEXT_READY)
+            break;
+        if (!PA_CONTEXT_IS_GOOD(state)) {
+            const Error error = pulseError(pa_context_errno(m_context), "pa_context_connect");
+            pa_threaded_mainloop_unlock(m_loop);
+            stopRunning();
+            return error;
+        }
+        pa_threaded_mainloop_wait(m_loop);
+    }
+
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, uint32_t(sampleRate), 1};
+    m_stream = pa_stream_new(m_context, "Narration", &spec, nullptr);
+    if (!m_stream) {
+        const Error error = pulseError(pa_context_errno(m_context), "pa_stream_new");
+        pa_threaded_mainloop_unlock(m_loop);
+        stopRunning();
+        return error;
+    }
+    pa_stream_set_state_callback(m_stream, &PulseMicrophoneCapture::streamStateChanged, this);
+    pa_stream_set_read_callback(m_stream, &PulseMicrophoneCapture::streamReadable, this);
+    // The default fragment is about 2 s: far too coarse for a level meter and for timing.
+    pa_buffer_attr attributes;
+    attributes.maxlength = uint32_t(-1);
+    attributes.tlength = attributes.prebuf = attributes.minreq = uint32_t(-1);
+    attributes.fragsize = uint32_t(sampleRate * fragmentMilliseconds / 1000 * bytesPerFrame);
+    const QByteArray source = m_sourceName.toUtf8();
+    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE
+                                         | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_DONT_MOVE);
+    if (pa_stream_connect_record(m_stream, source.isEmpty() ? nullptr : source.constData(), &attributes, flags) < 0) {
+        const Error error = pulseError(pa_context_errno(m_context), "pa_stream_connect_record");
+        pa_threaded_mainloop_unlock(m_loop);
+        stopRunning();
+        return error;
+    }
+    for (;;) {
+        const pa_stream_state_t state = pa_stream_get_state(m_stream);
+        if (state == PA_STREAM_READY)
+            break;
+        if (!PA_STREAM_IS_GOOD(state)) {
+            const Error error = pulseError(pa_context_errno(m_context), "pa_stream_connect_record");
+            pa_threaded_mainloop_unlock(m_loop);
+            stopRunning();
+            return error;
+        }
+        pa_threaded_mainloop_wait(m_loop);
+    }
+    m_running = true;
+    pa_threaded_mainloop_unlock(m_loop);
+    return std::nullopt;
+}
+
+void PulseMicrophoneCapture::stopRunning()
+{
+    if (!m_loop)
+        return;
+    pa_threaded_mainloop_lock(m_loop);
+    m_running = false;
+    m_runtimeError = {};
+    if (m_stream) {
+        pa_stream_set_read_callback(m_stream, nullptr, nullptr);
+        pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+        pa_stream_disconnect(m_stream);
+        pa_stream_unref(m_stream);
+        m_stream = nullptr;
+    }
+    if (m_context) {
+        pa_context_set_state_callback(m_context, nullptr, nullptr);
+        pa_context_disconnect(m_context);
+        pa_context_unref(m_context);
+        m_context = nullptr;
+    }
+    pa_threaded_mainloop_unlock(m_loop);
+    pa_threaded_mainloop_stop(m_loop); // joins the loop's thread: no callback runs after this
+    pa_threaded_mainloop_free(m_loop);
+    m_loop = nullptr;
+}
+
+void PulseMicrophoneCapture::contextStateChanged(pa_context *context, void *self)
+{
+    auto *capture = static_cast<PulseMicrophoneCapture *>(self);
+    const pa_context_state_t state = pa_context_get_state(context);
+    if (capture->m_running && !PA_CONTEXT_IS_GOOD(state))
+        capture->reportRuntimeError(capture->pulseError(pa_context_errno(context), "sound server connection lost"));
+    pa_threaded_mainloop_signal(capture->m_loop, 0);
+}
+
+void PulseMicrophoneCapture::streamStateChanged(pa_stream *stream, void *self)
+{
+    auto *capture = static_cast<PulseMicrophoneCapture *>(self);
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (capture->m_running && !PA_STREAM_IS_GOOD(state))
+        capture->reportRuntimeError(
+            capture->pulseError(pa_context_errno(pa_stream_get_context(stream)), "microphone stream failed"));
+    pa_threaded_mainloop_signal(capture->m_loop, 0);
+}
+
+void PulseMicrophoneCapture::reportRuntimeError(const Error &error)
+{
+    // Main loop thread, lock held.
+    if (m_failed)
+        return;
+    m_failed = true;
+    if (m_runtimeError)
+        m_runtimeError(error);
+}
+
+void PulseMicrophoneCapture::streamReadable(pa_stream *, size_t, void *self)
+{
+    static_cast<PulseMicrophoneCapture *>(self)->readAvailable();
+}
+
+void PulseMicrophoneCapture::readAvailable()
+{
+    while (m_stream && pa_stream_readable_size(m_stream) > 0) {
+        const void *data = nullptr;
+        size_t bytes = 0;
+        if (pa_stream_peek(m_stream, &data, &bytes) < 0)
+            return;
+        if (bytes == 0)
+            return;
+        const int frames = int(bytes / bytesPerFrame);
+        const int64_t now = MediaClock::nowNs();
+        pa_usec_t latency = 0;
+        int negative = 0;
+        if (pa_stream_get_latency(m_stream, &latency, &negative) < 0 || negative)
+            latency = 0;
+        // The first sample still unread was captured `latency` ago; the earliest estimate of the
+        // stream's start is the best one.
+        const double anchor = double(now) - double(latency) * 1000.0 - double(m_framesDelivered) * 1e9 / sampleRate;
+        if (!m_hasAnchor || anchor < m_anchorNs) {
+            m_anchorNs = anchor;
+            m_hasAnchor = true;
+        }
+
+        AudioBuffer buffer;
+        buffer.format = AudioFormat::float32(1, sampleRate);
+        buffer.ptsNs = int64_t(m_anchorNs + double(m_framesDelivered) * 1e9 / sampleRate);
+        if (data)
+            buffer.data = QByteArray(static_cast<const char *>(data), qsizetype(frames) * bytesPerFrame);
+        else
+            buffer.data = QByteArray(qsizetype(frames) * bytesPerFrame, '\0'); // a hole: silence
+        pa_stream_drop(m_stream);
+        m_framesDelivered += frames;
+        if (m_running && m_handler)
+            m_handler(buffer);
+    }
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/Microphone.h"
+
+#include <atomic>
+
+struct pa_context;
+struct pa_stream;
+struct pa_threaded_mainloop;
+
+// Reads one PulseAudio source (PipeWire serves the same API) as 32-bit float mono 44.1 kHz, in
+// 20 ms fragments, on a main loop thread of its own. Each buffer is stamped with the media clock
+// time of its first sample: the arrival time less the reported latency, smoothed by keeping the
+// earliest start estimate (delays only ever make a fragment later). A failed server connection
+// or stream while running is a runtime error.
+class PulseMicrophoneCapture : public MicrophoneCapture
+{
+public:
+    static constexpr int sampleRate = 44100;
+    static constexpr int fragmentMilliseconds = 20;
+
+    explicit PulseMicrophoneCapture(QString sourceName);
+    ~PulseMicrophoneCapture() override;
+
+    bool addOutput(SampleHandler handler, const QString &queueLabel) override;
+    void setRuntimeErrorHandler(RuntimeErrorHandler handler) override;
+    std::optional<Error> startRunning() override;
+    void stopRunning() override;
+
+private:
+    static void contextStateChanged(pa_context *context, void *self);
+    static void streamStateChanged(pa_stream *stream, void *self);
+    static void streamReadable(pa_stream *stream, size_t bytes, void *self);
+    void readAvailable();
+    void reportRuntimeError(const Error &error);
+    Error pulseError(int code, const char *what) const;
+
+    QString m_sourceName;
+    QString m_queueLabel;
+    SampleHandler m_handler;
+    RuntimeErrorHandler m_runtimeError; // guarded by the main loop lock
+    pa_threaded_mainloop *m_loop = nullptr;
+    pa_context *m_context = nullptr;
+    pa_stream *m_stream = nullptr;
+    bool m_running = false;      // guarded by the main loop lock
+    bool m_failed = false;       // guarded by the main loop lock
+    int64_t m_framesDelivered = 0;
+    double m_anchorNs = 0;       // estimated media-clock time of the first sample
+    bool m_hasAnchor = false;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/ScreenCapture.h"
+
+#include <QRect>
+
+#include <map>
+#include <mutex>
+
+struct xcb_connection_t;
+
+// Screens and capture on X11: displays are the RandR monitors (paired with Qt's screens by
+// name), windows are the window manager's clients (_NET_CLIENT_LIST_STACKING) that are mapped.
+// Logical sizes are converted to device pixels here. Main thread.
+class X11ScreenCaptureService : public ScreenCaptureService
+{
+public:
+    X11ScreenCaptureService();
+    ~X11ScreenCaptureService() override;
+
+    std::variant<ShareableContent, Error> shareableContent() override;
+    std::vector<CaptureScreen> screens() override;
+    std::optional<CaptureScreen> mainScreen() override;
+    std::unique_ptr<ScreenStream> createStream(const ContentFilter &filter, const StreamConfiguration &configuration,
+                                               StopHandler onStoppedWithError) override;
+
+private:
+    struct Monitor
+    {
+        uint32_t id = 0; // the monitor's name atom
+        QString name;
+        QRect pixels;
+    };
+
+    bool connect();
+    std::vector<Monitor> monitors();
+    double devicePixelRatio() const;
+
+    xcb_connection_t *m_connection = nullptr;
+    uint32_t m_root = 0;
+    QRect m_rootPixels;
+};

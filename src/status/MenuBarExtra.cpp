@@ -1,0 +1,96 @@
+#include "status/MenuBarExtra.h"
+
+#include "app/AppState.h"
+#include "common/Log.h"
+#include "status/MenuBarIconView.h"
+#include "status/PanelPlacement.h"
+#include "status/PulsingDot.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPalette>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+MenuBarExtra::MenuBarExtra(AppState &appState, RecentPromptStore &recentPrompts, UpdaterViewModel &updater,
+                           MenuBarPanelView::Actions actions, QObject *parent)
+    : QObject(parent), m_appState(appState),
+      m_panel(std::make_unique<MenuBarPanelView>(appState, recentPrompts, updater, std::move(actions))),
+      m_tray(std::make_unique<QSystemTrayIcon>()), m_pulseTimer(new QTimer(this))
+{
+    m_panel->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    m_panel->setAttribute(Qt::WA_TranslucentBackground);
+    // A click on the icon while the panel is open only closes it (no replay that reopens it).
+    m_panel->setAttribute(Qt::WA_NoMouseReplay);
+
+    m_pulseTimer->setInterval(kPulseFrameMs);
+    connect(m_pulseTimer, &QTimer::timeout, this, &MenuBarExtra::updateIcon);
+    connect(&m_appState, &AppState::isRecordingActiveChanged, this, &MenuBarExtra::updateIcon);
+    connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context)
+            togglePanel();
+    });
+
+    m_tray->setToolTip(QStringLiteral("Lumko"));
+    updateIcon();
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        Log::ui().notice("no system tray — the tray icon waits for a tray host; the recording hot key still works");
+    m_tray->show();
+}
+
+MenuBarExtra::~MenuBarExtra() = default;
+
+void MenuBarExtra::updateIcon()
+{
+    const bool recording = m_appState.isRecordingActive();
+    if (recording != m_recording) {
+        m_recording = recording;
+        if (recording) {
+            m_pulseClock.start();
+            m_pulseTimer->start();
+        } else {
+            m_pulseTimer->stop();
+        }
+    }
+    const qreal dotOpacity = recording ? PulsingDot::opacityAt(m_pulseClock.elapsed()) : 1.0;
+    // The idle logo is a template: drawn in the desktop's text colour, like other tray icons.
+    const QColor tint = QGuiApplication::palette().color(QPalette::WindowText);
+    QIcon icon;
+    for (const qreal ratio : {1.0, 2.0})
+        icon.addPixmap(QPixmap::fromImage(MenuBarIconView::trayImage(recording, dotOpacity, tint, ratio)));
+    icon.setIsMask(!recording);
+    m_tray->setIcon(icon);
+}
+
+void MenuBarExtra::togglePanel()
+{
+    if (m_panel->isVisible())
+        m_panel->hide();
+    else
+        showPanel();
+}
+
+void MenuBarExtra::showPanel()
+{
+    const QRect iconGeometry = m_tray->geometry();
+    const QPoint pointer = QCursor::pos();
+    QScreen *screen = nullptr;
+    if (iconGeometry.isValid() && !iconGeometry.isEmpty())
+        screen = QGuiApplication::screenAt(iconGeometry.center());
+    if (!screen)
+        screen = QGuiApplication::screenAt(pointer);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        Log::ui().error("tray panel not shown — no screen");
+        return;
+    }
+    // The laid-out size (its fixed width, not the rows' own wish).
+    m_panel->adjustSize();
+    const QSize size = m_panel->size();
+    m_panel->move(PanelPlacement::topLeft(iconGeometry, pointer, size, screen->availableGeometry()));
+    m_panel->show();
+    m_panel->activateWindow();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "status/MenuBarPanelView.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+
+#include <memory>
+
+class AppState;
+class QSystemTrayIcon;
+class QTimer;
+class RecentPromptStore;
+class UpdaterViewModel;
+
+// The application's place in the desktop's tray: the icon (the logo; red with a pulsing dot while
+// a recording is active) and the panel that a click on it opens, as a popup under the icon — or
+// near the pointer when the tray host does not say where the icon is. With no tray host at all
+// the application still runs (the hot key works); that is logged.
+class MenuBarExtra : public QObject
+{
+    Q_OBJECT
+public:
+    // How often the recording dot's pulse is redrawn into the tray picture.
+    static constexpr int kPulseFrameMs = 100;
+
+    MenuBarExtra(AppState &appState, RecentPromptStore &recentPrompts, UpdaterViewModel &updater,
+                 MenuBarPanelView::Actions actions, QObject *parent = nullptr);
+    ~MenuBarExtra() override;
+
+    QSystemTrayIcon *trayIcon() const { return m_tray.get(); }
+    MenuBarPanelView *panel() const { return m_panel.get(); }
+    bool isRecordingShown() const { return m_recording; }
+
+    // Shows the panel under the icon (or near the pointer); hides it when it is already open.
+    void togglePanel();
+    void showPanel();
+
+private:
+    void updateIcon();
+
+    AppState &m_appState;
+    std::unique_ptr<MenuBarPanelView> m_panel;
+    std::unique_ptr<QSystemTrayIcon> m_tray;
+    QTimer *m_pulseTimer;
+    QElapsedTimer m_pulseClock;
+    bool m_recording = false;
+};

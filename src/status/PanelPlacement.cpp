@@ -1,0 +1,29 @@
+#include "status/PanelPlacement.h"
+
+#include <algorithm>
+
+namespace PanelPlacement {
+namespace {
+int clampInto(int value, int low, int high) { return std::max(low, std::min(value, high)); }
+} // namespace
+
+QPoint topLeft(const QRect &iconGeometry, const QPoint &pointer, const QSize &panelSize, const QRect &availableGeometry)
+{
+    const QRect &area = availableGeometry;
+    const bool iconKnown = iconGeometry.isValid() && !iconGeometry.isEmpty();
+
+    // Anchor: the icon's bottom edge (panel below) or top edge (panel above); the pointer is a
+    // zero-size anchor.
+    const int anchorLeft = iconKnown ? iconGeometry.left() : pointer.x() - panelSize.width() / 2;
+    const int anchorBottom = iconKnown ? iconGeometry.bottom() + 1 : pointer.y();
+    const int anchorTop = iconKnown ? iconGeometry.top() : pointer.y();
+
+    int y = anchorBottom + kGap;
+    if (y + panelSize.height() > area.bottom() + 1 && anchorTop - kGap - panelSize.height() >= area.top())
+        y = anchorTop - kGap - panelSize.height();
+
+    const int x = clampInto(anchorLeft, area.left(), area.right() + 1 - panelSize.width());
+    y = clampInto(y, area.top(), area.bottom() + 1 - panelSize.height());
+    return {x, y};
+}
+} // namespace PanelPlacement

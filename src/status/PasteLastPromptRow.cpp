@@ -1,0 +1,142 @@
+#include "status/PasteLastPromptRow.h"
+
+#include "app/RecentPromptStore.h"
+#include "status/ContinuousRoundedRect.h"
+#include "status/Palette.h"
+#include "status/UiFont.h"
+
+#include <QClipboard>
+#include <QEnterEvent>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+// The same insets and shape as a menu row.
+constexpr qreal kOuterInsetX = 6;
+constexpr qreal kInnerInsetX = 10;
+constexpr qreal kInnerInsetY = 5;
+constexpr qreal kLineSpacing = 1;
+constexpr qreal kMinGap = 16;
+constexpr qreal kRadius = 6;
+
+const QFont &titleFont()
+{
+    static const QFont font = UiFont::system(13);
+    return font;
+}
+const QFont &hintFont()
+{
+    static const QFont font = UiFont::system(12);
+    return font;
+}
+const QFont &subtitleFont()
+{
+    static const QFont font = UiFont::system(11);
+    return font;
+}
+qreal firstLineHeight() { return std::max(QFontMetricsF(titleFont()).height(), QFontMetricsF(hintFont()).height()); }
+} // namespace
+
+PasteLastPromptRow::Colors PasteLastPromptRow::colorsFor(bool empty, bool hovered)
+{
+    using namespace Palette;
+    if (empty)
+        return {textTertiary(), withOpacity(textTertiary(), 0.6), withOpacity(textTertiary(), 0.7), Qt::transparent};
+    if (hovered)
+        return {textPrimary(), withOpacity(textPrimary(), 0.75), withOpacity(textPrimary(), 0.85), accent()};
+    return {textPrimary(), textTertiary(), textSecondary(), Qt::transparent};
+}
+
+PasteLastPromptRow::PasteLastPromptRow(RecentPromptStore &recentPrompts, QWidget *parent)
+    : QAbstractButton(parent), m_recentPrompts(recentPrompts)
+{
+    setText(title);
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, &PasteLastPromptRow::pasteLastPrompt);
+    connect(&m_recentPrompts, &RecentPromptStore::promptsChanged, this, &PasteLastPromptRow::refresh);
+    refresh();
+}
+
+bool PasteLastPromptRow::hasNoPrompt() const
+{
+    return m_recentPrompts.prompts().isEmpty();
+}
+
+QString PasteLastPromptRow::subtitle() const
+{
+    return hasNoPrompt() ? emptyText : m_recentPrompts.prompts().first().title;
+}
+
+void PasteLastPromptRow::pasteLastPrompt()
+{
+    if (hasNoPrompt())
+        return;
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(m_recentPrompts.prompts().first().prompt);
+}
+
+void PasteLastPromptRow::refresh()
+{
+    setEnabled(!hasNoPrompt());
+    update();
+}
+
+QSize PasteLastPromptRow::sizeHint() const
+{
+    const qreal w = 2 * (kOuterInsetX + kInnerInsetX) + QFontMetricsF(titleFont()).horizontalAdvance(title) + kMinGap
+        + QFontMetricsF(hintFont()).horizontalAdvance(shortcutHint);
+    const qreal h = 2 * kInnerInsetY + firstLineHeight() + kLineSpacing + QFontMetricsF(subtitleFont()).height();
+    return {static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(h))};
+}
+
+QSize PasteLastPromptRow::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void PasteLastPromptRow::enterEvent(QEnterEvent *event)
+{
+    QAbstractButton::enterEvent(event);
+    m_hovered = true;
+    update();
+}
+
+void PasteLastPromptRow::leaveEvent(QEvent *event)
+{
+    QAbstractButton::leaveEvent(event);
+    m_hovered = false;
+    update();
+}
+
+void PasteLastPromptRow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Colors c = colors();
+    const QRectF highlight = QRectF(rect()).adjusted(kOuterInsetX, 0, -kOuterInsetX, 0);
+    if (c.background.alpha() > 0)
+        painter.fillPath(ContinuousRoundedRect::path(highlight, kRadius), c.background);
+
+    const QRectF inner = highlight.adjusted(kInnerInsetX, kInnerInsetY, -kInnerInsetX, -kInnerInsetY);
+    const QRectF firstLine(inner.left(), inner.top(), inner.width(), firstLineHeight());
+    painter.setFont(titleFont());
+    painter.setPen(c.title);
+    painter.drawText(firstLine, Qt::AlignLeft | Qt::AlignVCenter, title);
+    painter.setFont(hintFont());
+    painter.setPen(c.hint);
+    painter.drawText(firstLine.adjusted(0, 0, 1, 0), Qt::AlignRight | Qt::AlignVCenter, shortcutHint);
+
+    const QFontMetricsF fm(subtitleFont());
+    const QRectF secondLine(inner.left(), firstLine.bottom() + kLineSpacing, inner.width(), fm.height());
+    painter.setFont(subtitleFont());
+    painter.setPen(c.subtitle);
+    // One line, cut at the end with an ellipsis when too long.
+    QString line = subtitle();
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    painter.drawText(secondLine, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(line, Qt::ElideRight, secondLine.width()));
+}

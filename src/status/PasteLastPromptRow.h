@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+
+class RecentPromptStore;
+
+// The tray panel's "Paste last prompt" row: the newest prompt's title on a second line, and a
+// click that puts that prompt's text on the clipboard (nothing is pasted anywhere: the row only
+// fills the clipboard). Greyed, never highlighted and inert while the history is empty.
+class PasteLastPromptRow : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    static inline const QString title = QStringLiteral("Paste last prompt");
+    static inline const QString shortcutHint = QStringLiteral("Ctrl+Super+V");
+    static inline const QString emptyText = QStringLiteral("No prompts yet");
+
+    struct Colors
+    {
+        QColor title;
+        QColor hint;
+        QColor subtitle;
+        QColor background; // transparent: no highlight
+
+        bool operator==(const Colors &) const = default;
+    };
+    static Colors colorsFor(bool empty, bool hovered);
+
+    explicit PasteLastPromptRow(RecentPromptStore &recentPrompts, QWidget *parent = nullptr);
+
+    bool hasNoPrompt() const;
+    // The second line: the newest title, or "No prompts yet".
+    QString subtitle() const;
+    bool isHovered() const { return m_hovered; }
+    Colors colors() const { return colorsFor(hasNoPrompt(), m_hovered); }
+    // Copies the newest prompt's text to the clipboard, replacing what was there; nothing when the
+    // history is empty.
+    void pasteLastPrompt();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    void refresh();
+
+    RecentPromptStore &m_recentPrompts;
+    bool m_hovered = false;
+};

@@ -1,0 +1,213 @@
+#include "status/PillHostView.h"
+
+#include "app/AppState.h"
+#include "platform/DesktopCompositing.h"
+#include "status/ContinuousRoundedRect.h"
+#include "status/Easing.h"
+#include "status/PillView.h"
+#include "status/PillViewModel.h"
+#include "status/ScaleEffect.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QVariantAnimation>
+
+PillHostView::PillHostView(PillViewModel &viewModel, AppState &appState)
+    // Outside the window manager's stacking (like a notification): above the focus overlay and
+    // above full-screen windows, on every desktop, never focused.
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::BypassWindowManagerHint
+                           | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint),
+      m_viewModel(viewModel), m_appState(appState), m_pill(new PillView(viewModel.pillState(), this)),
+      m_scale(new ScaleEffect(this)), m_scaleAnimation(new QVariantAnimation(this)), m_sizeAnimation(new QVariantAnimation(this))
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowTitle(QStringLiteral("Lumko"));
+    m_pill->setGraphicsEffect(m_scale);
+
+    m_pill->setGeneratedPrompt(m_appState.generatedPrompt());
+    m_pill->setResultHadNoNarration(m_appState.resultHadNoNarration());
+    m_pill->setAudioLevels(m_appState.audioLevels());
+    connect(&m_viewModel, &PillViewModel::pillStateChanged, this, &PillHostView::showState);
+    connect(&m_viewModel, &PillViewModel::flashTriggerChanged, this, &PillHostView::startFlash);
+    connect(&m_appState, &AppState::generatedPromptChanged, this, [this] { m_pill->setGeneratedPrompt(m_appState.generatedPrompt()); });
+    connect(&m_appState, &AppState::resultHadNoNarrationChanged, this,
+            [this] { m_pill->setResultHadNoNarration(m_appState.resultHadNoNarration()); });
+    connect(&m_appState, &AppState::audioLevelsChanged, this, [this] { m_pill->setAudioLevels(m_appState.audioLevels()); });
+
+    connect(m_pill, &PillView::stopRequested, &m_appState, &AppState::stop);
+    connect(m_pill, &PillView::cancelRequested, &m_appState, &AppState::cancel);
+    connect(m_pill, &PillView::copyRequested, this, &PillHostView::copyPrompt);
+    connect(m_pill, &PillView::toggleExpandRequested, this, &PillHostView::toggleExpand);
+    connect(m_pill, &PillView::dismissErrorRequested, this, &PillHostView::dismissError);
+    connect(m_pill, &PillView::retryErrorRequested, &m_appState, &AppState::retry);
+    connect(m_pill, &PillView::dismissResultRequested, &m_appState, &AppState::dismiss);
+
+    connect(m_scaleAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_scale->setScale(value.toReal());
+        m_scale->setEnabled(m_scale->scale() != 1.0);
+    });
+    m_scale->setEnabled(false);
+
+    // The animation's value is the time in milliseconds; the spring turns it into progress.
+    m_sizeAnimation->setStartValue(0);
+    connect(m_sizeAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &ms) {
+        const qreal t = m_spring.valueAt(ms.toReal() / 1000.0);
+        setContentSize(m_sizeFrom + (m_sizeTo - m_sizeFrom) * t);
+    });
+    connect(m_sizeAnimation, &QVariantAnimation::finished, this, [this] { setContentSize(m_sizeTo); });
+
+    m_contentSize = m_pill->sizeHint();
+    resize(sizeHint());
+}
+
+bool PillHostView::isContentAnimating() const
+{
+    return m_sizeAnimation->state() == QAbstractAnimation::Running;
+}
+
+void PillHostView::showEvent(QShowEvent *event)
+{
+    m_composited = DesktopCompositing::isActive();
+    updateShape();
+    QWidget::showEvent(event);
+}
+
+void PillHostView::updateShape()
+{
+    // Without a compositor the window cannot be translucent: its shape cuts the round corners.
+    if (m_composited) {
+        if (!mask().isEmpty())
+            clearMask();
+        return;
+    }
+    const QPainterPath outline = ContinuousRoundedRect::path(QRectF(m_pill->geometry()), m_pill->cornerRadius());
+    setMask(QRegion(outline.toFillPolygon().toPolygon()));
+}
+
+void PillHostView::showState()
+{
+    m_composited = DesktopCompositing::isActive();
+    const QSizeF from = m_contentSize;
+    m_pill->setState(m_viewModel.pillState());
+    const QSizeF to = m_pill->sizeHint();
+    m_sizeAnimation->stop();
+    if (!m_pendingSpring || from == to) {
+        setContentSize(to);
+        return;
+    }
+    m_spring = *m_pendingSpring;
+    m_sizeFrom = from;
+    m_sizeTo = to;
+    setContentSize(from);
+    m_sizeAnimation->setEndValue(m_spring.settlingSeconds() * 1000.0);
+    m_sizeAnimation->setDuration(qRound(m_spring.settlingSeconds() * 1000.0));
+    m_sizeAnimation->start();
+}
+
+void PillHostView::setContentSize(const QSizeF &size)
+{
+    m_contentSize = size;
+    layoutPill();
+}
+
+void PillHostView::layoutPill()
+{
+    const QSize size = m_contentSize.toSize();
+    m_pill->setGeometry(QRect(QPoint((width() - size.width()) / 2, 0), size));
+    updateShape();
+}
+
+bool PillHostView::event(QEvent *event)
+{
+    // The pill's content asked for another size (a new stage text, the prompt arrived): follow it,
+    // or retarget a running spring.
+    if (event->type() == QEvent::LayoutRequest) {
+        if (isContentAnimating())
+            m_sizeTo = m_pill->sizeHint();
+        else
+            setContentSize(m_pill->sizeHint());
+    }
+    return QWidget::event(event);
+}
+
+qreal PillHostView::flashScale() const
+{
+    return m_scale->scale();
+}
+
+QSize PillHostView::sizeHint() const
+{
+    return m_pill->sizeHint();
+}
+
+void PillHostView::copyPrompt()
+{
+    const std::optional<QString> &prompt = m_appState.generatedPrompt();
+    if (!prompt || prompt->isEmpty())
+        return;
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(*prompt);
+}
+
+void PillHostView::toggleExpand()
+{
+    m_appState.setIsResultExpanded(!m_appState.isResultExpanded());
+}
+
+void PillHostView::dismissError()
+{
+    if (m_appState.state().isFailed())
+        m_appState.dismiss();
+}
+
+void PillHostView::startFlash()
+{
+    // Down quickly, hold, back up; a flash that starts while another runs takes over from the
+    // current scale, and the last step of every flash ends at 1.
+    animateScale(kFlashScale, kFlashDownMs, Easing::easeOut());
+    QTimer::singleShot(kFlashDownMs, this, [this] { animateScale(1.0, kFlashUpMs, Easing::easeIn()); });
+}
+
+void PillHostView::animateScale(qreal target, int durationMs, const QEasingCurve &curve)
+{
+    m_scaleAnimation->stop();
+    m_scaleAnimation->setStartValue(m_scale->scale());
+    m_scaleAnimation->setEndValue(target);
+    m_scaleAnimation->setDuration(durationMs);
+    m_scaleAnimation->setEasingCurve(curve);
+    m_scaleAnimation->start();
+}
+
+void PillHostView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutPill();
+}
+
+void PillHostView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    // Dragged by its background (no window manager moves it).
+    m_dragOffset = event->globalPosition().toPoint() - pos();
+}
+
+void PillHostView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_dragOffset)
+        move(event->globalPosition().toPoint() - *m_dragOffset);
+    else
+        QWidget::mouseMoveEvent(event);
+}
+
+void PillHostView::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_dragOffset.reset();
+    QWidget::mouseReleaseEvent(event);
+}

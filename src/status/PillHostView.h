@@ -1,0 +1,73 @@
+#pragma once
+
+#include "status/Spring.h"
+
+#include <QEasingCurve>
+#include <QWidget>
+
+#include <optional>
+
+class AppState;
+class PillView;
+class PillViewModel;
+class QVariantAnimation;
+class ScaleEffect;
+
+// The pill window's root: a frameless, always-on-top, non-activating, translucent window holding
+// the PillView for the view model's state, with the result data and level meter read from the
+// application state directly. It wires the pill's buttons to the application state and the
+// clipboard, plays the short pulse on every flash, and can be dragged by its background.
+class PillHostView : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kFlashDownMs = 80;
+    static constexpr int kFlashUpMs = 100;
+    static constexpr qreal kFlashScale = 0.96;
+
+    PillHostView(PillViewModel &viewModel, AppState &appState);
+
+    PillView *pillView() const { return m_pill; }
+    // The spring for the next change of state (none: the pill takes its new size at once).
+    void setContentSpring(std::optional<Spring> spring) { m_pendingSpring = spring; }
+    bool isContentAnimating() const;
+    qreal flashScale() const;
+
+    QSize sizeHint() const override;
+
+    // The buttons' effects.
+    void copyPrompt();
+    void toggleExpand();
+    void dismissError();
+
+protected:
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void showState();
+    void setContentSize(const QSizeF &size);
+    void layoutPill();
+    void updateShape();
+    void startFlash();
+    void animateScale(qreal target, int durationMs, const QEasingCurve &curve);
+
+    PillViewModel &m_viewModel;
+    AppState &m_appState;
+    PillView *m_pill;
+    ScaleEffect *m_scale;
+    QVariantAnimation *m_scaleAnimation;
+    // The pill is centred at the top of the window at its own (possibly animated) size.
+    QSizeF m_contentSize;
+    QSizeF m_sizeFrom;
+    QSizeF m_sizeTo;
+    Spring m_spring;
+    std::optional<Spring> m_pendingSpring;
+    QVariantAnimation *m_sizeAnimation;
+    std::optional<QPoint> m_dragOffset;
+    bool m_composited = true;
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QRect>
+#include <QSize>
+
+// Where the pill window goes: centred horizontally on the available area of the main screen
+// (the screen minus panels and docks), its top edge 24 px below the top of that area.
+namespace PillPlacement {
+constexpr int kTopInset = 24;
+
+QRect frame(const QRect &availableGeometry, const QSize &size);
+} // namespace PillPlacement

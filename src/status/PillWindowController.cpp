@@ -1,0 +1,103 @@
+#include "status/PillWindowController.h"
+
+#include "app/AppState.h"
+#include "status/Easing.h"
+#include "status/FloatingWindowStack.h"
+#include "status/PillHostView.h"
+#include "status/PillPlacement.h"
+#include "status/PillViewModel.h"
+#include "status/ScreenInfo.h"
+
+#include <QPropertyAnimation>
+#include <QScreen>
+
+namespace {
+bool isResult(const PillState &state)
+{
+    return state.kind == PillState::Kind::resultCompact || state.kind == PillState::Kind::resultExpanded;
+}
+} // namespace
+
+Spring PillWindowController::springFor(const PillState &from, const PillState &to)
+{
+    if (isResult(from) || isResult(to))
+        return {0.2, 0.82};
+    return {0.16, 0.85};
+}
+
+PillWindowController::PillWindowController(AppState &appState, QObject *parent)
+    : QObject(parent), m_appState(appState), m_viewModel(new PillViewModel(this))
+{
+    startObservingAppState();
+}
+
+PillHostView *PillWindowController::window() const
+{
+    return m_window.data();
+}
+
+PillWindowController::~PillWindowController()
+{
+    delete m_window.data();
+}
+
+void PillWindowController::startObservingAppState()
+{
+    connect(&m_appState, &AppState::pillStateChanged, this, [this] { apply(m_appState.pillState()); });
+    apply(m_appState.pillState());
+}
+
+void PillWindowController::apply(const std::optional<PillState> &state)
+{
+    if (!state) {
+        if (m_window) {
+            if (m_geometryAnimation)
+                m_geometryAnimation->stop();
+            m_window->hide();
+        }
+        return;
+    }
+    makeWindowIfNeeded();
+    // Shown: the window glides to its new size; hidden: it reappears at once where it belongs.
+    const bool visible = m_window->isVisible();
+    // Shown, the pill's own frame springs to the new content's size inside the window.
+    m_window->setContentSpring(visible ? std::optional<Spring>(springFor(m_viewModel->pillState(), *state)) : std::nullopt);
+    m_viewModel->setPillState(*state);
+    m_window->setContentSpring(std::nullopt);
+    reposition(visible);
+    FloatingWindowStack::orderFront(m_window);
+}
+
+void PillWindowController::makeWindowIfNeeded()
+{
+    if (m_window)
+        return;
+    m_window = new PillHostView(*m_viewModel, m_appState);
+    m_window->setObjectName(QStringLiteral("pillWindow"));
+    FloatingWindowStack::add(m_window, FloatingWindowStack::Level::pill);
+    m_geometryAnimation = new QPropertyAnimation(m_window, "geometry", m_window);
+    m_geometryAnimation->setDuration(kRepositionMs);
+    m_geometryAnimation->setEasingCurve(Easing::easeInOut());
+}
+
+void PillWindowController::reposition(bool animated)
+{
+    QScreen *screen = ScreenInfo::mainScreen();
+    if (!m_window || !screen)
+        return;
+    const QRect frame = PillPlacement::frame(screen->availableGeometry(), m_window->sizeHint());
+    m_geometryAnimation->stop();
+    if (animated && frame != m_window->geometry()) {
+        m_geometryAnimation->setStartValue(m_window->geometry());
+        m_geometryAnimation->setEndValue(frame);
+        m_geometryAnimation->start();
+    } else {
+        m_window->setGeometry(frame);
+    }
+}
+
+void PillWindowController::flash()
+{
+    if (m_window && m_window->isVisible())
+        m_viewModel->setFlashTrigger(m_viewModel->flashTrigger() + 1);
+}

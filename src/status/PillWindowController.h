@@ -1,0 +1,54 @@
+#pragma once
+
+#include "status/PillState.h"
+#include "status/Spring.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <optional>
+
+class AppState;
+class PillHostView;
+class PillViewModel;
+class QPropertyAnimation;
+
+// Puts the pill on screen and keeps it in line with the application state: every change of the
+// derived pill state is applied (absent: the window is ordered out; present: the window is made
+// on first use, updated, sized to its content, centred 24 px below the top of the main screen's
+// available area and ordered front without taking the focus). The window is made by the first
+// present state and then kept for the life of the controller.
+class PillWindowController : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kRepositionMs = 200;
+
+    // The content change's spring when the pill is already shown: a softer one when a result is
+    // involved on either side.
+    static Spring springFor(const PillState &from, const PillState &to);
+
+    // Starts following `appState` at once.
+    explicit PillWindowController(AppState &appState, QObject *parent = nullptr);
+    ~PillWindowController() override;
+
+    PillViewModel &viewModel() const { return *m_viewModel; }
+    // Null until the first present state.
+    PillHostView *window() const;
+
+    void apply(const std::optional<PillState> &state);
+    void makeWindowIfNeeded();
+    // Sizes the window to its content and centres it at the top of the main screen; nothing when
+    // there is no window or no screen.
+    void reposition(bool animated);
+    // One short pulse of the pill, only while it is on screen.
+    void flash();
+
+private:
+    void startObservingAppState();
+
+    AppState &m_appState;
+    PillViewModel *m_viewModel;
+    QPointer<PillHostView> m_window;
+    QPropertyAnimation *m_geometryAnimation = nullptr;
+};

@@ -1,0 +1,77 @@
+#include "status/RecordingFocusView.h"
+
+#include "platform/DesktopCompositing.h"
+#include "status/RecordingFocusGeometry.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+
+RecordingFocusView::RecordingFocusView()
+    // Outside the window manager: a managed window would get a frame that takes the clicks, could
+    // be kept off the panels and below full-screen windows, and would stay on one desktop.
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::BypassWindowManagerHint
+                           | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint),
+      m_compositingCheck(new QTimer(this))
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setWindowTitle(QStringLiteral("Lumko recording focus"));
+    // A compositor may start or stop during a recording; nothing tells the window, so look.
+    m_compositingCheck->setInterval(kCompositingCheckMs);
+    connect(m_compositingCheck, &QTimer::timeout, this, [this] {
+        if (DesktopCompositing::isActive() != m_composited) {
+            updateShape();
+            update();
+        }
+    });
+}
+
+void RecordingFocusView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_compositingCheck->start();
+}
+
+void RecordingFocusView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_compositingCheck->stop();
+}
+
+void RecordingFocusView::setCutout(const QRectF &cutout)
+{
+    if (cutout == m_cutout)
+        return;
+    m_cutout = cutout;
+    updateShape();
+    update();
+}
+
+void RecordingFocusView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    updateShape();
+}
+
+void RecordingFocusView::updateShape()
+{
+    m_composited = DesktopCompositing::isActive();
+    setMask(RecordingFocusGeometry::shape(size(), m_cutout, m_composited));
+}
+
+void RecordingFocusView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    if (!m_composited) {
+        painter.fillRect(rect(), Qt::black); // the shape keeps every other row
+        return;
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    path.addRect(QRectF(rect()));
+    path.addRect(m_cutout);
+    painter.fillPath(path, QColor::fromRgbF(0, 0, 0, kDimOpacity));
+}

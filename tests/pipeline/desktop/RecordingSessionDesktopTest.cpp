@@ -1,0 +1,333 @@
+// Real recordings on the headless desktop (Xvfb, PulseAudio null sink as microphone), read back
+// with the FFmpeg libraries. Run under scripts/headless-desktop.
+#include "common/LogStore.h"
+#include "pipeline/RecordingSession.h"
+#include "platform/linux/PulseMicrophoneService.h"
+#include "support/MovieProbe.h"
+#include "support/SyncStimulus.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace {
+using Outcome = RecordingSession::Outcome;
+
+// A plain window painted in one colour.
+std::unique_ptr<QWidget> colourWindow(const QRect &geometry, const QColor &colour, bool managed)
+{
+    auto window = std::make_unique<QWidget>(
+        nullptr, managed ? Qt::Window : Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, colour);
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+    window->setGeometry(geometry);
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    return window;
+}
+
+struct RecordingSessionDesktopTest : ::testing::Test
+{
+    QTemporaryDir dir;
+    std::vector<Outcome> outcomes;
+    std::vector<float> levels;
+    double lastElapsed = 0;
+    QStringList captureLog;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(qEnvironmentVariableIsSet("LUMKO_HEADLESS_DESKTOP")) << "run under scripts/headless-desktop";
+        LogStore::instance().setSinkForTesting([this](LogLevel, const QString &category, const QString &text) {
+            if (category == QLatin1String("capture"))
+                captureLog << text;
+        });
+    }
+    void TearDown() override { LogStore::instance().setSinkForTesting(nullptr); }
+
+    QString screenName() const { return QGuiApplication::primaryScreen()->name(); }
+    SelectionRect area(const QRectF &rect) const { return {rect, screenName(), SelectionRect::Target::area()}; }
+
+    std::shared_ptr<RecordingSession> make(std::optional<SelectionRect> selection, QString microphone = {})
+    {
+        return RecordingSession::create(
+            std::move(selection), std::move(microphone), [this](double seconds) { lastElapsed = seconds; },
+            [this](const Outcome &outcome) { outcomes.push_back(outcome); },
+            [this](float level) { levels.push_back(level); }, CapturePlatform::system(),
+            dir.filePath(QStringLiteral("lumko-%1.mov").arg(++m_movies)));
+    }
+
+    static Result<void, RunError> start(const std::shared_ptr<RecordingSession> &session)
+    {
+        return QCoro::waitFor(session->start());
+    }
+
+    // Records for the given time (or until during() returns) and stops; the outcome.
+    std::optional<Outcome> record(const std::shared_ptr<RecordingSession> &session, int milliseconds)
+    {
+        auto started = start(session);
+        EXPECT_TRUE(started.ok());
+        if (!started.ok())
+            return std::nullopt;
+        QTest::qWait(milliseconds);
+        session->stop();
+        if (!QTest::qWaitFor([this] { return !outcomes.empty(); }, 10000))
+            return std::nullopt;
+        return outcomes.back();
+    }
+
+    // Speech into the microphone, started now; the player process.
+    std::unique_ptr<QProcess> speak(const QString &text)
+    {
+        const QString wav = dir.filePath(QStringLiteral("speech.wav"));
+        if (QProcess::execute(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), wav, text}) != 0)
+            return nullptr;
+        auto player = std::make_unique<QProcess>();
+        player->start(QStringLiteral("paplay"), {QStringLiteral("-d"), QStringLiteral("lumko_sink"), wav});
+        return player;
+    }
+
+private:
+    int m_movies = 0;
+};
+} // namespace
+
+TEST_F(RecordingSessionDesktopTest, RecordsAnAreaWithItsPixelsAndTheNarration)
+{
+    const QColor colour(40, 160, 220);
+    auto window = colourWindow(QRect(100, 100, 600, 420), colour, false);
+    auto session = make(area(QRectF(150, 150, 400, 300)));
+    ASSERT_TRUE(start(session).ok());
+    auto player = speak(QStringLiteral("This is the narration of a screen recording, spoken for the test."));
+    ASSERT_TRUE(player);
+    ASSERT_TRUE(player->waitForFinished(20000));
+    QTest::qWait(300);
+    session->stop();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !outcomes.empty(); }, 10000));
+    ASSERT_EQ(outcomes[0].kind, Outcome::Kind::finished);
+    const QString movie = outcomes[0].movieFile;
+
+    struct stat status;
+    ASSERT_EQ(::stat(QFile::encodeName(movie).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+    const MovieProbe::Info info = MovieProbe::info(movie);
+    ASSERT_TRUE(info.opened);
+    EXPECT_EQ(info.videoStreams, 1);
+    EXPECT_EQ(info.audioStreams, 1);
+    EXPECT_EQ(info.videoCodec, QStringLiteral("h264"));
+    EXPECT_EQ(info.pixelFormat, QStringLiteral("yuv420p"));
+    EXPECT_EQ(info.width, 400);
+    EXPECT_EQ(info.height, 300);
+    EXPECT_EQ(info.audioCodec, QStringLiteral("aac"));
+    EXPECT_EQ(info.sampleRate, 44100);
+    EXPECT_EQ(info.channels, 1);
+    EXPECT_NEAR(info.videoDuration, lastElapsed, 0.4);
+    EXPECT_NEAR(info.audioDuration, info.videoDuration, 0.3);
+    EXPECT_GE(double(info.videoFrames), 0.9 * 30 * info.videoDuration);
+
+    // The window's colour fills the frames, and keyframes fall every 2 s.
+    const auto frames = MovieProbe::frameMeans(movie, QRect(150, 100, 100, 100));
+    ASSERT_FALSE(frames.empty());
+    const QColor seen = frames[frames.size() / 2].mean;
+    EXPECT_NEAR(seen.red(), colour.red(), 12);
+    EXPECT_NEAR(seen.green(), colour.green(), 12);
+    EXPECT_NEAR(seen.blue(), colour.blue(), 12);
+    for (const auto &frame : frames) {
+        const double slot = frame.time * 30;
+        if (std::lround(slot) % 60 == 0) {
+            EXPECT_TRUE(frame.keyframe) << frame.time;
+        }
+    }
+
+    // The speech is there: the track is not silent, and the level meter moved.
+    int rate = 0;
+    const auto samples = MovieProbe::audioSamples(movie, &rate);
+    EXPECT_GT(MovieProbe::rms(samples), 0.02);
+    ASSERT_FALSE(levels.empty());
+    EXPECT_GT(*std::max_element(levels.begin(), levels.end()), 0.1f);
+}
+
+TEST_F(RecordingSessionDesktopTest, AudioAndVideoStayInSync)
+{
+    const QRect patch(20, 560, 200, 120); // bare root window: the stimulus paints it
+    auto session = make(area(patch));
+    ASSERT_TRUE(start(session).ok());
+    SyncStimulus stimulus(QStringLiteral("lumko_sink"), 0.6, 0.9, 5);
+    stimulus.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stimulus.isFinished(); }, 15000));
+    stimulus.wait();
+    QTest::qWait(200);
+    session->stop();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !outcomes.empty(); }, 10000));
+    ASSERT_EQ(outcomes[0].kind, Outcome::Kind::finished);
+    const QString movie = outcomes[0].movieFile;
+
+    const auto frames = MovieProbe::frameMeans(movie, QRect(20, 20, 160, 80));
+    std::vector<double> flashes;
+    for (size_t i = 1; i < frames.size(); ++i) {
+        if (frames[i].mean.lightness() > 128 && frames[i - 1].mean.lightness() <= 128)
+            flashes.push_back(frames[i].time);
+    }
+    int rate = 0;
+    double audioStart = 0;
+    const auto samples = MovieProbe::audioSamples(movie, &rate, &audioStart);
+    std::vector<double> tones = MovieProbe::soundOnsets(samples, rate, 0.2f, 0.3);
+    for (double &tone : tones)
+        tone += audioStart;
+    ASSERT_GE(flashes.size(), 4u);
+    std::vector<double> offsets;
+    for (double flash : flashes) {
+        double best = 1e9;
+        for (double tone : tones) {
+            if (std::fabs(tone - flash) < std::fabs(best))
+                best = tone - flash;
+        }
+        if (std::fabs(best) < 0.5)
+            offsets.push_back(best);
+    }
+    ASSERT_GE(offsets.size() + 1, flashes.size()) << "every flash has its tone";
+    std::sort(offsets.begin(), offsets.end());
+    const double median = offsets[offsets.size() / 2];
+    std::printf("audio minus video: median %.1f ms over %zu events\n", median * 1000, offsets.size());
+    EXPECT_LE(std::fabs(median), 0.040);
+}
+
+TEST_F(RecordingSessionDesktopTest, CancelRemovesTheMovie)
+{
+    auto session = make(area(QRectF(0, 0, 320, 240)));
+    ASSERT_TRUE(start(session).ok());
+    QTest::qWait(500);
+    ASSERT_TRUE(QFileInfo::exists(session->outputPath()));
+    session->cancel();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !outcomes.empty(); }, 10000));
+    EXPECT_EQ(outcomes[0].kind, Outcome::Kind::cancelled);
+    EXPECT_FALSE(QFileInfo::exists(session->outputPath()));
+}
+
+TEST_F(RecordingSessionDesktopTest, AWindowIsRecordedAtItsSizeAndAClosedOneFallsBackToItsArea)
+{
+    auto window = colourWindow(QRect(300, 200, 321, 241), QColor(200, 60, 40), true);
+    QTest::qWait(200); // let the window manager settle it
+    const uint32_t id = uint32_t(window->winId());
+    const SelectionRect selection{QRectF(window->geometry()), screenName(), SelectionRect::Target::window(id, {})};
+
+    auto outcome = record(make(selection), 1000);
+    ASSERT_TRUE(outcome);
+    ASSERT_EQ(outcome->kind, Outcome::Kind::finished);
+    MovieProbe::Info info = MovieProbe::info(outcome->movieFile);
+    EXPECT_EQ(info.width, 322); // odd sizes are padded by one pixel
+    EXPECT_EQ(info.height, 242);
+    const auto frames = MovieProbe::frameMeans(outcome->movieFile, QRect(100, 100, 100, 40));
+    ASSERT_FALSE(frames.empty());
+    EXPECT_NEAR(frames.back().mean.red(), 200, 12);
+
+    window.reset(); // closed: the selection's rectangle is recorded instead
+    QTest::qWait(100);
+    outcomes.clear();
+    outcome = record(make(selection), 700);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->kind, Outcome::Kind::finished);
+    info = MovieProbe::info(outcome->movieFile);
+    EXPECT_EQ(info.width, 322);
+    EXPECT_EQ(info.height, 242);
+}
+
+TEST_F(RecordingSessionDesktopTest, AWindowClosingWhileRecordedFailsTheSessionAndRemovesTheMovie)
+{
+    auto window = colourWindow(QRect(200, 200, 300, 200), QColor(20, 200, 40), true);
+    QTest::qWait(200);
+    const SelectionRect selection{QRectF(window->geometry()), screenName(),
+                                  SelectionRect::Target::window(uint32_t(window->winId()), {})};
+    auto session = make(selection);
+    ASSERT_TRUE(start(session).ok());
+    QTest::qWait(400);
+    window.reset();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !outcomes.empty(); }, 10000));
+    EXPECT_EQ(outcomes[0].kind, Outcome::Kind::failed);
+    EXPECT_FALSE(QFileInfo::exists(session->outputPath()));
+    EXPECT_TRUE(captureLog.contains(QStringLiteral("SCStream didStopWithError: <private>")));
+}
+
+TEST_F(RecordingSessionDesktopTest, MicrophonesAreTheSoundServersInputsAndAnUnknownOneFallsBackToTheDefault)
+{
+    PulseMicrophoneService microphones;
+    const auto devices = microphones.devices();
+    const auto ours = std::find_if(devices.begin(), devices.end(),
+                                   [](const AudioDevice &d) { return d.uniqueId == QLatin1String("lumko_mic"); });
+    ASSERT_NE(ours, devices.end());
+    EXPECT_EQ(ours->localizedName, QStringLiteral("LumkoMicrophone"));
+    for (const AudioDevice &device : devices)
+        EXPECT_FALSE(device.uniqueId.endsWith(QLatin1String(".monitor"))) << device.uniqueId.toStdString();
+    ASSERT_TRUE(microphones.defaultDevice());
+    EXPECT_EQ(microphones.defaultDevice()->uniqueId, QStringLiteral("lumko_mic"));
+
+    auto outcome = record(make(area(QRectF(0, 0, 200, 200)), QStringLiteral("alsa_input.unplugged")), 600);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->kind, Outcome::Kind::finished);
+    EXPECT_EQ(captureLog, QStringList{QStringLiteral(
+                              "persisted mic uniqueID '<private>' not found — falling back to system default")});
+}
+
+TEST_F(RecordingSessionDesktopTest, WithoutASoundServerThereIsNoMicrophone)
+{
+    const QByteArray saved = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", QFile::encodeName(QStringLiteral("unix:") + dir.filePath(QStringLiteral("no-server"))));
+    auto session = make(std::nullopt);
+    auto started = start(session);
+    if (saved.isNull())
+        qunsetenv("PULSE_SERVER");
+    else
+        qputenv("PULSE_SERVER", saved);
+    ASSERT_FALSE(started.ok());
+    EXPECT_EQ(started.error(), RunError(SessionError{SessionError::Kind::noMicrophoneAvailable, {}}));
+    EXPECT_EQ(session->lifecycleState(), RecordingSession::LifecycleState::idle);
+}
+
+TEST_F(RecordingSessionDesktopTest, AMicrophoneThatDisappearsWhileRecordingFailsTheSession)
+{
+    // The microphone is a remapped source; unloading its module takes it away mid-recording.
+    QProcess list;
+    list.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules")});
+    ASSERT_TRUE(list.waitForFinished(5000));
+    QString module;
+    QString arguments;
+    for (const QString &line : QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (fields.size() >= 3 && fields[1] == QLatin1String("module-remap-source")
+            && fields[2].contains(QLatin1String("source_name=lumko_mic"))) {
+            module = fields[0];
+            arguments = fields[2];
+        }
+    }
+    ASSERT_FALSE(module.isEmpty());
+
+    auto session = make(area(QRectF(0, 0, 200, 200)));
+    ASSERT_TRUE(start(session).ok());
+    QTest::qWait(300);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("unload-module"), module}), 0);
+    const bool ended = QTest::qWaitFor([this] { return !outcomes.empty(); }, 10000);
+
+    // Put the microphone back for the tests that follow.
+    QStringList load{QStringLiteral("load-module"), QStringLiteral("module-remap-source")};
+    load += QProcess::splitCommand(arguments);
+    EXPECT_EQ(QProcess::execute(QStringLiteral("pactl"), load), 0);
+    EXPECT_EQ(QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), QStringLiteral("lumko_mic")}), 0);
+
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(outcomes[0].kind, Outcome::Kind::failed);
+    ASSERT_TRUE(outcomes[0].error);
+    EXPECT_TRUE(std::holds_alternative<Error>(*outcomes[0].error));
+    EXPECT_FALSE(QFileInfo::exists(session->outputPath()));
+    EXPECT_TRUE(captureLog.contains(QStringLiteral("failSession: <private>")));
+}

@@ -1,0 +1,140 @@
+#include "platform/linux/FfmpegMovieWriter.h"
+#include "support/MovieProbe.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sys/stat.h>
+
+namespace {
+constexpr int64_t second = 1'000'000'000;
+constexpr int64_t frameNs = second / 30;
+
+struct FfmpegMovieWriterTest : ::testing::Test
+{
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("lumko-writer.mov"));
+
+    std::unique_ptr<MovieWriter> open(int width, int height)
+    {
+        auto created = FfmpegMovieWriter::create(path);
+        EXPECT_TRUE(std::holds_alternative<std::unique_ptr<MovieWriter>>(created));
+        auto writer = std::get<std::unique_ptr<MovieWriter>>(std::move(created));
+        EXPECT_TRUE(writer->addVideoInput({width, height}));
+        EXPECT_TRUE(writer->addAudioInput({}));
+        EXPECT_TRUE(writer->startWriting());
+        return writer;
+    }
+
+    static VideoFrame frame(int width, int height, int64_t pts, uint32_t bgra)
+    {
+        auto pixels = std::make_shared<std::vector<uint32_t>>(size_t(width) * height, bgra);
+        VideoFrame f;
+        f.width = width;
+        f.height = height;
+        f.stride = width * 4;
+        f.pixels = reinterpret_cast<const uint8_t *>(pixels->data());
+        f.storage = pixels;
+        f.ptsNs = pts;
+        return f;
+    }
+
+    // 20 ms of a 440 Hz tone (or silence) at 44.1 kHz, mono float.
+    static AudioBuffer tone(int64_t pts, int64_t firstSample, float amplitude)
+    {
+        std::vector<float> samples(882);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = amplitude * float(std::sin(2 * M_PI * 440 * double(firstSample + int64_t(i)) / 44100));
+        AudioBuffer b;
+        b.format = AudioFormat::float32(1, 44100);
+        b.data = QByteArray(reinterpret_cast<const char *>(samples.data()), qsizetype(samples.size() * 4));
+        b.ptsNs = pts;
+        return b;
+    }
+};
+} // namespace
+
+TEST_F(FfmpegMovieWriterTest, WritesAPrivateReadableMovieWithKeyframesEveryTwoSecondsAndPlacedAudio)
+{
+    const int64_t start = 50 * second;
+    auto writer = open(320, 240);
+    writer->startSession(start);
+    // 2.5 s of frames; the audio starts 100 ms into the movie and runs to the end.
+    for (int i = 0; i < 75; ++i)
+        writer->appendVideo(frame(320, 240, start + i * frameNs, i < 40 ? 0xffff0000u : 0xff00ff00u));
+    for (int64_t k = 0; k < 120; ++k)
+        writer->appendAudio(tone(start + second / 10 + k * 20'000'000, k * 882, 0.5f));
+    writer->markAsFinished(MovieWriter::Track::video);
+    writer->markAsFinished(MovieWriter::Track::audio);
+    writer->finishWriting();
+    ASSERT_EQ(writer->status(), MovieWriter::Status::completed);
+
+    struct stat status;
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+    const auto info = MovieProbe::info(path);
+    ASSERT_TRUE(info.opened);
+    EXPECT_EQ(info.width, 320);
+    EXPECT_EQ(info.height, 240);
+    EXPECT_EQ(info.videoFrames, 75);
+    EXPECT_NEAR(info.videoDuration, 2.5, 0.05);
+    EXPECT_EQ(info.sampleRate, 44100);
+    EXPECT_EQ(info.channels, 1);
+    EXPECT_NEAR(info.audioStart, 0.1, 0.03);
+    EXPECT_NEAR(info.audioBitRate, 64000, 16000);
+
+    const auto frames = MovieProbe::frameMeans(path, QRect(0, 0, 320, 240));
+    ASSERT_EQ(frames.size(), 75u);
+    std::vector<double> keyframes;
+    for (const auto &f : frames) {
+        if (f.keyframe)
+            keyframes.push_back(f.time);
+    }
+    EXPECT_EQ(keyframes, (std::vector<double>{0.0, 2.0}));
+    EXPECT_GT(frames[10].mean.red(), 200); // 0xAARRGGBB in memory order B, G, R, A
+    EXPECT_GT(frames[60].mean.green(), 200);
+}
+
+TEST_F(FfmpegMovieWriterTest, OddSizesArePaddedAndLostAudioBecomesSilence)
+{
+    const int64_t start = 0;
+    auto writer = open(321, 241);
+    writer->startSession(start);
+    for (int i = 0; i < 45; ++i)
+        writer->appendVideo(frame(321, 241, start + i * frameNs, 0xff808080u));
+    // 0.6 s of tone, 0.3 s lost, 0.5 s more.
+    for (int64_t k = 0; k < 30; ++k)
+        writer->appendAudio(tone(start + k * 20'000'000, k * 882, 0.5f));
+    for (int64_t k = 45; k < 70; ++k)
+        writer->appendAudio(tone(start + k * 20'000'000, k * 882, 0.5f));
+    writer->finishWriting();
+    ASSERT_EQ(writer->status(), MovieWriter::Status::completed);
+
+    const auto info = MovieProbe::info(path);
+    EXPECT_EQ(info.width, 322);
+    EXPECT_EQ(info.height, 242);
+    int rate = 0;
+    double audioStart = 0;
+    const auto samples = MovieProbe::audioSamples(path, &rate, &audioStart);
+    ASSERT_EQ(rate, 44100);
+    const auto at = [&](double t) { return size_t((t - audioStart) * rate); };
+    EXPECT_GT(MovieProbe::rms(samples, at(0.2), at(0.5)), 0.2);
+    EXPECT_LT(MovieProbe::rms(samples, at(0.65), at(0.85)), 0.02); // the gap stays in its place
+    EXPECT_GT(MovieProbe::rms(samples, at(1.0), at(1.3)), 0.2);
+}
+
+TEST_F(FfmpegMovieWriterTest, NeverOpensAnExistingFile)
+{
+    QFile existing(path);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("not yours");
+    existing.close();
+    auto created = FfmpegMovieWriter::create(path);
+    ASSERT_TRUE(std::holds_alternative<Error>(created));
+    EXPECT_EQ(std::get<Error>(created), Error::posix(EEXIST));
+    EXPECT_EQ(QFile(path).size(), 9);
+}

@@ -1,0 +1,251 @@
+#include "app/RecentPromptStore.h"
+#include "app/UpdaterViewModel.h"
+#include "status/CheckForUpdatesView.h"
+#include "status/MenuBarPanelHeader.h"
+#include "status/MenuBarPanelView.h"
+#include "status/MenuRow.h"
+#include "status/Palette.h"
+#include "status/PanelDivider.h"
+#include "status/PasteLastPromptRow.h"
+#include "status/RecordingRowModel.h"
+#include "support/AppStateDriver.h"
+#include "support/Screenshot.h"
+#include "support/UpdateFeedServer.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QEnterEvent>
+#include <QLayout>
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+using Action = RecordingRowModel::Action;
+
+const QString kHint = RecordingRowModel::hotkeyHint;
+
+TEST(RecordingRowModel, FollowsTheState)
+{
+    struct Case
+    {
+        RecordingState state;
+        QString label;
+        bool disabled;
+        Action action;
+    };
+    const Case cases[] = {
+        {RecordingState::idle(), QStringLiteral("Start Recording"), false, Action::start},
+        {RecordingState::recording(), QStringLiteral("Stop Recording"), false, Action::stop},
+        {RecordingState::wrappingUp(), QStringLiteral("Stop Recording"), false, Action::stop},
+        {RecordingState::autoStopped(), QStringLiteral("Stop Recording"), false, Action::stop},
+        {RecordingState::processing(), QStringLiteral("Processing…"), true, Action::none},
+        {RecordingState::done(), QStringLiteral("Start Recording"), false, Action::start},
+        {RecordingState::failed(RecordingFailureReason::networkOffline), QStringLiteral("Start Recording"), false, Action::start},
+    };
+    for (const Case &c : cases) {
+        const RecordingRowModel model = RecordingRowModel::forState(c.state);
+        EXPECT_EQ(model, (RecordingRowModel{c.label, RowTrailing::hotkey(kHint), c.disabled, c.action})) << c.state.name().toStdString();
+    }
+}
+
+TEST(PasteLastPromptRow, ColoursByEmptinessThenHover)
+{
+    using namespace Palette;
+    using Colors = PasteLastPromptRow::Colors;
+    EXPECT_EQ(PasteLastPromptRow::colorsFor(true, true),
+              (Colors{textTertiary(), withOpacity(textTertiary(), 0.6), withOpacity(textTertiary(), 0.7), Qt::transparent}));
+    EXPECT_EQ(PasteLastPromptRow::colorsFor(false, true),
+              (Colors{textPrimary(), withOpacity(textPrimary(), 0.75), withOpacity(textPrimary(), 0.85), accent()}));
+    EXPECT_EQ(PasteLastPromptRow::colorsFor(false, false), (Colors{textPrimary(), textTertiary(), textSecondary(), Qt::transparent}));
+}
+
+class MenuBarPanelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(historyDir.isValid());
+        recent = std::make_unique<RecentPromptStore>(historyDir.filePath(QStringLiteral("recent_prompts.json")));
+        updater = std::make_unique<UpdaterViewModel>(QUrl(), QStringLiteral("0.1.0"), &network);
+        makePanel();
+    }
+
+    void makePanel()
+    {
+        panel = std::make_unique<MenuBarPanelView>(*driver.app, *recent, *updater,
+                                                   MenuBarPanelView::Actions{[this] { ++settingsOpened; }, [this] { ++quitCalls; }});
+        panel->show();
+    }
+
+    static void hover(QWidget *row)
+    {
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(row, &enter);
+    }
+
+    AppStateDriver driver;
+    QTemporaryDir historyDir;
+    QNetworkAccessManager network;
+    std::unique_ptr<RecentPromptStore> recent;
+    std::unique_ptr<UpdaterViewModel> updater;
+    std::unique_ptr<MenuBarPanelView> panel;
+    int settingsOpened = 0;
+    int quitCalls = 0;
+};
+
+TEST_F(MenuBarPanelTest, ColumnOfSeventeenInOrder)
+{
+    QStringList kinds;
+    QLayout *column = panel->layout();
+    for (int i = 0; i < column->count(); ++i) {
+        QWidget *w = column->itemAt(i)->widget();
+        if (qobject_cast<MenuBarPanelHeader *>(w))
+            kinds << QStringLiteral("header");
+        else if (qobject_cast<PanelDivider *>(w))
+            kinds << QStringLiteral("—");
+        else if (qobject_cast<PasteLastPromptRow *>(w))
+            kinds << PasteLastPromptRow::title;
+        else if (auto *row = qobject_cast<MenuRow *>(w))
+            kinds << row->label();
+    }
+    EXPECT_EQ(kinds, (QStringList{QStringLiteral("header"), QStringLiteral("—"), QStringLiteral("Open Lumko"),
+                                  QStringLiteral("Check for Updates…"), QStringLiteral("—"), QStringLiteral("Paste last prompt"),
+                                  QStringLiteral("Recent Prompts"), QStringLiteral("—"), QStringLiteral("Start Recording"),
+                                  MenuBarPanelView::microphoneLabel, QStringLiteral("Hotkey…"), QStringLiteral("—"),
+                                  QStringLiteral("Help Center"), QStringLiteral("Send feedback"), QStringLiteral("—"),
+                                  QStringLiteral("Preferences…"), MenuBarPanelView::quitLabel}));
+    EXPECT_EQ(panel->width(), 260);
+    EXPECT_EQ(panel->row(QStringLiteral("Recent Prompts"))->trailing(), RowTrailing::submenu());
+    EXPECT_EQ(panel->row(QStringLiteral("Preferences…"))->trailing(), RowTrailing::hotkey(QStringLiteral("Ctrl+,")));
+    EXPECT_EQ(panel->row(MenuBarPanelView::quitLabel)->trailing(), RowTrailing::hotkey(QStringLiteral("Ctrl+Q")));
+    EXPECT_FALSE(panel->row(QStringLiteral("Recent Prompts"))->isForceSelected());
+
+    MenuBarPanelView highlighted(*driver.app, *recent, *updater, {}, true);
+    EXPECT_TRUE(highlighted.row(QStringLiteral("Recent Prompts"))->isHighlighted());
+}
+
+TEST_F(MenuBarPanelTest, RecordingRowFollowsTheStateAndActs)
+{
+    MenuRow *row = panel->recordingRow();
+    EXPECT_EQ(row->label(), QStringLiteral("Start Recording"));
+
+    // Idle: a whole-display recording with the default microphone.
+    QTest::mouseClick(row, Qt::LeftButton);
+    ASSERT_EQ(driver.sessions.count(), 1);
+    auto session = driver.sessions.last();
+    EXPECT_EQ(session->selection, std::nullopt);
+    EXPECT_EQ(session->microphoneDeviceId, QString());
+    session->startSucceeds();
+    EXPECT_EQ(row->label(), QStringLiteral("Stop Recording"));
+    EXPECT_TRUE(row->isEnabled());
+
+    QTest::mouseClick(row, Qt::LeftButton);
+    EXPECT_EQ(session->stopCalls, 1);
+    session->completeFinalization();
+    EXPECT_EQ(row->label(), QStringLiteral("Processing…"));
+    EXPECT_FALSE(row->isEnabled());
+    QTest::mouseClick(row, Qt::LeftButton);
+    EXPECT_EQ(driver.app->state(), RecordingState::processing());
+    EXPECT_EQ(driver.sessions.count(), 1);
+}
+
+TEST_F(MenuBarPanelTest, StartAfterAFinishedOrFailedRunPutsItAwayFirst)
+{
+    driver.finish();
+    ASSERT_EQ(driver.app->state(), RecordingState::done());
+    EXPECT_EQ(panel->recordingRow()->label(), QStringLiteral("Start Recording"));
+    QTest::mouseClick(panel->recordingRow(), Qt::LeftButton);
+    EXPECT_EQ(driver.app->generatedPrompt(), std::nullopt);
+    ASSERT_EQ(driver.sessions.count(), 2);
+    EXPECT_EQ(driver.sessions.last()->selection, std::nullopt);
+
+    driver.sessions.last()->startSucceeds();
+    driver.app->stop();
+    driver.sessions.last()->completeFinalization();
+    driver.services.processCalls.back().reply->resolve(fail(RunError(ProcessingError{ProcessingError::Kind::noVideoTrack, {}, 0})));
+    ASSERT_TRUE(driver.app->state().isFailed());
+    QTest::mouseClick(panel->recordingRow(), Qt::LeftButton);
+    EXPECT_EQ(driver.sessions.count(), 3);
+}
+
+TEST_F(MenuBarPanelTest, PasteRowEmptyAndWithPrompts)
+{
+    PasteLastPromptRow *row = panel->pasteLastPromptRow();
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    EXPECT_TRUE(row->hasNoPrompt());
+    EXPECT_FALSE(row->isEnabled());
+    EXPECT_EQ(row->subtitle(), QStringLiteral("No prompts yet"));
+    hover(row);
+    EXPECT_EQ(row->colors().background, QColor(Qt::transparent));
+    QTest::mouseClick(row, Qt::LeftButton);
+    row->pasteLastPrompt();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+
+    recent->add(QStringLiteral("# Older prompt\nText."));
+    recent->add(QStringLiteral("## Fix the login form\nValidate the e-mail field before sending."));
+    EXPECT_TRUE(row->isEnabled());
+    EXPECT_EQ(row->subtitle(), QStringLiteral("Fix the login form"));
+    QTest::mouseClick(row, Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("## Fix the login form\nValidate the e-mail field before sending."));
+}
+
+TEST_F(MenuBarPanelTest, UpdateRowFollowsTheUpdater)
+{
+    EXPECT_FALSE(panel->updateRow()->isEnabled()) << "no feed: checks are off";
+
+    UpdateFeedServer feed;
+    ASSERT_TRUE(feed.isListening());
+    feed.serveFeed("/feed.json", QStringLiteral("0.1.0"), QStringLiteral("https://example.org/lumko"));
+    updater = std::make_unique<UpdaterViewModel>(feed.url(QStringLiteral("/feed.json")), QStringLiteral("0.1.0"), &network);
+    makePanel();
+    CheckForUpdatesView *row = panel->updateRow();
+    ASSERT_TRUE(row->isEnabled());
+
+    QSignalSpy finished(updater.get(), &UpdaterViewModel::checkFinished);
+    QTest::mouseClick(row, Qt::LeftButton);
+    // Disabled while the check runs, enabled again once it is done.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !row->isEnabled(); }, 5000));
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row->isEnabled(); }, 5000));
+    EXPECT_EQ(feed.requests().size(), 1);
+}
+
+TEST_F(MenuBarPanelTest, PreferencesOpensSettingsAndClosesThePanelQuitQuits)
+{
+    QTest::mouseClick(panel->row(QStringLiteral("Preferences…")), Qt::LeftButton);
+    EXPECT_EQ(settingsOpened, 1);
+    EXPECT_FALSE(panel->isVisible());
+
+    panel->show();
+    for (const QString &label : {MenuBarPanelView::openLumkoLabel, MenuBarPanelView::recentPromptsLabel, MenuBarPanelView::microphoneLabel,
+                                 MenuBarPanelView::hotkeyLabel, MenuBarPanelView::helpCenterLabel, MenuBarPanelView::sendFeedbackLabel}) {
+        MenuRow *row = panel->row(label);
+        hover(row);
+        EXPECT_EQ(row->colors().background, Palette::accent()) << label.toStdString();
+        QTest::mouseClick(row, Qt::LeftButton);
+    }
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(settingsOpened, 1);
+    EXPECT_EQ(quitCalls, 0);
+    QTest::mouseClick(panel->row(MenuBarPanelView::quitLabel), Qt::LeftButton);
+    EXPECT_EQ(quitCalls, 1);
+}
+
+TEST_F(MenuBarPanelTest, Screenshots)
+{
+    EXPECT_FALSE(Screenshot::save(panel.get(), QStringLiteral("tray-panel-idle-empty")).isEmpty());
+
+    recent->add(QStringLiteral("# Make the settings page remember the last tab the user opened, even after a restart of the whole application\nDetails."));
+    driver.record(std::nullopt);
+    hover(panel->pasteLastPromptRow());
+    EXPECT_FALSE(Screenshot::save(panel.get(), QStringLiteral("tray-panel-recording-paste-hovered")).isEmpty());
+
+    driver.app->stop();
+    driver.sessions.last()->completeFinalization();
+    EXPECT_FALSE(Screenshot::save(panel.get(), QStringLiteral("tray-panel-processing")).isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,222 @@
+#include "status/PillFrame.h"
+#include "status/PillHostView.h"
+#include "status/PillPlacement.h"
+#include "status/PillView.h"
+#include "status/PillViewModel.h"
+#include "status/PillWindowController.h"
+#include "status/ScreenInfo.h"
+#include "support/AppStateDriver.h"
+#include "support/Screenshot.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace {
+using Kind = PillState::Kind;
+
+class PillWindowControllerTest : public ::testing::Test
+{
+protected:
+    PillHostView *window() const { return controller->window(); }
+
+    QRect expectedFrame() const
+    {
+        return PillPlacement::frame(ScreenInfo::mainScreen()->availableGeometry(), window()->sizeHint());
+    }
+
+    // The window has reached its place (an animated move takes 0.2 s).
+    bool settles() const
+    {
+        return QTest::qWaitFor([this] { return window()->geometry() == expectedFrame(); }, 3000);
+    }
+
+    AppStateDriver driver;
+    std::unique_ptr<PillWindowController> controller = std::make_unique<PillWindowController>(*driver.app);
+};
+
+TEST_F(PillWindowControllerTest, IdleMakesNoWindowAndFlashDoesNothing)
+{
+    EXPECT_EQ(window(), nullptr);
+    controller->apply(std::nullopt);
+    EXPECT_EQ(window(), nullptr);
+    controller->flash();
+    EXPECT_EQ(controller->viewModel().flashTrigger(), 0);
+    EXPECT_EQ(controller->viewModel().pillState(), PillState::recording(QStringLiteral("0:00"), QStringLiteral("3:00")));
+}
+
+TEST_F(PillWindowControllerTest, FollowsTheRunAndHidesWhenIdle)
+{
+    auto session = driver.record();
+    ASSERT_NE(window(), nullptr);
+    EXPECT_TRUE(window()->isVisible());
+    EXPECT_EQ(window()->pillView()->state().kind, Kind::recording);
+    EXPECT_EQ(window()->geometry(), expectedFrame()) << "first show: placed at once";
+    EXPECT_EQ(window()->geometry().top(), ScreenInfo::mainScreen()->availableGeometry().top() + 24);
+
+    session->reportElapsed(61.4);
+    EXPECT_EQ(controller->viewModel().pillState(), PillState::recording(QStringLiteral("1:01"), QStringLiteral("3:00")));
+    EXPECT_EQ(window()->pillView()->state(), controller->viewModel().pillState());
+
+    driver.app->stop();
+    session->completeFinalization();
+    EXPECT_EQ(window()->pillView()->state().kind, Kind::processing);
+    EXPECT_TRUE(settles());
+
+    PillHostView *first = window();
+    driver.app->cancel();
+    EXPECT_FALSE(window()->isVisible());
+    EXPECT_EQ(controller->viewModel().pillState().kind, Kind::processing) << "keeps the last state while hidden";
+
+    // Shown again: the same window, the new state without animation, at its place.
+    driver.record();
+    EXPECT_EQ(window(), first);
+    EXPECT_TRUE(window()->isVisible());
+    EXPECT_EQ(window()->pillView()->state().kind, Kind::recording);
+    EXPECT_EQ(window()->geometry(), expectedFrame());
+}
+
+TEST_F(PillWindowControllerTest, ExpandingGrowsAroundTheCentreAndADraggedPillComesBack)
+{
+    driver.finish(QStringLiteral("# Goal\nMake the settings page remember the last tab.\n\n## Steps\n1. Store it.\n2. Restore it."));
+    ASSERT_EQ(window()->pillView()->state().kind, Kind::resultCompact);
+    ASSERT_TRUE(settles());
+    const QRect compact = window()->geometry();
+
+    window()->move(10, 300); // dragged away by the user
+    const QSize compactPill = window()->pillView()->size();
+    driver.app->setIsResultExpanded(true);
+    // The pill's frame springs from its old size to the new one, centred at the top.
+    EXPECT_TRUE(window()->isContentAnimating());
+    EXPECT_EQ(window()->pillView()->size(), compactPill);
+    ASSERT_TRUE(settles());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window()->isContentAnimating(); }, 3000));
+    EXPECT_EQ(window()->pillView()->geometry(), QRect(QPoint(0, 0), window()->size()));
+    const QRect expanded = window()->geometry();
+    EXPECT_GT(expanded.height(), compact.height());
+    EXPECT_EQ(expanded.top(), compact.top());
+    EXPECT_LE(std::abs(expanded.center().x() - compact.center().x()), 1);
+    Screenshot::save(window(), QStringLiteral("pill-window-result-expanded"));
+}
+
+TEST_F(PillWindowControllerTest, DraggedByItsBackground)
+{
+    driver.record();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+    const QRect before = window()->geometry();
+    QWindow *handle = window()->windowHandle();
+    const QPoint grip(4, before.height() / 2); // the frame's edge, no button there
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(handle, grip + QPoint(40, 30));
+    // The window moved with the pointer: the pointer is over the grip again.
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, grip);
+    EXPECT_EQ(window()->geometry(), before.translated(40, 30));
+    EXPECT_EQ(driver.app->state(), RecordingState::recording()) << "no button was pressed";
+}
+
+TEST_F(PillWindowControllerTest, TheSameStateAgainIsNotANewValueButIsOrderedFront)
+{
+    driver.record();
+    QSignalSpy changes(&controller->viewModel(), &PillViewModel::pillStateChanged);
+    controller->apply(controller->viewModel().pillState());
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_FALSE(window()->isContentAnimating());
+    window()->hide();
+    controller->apply(controller->viewModel().pillState());
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_TRUE(window()->isVisible());
+}
+
+TEST_F(PillWindowControllerTest, SpringByTransition)
+{
+    const PillState recording = PillState::recording(QStringLiteral("0:01"), QStringLiteral("3:00"));
+    const PillState wrapping = PillState::wrappingUp(QStringLiteral("2:30"), QStringLiteral("3:00"));
+    const PillState processing = PillState::processing(QStringLiteral("Transcribing your narration…"));
+    const PillState error = PillState::error(QStringLiteral("No internet connection."), true);
+    const Spring result{0.2, 0.82};
+    const Spring quick{0.16, 0.85};
+    EXPECT_EQ(PillWindowController::springFor(PillState::resultCompact(), PillState::resultExpanded()), result);
+    EXPECT_EQ(PillWindowController::springFor(processing, PillState::resultCompact()), result);
+    EXPECT_EQ(PillWindowController::springFor(PillState::resultExpanded(), recording), result);
+    EXPECT_EQ(PillWindowController::springFor(recording, wrapping), quick);
+    EXPECT_EQ(PillWindowController::springFor(processing, error), quick);
+}
+
+TEST(Spring, StartsAtRestOvershootsALittleAndSettles)
+{
+    const Spring soft{0.2, 0.82};
+    EXPECT_DOUBLE_EQ(soft.valueAt(0), 0.0);
+    EXPECT_GT(soft.valueAt(0.02), 0.0);
+    qreal peak = 0;
+    for (qreal t = 0; t < soft.settlingSeconds(); t += 0.005)
+        peak = std::max(peak, soft.valueAt(t));
+    EXPECT_GT(peak, 1.0);
+    EXPECT_LT(peak, 1.02) << "damping 0.82 overshoots by about 1 %";
+    EXPECT_NEAR(soft.settlingSeconds(), 0.268, 0.005);
+    EXPECT_DOUBLE_EQ(soft.valueAt(soft.settlingSeconds()), 1.0);
+    const Spring quick{0.16, 0.85};
+    EXPECT_LT(quick.settlingSeconds(), soft.settlingSeconds());
+}
+
+TEST_F(PillWindowControllerTest, FlashPulsesOnlyWhileShownAndEndsAtFullSize)
+{
+    driver.record();
+    controller->flash();
+    controller->flash(); // a second flash while the first runs
+    EXPECT_EQ(controller->viewModel().flashTrigger(), 2);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window()->flashScale() < 1.0; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window()->flashScale() == 1.0; }, 3000));
+
+    driver.app->cancel();
+    driver.sessions.last()->completeFinalization();
+    ASSERT_FALSE(window()->isVisible());
+    controller->flash();
+    EXPECT_EQ(controller->viewModel().flashTrigger(), 2);
+}
+
+TEST_F(PillWindowControllerTest, ButtonsReachTheStateAndTheClipboard)
+{
+    // Copy with no prompt leaves the clipboard alone.
+    auto session = driver.record();
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    window()->copyPrompt();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+
+    emit window()->pillView()->stopRequested();
+    EXPECT_EQ(session->stopCalls, 1);
+    session->completeFinalization();
+    ASSERT_EQ(driver.app->state(), RecordingState::processing());
+
+    // Dismissing "the error" while not failed does nothing.
+    window()->dismissError();
+    EXPECT_EQ(driver.app->state(), RecordingState::processing());
+    driver.services.processCalls.back().reply->resolve(fail(RunError(ProcessingError{ProcessingError::Kind::noVideoTrack, {}, 0})));
+    ASSERT_TRUE(driver.app->state().isFailed());
+    EXPECT_EQ(window()->pillView()->state().kind, Kind::error);
+    emit window()->pillView()->dismissErrorRequested();
+    EXPECT_EQ(driver.app->state(), RecordingState::idle());
+    EXPECT_FALSE(window()->isVisible());
+
+    driver.finish(QStringLiteral("## Prompt\nExactly this."));
+    emit window()->pillView()->copyRequested();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("## Prompt\nExactly this."));
+    emit window()->pillView()->toggleExpandRequested();
+    EXPECT_TRUE(driver.app->isResultExpanded());
+    EXPECT_EQ(window()->pillView()->state().kind, Kind::resultExpanded);
+    emit window()->pillView()->toggleExpandRequested();
+    EXPECT_FALSE(driver.app->isResultExpanded());
+    emit window()->pillView()->dismissResultRequested();
+    EXPECT_EQ(driver.app->state(), RecordingState::idle());
+
+    // Cancel from the recording pill.
+    auto next = driver.record();
+    emit window()->pillView()->cancelRequested();
+    EXPECT_EQ(next->cancelCalls, 1);
+}
+
+} // namespace

@@ -1,0 +1,119 @@
+#include "status/PanelPlacement.h"
+#include "status/PillPlacement.h"
+#include "status/RecordingFocusGeometry.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(PillPlacement, CentredOnTheAvailableAreaTwentyFourBelowItsTop)
+{
+    struct Case
+    {
+        QRect available;
+        QSize size;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {QRect(0, 0, 1440, 900), QSize(392, 50), QRect(524, 24, 392, 50)},
+        // Below a top panel of 28 px.
+        {QRect(0, 28, 1440, 872), QSize(392, 50), QRect(524, 52, 392, 50)},
+        // A second screen left of the primary one.
+        {QRect(-1920, 0, 1920, 1080), QSize(500, 320), QRect(-1210, 24, 500, 320)},
+        // An odd width: half a pixel is dropped the same way every time.
+        {QRect(0, 0, 1441, 900), QSize(392, 50), QRect(524, 24, 392, 50)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PillPlacement::frame(c.available, c.size), c.expected) << c.available.x() << "," << c.available.width();
+}
+
+TEST(PanelPlacement, UnderTheIconAboveItNearThePointerAndAlwaysInside)
+{
+    const QRect screen(0, 28, 1440, 872); // below a 28 px top panel
+    const QSize panel(260, 420);
+    struct Case
+    {
+        const char *name;
+        QRect icon;
+        QPoint pointer;
+        QRect available;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {"icon in a top panel", QRect(1000, 2, 22, 24), QPoint(5, 5), screen, QPoint(1000, 30)},
+        {"icon at the right edge: kept inside", QRect(1417, 1, 22, 26), QPoint(5, 5), screen, QPoint(1180, 31)},
+        {"icon in a bottom panel: above it", QRect(700, 875, 22, 24), QPoint(5, 5), QRect(0, 0, 1440, 872),
+         QPoint(700, 875 - 4 - 420)},
+        {"unknown icon place: under the pointer", QRect(), QPoint(700, 300), screen, QPoint(570, 304)},
+        {"unknown icon place, pointer low: above it", QRect(), QPoint(700, 850), screen, QPoint(570, 850 - 4 - 420)},
+        {"unknown icon place, pointer in a corner", QRect(), QPoint(1439, 29), screen, QPoint(1180, 33)},
+        {"no room below nor above: kept inside", QRect(), QPoint(700, 300), QRect(0, 0, 1440, 600), QPoint(570, 180)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PanelPlacement::topLeft(c.icon, c.pointer, panel, c.available), c.expected) << c.name;
+}
+
+TEST(RecordingFocusGeometry, ScreenByNameThenByIntersectionThenMain)
+{
+    const QList<ScreenInfo> screens = {
+        {QStringLiteral("HDMI-1"), QRect(-1920, 0, 1920, 1080), {}},
+        {QStringLiteral("DP-1"), QRect(0, 0, 1440, 900), {}},
+        {QStringLiteral("DP-2"), QRect(1440, 0, 1280, 1024), {}},
+    };
+    const std::optional<qsizetype> main = 1;
+    struct Case
+    {
+        const char *name;
+        SelectionRect selection;
+        std::optional<qsizetype> expected;
+    };
+    const auto sel = [](QRectF rect, std::optional<QString> screen) {
+        return SelectionRect{rect, std::move(screen), SelectionRect::Target::area()};
+    };
+    const Case cases[] = {
+        {"name wins over the rectangle", sel(QRectF(100, 100, 50, 50), QStringLiteral("DP-2")), 2},
+        {"unknown name: the screen the rectangle is on", sel(QRectF(-1500, 100, 400, 300), QStringLiteral("gone")), 0},
+        {"no name: the first intersecting screen", sel(QRectF(1400, 10, 100, 100), std::nullopt), 1},
+        {"touching a corner and an edge only", sel(QRectF(1440, 1024, 100, 100), std::nullopt), main},
+        {"touching an edge from outside", sel(QRectF(-2020, 0, 100, 100), std::nullopt), main},
+        {"empty rectangle inside a screen", sel(QRectF(1500, 100, 0, 50), std::nullopt), main},
+        {"nowhere: the main screen", sel(QRectF(5000, 5000, 10, 10), std::nullopt), main},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(RecordingFocusGeometry::screenIndexFor(c.selection, screens, main), c.expected) << c.name;
+
+    EXPECT_EQ(RecordingFocusGeometry::screenIndexFor(sel(QRectF(5000, 5000, 10, 10), std::nullopt), {}, std::nullopt),
+              std::nullopt);
+}
+
+TEST(RecordingFocusGeometry, CutoutIsRelativeToTheScreenOrigin)
+{
+    // A screen left of the main one: the selection at x = −1500 is 420 px into it. (The same
+    // rectangle, 680 px down from the top of a 1080 px screen.)
+    EXPECT_EQ(RecordingFocusGeometry::cutout(QRectF(-1500, 680, 400, 300), QRect(-1920, 0, 1920, 1080)), QRectF(420, 680, 400, 300));
+    EXPECT_EQ(RecordingFocusGeometry::cutout(QRectF(1500.5, 300.25, 10, 20), QRect(1440, 100, 1280, 1024)),
+              QRectF(60.5, 200.25, 10, 20));
+}
+
+TEST(RecordingFocusGeometry, ShapeLeavesOutEveryPixelOfTheCutout)
+{
+    const QSize size(200, 100);
+    const QRegion shape = RecordingFocusGeometry::shape(size, QRectF(10.5, 20.25, 30, 40));
+    // Partly covered pixels are left out too: no dimmed pixel over the recorded rectangle.
+    for (const QPoint p : {QPoint(10, 20), QPoint(40, 59), QPoint(25, 40)})
+        EXPECT_FALSE(shape.contains(p)) << p.x() << "," << p.y();
+    for (const QPoint p : {QPoint(9, 20), QPoint(41, 40), QPoint(25, 19), QPoint(25, 61), QPoint(0, 0), QPoint(199, 99)})
+        EXPECT_TRUE(shape.contains(p)) << p.x() << "," << p.y();
+    EXPECT_EQ(RecordingFocusGeometry::shape(size, QRectF()), QRegion(0, 0, 200, 100));
+}
+
+TEST(RecordingFocusGeometry, WithoutACompositorEveryOtherRowOutsideTheCutout)
+{
+    const QRegion shape = RecordingFocusGeometry::shape(QSize(200, 100), QRectF(10, 20, 30, 40), false);
+    for (const QPoint p : {QPoint(0, 0), QPoint(199, 98), QPoint(9, 20), QPoint(41, 40)})
+        EXPECT_TRUE(shape.contains(p)) << p.x() << "," << p.y();
+    for (const QPoint p : {QPoint(0, 1), QPoint(199, 99), QPoint(10, 20), QPoint(39, 58), QPoint(100, 51)})
+        EXPECT_FALSE(shape.contains(p)) << p.x() << "," << p.y();
+}
+
+} // namespace
