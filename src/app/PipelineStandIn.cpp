@@ -34,13 +34,15 @@ RecordingSessionFactory sessionFactory()
 RunServices runServices()
 {
     RunServices services;
-    services.processRecording = [](QString, std::function<void(const QString &)>) -> QCoro::Task<Result<RunRecording, RunError>> {
+    services.processRecording = [](QString, std::function<void(const QString &)>,
+                                   CancellationToken) -> QCoro::Task<Result<ProcessedRecording, RunError>> {
         co_return fail(RunError(missing("the recording processor")));
     };
-    services.transcribe = [](QString, CancellationToken) -> QCoro::Task<Result<RunTranscript, RunError>> {
+    services.transcribe = [](QString, CancellationToken) -> QCoro::Task<Result<Transcript, RunError>> {
         co_return fail(RunError(missing("transcription")));
     };
-    services.generatePrompt = [](RunRecording, RunTranscript, CancellationToken) -> QCoro::Task<Result<RunPrompt, RunError>> {
+    services.generatePrompt = [](ProcessedRecording, Transcript,
+                                 CancellationToken) -> QCoro::Task<Result<PromptGenerationResult, RunError>> {
         co_return fail(RunError(missing("prompt generation")));
     };
     return services;

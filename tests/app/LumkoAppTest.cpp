@@ -112,13 +112,13 @@ TEST_F(LumkoAppTest, PanelStartRowRecordsTheWholeDisplayWithThePillAndWithoutThe
     sessions.last()->completeFinalization();
     EXPECT_FALSE(app->permissions().isMonitoring());
     EXPECT_FALSE(app->menuBarExtra()->isRecordingShown());
-    RunRecording recording;
+    ProcessedRecording recording;
     recording.workingDirectory = dir.filePath(QStringLiteral("lumko-work-1"));
-    recording.audioFile = recording.workingDirectory + QStringLiteral("/audio.m4a");
-    recording.durationSeconds = 20;
+    recording.audioURL = recording.workingDirectory + QStringLiteral("/audio.m4a");
+    recording.duration = MediaTime{20, 1};
     run.processCalls.back().reply->resolve(recording);
-    run.transcribeCalls.back().reply->resolve(RunTranscript{{{0, 2, QStringLiteral("Make it blue.")}}, QStringLiteral("Make it blue.")});
-    run.generateCalls.back().reply->resolve(RunPrompt{QStringLiteral("# Make it blue"), 1, 1, QStringLiteral("model")});
+    run.transcribeCalls.back().reply->resolve(Transcript{{{0, 2, QStringLiteral("Make it blue.")}}, QStringLiteral("Make it blue.")});
+    run.generateCalls.back().reply->resolve(PromptGenerationResult{QStringLiteral("# Make it blue"), {1, 1, QStringLiteral("model")}});
     ASSERT_EQ(app->appState().state(), RecordingState::done());
     ASSERT_EQ(app->recentPrompts().prompts().size(), 1);
     EXPECT_EQ(app->recentPrompts().prompts().first().prompt, QStringLiteral("# Make it blue"));

@@ -47,13 +47,13 @@ public:
     void finish(const QString &prompt = QStringLiteral("# Task\nMake the button blue."))
     {
         process();
-        RunRecording recording;
+        ProcessedRecording recording;
         recording.workingDirectory = dir.filePath(QStringLiteral("lumko-work-%1").arg(++m_runs));
-        recording.audioFile = recording.workingDirectory + QStringLiteral("/audio.m4a");
-        recording.durationSeconds = 30;
+        recording.audioURL = recording.workingDirectory + QStringLiteral("/audio.m4a");
+        recording.duration = MediaTime{30, 1};
         services.processCalls.back().reply->resolve(recording);
-        services.transcribeCalls.back().reply->resolve(RunTranscript{{{0, 2, QStringLiteral("Make it blue.")}}, QStringLiteral("Make it blue.")});
-        services.generateCalls.back().reply->resolve(RunPrompt{prompt, 10, 10, QStringLiteral("model")});
+        services.transcribeCalls.back().reply->resolve(Transcript{{{0, 2, QStringLiteral("Make it blue.")}}, QStringLiteral("Make it blue.")});
+        services.generateCalls.back().reply->resolve(PromptGenerationResult{prompt, {10, 10, QStringLiteral("model")}});
     }
 
     // State failed (the processor failed: a reason without retry).

@@ -1,0 +1,89 @@
+#include "app/AppState.h"
+#include "pipeline/RecordingSessionAdapter.h"
+#include "pipeline/TemporaryFiles.h"
+#include "support/FakeCapturePlatform.h"
+#include "support/FakeRunServices.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+// The application state over real recording sessions on a platform of fakes.
+class AppStateLiveSessionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        TemporaryFiles::setDirectoryForTesting(dir.path());
+        app = std::make_unique<AppState>(RecordingSessionAdapter::factory([this] { return fakes.platform(); }), services.services(),
+                                         [] { return std::optional<qint64>(); });
+        app->setCrashReportSink({});
+    }
+    void TearDown() override
+    {
+        app.reset();
+        TemporaryFiles::setDirectoryForTesting({});
+    }
+
+    bool waitForState(const RecordingState &state)
+    {
+        return QTest::qWaitFor([&] { return app->state() == state; }, 5000);
+    }
+
+    QTemporaryDir dir;
+    FakeCapturePlatform fakes;
+    FakeRunServices services;
+    std::unique_ptr<AppState> app;
+};
+} // namespace
+
+TEST_F(AppStateLiveSessionTest, StoppedSessionHandsItsMovieToProcessing)
+{
+    app->startRecording(std::nullopt, {});
+    ASSERT_TRUE(waitForState(RecordingState::recording()));
+    const QString movie = app->recordingSession()->outputPath();
+    EXPECT_TRUE(movie.startsWith(dir.path()));
+
+    app->stop();
+    ASSERT_TRUE(waitForState(RecordingState::processing()));
+    EXPECT_EQ(app->lastRecordingURL(), movie);
+    ASSERT_EQ(services.processCalls.size(), 1u);
+    EXPECT_EQ(services.processCalls[0].movieFile, movie);
+    EXPECT_FALSE(app->recordingSession());
+}
+
+TEST_F(AppStateLiveSessionTest, CancelledSessionEndsIdleWithoutItsMovie)
+{
+    app->startRecording(std::nullopt, {});
+    ASSERT_TRUE(waitForState(RecordingState::recording()));
+    const QString movie = app->recordingSession()->outputPath();
+
+    app->cancel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->recordingSession(); }, 5000));
+    EXPECT_EQ(app->state(), RecordingState::idle());
+    EXPECT_FALSE(QFileInfo::exists(movie));
+    EXPECT_TRUE(services.processCalls.empty());
+}
+
+// The session's own errors reach the classification unchanged.
+TEST_F(AppStateLiveSessionTest, SessionErrorsKeepTheirKind)
+{
+    fakes.microphones->deviceList.clear();
+    fakes.microphones->defaultId.reset();
+    app->startRecording(std::nullopt, {});
+    ASSERT_TRUE(waitForState(RecordingState::failed(RecordingFailureReason::microphoneUnavailable)));
+
+    app->dismiss();
+    fakes.microphones->deviceList = {{QStringLiteral("mic-a"), QStringLiteral("Microphone A")}};
+    fakes.microphones->defaultId = QStringLiteral("mic-a");
+    app->startRecording(std::nullopt, {});
+    ASSERT_TRUE(waitForState(RecordingState::recording()));
+    // A failure while running arrives as a failed outcome with its error.
+    fakes.microphones->lastCapture->failAtRuntime(Error(QStringLiteral("test"), 1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->state().isFailed(); }, 5000));
+    EXPECT_EQ(app->state(), RecordingState::failed(RecordingFailureReason::captureInterrupted));
+}

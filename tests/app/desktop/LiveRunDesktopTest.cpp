@@ -1,0 +1,183 @@
+// A whole run on the headless desktop: the real recording session (screen and PulseAudio
+// microphone fed with speech), the real processor, the service clients against the loopback
+// service, the key from the desktop's keyring, the history in a file. Run under
+// scripts/headless-desktop.
+#include "app/AppState.h"
+#include "app/AppStateLinks.h"
+#include "app/KeychainStore.h"
+#include "pipeline/RecordingSessionAdapter.h"
+#include "app/LiveRunServices.h"
+#include "app/PermissionsManager.h"
+#include "app/RecentPromptStore.h"
+#include "common/UserDefaults.h"
+#include "pipeline/SystemPrompt.h"
+#include "pipeline/TemporaryFiles.h"
+#include "support/FakeModelService.h"
+#include "support/ModelRequestContents.h"
+#include "support/MovieProbe.h"
+#include "support/ServiceFixtures.h"
+#include "support/TestMovieWriter.h"
+#include "support/WaitForTask.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using Reply = FakeModelService::Reply;
+
+namespace {
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class LiveRunDesktopTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(qEnvironmentVariableIsSet("LUMKO_HEADLESS_DESKTOP")) << "run under scripts/headless-desktop";
+        ASSERT_TRUE(dir.isValid());
+        TemporaryFiles::setDirectoryForTesting(dir.filePath(QStringLiteral("tmp")));
+    }
+    void TearDown() override
+    {
+        (void)waitForTask(KeychainStore::standard().remove());
+        TemporaryFiles::setDirectoryForTesting({});
+    }
+
+    // Speech into the microphone, started now; the player process.
+    std::unique_ptr<QProcess> speak(const QString &text)
+    {
+        const QString wav = dir.filePath(QStringLiteral("speech.wav"));
+        if (QProcess::execute(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), wav, text}) != 0)
+            return nullptr;
+        auto player = std::make_unique<QProcess>();
+        player->start(QStringLiteral("paplay"), {QStringLiteral("-d"), QStringLiteral("lumko_sink"), wav});
+        return player;
+    }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(LiveRunDesktopTest, SpokenRecordingBecomesAPromptInTheHistory)
+{
+    // The key as the settings would have stored it, read back the way a run reads it.
+    ASSERT_TRUE(waitForTask(KeychainStore::standard().save(QStringLiteral("sk-desktop-run"))).ok());
+
+    FakeModelService service;
+    service.enqueue(QStringLiteral("audio/transcriptions"),
+                    Reply::json(200, ServiceFixtures::transcriptionAnswer(
+                                         QStringLiteral("Make the blue panel a little bigger."),
+                                         {{0.3, 2.6, QStringLiteral("Make the blue panel a little bigger.")}})));
+    const QString answer = QStringLiteral("# Task\nMake the blue panel a little bigger.\n");
+    service.enqueue(QStringLiteral("chat/completions"), Reply::json(200, ServiceFixtures::chatAnswer(answer, 2400, 60)));
+    OpenAIClient::Settings settings = OpenAIClient::defaultSettings();
+    settings.baseUrl = service.baseUrl();
+
+    UserDefaults defaults(dir.filePath(QStringLiteral("settings.json")));
+    PermissionsManager permissions(defaults);
+    RecentPromptStore history(dir.filePath(QStringLiteral("history/recent_prompts.json")));
+    AppState app(RecordingSessionAdapter::factory(), makeLiveRunServices(settings));
+    AppStateLinks::linkHistory(app, &history);
+    AppStateLinks::linkPermissions(app, &permissions);
+    QList<RecordingState> states;
+    QObject::connect(&app, &AppState::stateChanged, &app, [&] { states << app.state(); });
+
+    // Something to see in the middle of the display.
+    const QColor colour(30, 120, 230);
+    QWidget window(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, colour);
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+    window.setGeometry(320, 200, 800, 500);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    app.startRecording(std::nullopt, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.state() != RecordingState::idle(); }, 10000));
+    ASSERT_EQ(app.state(), RecordingState::recording());
+    EXPECT_TRUE(permissions.isMonitoring());
+
+    auto player = speak(QStringLiteral("Make the blue panel a little bigger, and keep the text centred."));
+    ASSERT_TRUE(player);
+    ASSERT_TRUE(player->waitForFinished(20000));
+    // The recording must outlast the first frame time; the tail of the speech must reach the file.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.elapsedSeconds() >= 2.5; }, 10000));
+    QTest::qWait(300);
+    EXPECT_TRUE(std::any_of(app.audioLevels().begin(), app.audioLevels().end(), [](double v) { return v > 0; }));
+    app.stop();
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return app.state() == RecordingState::done() || app.state().isFailed(); }, 60000));
+    ASSERT_EQ(app.state(), RecordingState::done()) << app.state().name().toStdString();
+    EXPECT_EQ(states, (QList<RecordingState>{RecordingState::recording(), RecordingState::processing(),
+                                             RecordingState::done()}));
+    EXPECT_FALSE(permissions.isMonitoring());
+    EXPECT_EQ(app.generatedPrompt(), answer);
+    ASSERT_TRUE(app.processedRecording());
+    const ProcessedRecording recording = *app.processedRecording();
+    EXPECT_TRUE(app.lastRecordingURL().isEmpty()); // the movie is gone once processed
+    ASSERT_GE(recording.frames.size(), 1);
+
+    // The narration went up as the processor wrote it, and it holds the speech.
+    const auto transcription = service.requests(QStringLiteral("audio/transcriptions"));
+    ASSERT_EQ(transcription.size(), 1);
+    EXPECT_EQ(transcription[0].header("Authorization"), QByteArray("Bearer sk-desktop-run"));
+    const auto form = ModelRequestContents::transcriptionForm(transcription[0]);
+    ASSERT_TRUE(form);
+    const auto file = ModelRequestContents::formPart(*form, "file");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->filename, QByteArray("audio.m4a"));
+    EXPECT_EQ(file->contentType, QByteArray("audio/m4a"));
+    EXPECT_EQ(file->data, bytesOf(recording.audioURL));
+    int sampleRate = 0;
+    const std::vector<float> samples = MovieProbe::audioSamples(recording.audioURL, &sampleRate);
+    ASSERT_GT(sampleRate, 0);
+    EXPECT_GT(MovieProbe::rms(samples), 0.01) << "no speech in the narration";
+
+    // The frames went inline as JPEG, showing the display.
+    const auto chat = service.requests(QStringLiteral("chat/completions"));
+    ASSERT_EQ(chat.size(), 1);
+    EXPECT_EQ(chat[0].header("Authorization"), QByteArray("Bearer sk-desktop-run"));
+    EXPECT_EQ(ModelRequestContents::chatSystemText(chat[0]), SystemPrompt::text());
+    QList<QByteArray> images;
+    bool hasSpeech = false;
+    for (const auto &block : ModelRequestContents::chatUserBlocks(chat[0])) {
+        if (block.isImage) {
+            EXPECT_EQ(block.dataUrlPrefix, QStringLiteral("data:image/jpeg;base64,"));
+            images << block.imageBytes;
+        } else if (block.text.contains(QStringLiteral("Make the blue panel a little bigger."))) {
+            hasSpeech = true;
+        }
+    }
+    EXPECT_TRUE(hasSpeech);
+    ASSERT_EQ(images.size(), recording.frames.size());
+    for (qsizetype i = 0; i < images.size(); ++i)
+        EXPECT_EQ(images[i], bytesOf(recording.frames[i].url));
+    const auto centre = TestMovieWriter::centreColourOfJpeg(images.first());
+    EXPECT_LT(std::abs(centre[0] - colour.red()) + std::abs(centre[1] - colour.green())
+                  + std::abs(centre[2] - colour.blue()),
+              40);
+
+    // The prompt is in the history file.
+    const RecentPromptStore reread(history.filePath());
+    ASSERT_EQ(reread.prompts().size(), 1);
+    EXPECT_EQ(reread.prompts().first().prompt, answer.trimmed());
+
+    // Dismissing the result leaves nothing of the run behind.
+    app.dismiss();
+    EXPECT_FALSE(QFileInfo::exists(recording.workingDirectory));
+}
