@@ -16,11 +16,11 @@
 #include "support/ModelRequestContents.h"
 #include "support/MovieProbe.h"
 #include "support/ServiceFixtures.h"
-#include "support/TestMovieWriter.h"
 #include "support/WaitForTask.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -167,10 +167,14 @@ TEST_F(LiveRunDesktopTest, SpokenRecordingBecomesAPromptInTheHistory)
     ASSERT_EQ(images.size(), recording.frames.size());
     for (qsizetype i = 0; i < images.size(); ++i)
         EXPECT_EQ(images[i], bytesOf(recording.frames[i].url));
-    const auto centre = TestMovieWriter::centreColourOfJpeg(images.first());
-    EXPECT_LT(std::abs(centre[0] - colour.red()) + std::abs(centre[1] - colour.green())
-                  + std::abs(centre[2] - colour.blue()),
-              40);
+    // A point inside the window, away from the pointer in the middle of the display.
+    const QImage picture = QImage::fromData(images.first(), "JPEG");
+    ASSERT_FALSE(picture.isNull());
+    const QColor seen = picture.pixelColor(int(picture.width() * 0.35), int(picture.height() * 0.35));
+    EXPECT_LT(std::abs(seen.red() - colour.red()) + std::abs(seen.green() - colour.green())
+                  + std::abs(seen.blue() - colour.blue()),
+              40)
+        << seen.name().toStdString();
 
     // The prompt is in the history file.
     const RecentPromptStore reread(history.filePath());
