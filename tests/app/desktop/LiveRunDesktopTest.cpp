@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 using Reply = FakeModelService::Reply;
@@ -114,9 +115,10 @@ TEST_F(LiveRunDesktopTest, SpokenRecordingBecomesAPromptInTheHistory)
     auto player = speak(QStringLiteral("Make the blue panel a little bigger, and keep the text centred."));
     ASSERT_TRUE(player);
     ASSERT_TRUE(player->waitForFinished(20000));
-    // The recording must outlast the first frame time; the tail of the speech must reach the file.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app.elapsedSeconds() >= 2.5; }, 10000));
-    QTest::qWait(300);
+    // The tail of the speech must reach the file, and the recording must outlast the first frame
+    // time (2 s).
+    const double until = std::max(app.elapsedSeconds() + 0.3, 2.5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.elapsedSeconds() >= until; }, 10000));
     EXPECT_TRUE(std::any_of(app.audioLevels().begin(), app.audioLevels().end(), [](double v) { return v > 0; }));
     app.stop();
 
