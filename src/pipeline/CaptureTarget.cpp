@@ -49,7 +49,7 @@ std::optional<ResolvedDisplay> resolveDisplay(const ShareableContent &content, c
                 return ResolvedDisplay{display, *screen};
         }
         Log::capture().notice(
-            "selection screen '%1' found in NSScreen but not in SCShareableContent — falling back to main",
+            "selection screen '%1' found among the screens but not among the capturable displays — falling back to main",
             Log::priv(name));
     } else {
         Log::capture().notice("selection screen '%1' no longer present — falling back to main", Log::priv(name));

@@ -298,7 +298,7 @@ void RecordingSession::streamDidStopWithError(const Error &error)
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [weak = m_weakSelf, error] {
-            Log::capture().error("SCStream didStopWithError: %1", Log::priv(error.description()));
+            Log::capture().error("screen stream stopped with error: %1", Log::priv(error.description()));
             if (auto self = weak.lock())
                 self->failSession(error);
         },

@@ -65,7 +65,7 @@ TEST_F(CaptureTargetTest, ALostScreenIsLoggedOnceAndFallsBackToTheMainScreen)
     ASSERT_TRUE(orphan);
     EXPECT_EQ(orphan->display.displayId, 1u);
     EXPECT_EQ(captureLog, QStringList{QStringLiteral(
-                              "selection screen '<private>' found in NSScreen but not in SCShareableContent — falling back to main")});
+                              "selection screen '<private>' found among the screens but not among the capturable displays — falling back to main")});
 
     captureLog.clear();
     screens[1].displayId.reset();

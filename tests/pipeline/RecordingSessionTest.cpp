@@ -311,7 +311,7 @@ TEST_F(RecordingSessionTest, AStreamThatStopsByItselfFailsTheSessionAndRemovesTh
     EXPECT_EQ(outcomes[0].kind, Outcome::Kind::failed);
     EXPECT_EQ(outcomes[0].error, RunError(gone));
     EXPECT_FALSE(QFile::exists(moviePath()));
-    EXPECT_EQ(captureLog, (QStringList{QStringLiteral("SCStream didStopWithError: <private>"),
+    EXPECT_EQ(captureLog, (QStringList{QStringLiteral("screen stream stopped with error: <private>"),
                                        QStringLiteral("failSession: <private>")}));
 }
 
@@ -324,7 +324,7 @@ TEST_F(RecordingSessionTest, AStreamErrorWhileFinishingIsOnlyLogged)
     QTest::qWait(20);
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].kind, Outcome::Kind::finished);
-    EXPECT_EQ(captureLog, QStringList{QStringLiteral("SCStream didStopWithError: <private>")});
+    EXPECT_EQ(captureLog, QStringList{QStringLiteral("screen stream stopped with error: <private>")});
 }
 
 TEST_F(RecordingSessionTest, AMicrophoneRuntimeErrorFailsTheSession)

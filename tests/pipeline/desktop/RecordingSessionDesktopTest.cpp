@@ -256,7 +256,7 @@ TEST_F(RecordingSessionDesktopTest, AWindowClosingWhileRecordedFailsTheSessionAn
     ASSERT_TRUE(QTest::qWaitFor([this] { return !outcomes.empty(); }, 10000));
     EXPECT_EQ(outcomes[0].kind, Outcome::Kind::failed);
     EXPECT_FALSE(QFileInfo::exists(session->outputPath()));
-    EXPECT_TRUE(captureLog.contains(QStringLiteral("SCStream didStopWithError: <private>")));
+    EXPECT_TRUE(captureLog.contains(QStringLiteral("screen stream stopped with error: <private>")));
 }
 
 TEST_F(RecordingSessionDesktopTest, MicrophonesAreTheSoundServersInputsAndAnUnknownOneFallsBackToTheDefault)
