@@ -95,6 +95,9 @@ TEST_F(LiveRunDesktopTest, SpokenRecordingBecomesAPromptInTheHistory)
     AppStateLinks::linkPermissions(app, &permissions);
     QList<RecordingState> states;
     QObject::connect(&app, &AppState::stateChanged, &app, [&] { states << app.state(); });
+    double loudestBar = 0;
+    QObject::connect(&app, &AppState::audioLevelsChanged, &app,
+                     [&] { loudestBar = std::max(loudestBar, app.audioLevels().last()); });
 
     // Something to see in the middle of the display.
     const QColor colour(30, 120, 230);
@@ -114,12 +117,14 @@ TEST_F(LiveRunDesktopTest, SpokenRecordingBecomesAPromptInTheHistory)
 
     auto player = speak(QStringLiteral("Make the blue panel a little bigger, and keep the text centred."));
     ASSERT_TRUE(player);
-    ASSERT_TRUE(player->waitForFinished(20000));
+    // The event loop keeps running meanwhile, as in the application.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->state() == QProcess::NotRunning; }, 20000));
+    ASSERT_EQ(player->exitCode(), 0);
     // The tail of the speech must reach the file, and the recording must outlast the first frame
     // time (2 s).
     const double until = std::max(app.elapsedSeconds() + 0.3, 2.5);
     ASSERT_TRUE(QTest::qWaitFor([&] { return app.elapsedSeconds() >= until; }, 10000));
-    EXPECT_TRUE(std::any_of(app.audioLevels().begin(), app.audioLevels().end(), [](double v) { return v > 0; }));
+    EXPECT_GT(loudestBar, 0.5) << "the level meter did not hear the speech";
     app.stop();
 
     ASSERT_TRUE(QTest::qWaitFor(
