@@ -1,6 +1,7 @@
 #include "app/LumkoApp.h"
 
 #include "app/AppState.h"
+#include "app/AppStateLinks.h"
 #include "app/LaunchAtLoginController.h"
 #include "app/PermissionsManager.h"
 #include "app/PreferencesStore.h"
@@ -24,27 +25,6 @@ namespace {
 // Set by every build of the application, read when launching finishes.
 bool presentOnboardingAtLaunch = false;
 
-// The application state's weak link to the permissions manager.
-RecordingPermissions recordingPermissions(PermissionsManager *manager)
-{
-    QPointer<PermissionsManager> weak(manager);
-    RecordingPermissions link;
-    link.startMonitoring = [weak](std::function<void(RecordingFailureReason)> onRevoked) {
-        if (!weak)
-            return;
-        weak->startMonitoring([onRevoked = std::move(onRevoked)](RevokedPermission permission) {
-            onRevoked(permission == RevokedPermission::screenRecording ? RecordingFailureReason::screenRecordingRevoked
-                                                                       : RecordingFailureReason::microphoneRevoked);
-        });
-    };
-    link.stopMonitoring = [weak] {
-        if (weak)
-            weak->stopMonitoring();
-    };
-    link.queries.isScreenCaptureAllowed = [weak] { return !weak || weak->screenCapturePreflight(); };
-    link.queries.isMicrophoneDeniedOrRestricted = [weak] { return weak && weak->microphoneStatus() == PermissionStatus::denied; };
-    return link;
-}
 } // namespace
 
 LumkoApp::LumkoApp(Services services, QObject *parent)
@@ -62,12 +42,8 @@ LumkoApp::LumkoApp(Services services, QObject *parent)
     m_launchAtLogin = std::make_unique<LaunchAtLoginController>(*m_loginItems);
     m_pillController = std::make_unique<PillWindowController>(*m_appState);
 
-    m_appState->setPermissions(recordingPermissions(m_permissions.get()));
-    QPointer<RecentPromptStore> history(m_recentPrompts.get());
-    m_appState->setRecentPromptStore([history](const QString &prompt) {
-        if (history)
-            history->add(prompt);
-    });
+    AppStateLinks::linkPermissions(*m_appState, m_permissions.get());
+    AppStateLinks::linkHistory(*m_appState, m_recentPrompts.get());
 
     m_recordingFocusController = std::make_unique<RecordingFocusWindowController>(*m_appState);
     m_recordingFocusController->startObservingAppState();

@@ -1,8 +1,9 @@
 #include "BuildInfo.h"
 #include "app/LumkoApp.h"
-#include "app/PipelineStandIn.h"
+#include "app/LiveRunServices.h"
 #include "app/SingleInstanceLock.h"
 #include "common/Log.h"
+#include "pipeline/RecordingSessionAdapter.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -28,10 +29,17 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
     Log::state().notice("Lumko %1 started", Log::pub(QString::fromLatin1(BuildInfo::shortVersion)));
 
-    // The recording session and the run's services join here once this build carries them.
+    OpenAIClient::Settings serviceSettings = OpenAIClient::defaultSettings();
+#ifdef LUMKO_TEST_BUILD
+    // Only the test build of the application may be aimed at another service (a loopback fake);
+    // the shipped program always talks to the service it was built for.
+    if (const QString testBase = qEnvironmentVariable("LUMKO_TEST_API_BASE_URL"); !testBase.isEmpty())
+        serviceSettings.baseUrl = QUrl(testBase);
+#endif
+
     LumkoApp::Services services;
-    services.makeSession = PipelineStandIn::sessionFactory();
-    services.run = PipelineStandIn::runServices();
+    services.makeSession = RecordingSessionAdapter::factory();
+    services.run = makeLiveRunServices(serviceSettings);
     LumkoApp lumko(std::move(services));
     QTimer::singleShot(0, &lumko, &LumkoApp::applicationDidFinishLaunching);
     return app.exec();
