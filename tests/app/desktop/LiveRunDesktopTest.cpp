@@ -12,6 +12,7 @@
 #include "common/UserDefaults.h"
 #include "pipeline/SystemPrompt.h"
 #include "pipeline/TemporaryFiles.h"
+#include "support/Speech.h"
 #include "support/FakeModelService.h"
 #include "support/ModelRequestContents.h"
 #include "support/MovieProbe.h"
@@ -57,15 +58,7 @@ protected:
     }
 
     // Speech into the microphone, started now; the player process.
-    std::unique_ptr<QProcess> speak(const QString &text)
-    {
-        const QString wav = dir.filePath(QStringLiteral("speech.wav"));
-        if (QProcess::execute(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), wav, text}) != 0)
-            return nullptr;
-        auto player = std::make_unique<QProcess>();
-        player->start(QStringLiteral("paplay"), {QStringLiteral("-d"), QStringLiteral("lumko_sink"), wav});
-        return player;
-    }
+    std::unique_ptr<QProcess> speak(const QString &text) { return Speech::play(dir.path(), text); }
 
     QTemporaryDir dir;
 };

@@ -3,6 +3,7 @@
 #include "common/LogStore.h"
 #include "pipeline/RecordingSession.h"
 #include "platform/linux/PulseMicrophoneService.h"
+#include "support/Speech.h"
 #include "support/MovieProbe.h"
 #include "support/SyncStimulus.h"
 
@@ -87,15 +88,7 @@ struct RecordingSessionDesktopTest : ::testing::Test
     }
 
     // Speech into the microphone, started now; the player process.
-    std::unique_ptr<QProcess> speak(const QString &text)
-    {
-        const QString wav = dir.filePath(QStringLiteral("speech.wav"));
-        if (QProcess::execute(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), wav, text}) != 0)
-            return nullptr;
-        auto player = std::make_unique<QProcess>();
-        player->start(QStringLiteral("paplay"), {QStringLiteral("-d"), QStringLiteral("lumko_sink"), wav});
-        return player;
-    }
+    std::unique_ptr<QProcess> speak(const QString &text) { return Speech::play(dir.path(), text); }
 
 private:
     int m_movies = 0;
