@@ -15,6 +15,8 @@
 #include "status/ScreenInfo.h"
 #include "support/AppStateDriver.h"
 #include "support/FakeModelService.h"
+#include "support/ModelRequestContents.h"
+#include "support/MovieProbe.h"
 #include "support/ServiceFixtures.h"
 #include "support/WaitForTask.h"
 
@@ -22,6 +24,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
@@ -273,6 +276,17 @@ TEST_F(ApplicationEndToEndTest, RecordFromTheTrayStopAndCopyFromThePill)
     const auto transcription = service.requests(QStringLiteral("audio/transcriptions"));
     ASSERT_EQ(transcription.size(), 1);
     EXPECT_EQ(transcription[0].header("Authorization"), QByteArray("Bearer ") + kApiKey.toUtf8());
+    // The uploaded narration holds the speech.
+    const auto form = ModelRequestContents::transcriptionForm(transcription[0]);
+    ASSERT_TRUE(form);
+    const auto audio = ModelRequestContents::formPart(*form, "file");
+    ASSERT_TRUE(audio);
+    const QString uploaded = home.filePath(QStringLiteral("uploaded.m4a"));
+    {
+        QFile file(uploaded);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(audio->data) == audio->data.size());
+    }
+    EXPECT_GT(MovieProbe::rms(MovieProbe::audioSamples(uploaded)), 0.01) << "no speech in the narration";
     EXPECT_EQ(service.requests(QStringLiteral("chat/completions"))[0].header("Authorization"),
               QByteArray("Bearer ") + kApiKey.toUtf8());
     const auto result = waitForWindow([&](const QRect &r) { return r == resultFrame; }, "result pill");
