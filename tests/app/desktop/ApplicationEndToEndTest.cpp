@@ -36,6 +36,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <optional>
 
 using Reply = FakeModelService::Reply;
@@ -322,6 +324,4 @@ TEST_F(ApplicationEndToEndTest, RecordFromTheTrayStopAndCopyFromThePill)
     ASSERT_TRUE(QTest::qWaitFor([&] { return app.state() == QProcess::NotRunning; }, 10000)) << "Quit Lumko did not end it";
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
-    // The clipboard's content outlives the application only if a clipboard manager took it;
-    // nothing is asserted about it here.
 }
