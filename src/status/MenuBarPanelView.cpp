@@ -88,8 +88,11 @@ void MenuBarPanelView::recordingRowClicked()
         m_appState.startRecording(std::nullopt, QString());
         break;
     case RecordingRowModel::Action::none:
-        break;
+        return;
     }
+    // The panel is a popup holding the pointer: left open, it would sit in the recorded display
+    // and swallow the next click elsewhere (the pill's Stop) just to close itself.
+    closeMenuBarPanel();
 }
 
 void MenuBarPanelView::openSettings()

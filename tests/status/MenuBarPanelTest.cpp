@@ -132,8 +132,10 @@ TEST_F(MenuBarPanelTest, RecordingRowFollowsTheStateAndActs)
     MenuRow *row = panel->recordingRow();
     EXPECT_EQ(row->label(), QStringLiteral("Start Recording"));
 
-    // Idle: a whole-display recording with the default microphone.
+    // Idle: a whole-display recording with the default microphone; the panel closes (it would be
+    // recorded and would swallow the next click, the pill's Stop).
     QTest::mouseClick(row, Qt::LeftButton);
+    EXPECT_FALSE(panel->isVisible());
     ASSERT_EQ(driver.sessions.count(), 1);
     auto session = driver.sessions.last();
     EXPECT_EQ(session->selection, std::nullopt);
@@ -142,8 +144,10 @@ TEST_F(MenuBarPanelTest, RecordingRowFollowsTheStateAndActs)
     EXPECT_EQ(row->label(), QStringLiteral("Stop Recording"));
     EXPECT_TRUE(row->isEnabled());
 
+    panel->show();
     QTest::mouseClick(row, Qt::LeftButton);
     EXPECT_EQ(session->stopCalls, 1);
+    EXPECT_FALSE(panel->isVisible());
     session->completeFinalization();
     EXPECT_EQ(row->label(), QStringLiteral("Processing…"));
     EXPECT_FALSE(row->isEnabled());
