@@ -18,6 +18,7 @@
 #include "support/ModelRequestContents.h"
 #include "support/MovieProbe.h"
 #include "support/ServiceFixtures.h"
+#include "support/Speech.h"
 #include "support/WaitForTask.h"
 
 #include <QClipboard>
@@ -259,12 +260,10 @@ TEST_F(ApplicationEndToEndTest, RecordFromTheTrayStopAndCopyFromThePill)
     recording.start();
 
     // Speech into the microphone while the recording runs.
-    const QString wav = home.filePath(QStringLiteral("speech.wav"));
-    ASSERT_EQ(QProcess::execute(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), wav, narration}), 0);
-    QProcess player;
-    player.start(QStringLiteral("paplay"), {QStringLiteral("-d"), QStringLiteral("lumko_sink"), wav});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == QProcess::NotRunning; }, 20000));
-    ASSERT_EQ(player.exitCode(), 0) << player.readAllStandardError().toStdString();
+    const auto player = Speech::play(home.path(), narration);
+    ASSERT_TRUE(player);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->state() == QProcess::NotRunning; }, 20000));
+    ASSERT_EQ(player->exitCode(), 0) << player->readAllStandardError().toStdString();
     // The tail of the speech reaches the file, and the recording outlasts the first frame time.
     const qint64 until = std::max<qint64>(recording.elapsed() + 500, 3000);
     ASSERT_TRUE(QTest::qWaitFor([&] { return recording.elapsed() >= until; }, 10000));
