@@ -36,7 +36,7 @@ MenuBarExtra::MenuBarExtra(AppState &appState, RecentPromptStore &recentPrompts,
     m_tray->setToolTip(QStringLiteral("Lumko"));
     updateIcon();
     if (!QSystemTrayIcon::isSystemTrayAvailable())
-        Log::ui().notice("no system tray — the tray icon waits for a tray host; the recording hot key still works");
+        Log::ui().notice("no system tray — the tray icon waits for a tray host");
     m_tray->show();
 }
 
