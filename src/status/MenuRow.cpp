@@ -11,11 +11,6 @@
 #include <cmath>
 
 namespace {
-constexpr qreal kOuterInsetX = 6;
-constexpr qreal kInnerInsetX = 10;
-constexpr qreal kInnerInsetY = 5;
-constexpr qreal kMinGap = 16;
-constexpr qreal kRadius = 6;
 constexpr qreal kChevronSize = 9;
 
 const QFont &labelFont()
@@ -72,7 +67,7 @@ bool MenuRow::isHighlighted() const
 
 QRectF MenuRow::highlightRect() const
 {
-    return QRectF(rect()).adjusted(kOuterInsetX, 0, -kOuterInsetX, 0);
+    return QRectF(rect()).adjusted(MenuRow::outerInsetX, 0, -MenuRow::outerInsetX, 0);
 }
 
 QSizeF MenuRow::trailingSize() const
@@ -92,8 +87,8 @@ QSize MenuRow::sizeHint() const
 {
     const QFontMetricsF fm(font());
     const QSizeF trailing = trailingSize();
-    const qreal w = 2 * (kOuterInsetX + kInnerInsetX) + fm.horizontalAdvance(text()) + kMinGap + trailing.width();
-    const qreal h = 2 * kInnerInsetY + std::max(fm.height(), trailing.height());
+    const qreal w = 2 * (MenuRow::outerInsetX + MenuRow::innerInsetX) + fm.horizontalAdvance(text()) + MenuRow::minGap + trailing.width();
+    const qreal h = 2 * MenuRow::innerInsetY + std::max(fm.height(), trailing.height());
     return {static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(h))};
 }
 
@@ -125,9 +120,9 @@ void MenuRow::paintEvent(QPaintEvent *)
     const MenuRowColors c = colors();
     const QRectF highlight = highlightRect();
     if (c.background.alpha() > 0)
-        painter.fillPath(ContinuousRoundedRect::path(highlight, kRadius), c.background);
+        painter.fillPath(ContinuousRoundedRect::path(highlight, MenuRow::cornerRadius), c.background);
 
-    const QRectF inner = highlight.adjusted(kInnerInsetX, kInnerInsetY, -kInnerInsetX, -kInnerInsetY);
+    const QRectF inner = highlight.adjusted(MenuRow::innerInsetX, MenuRow::innerInsetY, -MenuRow::innerInsetX, -MenuRow::innerInsetY);
     painter.setFont(font());
     painter.setPen(c.label);
     painter.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, text());

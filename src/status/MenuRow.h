@@ -12,6 +12,13 @@ class MenuRow : public QAbstractButton
 {
     Q_OBJECT
 public:
+    // Row geometry, shared by every row of the panel.
+    static constexpr qreal outerInsetX = 6;
+    static constexpr qreal innerInsetX = 10;
+    static constexpr qreal innerInsetY = 5;
+    static constexpr qreal minGap = 16;
+    static constexpr qreal cornerRadius = 6;
+
     MenuRow(const QString &label, const RowTrailing &trailing, bool forceSelected = false, bool isDisabled = false, QWidget *parent = nullptr);
 
     void setLabel(const QString &label);

@@ -2,6 +2,7 @@
 
 #include "app/RecentPromptStore.h"
 #include "status/ContinuousRoundedRect.h"
+#include "status/MenuRow.h"
 #include "status/Palette.h"
 #include "status/UiFont.h"
 
@@ -14,13 +15,7 @@
 #include <cmath>
 
 namespace {
-// The same insets and shape as a menu row.
-constexpr qreal kOuterInsetX = 6;
-constexpr qreal kInnerInsetX = 10;
-constexpr qreal kInnerInsetY = 5;
 constexpr qreal kLineSpacing = 1;
-constexpr qreal kMinGap = 16;
-constexpr qreal kRadius = 6;
 
 const QFont &titleFont()
 {
@@ -88,9 +83,9 @@ void PasteLastPromptRow::refresh()
 
 QSize PasteLastPromptRow::sizeHint() const
 {
-    const qreal w = 2 * (kOuterInsetX + kInnerInsetX) + QFontMetricsF(titleFont()).horizontalAdvance(title) + kMinGap
+    const qreal w = 2 * (MenuRow::outerInsetX + MenuRow::innerInsetX) + QFontMetricsF(titleFont()).horizontalAdvance(title) + MenuRow::minGap
         + QFontMetricsF(hintFont()).horizontalAdvance(shortcutHint);
-    const qreal h = 2 * kInnerInsetY + firstLineHeight() + kLineSpacing + QFontMetricsF(subtitleFont()).height();
+    const qreal h = 2 * MenuRow::innerInsetY + firstLineHeight() + kLineSpacing + QFontMetricsF(subtitleFont()).height();
     return {static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(h))};
 }
 
@@ -118,11 +113,11 @@ void PasteLastPromptRow::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const Colors c = colors();
-    const QRectF highlight = QRectF(rect()).adjusted(kOuterInsetX, 0, -kOuterInsetX, 0);
+    const QRectF highlight = QRectF(rect()).adjusted(MenuRow::outerInsetX, 0, -MenuRow::outerInsetX, 0);
     if (c.background.alpha() > 0)
-        painter.fillPath(ContinuousRoundedRect::path(highlight, kRadius), c.background);
+        painter.fillPath(ContinuousRoundedRect::path(highlight, MenuRow::cornerRadius), c.background);
 
-    const QRectF inner = highlight.adjusted(kInnerInsetX, kInnerInsetY, -kInnerInsetX, -kInnerInsetY);
+    const QRectF inner = highlight.adjusted(MenuRow::innerInsetX, MenuRow::innerInsetY, -MenuRow::innerInsetX, -MenuRow::innerInsetY);
     const QRectF firstLine(inner.left(), inner.top(), inner.width(), firstLineHeight());
     painter.setFont(titleFont());
     painter.setPen(c.title);
