@@ -109,6 +109,15 @@ QCoro::Task<Result<HttpAnswer, Error>> transferOnce(QByteArray verb, QNetworkReq
     answer.status = status.toInt();
     answer.headers = reply->rawHeaderPairs();
     answer.body = reply->readAll();
+    // Qt now and then reports a connection closed mid-body as a complete answer; a body shorter
+    // than its announced length is a lost connection, not an answer. (A body Qt decompressed is
+    // only ever longer than the length on the wire; 204 and 304 answers carry no body at all.)
+    bool lengthKnown = false;
+    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&lengthKnown);
+    const bool hasBody = answer.status != 204 && answer.status != 304 && answer.status >= 200;
+    if (hasBody && lengthKnown && answer.body.size() < announced)
+        co_return fail(urlError(UrlErrorCode::networkConnectionLost,
+                                QStringLiteral("answer cut off after %1 of %2 bytes").arg(answer.body.size()).arg(announced)));
     co_return answer;
 }
 
