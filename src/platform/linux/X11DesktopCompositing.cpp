@@ -10,20 +10,12 @@
 
 namespace DesktopCompositing {
 namespace {
-std::optional<bool> &override()
-{
-    static std::optional<bool> value;
-    return value;
-}
-
 template <typename T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
 } // namespace
 
 bool isActive()
 {
-    if (override())
-        return *override();
     const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
     if (!connection)
@@ -37,10 +29,5 @@ bool isActive()
     Reply<xcb_get_selection_owner_reply_t> owner(
         xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr), &std::free);
     return owner && owner->owner != XCB_NONE;
-}
-
-void setOverrideForTesting(std::optional<bool> active)
-{
-    override() = active;
 }
 } // namespace DesktopCompositing
