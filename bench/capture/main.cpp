@@ -4,7 +4,7 @@
 //   bench_capture --compare SECONDS OUTDIR   records with the session, then with the ffmpeg CLI,
 //                                            and prints the figures
 #include "pipeline/RecordingSession.h"
-#include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/gui/LinuxPlatform.h"
 #include "support/MovieProbe.h"
 #include "support/SyncStimulus.h"
 

@@ -2,7 +2,7 @@
 #include "app/LumkoApp.h"
 #include "app/SingleInstanceLock.h"
 #include "common/Log.h"
-#include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/gui/LinuxPlatform.h"
 #include "platform/linux/SessionSupport.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "common/Error.h"
 #include "platform/UnsupportedScreenCaptureService.h"
-#include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/gui/LinuxPlatform.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

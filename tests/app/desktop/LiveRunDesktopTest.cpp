@@ -13,7 +13,7 @@
 #include "common/UserDefaults.h"
 #include "pipeline/SystemPrompt.h"
 #include "pipeline/TemporaryFiles.h"
-#include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/gui/LinuxPlatform.h"
 #include "support/Speech.h"
 #include "support/FakeModelService.h"
 #include "support/ModelRequestContents.h"

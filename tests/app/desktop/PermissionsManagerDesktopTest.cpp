@@ -2,7 +2,7 @@
 #include "common/TimerSource.h"
 #include "common/UserDefaults.h"
 #include "platform/linux/LinuxPermissionBackend.h"
-#include "platform/linux/QtAppWindows.h"
+#include "platform/linux/gui/QtAppWindows.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

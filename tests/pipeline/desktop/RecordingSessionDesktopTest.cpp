@@ -2,7 +2,7 @@
 // with the FFmpeg libraries. Run under scripts/headless-desktop.
 #include "common/LogStore.h"
 #include "pipeline/RecordingSession.h"
-#include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/gui/LinuxPlatform.h"
 #include "platform/linux/PulseMicrophoneService.h"
 #include "support/Speech.h"
 #include "support/MovieProbe.h"

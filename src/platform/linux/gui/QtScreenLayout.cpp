@@ -1,4 +1,4 @@
-#include "platform/linux/QtScreenLayout.h"
+#include "platform/linux/gui/QtScreenLayout.h"
 
 #include <QCursor>
 #include <QGuiApplication>

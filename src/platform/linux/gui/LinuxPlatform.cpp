@@ -1,4 +1,4 @@
-#include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/gui/LinuxPlatform.h"
 
 #include "common/Log.h"
 #include "platform/MediaClock.h"
@@ -7,9 +7,9 @@
 #include "platform/linux/FfmpegMovieWriter.h"
 #include "platform/linux/LinuxPermissionBackend.h"
 #include "platform/linux/PulseMicrophoneService.h"
-#include "platform/linux/QtAppWindows.h"
+#include "platform/linux/gui/QtAppWindows.h"
 #include "platform/linux/QtKeychainSecretStore.h"
-#include "platform/linux/QtScreenLayout.h"
+#include "platform/linux/gui/QtScreenLayout.h"
 #include "platform/linux/SessionSupport.h"
 #include "platform/linux/X11ScreenCaptureService.h"
 #include "platform/linux/XdgAutostartLoginItem.h"

@@ -1,4 +1,4 @@
-#include "platform/linux/QtAppWindows.h"
+#include "platform/linux/gui/QtAppWindows.h"
 
 #include <QApplication>
 #include <QGuiApplication>
