@@ -4,6 +4,7 @@
 //   bench_capture --compare SECONDS OUTDIR   records with the session, then with the ffmpeg CLI,
 //                                            and prints the figures
 #include "pipeline/RecordingSession.h"
+#include "platform/linux/gui/LinuxPlatform.h"
 #include "support/MovieProbe.h"
 #include "support/SyncStimulus.h"
 
@@ -142,7 +143,7 @@ std::optional<Usage> recordWithSession(int recordSeconds, const QString &path)
     std::optional<RecordingSession::Outcome> outcome;
     auto session = RecordingSession::create(
         std::nullopt, QString(), [](double) {}, [&](const RecordingSession::Outcome &o) { outcome = o; },
-        [](float) {}, CapturePlatform::system(), path);
+        [](float) {}, LinuxPlatform::capture(), path);
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
     auto started = QCoro::waitFor(session->start());

@@ -11,6 +11,7 @@
 #include "common/LogStore.h"
 #include "pipeline/RecordingProcessor.h"
 #include "pipeline/TemporaryFiles.h"
+#include "platform/linux/FfmpegMovieMedia.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -60,7 +61,7 @@ Measure runChild(const std::vector<std::string> &argv)
 
 QCoro::Task<> processInto(QString movie, std::optional<Result<ProcessedRecording, RunError>> *out)
 {
-    RecordingProcessor processor;
+    RecordingProcessor processor{std::make_shared<FfmpegMovieMedia>()};
     out->emplace(co_await processor.process(movie, nullptr, CancellationToken()));
 }
 

@@ -3,12 +3,12 @@
 #include "app/CrashReportSink.h"
 #include "app/ProcessingTask.h"
 #include "app/RecordingPermissions.h"
-#include "app/RecordingSessionHandle.h"
+#include "pipeline/RecordingSessionHandle.h"
 #include "app/RecordingState.h"
 #include "app/RunServices.h"
 #include "pipeline/TemporaryFiles.h"
-#include "selector/SelectionRect.h"
-#include "status/PillState.h"
+#include "pipeline/SelectionRect.h"
+#include "app/PillState.h"
 
 #include <QList>
 #include <QMap>

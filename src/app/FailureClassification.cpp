@@ -91,6 +91,9 @@ bool isOfflineError(const Error &error)
 
 RecordingFailureReason classifyFailure(const RunError &error, const PermissionQueries &permissions)
 {
+    if (const auto *plain = std::get_if<Error>(&error);
+        plain && plain->domain() == ErrorDomain::capture && plain->code() == int(CaptureErrorCode::unsupportedSession))
+        return RecordingFailureReason::unsupportedSession;
     if (isDiskFullError(error))
         return RecordingFailureReason::diskFull;
     if (const auto *session = std::get_if<SessionError>(&error))

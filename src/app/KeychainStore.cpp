@@ -2,7 +2,6 @@
 
 #include "BuildInfo.h"
 #include "platform/SecretStore.h"
-#include "platform/linux/QtKeychainSecretStore.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -42,12 +41,9 @@ KeychainStore::KeychainStore(SecretStore &secrets, QString service, QString acco
 {
 }
 
-const KeychainStore &KeychainStore::standard()
+KeychainStore KeychainStore::forApiKey(SecretStore &secrets)
 {
-    // Never destroyed: a keyring job may still answer into the secret store while the process ends.
-    static const KeychainStore *store =
-        new KeychainStore(*new QtKeychainSecretStore(), QString::fromUtf8(BuildInfo::appId), apiKeyAccount);
-    return *store;
+    return KeychainStore(secrets, QString::fromUtf8(BuildInfo::appId), apiKeyAccount);
 }
 
 QCoro::Task<Result<std::optional<QString>, Error>> KeychainStore::read() const

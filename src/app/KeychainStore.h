@@ -16,11 +16,11 @@ class SecretStore;
 //
 // Calls are coroutines that finish on the main thread on a later turn of the event loop, within
 // the keyring's time limit; callers co_await them or use QCoro::connect:
-//   const auto key = co_await KeychainStore::standard().read();
+//   const auto key = co_await store.read();
 //   if (!key)             -> the keyring failed (key.error(): domain "keyring", KeyringErrorCode)
 //   else if (!key->has_value()) -> no key stored (or stored bytes that are not UTF-8)
 //   else                  -> **key is the key
-//   const auto saved = co_await KeychainStore::standard().save(text);
+//   const auto saved = co_await store.save(text);
 //   if (!saved) -> nothing was stored: tell the user (never treat it as stored)
 // A caller that only needs "the key or nothing" treats a failure as no key.
 // A value type: copies share the same keyring; the secret store must outlive every call.
@@ -31,9 +31,8 @@ public:
 
     KeychainStore(SecretStore &secrets, QString service, QString account);
 
-    // The process-wide store over the desktop's keyring, made on first use (thread-safe) and
-    // kept until the process ends.
-    static const KeychainStore &standard();
+    // The application's API key in `secrets`: service = the app id, account apiKeyAccount.
+    static KeychainStore forApiKey(SecretStore &secrets);
 
     const QString &service() const { return m_service; }
     const QString &account() const { return m_account; }

@@ -10,12 +10,11 @@
 
 // The API key as `store` holds it, read anew for every request. A keyring that cannot be read
 // counts as no key (the run then fails as a missing key). The store must outlive every read.
-ApiKeySource keychainApiKeySource(const KeychainStore &store = KeychainStore::standard());
+ApiKeySource keychainApiKeySource(const KeychainStore &store);
 
-// The run stages over the real recording processor and the hosted service: one client (one key
-// source, one base URL) shared by transcription and prompt generation. Prompt generation builds
-// the timeline from the recording's frames and the transcript's segments and sends the fixed
-// system prompt. Tests aim `settings` at a loopback service and pass their own key source.
-RunServices makeLiveRunServices(OpenAIClient::Settings settings = OpenAIClient::defaultSettings(),
-                                ApiKeySource keySource = keychainApiKeySource(),
-                                std::shared_ptr<MovieMedia> media = MovieMedia::system());
+// The run stages over the recording processor (on `media`) and the hosted service: one client
+// (one key source, one base URL) shared by transcription and prompt generation. Prompt generation
+// builds the timeline from the recording's frames and the transcript's segments and sends the
+// fixed system prompt. Tests aim `settings` at a loopback service and pass their own key source.
+RunServices makeLiveRunServices(OpenAIClient::Settings settings, ApiKeySource keySource,
+                                std::shared_ptr<MovieMedia> media);

@@ -3,15 +3,17 @@
 #include "app/AppState.h"
 #include "app/AppStateLinks.h"
 #include "app/LaunchAtLoginController.h"
+#include "app/LiveRunServices.h"
 #include "app/PermissionsManager.h"
 #include "app/OnboardingOpening.h"
 #include "app/PreferencesStore.h"
 #include "app/RecentPromptStore.h"
 #include "app/UpdaterViewModel.h"
 #include "common/Log.h"
+#include "common/TimerSource.h"
 #include "common/UserDefaults.h"
 #include "onboarding/OnboardingState.h"
-#include "platform/linux/XdgAutostartLoginItem.h"
+#include "pipeline/RecordingSessionAdapter.h"
 #include "status/MenuBarExtra.h"
 #include "status/PillWindowController.h"
 #include "status/RecordingFocusWindowController.h"
@@ -26,17 +28,35 @@ namespace {
 // Set by every build of the application, read when launching finishes.
 bool presentOnboardingAtLaunch = false;
 
+// Holds the keyring for as long as a read is under way.
+QCoro::Task<std::optional<QString>> readApiKey(std::shared_ptr<SecretStore> secrets)
+{
+    co_return co_await keychainApiKeySource(KeychainStore::forApiKey(*secrets))();
+}
+
 } // namespace
+
+LumkoApp::Services LumkoApp::servicesOver(PlatformServices platform, OpenAIClient::Settings settings)
+{
+    Services services;
+    services.makeSession = RecordingSessionAdapter::factory([capture = platform.capture] { return capture; });
+    // The key source keeps the keyring alive: a read may still be under way when the application goes.
+    ApiKeySource keys = [secrets = platform.secrets] { return readApiKey(secrets); };
+    services.run = makeLiveRunServices(std::move(settings), std::move(keys), platform.media);
+    services.platform = std::move(platform);
+    return services;
+}
 
 LumkoApp::LumkoApp(Services services, QObject *parent)
     : QObject(parent), m_defaults(services.defaults ? *services.defaults : UserDefaults::standard()),
-      m_loginItems(services.loginItems ? std::move(services.loginItems) : std::make_unique<XdgAutostartLoginItem>())
+      m_secrets(std::move(services.platform.secrets)), m_loginItems(std::move(services.platform.loginItems))
 {
     // The order is fixed: later objects use earlier ones.
     m_appState = std::make_unique<AppState>(std::move(services.makeSession), std::move(services.run));
     m_preferences = std::make_unique<PreferencesStore>(m_defaults);
-    m_permissions = services.makePermissions ? services.makePermissions(m_defaults)
-                                             : std::make_unique<PermissionsManager>(m_defaults);
+    m_permissions = std::make_unique<PermissionsManager>(m_defaults, std::move(services.platform.permissions),
+                                                         std::move(services.platform.windows),
+                                                         services.timers ? *services.timers : TimerSource::system());
     m_onboarding = std::make_unique<OnboardingState>(m_defaults);
     m_recentPrompts = std::make_unique<RecentPromptStore>(services.recentPromptsFile);
     // The flag starts from the system's record of the login item.
@@ -87,6 +107,13 @@ UpdaterViewModel &LumkoApp::updater()
         });
     }
     return *m_updater;
+}
+
+std::optional<KeychainStore> LumkoApp::apiKeyStore() const
+{
+    if (!m_secrets)
+        return std::nullopt;
+    return KeychainStore::forApiKey(*m_secrets);
 }
 
 void LumkoApp::openSettings()

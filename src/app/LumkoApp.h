@@ -1,9 +1,11 @@
 #pragma once
 
+#include "app/KeychainStore.h"
 #include "app/LaunchTasks.h"
-#include "app/RecordingSessionHandle.h"
 #include "app/RunServices.h"
-#include "platform/LoginItemService.h"
+#include "pipeline/OpenAIClient.h"
+#include "pipeline/RecordingSessionHandle.h"
+#include "platform/PlatformServices.h"
 
 #include <QObject>
 
@@ -20,6 +22,7 @@ class PillWindowController;
 class PreferencesStore;
 class RecentPromptStore;
 class RecordingFocusWindowController;
+class TimerSource;
 class UpdaterViewModel;
 class UserDefaults;
 
@@ -30,18 +33,23 @@ class LumkoApp : public QObject
 {
     Q_OBJECT
 public:
-    // What the application is built over. Empty members take the real ones.
+    // What the application is built over. The platform's permission backend, windows and login
+    // items are required; the other optional members take the application's own.
     struct Services
     {
+        PlatformServices platform;           // the system, assembled by main (tests: fakes)
         RecordingSessionFactory makeSession; // required
         RunServices run;                     // required
         UserDefaults *defaults = nullptr;    // the standard user defaults
-        std::function<std::unique_ptr<PermissionsManager>(UserDefaults &)> makePermissions;
-        std::unique_ptr<LoginItemService> loginItems;   // XDG autostart
-        std::optional<QString> recentPromptsFile;       // the history's default file
-        std::optional<LaunchTasks> launchTasks;         // LaunchTasks::application()
+        TimerSource *timers = nullptr;       // TimerSource::system()
+        std::optional<QString> recentPromptsFile; // the history's default file
+        std::optional<LaunchTasks> launchTasks;   // LaunchTasks::application()
         bool showTrayIcon = true;
     };
+
+    // The application's services over `platform`: sessions over its capture, runs over its movie
+    // media and the API key in its keyring, talking to the service `settings` names.
+    static Services servicesOver(PlatformServices platform, OpenAIClient::Settings settings);
 
     explicit LumkoApp(Services services, QObject *parent = nullptr);
     ~LumkoApp() override;
@@ -63,6 +71,8 @@ public:
     RecordingFocusWindowController &recordingFocusController() const { return *m_recordingFocusController; }
     // Made on first use.
     UpdaterViewModel &updater();
+    // The API key's store in the platform's keyring (when the platform has one).
+    std::optional<KeychainStore> apiKeyStore() const;
     // Null when the tray icon is off.
     MenuBarExtra *menuBarExtra() const { return m_menuBarExtra.get(); }
 
@@ -72,6 +82,7 @@ public:
 
 private:
     UserDefaults &m_defaults;
+    std::shared_ptr<SecretStore> m_secrets;
     std::unique_ptr<LoginItemService> m_loginItems;
     std::unique_ptr<AppState> m_appState;
     std::unique_ptr<PreferencesStore> m_preferences;

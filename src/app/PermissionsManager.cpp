@@ -19,12 +19,6 @@ PermissionsManager::PermissionsManager(UserDefaults &defaults, std::unique_ptr<P
     refresh();
 }
 
-PermissionsManager::PermissionsManager(UserDefaults &defaults, QObject *parent)
-    : PermissionsManager(defaults, PermissionBackend::createSystem(), AppWindows::createSystem(),
-                         TimerSource::system(), parent)
-{
-}
-
 PermissionsManager::~PermissionsManager() = default;
 
 // MARK: statuses

@@ -43,8 +43,6 @@ public:
     // Runs the first refresh (which never brings the application forward).
     PermissionsManager(UserDefaults &defaults, std::unique_ptr<PermissionBackend> backend,
                        std::unique_ptr<AppWindows> windows, TimerSource &timers, QObject *parent = nullptr);
-    // Over the system backend, the application's windows and real timers.
-    explicit PermissionsManager(UserDefaults &defaults, QObject *parent = nullptr);
     ~PermissionsManager() override;
 
     PermissionStatus screenRecordingStatus() const { return m_screenRecordingStatus; }

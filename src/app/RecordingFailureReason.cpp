@@ -19,6 +19,7 @@ QString message(RecordingFailureReason reason)
     case RecordingFailureReason::networkOffline: return QStringLiteral("Couldn’t reach OpenAI — check your connection.");
     case RecordingFailureReason::rateLimited: return QStringLiteral("Hit OpenAI’s rate limit — try again in a minute.");
     case RecordingFailureReason::providerError: return QStringLiteral("OpenAI returned an error — try again.");
+    case RecordingFailureReason::unsupportedSession: return QStringLiteral("Lumko needs an X11 session to record the screen.");
     }
     return {};
 }
@@ -40,6 +41,7 @@ QString name(RecordingFailureReason reason)
     case RecordingFailureReason::networkOffline: return QStringLiteral("networkOffline");
     case RecordingFailureReason::rateLimited: return QStringLiteral("rateLimited");
     case RecordingFailureReason::providerError: return QStringLiteral("providerError");
+    case RecordingFailureReason::unsupportedSession: return QStringLiteral("unsupportedSession");
     }
     return {};
 }

@@ -20,6 +20,7 @@ enum class RecordingFailureReason {
     networkOffline,
     rateLimited,
     providerError,
+    unsupportedSession,
 };
 
 inline constexpr std::array allRecordingFailureReasons{
@@ -30,6 +31,7 @@ inline constexpr std::array allRecordingFailureReasons{
     RecordingFailureReason::diskFull,               RecordingFailureReason::apiKeyMissing,
     RecordingFailureReason::apiAuth,                RecordingFailureReason::networkOffline,
     RecordingFailureReason::rateLimited,            RecordingFailureReason::providerError,
+    RecordingFailureReason::unsupportedSession,
 };
 
 namespace FailureReason {

@@ -1,11 +1,12 @@
 #include "BuildInfo.h"
 #include "app/LumkoApp.h"
-#include "app/LiveRunServices.h"
 #include "app/SingleInstanceLock.h"
 #include "common/Log.h"
-#include "pipeline/RecordingSessionAdapter.h"
+#include "platform/linux/gui/LinuxPlatform.h"
+#include "platform/linux/SessionSupport.h"
 
 #include <QApplication>
+#include <QProcessEnvironment>
 #include <QTimer>
 
 #include <cstdio>
@@ -24,6 +25,12 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // Without any display Lumko still starts (with nothing on screen), so that it can say why it
+    // cannot record.
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (SessionSupport::hasNoDisplay(environment) && !environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
     QApplication app(argc, argv);
     // A tray application: closing a window never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -37,10 +44,8 @@ int main(int argc, char **argv)
         serviceSettings.baseUrl = QUrl(testBase);
 #endif
 
-    LumkoApp::Services services;
-    services.makeSession = RecordingSessionAdapter::factory();
-    services.run = makeLiveRunServices(serviceSettings);
-    LumkoApp lumko(std::move(services));
+    // The one place the system's services are made; everything else is handed them.
+    LumkoApp lumko(LumkoApp::servicesOver(LinuxPlatform::assemble(environment), std::move(serviceSettings)));
     QTimer::singleShot(0, &lumko, &LumkoApp::applicationDidFinishLaunching);
     return app.exec();
 }

@@ -52,6 +52,12 @@ inline const QString audio = QStringLiteral("audio");
 inline const QString cancelled = QStringLiteral("cancelled");
 } // namespace ErrorDomain
 
+// Codes of the "capture" domain that mean more than "capture failed".
+enum class CaptureErrorCode {
+    // The session is not one Lumko can record (a Wayland session, no X11 display).
+    unsupportedSession = 100,
+};
+
 // Codes of the "url" domain: why a request to the service got no HTTP answer.
 enum class UrlErrorCode {
     unknown = -1,

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/ScreenCapture.h"
-#include "selector/SelectionRect.h"
+#include "pipeline/SelectionRect.h"
 
 #include <optional>
 #include <vector>

@@ -24,7 +24,7 @@ public:
     // captures its owner weakly and does nothing once the owner is gone.
     using StageLabelSink = std::function<void(const QString &)>;
 
-    explicit RecordingProcessor(std::shared_ptr<MovieMedia> media = MovieMedia::system());
+    explicit RecordingProcessor(std::shared_ptr<MovieMedia> media);
 
     // A main-thread coroutine; the heavy work runs on worker threads. On failure the working
     // directory has been removed before the error is returned. The errors: ProcessingError,

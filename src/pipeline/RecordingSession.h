@@ -4,7 +4,7 @@
 #include "pipeline/RunError.h"
 #include "pipeline/SerialExecutor.h"
 #include "platform/CapturePlatform.h"
-#include "selector/SelectionRect.h"
+#include "pipeline/SelectionRect.h"
 
 #include <QString>
 
@@ -21,7 +21,7 @@ class QTimer;
 // narration of one microphone, into a QuickTime movie in the private temporary folder.
 //
 // Use (main thread only):
-//     auto session = RecordingSession::create(selection, microphoneId, onElapsed, onFinish, onAudioLevel);
+//     auto session = RecordingSession::create(selection, microphoneId, onElapsed, onFinish, onAudioLevel, platform);
 //     Result<void, RunError> started = co_await session->start();   // QCoro::Task
 //     ... session->stop();   // or cancel(); onFinish later reports the one Outcome
 // The owner keeps the returned shared_ptr; start() keeps the session alive until it returns. A
@@ -61,8 +61,7 @@ public:
     // TemporaryFiles::newMoviePath() unless one is given; nothing is created before start().
     static std::shared_ptr<RecordingSession> create(std::optional<SelectionRect> selection, QString microphoneDeviceId,
                                                     ElapsedHandler onElapsed, FinishHandler onFinish,
-                                                    AudioLevelHandler onAudioLevel = {},
-                                                    CapturePlatform platform = CapturePlatform::system(),
+                                                    AudioLevelHandler onAudioLevel, CapturePlatform platform,
                                                     QString outputPath = {});
     ~RecordingSession();
 

@@ -15,11 +15,6 @@ RecordingSessionHandle::Outcome toHandleOutcome(const RecordingSession::Outcome 
 }
 } // namespace
 
-RecordingSessionFactory RecordingSessionAdapter::factory()
-{
-    return factory([] { return CapturePlatform::system(); });
-}
-
 RecordingSessionFactory RecordingSessionAdapter::factory(std::function<CapturePlatform()> platform)
 {
     return [platform = std::move(platform)](std::optional<SelectionRect> selection, QString microphoneDeviceId,

@@ -1,19 +1,17 @@
 #pragma once
 
-#include "app/RecordingSessionHandle.h"
+#include "pipeline/RecordingSessionHandle.h"
 #include "pipeline/RecordingSession.h"
 
 #include <memory>
 
-// A RecordingSession as the application state's session handle. factory() makes sessions over
-// the desktop's own capture services (X11, PulseAudio, FFmpeg), movies in TemporaryFiles.
+// A RecordingSession as the application state's session handle.
 class RecordingSessionAdapter : public RecordingSessionHandle
 {
 public:
     explicit RecordingSessionAdapter(std::shared_ptr<RecordingSession> session) : m_session(std::move(session)) {}
 
-    static RecordingSessionFactory factory();
-    // The same over another platform (tests).
+    // Sessions over the capture services `platform` gives for each, movies in TemporaryFiles.
     static RecordingSessionFactory factory(std::function<CapturePlatform()> platform);
 
     QCoro::Task<Result<void, RunError>> start() override { return m_session->start(); }

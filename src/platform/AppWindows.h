@@ -19,9 +19,6 @@ public:
 
     using QObject::QObject;
 
-    // The real one, over QApplication's windows.
-    static std::unique_ptr<AppWindows> createSystem();
-
     // Activates the application even when another application is active.
     virtual void activate() = 0;
     // The application's visible windows that have a title bar.

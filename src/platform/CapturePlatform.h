@@ -21,7 +21,4 @@ struct CapturePlatform
     WriterFactory createMovieWriter;
     // Monotonic seconds: the recording's elapsed time and the pacing of level reports.
     std::function<double()> clock;
-
-    // The desktop's own services (X11, PulseAudio, FFmpeg).
-    static CapturePlatform system();
 };

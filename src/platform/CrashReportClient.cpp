@@ -1,6 +1,6 @@
 #include "platform/CrashReportClient.h"
 
-#include "platform/linux/CrashSignalHandler.h"
+#include "platform/CrashSignalHandler.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <optional>
-
 // Whether the desktop composites windows, so that a translucent window is drawn blended with
 // what lies beneath. Without a compositing manager an X11 server shows a translucent window's
 // colours as opaque.
@@ -9,7 +7,4 @@ namespace DesktopCompositing {
 // Asks the display each time (a compositor may start or stop at any moment). Displays that
 // always composite (Wayland) and headless platforms answer true.
 bool isActive();
-
-// Tests fix the answer (none: ask the display again).
-void setOverrideForTesting(std::optional<bool> active);
 } // namespace DesktopCompositing

@@ -24,9 +24,6 @@ class MovieMedia
 public:
     virtual ~MovieMedia() = default;
 
-    // The implementation of this system.
-    static std::shared_ptr<MovieMedia> system();
-
     virtual Result<MediaTime, Error> loadDuration(const QString &moviePath) = 0;
     virtual Result<bool, Error> loadHasVideoTrack(const QString &moviePath) = 0;
 

@@ -13,9 +13,6 @@ public:
 
     virtual ~PermissionBackend() = default;
 
-    // The real backend of this desktop session.
-    static std::unique_ptr<PermissionBackend> createSystem();
-
     // May the process capture the screen now.
     virtual bool screenCapturePreflight() = 0;
     // Asks for screen capture; the answer is read back through the preflight.

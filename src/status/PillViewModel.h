@@ -1,6 +1,6 @@
 #pragma once
 
-#include "status/PillState.h"
+#include "app/PillState.h"
 
 #include <QObject>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "selector/SelectionRect.h"
+#include "pipeline/SelectionRect.h"
 #include "status/ScreenInfo.h"
 
 #include <QList>

@@ -1,9 +1,11 @@
 #include "app/AppState.h"
 #include "pipeline/RecordingSessionAdapter.h"
 #include "pipeline/TemporaryFiles.h"
+#include "platform/UnsupportedScreenCaptureService.h"
 #include "support/FakeCapturePlatform.h"
 #include "support/FakeRunServices.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -86,4 +88,32 @@ TEST_F(AppStateLiveSessionTest, SessionErrorsKeepTheirKind)
     fakes.microphones->lastCapture->failAtRuntime(Error(QStringLiteral("test"), 1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->state().isFailed(); }, 5000));
     EXPECT_EQ(app->state(), RecordingState::failed(RecordingFailureReason::captureInterrupted));
+}
+
+// In a session Lumko cannot record, every attempt ends in the one sentence that says so, with
+// no movie left behind and nothing sent to processing.
+TEST_F(AppStateLiveSessionTest, UnsupportedSessionRefusesEveryRecordingWithOneSentence)
+{
+    auto unsupported = std::make_shared<UnsupportedScreenCaptureService>(QStringLiteral("a Wayland session"));
+    AppState refusing(RecordingSessionAdapter::factory([&] {
+                          CapturePlatform platform = fakes.platform();
+                          platform.screens = unsupported;
+                          return platform;
+                      }),
+                      services.services(), [] { return std::optional<qint64>(); });
+    refusing.setCrashReportSink({});
+    const RecordingState refused = RecordingState::failed(RecordingFailureReason::unsupportedSession);
+    for (const std::optional<SelectionRect> &selection :
+         {std::optional<SelectionRect>(), std::optional<SelectionRect>(SelectionRect{QRectF(10, 10, 200, 100), QStringLiteral("Main"),
+                                                                                      SelectionRect::Target::area()})}) {
+        refusing.startRecording(selection, {});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return refusing.state() == refused; }, 5000));
+        EXPECT_EQ(FailureReason::message(RecordingFailureReason::unsupportedSession),
+                  QStringLiteral("Lumko needs an X11 session to record the screen."));
+        refusing.dismiss();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return refusing.state() == RecordingState::idle(); }, 5000));
+    }
+    EXPECT_TRUE(services.processCalls.empty());
+    EXPECT_FALSE(fakes.writer->video) << "no movie was started";
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }

@@ -444,7 +444,8 @@ int recurse(int depth, int limit)
     return recurse(depth + 1, limit) + frame[0];
 }
 
-void crashAsAChild(const QString &mode)
+// The undefined-behaviour sanitizer would stop the deliberate null store before the signal.
+__attribute__((no_sanitize("undefined"))) void crashAsAChild(const QString &mode)
 {
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore); // a core file is not what this test wants

@@ -75,6 +75,8 @@ TEST(FailureClassificationTest, KnownErrorsGiveTheirReasonWhateverThePermissions
         {"no display", session(SK::noDisplaysAvailable, std::nullopt), R::streamStartFailed},
         {"already started", session(SK::alreadyStarted, std::nullopt), R::streamStartFailed},
         {"no display even with a wrapped ENOSPC", session(SK::noDisplaysAvailable, noSpace), R::streamStartFailed},
+        // A session Lumko cannot record, whatever the permissions say.
+        {"unsupported session", Error(ErrorDomain::capture, int(CaptureErrorCode::unsupportedSession)), R::unsupportedSession},
         // Transcription.
         {"transcription offline", tx(TK::network, timedOut), R::networkOffline},
         {"transcription cancelled request", tx(TK::network, cancelled), R::providerError},

@@ -73,8 +73,8 @@ TEST_F(KeychainStoreTest, TextThatIsNotValidUnicodeIsRefusedWithoutTouchingTheKe
     EXPECT_EQ(secrets.calls, 0);
 }
 
-TEST_F(KeychainStoreTest, StandardStoreFilesTheKeyUnderTheAppId)
+TEST_F(KeychainStoreTest, ApiKeyStoreFilesTheKeyUnderTheAppId)
 {
-    EXPECT_EQ(KeychainStore::standard().service(), QString::fromUtf8(BuildInfo::appId));
-    EXPECT_EQ(KeychainStore::standard().account(), QStringLiteral("openai_api_key"));
+    EXPECT_EQ(KeychainStore::forApiKey(secrets).service(), QString::fromUtf8(BuildInfo::appId));
+    EXPECT_EQ(KeychainStore::forApiKey(secrets).account(), QStringLiteral("openai_api_key"));
 }

@@ -4,6 +4,7 @@
 #include "app/RecentPromptStore.h"
 #include "pipeline/SystemPrompt.h"
 #include "pipeline/TemporaryFiles.h"
+#include "platform/linux/FfmpegMovieMedia.h"
 #include "support/CrashReportRecorder.h"
 #include "support/FakeModelService.h"
 #include "support/FakeRecordingSession.h"
@@ -49,7 +50,8 @@ protected:
     {
         app = std::make_unique<AppState>(sessions.factory(),
                                          makeLiveRunServices(ServiceFixtures::fastSettings(service),
-                                                             ServiceFixtures::fixedKey(std::move(key)).source),
+                                                             ServiceFixtures::fixedKey(std::move(key)).source,
+                                                             std::make_shared<FfmpegMovieMedia>()),
                                          [] { return std::optional<qint64>(); });
         app->setCrashReportSink(reports.sink());
         AppStateLinks::linkHistory(*app, history.get());

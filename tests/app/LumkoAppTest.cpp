@@ -43,15 +43,15 @@ protected:
         services.makeSession = sessions.factory();
         services.run = run.services();
         services.defaults = &defaults;
-        services.makePermissions = [this](UserDefaults &d) {
-            auto backend = std::make_unique<FakePermissionBackend>();
-            backend->preflight = true;
-            backend->microphone = PermissionBackend::MicrophoneAuthorization::authorized;
-            return std::make_unique<PermissionsManager>(d, std::move(backend), std::make_unique<FakeAppWindows>(), timers);
-        };
+        services.timers = &timers;
+        auto backend = std::make_unique<FakePermissionBackend>();
+        backend->preflight = true;
+        backend->microphone = PermissionBackend::MicrophoneAuthorization::authorized;
+        services.platform.permissions = std::move(backend);
+        services.platform.windows = std::make_unique<FakeAppWindows>();
         auto loginItems = std::make_unique<FakeLoginItemService>();
         loginItems->enabled = loginItemEnabled;
-        services.loginItems = std::move(loginItems);
+        services.platform.loginItems = std::move(loginItems);
         services.recentPromptsFile = dir.filePath(QStringLiteral("recent_prompts.json"));
         services.launchTasks = LaunchTasks{[this] { launched << QStringLiteral("crash reporting"); },
                                            [this] { launched << QStringLiteral("breadcrumb"); },

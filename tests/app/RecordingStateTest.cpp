@@ -30,6 +30,7 @@ TEST(RecordingFailureReasonTest, SentencesNamesAndSubsets)
         {R::networkOffline, "networkOffline", "Couldn\u2019t reach OpenAI \u2014 check your connection.", false, true},
         {R::rateLimited, "rateLimited", "Hit OpenAI\u2019s rate limit \u2014 try again in a minute.", false, true},
         {R::providerError, "providerError", "OpenAI returned an error \u2014 try again.", true, true},
+        {R::unsupportedSession, "unsupportedSession", "Lumko needs an X11 session to record the screen.", false, false},
     };
     ASSERT_EQ(std::size(rows), allRecordingFailureReasons.size());
     for (size_t i = 0; i < std::size(rows); ++i) {

@@ -1,4 +1,5 @@
 // The processor over real movies made with the FFmpeg libraries.
+#include "platform/linux/FfmpegMovieMedia.h"
 #include "support/ProcessorTestBed.h"
 
 #include <QFile>
@@ -27,7 +28,7 @@ std::optional<Kind> processingKind(const RunError &error)
 
 struct RecordingProcessorTest : ProcessorTestBed
 {
-    RecordingProcessor processor;
+    RecordingProcessor processor{std::make_shared<FfmpegMovieMedia>()};
 
     // A good movie for a playlist to point at.
     QString truncatedSource()

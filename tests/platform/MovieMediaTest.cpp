@@ -1,5 +1,6 @@
 // The FFmpeg media layer over movies made by the tests.
 #include "platform/MovieMedia.h"
+#include "platform/linux/FfmpegMovieMedia.h"
 #include "platform/linux/FfmpegSupport.h"
 #include "support/TestMovieWriter.h"
 
@@ -20,7 +21,7 @@ namespace {
 struct MovieMediaTest : ::testing::Test
 {
     QTemporaryDir dir;
-    std::shared_ptr<MovieMedia> media = MovieMedia::system();
+    std::shared_ptr<MovieMedia> media = std::make_shared<FfmpegMovieMedia>();
 
     QString movie(const QString &name, const TestMovieSpec &spec)
     {

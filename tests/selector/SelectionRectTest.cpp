@@ -1,4 +1,4 @@
-#include "selector/SelectionRect.h"
+#include "pipeline/SelectionRect.h"
 
 #include <gtest/gtest.h>
 

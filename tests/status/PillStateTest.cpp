@@ -1,4 +1,4 @@
-#include "status/PillState.h"
+#include "app/PillState.h"
 
 #include <gtest/gtest.h>
 

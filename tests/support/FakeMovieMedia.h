@@ -15,7 +15,7 @@ class FakeMovieMedia : public MovieMedia
 public:
     struct Image : MovieImage
     {
-        Image(int w, int h, int o) : w(w), h(h), ordinal(o) {}
+        Image(int width_, int height_, int o) : w(width_), h(height_), ordinal(o) {}
         int width() const override { return w; }
         int height() const override { return h; }
         int w, h, ordinal;

@@ -4,10 +4,10 @@
 #include <QFile>
 #include <QUuid>
 
-FakeRecordingSession::FakeRecordingSession(std::optional<SelectionRect> selection, QString microphoneDeviceId,
+FakeRecordingSession::FakeRecordingSession(std::optional<SelectionRect> selection_, QString microphoneDeviceId_,
                                            Callbacks callbacks, QString outputPath)
-    : selection(std::move(selection))
-    , microphoneDeviceId(std::move(microphoneDeviceId))
+    : selection(std::move(selection_))
+    , microphoneDeviceId(std::move(microphoneDeviceId_))
     , m_callbacks(std::move(callbacks))
     , m_outputPath(std::move(outputPath))
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Deferred.h"
-#include "app/RecordingSessionHandle.h"
+#include "pipeline/RecordingSessionHandle.h"
 
 #include <QString>
 

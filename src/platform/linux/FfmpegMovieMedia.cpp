@@ -71,10 +71,9 @@ Ffmpeg::Frame toRgb(const AVFrame *source, int width, int height)
 }
 } // namespace
 
-std::shared_ptr<MovieMedia> MovieMedia::system()
+FfmpegMovieMedia::FfmpegMovieMedia()
 {
     Ffmpeg::routeLogging();
-    return std::make_shared<FfmpegMovieMedia>();
 }
 
 Result<MediaTime, Error> FfmpegMovieMedia::loadDuration(const QString &moviePath)

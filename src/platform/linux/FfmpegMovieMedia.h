@@ -6,6 +6,8 @@
 class FfmpegMovieMedia : public MovieMedia
 {
 public:
+    FfmpegMovieMedia();
+
     Result<MediaTime, Error> loadDuration(const QString &moviePath) override;
     Result<bool, Error> loadHasVideoTrack(const QString &moviePath) override;
     std::unique_ptr<AudioExportSession> makeAudioExportSession(const QString &moviePath) override;

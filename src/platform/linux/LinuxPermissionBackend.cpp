@@ -31,11 +31,6 @@ bool isViewable(xcb_connection_t *c, xcb_window_t window)
 }
 } // namespace
 
-std::unique_ptr<PermissionBackend> PermissionBackend::createSystem()
-{
-    return std::make_unique<LinuxPermissionBackend>();
-}
-
 LinuxPermissionBackend::LinuxPermissionBackend(std::chrono::milliseconds microphoneTimeout)
     : m_microphoneTimeout(microphoneTimeout)
 {

@@ -3,10 +3,6 @@
 #include "platform/linux/X11ScreenStream.h"
 #include "platform/linux/XcbSupport.h"
 
-#include <QCursor>
-#include <QGuiApplication>
-#include <QScreen>
-
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 
@@ -20,10 +16,10 @@ using Xcb::atomName;
 
 xcb_atom_t atom(xcb_connection_t *c, const char *name) { return Xcb::internAtom(c, name); }
 
-CaptureScreen captureScreen(const QScreen *screen) { return {screen->name(), QRectF(screen->geometry()), std::nullopt}; }
+CaptureScreen captureScreen(const ScreenLayout::Screen &screen) { return {screen.name, QRectF(screen.geometry), std::nullopt}; }
 } // namespace
 
-X11ScreenCaptureService::X11ScreenCaptureService() = default;
+X11ScreenCaptureService::X11ScreenCaptureService(std::shared_ptr<ScreenLayout> layout) : m_layout(std::move(layout)) {}
 
 X11ScreenCaptureService::~X11ScreenCaptureService()
 {
@@ -51,9 +47,7 @@ bool X11ScreenCaptureService::connect()
 
 double X11ScreenCaptureService::devicePixelRatio() const
 {
-    // Qt applies one scale factor to all screens of an X11 desktop.
-    const QScreen *primary = QGuiApplication::primaryScreen();
-    return primary ? primary->devicePixelRatio() : 1.0;
+    return m_layout->devicePixelRatio();
 }
 
 std::vector<X11ScreenCaptureService::Monitor> X11ScreenCaptureService::monitors()
@@ -110,8 +104,7 @@ std::variant<ShareableContent, Error> X11ScreenCaptureService::shareableContent(
 std::vector<CaptureScreen> X11ScreenCaptureService::screens()
 {
     std::vector<CaptureScreen> result;
-    const QList<QScreen *> qtScreens = QGuiApplication::screens();
-    for (const QScreen *screen : qtScreens)
+    for (const ScreenLayout::Screen &screen : m_layout->screens())
         result.push_back(captureScreen(screen));
     if (!connect())
         return result;
@@ -130,16 +123,14 @@ std::vector<CaptureScreen> X11ScreenCaptureService::screens()
 
 std::optional<CaptureScreen> X11ScreenCaptureService::mainScreen()
 {
-    const QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
+    const std::optional<ScreenLayout::Screen> screen = m_layout->screenUnderPointer();
     if (!screen)
         return std::nullopt;
     for (const CaptureScreen &info : screens()) {
-        if (info.name == screen->name())
+        if (info.name == screen->name)
             return info;
     }
-    return captureScreen(screen);
+    return captureScreen(*screen);
 }
 
 std::unique_ptr<ScreenStream> X11ScreenCaptureService::createStream(const ContentFilter &filter,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ScreenCapture.h"
+#include "platform/ScreenLayout.h"
 
 #include <QRect>
 
@@ -9,13 +10,13 @@
 
 struct xcb_connection_t;
 
-// Screens and capture on X11: displays are the RandR monitors (paired with Qt's screens by
-// name), windows are the window manager's clients (_NET_CLIENT_LIST_STACKING) that are mapped.
+// Screens and capture on X11: displays are the RandR monitors (paired with the layout's screens
+// by name), windows are the window manager's clients (_NET_CLIENT_LIST_STACKING) that are mapped.
 // Logical sizes are converted to device pixels here. Main thread.
 class X11ScreenCaptureService : public ScreenCaptureService
 {
 public:
-    X11ScreenCaptureService();
+    explicit X11ScreenCaptureService(std::shared_ptr<ScreenLayout> layout);
     ~X11ScreenCaptureService() override;
 
     std::variant<ShareableContent, Error> shareableContent() override;
@@ -36,6 +37,7 @@ private:
     std::vector<Monitor> monitors();
     double devicePixelRatio() const;
 
+    std::shared_ptr<ScreenLayout> m_layout;
     xcb_connection_t *m_connection = nullptr;
     uint32_t m_root = 0;
     QRect m_rootPixels;

@@ -8,6 +8,7 @@
 #include "app/UpdaterViewModel.h"
 #include "common/UserDefaults.h"
 #include "onboarding/OnboardingState.h"
+#include "platform/linux/QtKeychainSecretStore.h"
 #include "status/MenuBarPanelView.h"
 #include "status/MenuRow.h"
 #include "status/PillPlacement.h"
@@ -143,7 +144,7 @@ protected:
             std::fprintf(stderr, "--- application output ---\n%s\n%s\n--- end ---\n", app.readAllStandardOutput().constData(),
                          app.readAllStandardError().constData());
         }
-        (void)waitForTask(KeychainStore::standard().remove());
+        (void)waitForTask(KeychainStore::forApiKey(keyring).remove());
     }
 
     QString homePath(const QString &relative) const { return home.filePath(relative); }
@@ -193,6 +194,7 @@ protected:
     }
 
     QTemporaryDir home;
+    QtKeychainSecretStore keyring;
     QProcess app;
 };
 
@@ -207,7 +209,7 @@ TEST_F(ApplicationEndToEndTest, RecordFromTheTrayStopAndCopyFromThePill)
                     Reply::json(200, ServiceFixtures::transcriptionAnswer(narration, {{0.3, 2.6, narration}})));
     const QString answer = QStringLiteral("# Task\nMake the blue panel a little bigger.\n");
     service.enqueue(QStringLiteral("chat/completions"), Reply::json(200, ServiceFixtures::chatAnswer(answer, 2400, 60)));
-    ASSERT_TRUE(waitForTask(KeychainStore::standard().save(kApiKey)).ok());
+    ASSERT_TRUE(waitForTask(KeychainStore::forApiKey(keyring).save(kApiKey)).ok());
     {
         UserDefaults defaults(defaultsFilePath());
         defaults.setValue(OnboardingState::hasCompletedOnboardingKey, true);

@@ -9,9 +9,11 @@
 #include "app/LiveRunServices.h"
 #include "app/PermissionsManager.h"
 #include "app/RecentPromptStore.h"
+#include "common/TimerSource.h"
 #include "common/UserDefaults.h"
 #include "pipeline/SystemPrompt.h"
 #include "pipeline/TemporaryFiles.h"
+#include "platform/linux/gui/LinuxPlatform.h"
 #include "support/Speech.h"
 #include "support/FakeModelService.h"
 #include "support/ModelRequestContents.h"
@@ -53,7 +55,7 @@ protected:
     }
     void TearDown() override
     {
-        (void)waitForTask(KeychainStore::standard().remove());
+        (void)waitForTask(KeychainStore::forApiKey(*platform.secrets).remove());
         TemporaryFiles::setDirectoryForTesting({});
     }
 
@@ -61,6 +63,7 @@ protected:
     std::unique_ptr<QProcess> speak(const QString &text) { return Speech::play(dir.path(), text); }
 
     QTemporaryDir dir;
+    PlatformServices platform = LinuxPlatform::assemble(QProcessEnvironment::systemEnvironment());
 };
 
 } // namespace
@@ -68,7 +71,8 @@ protected:
 TEST_F(LiveRunDesktopTest, SpokenRecordingBecomesAPromptInTheHistory)
 {
     // The key as the settings would have stored it, read back the way a run reads it.
-    ASSERT_TRUE(waitForTask(KeychainStore::standard().save(QStringLiteral("sk-desktop-run"))).ok());
+    const KeychainStore keychain = KeychainStore::forApiKey(*platform.secrets);
+    ASSERT_TRUE(waitForTask(keychain.save(QStringLiteral("sk-desktop-run"))).ok());
 
     FakeModelService service;
     service.enqueue(QStringLiteral("audio/transcriptions"),
@@ -81,9 +85,11 @@ TEST_F(LiveRunDesktopTest, SpokenRecordingBecomesAPromptInTheHistory)
     settings.baseUrl = service.baseUrl();
 
     UserDefaults defaults(dir.filePath(QStringLiteral("settings.json")));
-    PermissionsManager permissions(defaults);
+    PermissionsManager permissions(defaults, std::move(platform.permissions), std::move(platform.windows),
+                                   TimerSource::system());
     RecentPromptStore history(dir.filePath(QStringLiteral("history/recent_prompts.json")));
-    AppState app(RecordingSessionAdapter::factory(), makeLiveRunServices(settings));
+    AppState app(RecordingSessionAdapter::factory([capture = platform.capture] { return capture; }),
+                 makeLiveRunServices(settings, keychainApiKeySource(keychain), platform.media));
     AppStateLinks::linkHistory(app, &history);
     AppStateLinks::linkPermissions(app, &permissions);
     QList<RecordingState> states;

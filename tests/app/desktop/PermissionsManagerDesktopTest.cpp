@@ -1,5 +1,8 @@
 #include "app/PermissionsManager.h"
+#include "common/TimerSource.h"
 #include "common/UserDefaults.h"
+#include "platform/linux/LinuxPermissionBackend.h"
+#include "platform/linux/gui/QtAppWindows.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -34,7 +37,8 @@ TEST(PermissionsManagerDesktopTest, ReadsTheDesktopAndBringsTheSetupWindowForwar
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     UserDefaults defaults(dir.filePath(QStringLiteral("settings.json")));
-    PermissionsManager manager(defaults);
+    PermissionsManager manager(defaults, std::make_unique<LinuxPermissionBackend>(), std::make_unique<QtAppWindows>(),
+                               TimerSource::system());
     EXPECT_EQ(manager.screenRecordingStatus(), PermissionStatus::granted);
     EXPECT_EQ(manager.microphoneStatus(), PermissionStatus::granted);
     EXPECT_EQ(manager.accessibilityStatus(), PermissionStatus::notDetermined);

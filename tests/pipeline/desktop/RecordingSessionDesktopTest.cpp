@@ -2,6 +2,7 @@
 // with the FFmpeg libraries. Run under scripts/headless-desktop.
 #include "common/LogStore.h"
 #include "pipeline/RecordingSession.h"
+#include "platform/linux/gui/LinuxPlatform.h"
 #include "platform/linux/PulseMicrophoneService.h"
 #include "support/Speech.h"
 #include "support/MovieProbe.h"
@@ -64,7 +65,7 @@ struct RecordingSessionDesktopTest : ::testing::Test
         return RecordingSession::create(
             std::move(selection), std::move(microphone), [this](double seconds) { lastElapsed = seconds; },
             [this](const Outcome &outcome) { outcomes.push_back(outcome); },
-            [this](float level) { levels.push_back(level); }, CapturePlatform::system(),
+            [this](float level) { levels.push_back(level); }, LinuxPlatform::capture(),
             dir.filePath(QStringLiteral("lumko-%1.mov").arg(++m_movies)));
     }
 

@@ -1,4 +1,4 @@
-#include "platform/QtAppWindows.h"
+#include "platform/linux/gui/QtAppWindows.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -25,11 +25,6 @@ QWidget *widgetOf(QWindow *window)
     return nullptr;
 }
 } // namespace
-
-std::unique_ptr<AppWindows> AppWindows::createSystem()
-{
-    return std::make_unique<QtAppWindows>();
-}
 
 QtAppWindows::QtAppWindows(QObject *parent) : AppWindows(parent)
 {

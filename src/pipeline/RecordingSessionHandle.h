@@ -2,7 +2,7 @@
 
 #include "common/Result.h"
 #include "pipeline/RunError.h"
-#include "selector/SelectionRect.h"
+#include "pipeline/SelectionRect.h"
 
 #include <QString>
 

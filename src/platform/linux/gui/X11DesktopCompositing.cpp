@@ -9,18 +9,8 @@
 #include <memory>
 
 namespace DesktopCompositing {
-namespace {
-std::optional<bool> &override()
-{
-    static std::optional<bool> value;
-    return value;
-}
-} // namespace
-
 bool isActive()
 {
-    if (override())
-        return *override();
     const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
     if (!connection)
@@ -32,10 +22,5 @@ bool isActive()
     Xcb::Reply<xcb_get_selection_owner_reply_t> owner(
         xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr));
     return owner && owner->owner != XCB_NONE;
-}
-
-void setOverrideForTesting(std::optional<bool> active)
-{
-    override() = active;
 }
 } // namespace DesktopCompositing

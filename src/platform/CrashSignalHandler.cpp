@@ -1,4 +1,4 @@
-#include "platform/linux/CrashSignalHandler.h"
+#include "platform/CrashSignalHandler.h"
 
 #include <QFile>
 

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/AppWindows.h"
+#include "platform/CapturePlatform.h"
+#include "platform/LoginItemService.h"
+#include "platform/MovieMedia.h"
+#include "platform/PermissionBackend.h"
+#include "platform/SecretStore.h"
+
+#include <memory>
+
+// Every system service the application runs over, assembled once at start-up (the program's
+// main builds the Linux one) and handed down to whoever needs a part of it. Tests fill it with
+// fakes. Move-only: the owned services go to the one object that uses them.
+struct PlatformServices
+{
+    CapturePlatform capture;
+    std::shared_ptr<MovieMedia> media;
+    std::shared_ptr<SecretStore> secrets;
+    std::unique_ptr<PermissionBackend> permissions;
+    std::unique_ptr<AppWindows> windows;
+    std::unique_ptr<LoginItemService> loginItems;
+};

@@ -1,0 +1,45 @@
+#include "platform/linux/gui/LinuxPlatform.h"
+
+#include "common/Log.h"
+#include "platform/MediaClock.h"
+#include "platform/UnsupportedScreenCaptureService.h"
+#include "platform/linux/FfmpegMovieMedia.h"
+#include "platform/linux/FfmpegMovieWriter.h"
+#include "platform/linux/LinuxPermissionBackend.h"
+#include "platform/linux/PulseMicrophoneService.h"
+#include "platform/linux/gui/QtAppWindows.h"
+#include "platform/linux/QtKeychainSecretStore.h"
+#include "platform/linux/gui/QtScreenLayout.h"
+#include "platform/linux/SessionSupport.h"
+#include "platform/linux/X11ScreenCaptureService.h"
+#include "platform/linux/XdgAutostartLoginItem.h"
+
+namespace LinuxPlatform {
+
+CapturePlatform capture()
+{
+    CapturePlatform platform;
+    platform.screens = std::make_shared<X11ScreenCaptureService>(std::make_shared<QtScreenLayout>());
+    platform.microphones = std::make_shared<PulseMicrophoneService>();
+    platform.createMovieWriter = [](const QString &path) { return FfmpegMovieWriter::create(path); };
+    platform.clock = [] { return MediaClock::nowSeconds(); };
+    return platform;
+}
+
+PlatformServices assemble(const QProcessEnvironment &environment)
+{
+    PlatformServices services;
+    services.capture = capture();
+    if (const std::optional<QString> reason = SessionSupport::unsupportedReason(environment)) {
+        Log::capture().error("recording is off: %1", Log::pub(*reason));
+        services.capture.screens = std::make_shared<UnsupportedScreenCaptureService>(*reason);
+    }
+    services.media = std::make_shared<FfmpegMovieMedia>();
+    services.secrets = std::make_shared<QtKeychainSecretStore>();
+    services.permissions = std::make_unique<LinuxPermissionBackend>();
+    services.windows = std::make_unique<QtAppWindows>();
+    services.loginItems = std::make_unique<XdgAutostartLoginItem>();
+    return services;
+}
+
+} // namespace LinuxPlatform
