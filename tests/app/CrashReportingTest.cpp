@@ -75,15 +75,23 @@ CrashEvent eventWithID(const QString &id)
 void crashAsAChild(const QString &mode);
 } // namespace
 
-TEST_F(CrashReportingTest, EnabledUnlessABooleanFalseIsStored)
+TEST_F(CrashReportingTest, EnabledUnlessAValueThatConvertsToFalseIsStored)
 {
     EXPECT_TRUE(isEnabled());
-    defaults->setValue(enabledKey, false);
-    EXPECT_FALSE(isEnabled());
-    defaults->setValue(enabledKey, QStringLiteral("false"));
-    EXPECT_TRUE(isEnabled());
-    defaults->setValue(enabledKey, true);
-    EXPECT_TRUE(isEnabled());
+    const struct
+    {
+        QVariant stored;
+        bool enabled;
+    } cases[] = {
+        {false, false}, {0, false}, {QStringLiteral("false"), false}, {QStringLiteral("0"), false},
+        {true, true},   {1, true},  {QStringLiteral("true"), true},   {QStringLiteral("off"), true},
+        {2, true}, // no Boolean: reads as absent
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        defaults->setValue(enabledKey, c.stored);
+        EXPECT_EQ(isEnabled(), c.enabled);
+    }
 }
 
 TEST_F(CrashReportingTest, EventHookCutsLongTextsAndStripsWhatIdentifiesTheUser)
