@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxPermissionBackend.h"
 
 #include "platform/linux/SettingsPages.h"
+#include "platform/linux/X11Property.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -31,18 +32,6 @@ xcb_atom_t internAtom(xcb_connection_t *c, const char *name)
 {
     auto reply = owned(xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(strlen(name)), name), nullptr));
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
-// The property's bytes, empty when absent or of another format.
-QByteArray property(xcb_connection_t *c, xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
-{
-    if (name == XCB_ATOM_NONE)
-        return {};
-    auto reply = owned(xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, type, 0, 1 << 16), nullptr));
-    if (!reply || reply->type == XCB_ATOM_NONE)
-        return {};
-    return QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())),
-                      xcb_get_property_value_length(reply.get()) * (reply->format / 8));
 }
 
 bool isViewable(xcb_connection_t *c, xcb_window_t window)
@@ -118,20 +107,20 @@ bool LinuxPermissionBackend::canSeeOtherWindows()
     const xcb_atom_t netName = internAtom(c, "_NET_WM_NAME");
     const xcb_atom_t utf8 = internAtom(c, "UTF8_STRING");
 
-    const QByteArray list = property(c, screen->root, clientList, XCB_ATOM_WINDOW);
+    const QByteArray list = X11Property::read(c, screen->root, clientList, XCB_ATOM_WINDOW);
     const auto *windows = reinterpret_cast<const xcb_window_t *>(list.constData());
     const qsizetype count = list.size() / qsizetype(sizeof(xcb_window_t));
     const pid_t self = getpid();
     for (qsizetype i = 0; i < count; ++i) {
         const xcb_window_t window = windows[i];
-        const QByteArray pid = property(c, window, pidAtom, XCB_ATOM_CARDINAL);
+        const QByteArray pid = X11Property::read(c, window, pidAtom, XCB_ATOM_CARDINAL);
         if (pid.size() < qsizetype(sizeof(uint32_t)))
             continue;
         if (*reinterpret_cast<const uint32_t *>(pid.constData()) == uint32_t(self))
             continue;
-        QByteArray name = property(c, window, netName, utf8);
+        QByteArray name = X11Property::read(c, window, netName, utf8);
         if (name.isEmpty())
-            name = property(c, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING);
+            name = X11Property::read(c, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING);
         if (!name.isEmpty() && isViewable(c, window))
             return true;
     }
@@ -148,7 +137,7 @@ PermissionBackend::MicrophoneAuthorization LinuxPermissionBackend::microphoneAut
     std::unique_ptr<pa_context, decltype(&pa_context_unref)> context(
         pa_context_new(pa_mainloop_get_api(loop.get()), "Lumko"), &pa_context_unref);
     if (!context || pa_context_connect(context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-        return MicrophoneAuthorization::denied;
+        return m_lastMicrophone = MicrophoneAuthorization::denied;
 
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + m_microphoneTimeout;
@@ -162,9 +151,14 @@ PermissionBackend::MicrophoneAuthorization LinuxPermissionBackend::microphoneAut
             break;
         state = pa_context_get_state(context.get());
     }
-    const bool ready = state == PA_CONTEXT_READY;
     pa_context_disconnect(context.get());
-    return ready ? MicrophoneAuthorization::authorized : MicrophoneAuthorization::denied;
+    // Only an answer counts: a server that accepted grants, one that refused (or none at all)
+    // denies. A slow server says nothing, and the last answer stands.
+    if (state == PA_CONTEXT_READY)
+        m_lastMicrophone = MicrophoneAuthorization::authorized;
+    else if (!PA_CONTEXT_IS_GOOD(state))
+        m_lastMicrophone = MicrophoneAuthorization::denied;
+    return m_lastMicrophone;
 }
 
 void LinuxPermissionBackend::requestMicrophone(std::function<void()> done)
