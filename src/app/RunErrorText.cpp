@@ -84,11 +84,21 @@ QString describeService(const char *service, const ServiceError &error)
     if (error.status != 0)
         text += QStringLiteral(" status %1").arg(error.status);
     if (error.body)
-        text += QStringLiteral(" body: ") + *error.body;
+        text += QStringLiteral(" body: ") + RunErrorText::excerpt(*error.body);
     return withUnderlying(std::move(text), error.underlying);
 }
 
 } // namespace
+
+QString RunErrorText::excerpt(const QString &body)
+{
+    if (body.size() <= maxBodyExcerpt)
+        return body;
+    qsizetype cut = maxBodyExcerpt;
+    if (body.at(cut - 1).isHighSurrogate())
+        --cut; // never split a character
+    return body.left(cut) + QStringLiteral("… (%1 more characters)").arg(body.size() - cut);
+}
 
 QString RunErrorText::describe(const RunError &error)
 {
