@@ -19,6 +19,8 @@ QString message(RecordingFailureReason reason)
     case RecordingFailureReason::networkOffline: return QStringLiteral("Couldn’t reach OpenAI — check your connection.");
     case RecordingFailureReason::rateLimited: return QStringLiteral("Hit OpenAI’s rate limit — try again in a minute.");
     case RecordingFailureReason::providerError: return QStringLiteral("OpenAI returned an error — try again.");
+    case RecordingFailureReason::apiKeyUnreadable:
+        return QStringLiteral("Couldn’t read your API key from the keyring — unlock it and try again.");
     }
     return {};
 }
@@ -40,6 +42,7 @@ QString name(RecordingFailureReason reason)
     case RecordingFailureReason::networkOffline: return QStringLiteral("networkOffline");
     case RecordingFailureReason::rateLimited: return QStringLiteral("rateLimited");
     case RecordingFailureReason::providerError: return QStringLiteral("providerError");
+    case RecordingFailureReason::apiKeyUnreadable: return QStringLiteral("apiKeyUnreadable");
     }
     return {};
 }
@@ -62,6 +65,6 @@ bool isReportable(RecordingFailureReason reason)
 bool isRetryable(RecordingFailureReason reason)
 {
     return reason == RecordingFailureReason::networkOffline || reason == RecordingFailureReason::rateLimited
-        || reason == RecordingFailureReason::providerError;
+        || reason == RecordingFailureReason::providerError || reason == RecordingFailureReason::apiKeyUnreadable;
 }
 } // namespace FailureReason

@@ -20,6 +20,7 @@ enum class RecordingFailureReason {
     networkOffline,
     rateLimited,
     providerError,
+    apiKeyUnreadable, // the keyring holding the key could not be read (locked, refused, no answer)
 };
 
 inline constexpr std::array allRecordingFailureReasons{
@@ -30,6 +31,7 @@ inline constexpr std::array allRecordingFailureReasons{
     RecordingFailureReason::diskFull,               RecordingFailureReason::apiKeyMissing,
     RecordingFailureReason::apiAuth,                RecordingFailureReason::networkOffline,
     RecordingFailureReason::rateLimited,            RecordingFailureReason::providerError,
+    RecordingFailureReason::apiKeyUnreadable,
 };
 
 namespace FailureReason {

@@ -37,6 +37,7 @@ const char *kindName(TranscriptionError::Kind kind)
     case TranscriptionError::Kind::missingAPIKey: return "missingAPIKey";
     case TranscriptionError::Kind::auth: return "auth";
     case TranscriptionError::Kind::rateLimited: return "rateLimited";
+    case TranscriptionError::Kind::apiKeyUnreadable: return "apiKeyUnreadable";
     }
     return "unknown";
 }
@@ -51,6 +52,7 @@ const char *kindName(PromptGenerationError::Kind kind)
     case PromptGenerationError::Kind::auth: return "auth";
     case PromptGenerationError::Kind::rateLimited: return "rateLimited";
     case PromptGenerationError::Kind::emptyContent: return "emptyContent";
+    case PromptGenerationError::Kind::apiKeyUnreadable: return "apiKeyUnreadable";
     }
     return "unknown";
 }

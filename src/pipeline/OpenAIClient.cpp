@@ -222,14 +222,16 @@ QCoro::Task<Result<HttpAnswer, Error>> sendWithOneResend(QNetworkRequest request
     co_return second;
 }
 
-QCoro::Task<std::optional<QString>> readKey(ApiKeySource source)
+QCoro::Task<Result<std::optional<QString>, Error>> readKey(ApiKeySource source)
 {
     if (!source)
-        co_return std::nullopt;
-    const std::optional<QString> stored = co_await source();
+        co_return std::optional<QString>();
+    const Result<std::optional<QString>, Error> stored = co_await source();
     if (!stored)
-        co_return std::nullopt;
-    co_return usableKey(*stored);
+        co_return fail(stored.error());
+    if (!*stored)
+        co_return std::optional<QString>();
+    co_return usableKey(**stored);
 }
 
 QCoro::Task<KeyValidationResult> checkKey(QString key, QUrl url, OpenAIClient::Settings settings,
@@ -276,7 +278,7 @@ QUrl OpenAIClient::endpointUrl(const QString &endpoint) const
     return url;
 }
 
-QCoro::Task<std::optional<QString>> OpenAIClient::apiKey() const { return readKey(m_keySource); }
+QCoro::Task<Result<std::optional<QString>, Error>> OpenAIClient::apiKey() const { return readKey(m_keySource); }
 
 QNetworkRequest OpenAIClient::postRequest(const QString &endpoint, const QString &key) const
 {

@@ -57,7 +57,8 @@ public:
 
     // The stored key, read anew, trimmed of white space and newlines; none when there is no key,
     // nothing is left after trimming, or it holds control characters (it could not go into a header).
-    QCoro::Task<std::optional<QString>> apiKey() const;
+    // Fails with the key source's error when the keyring could not be read.
+    QCoro::Task<Result<std::optional<QString>, Error>> apiKey() const;
 
     // A request of the services' pattern: the endpoint URL, the idle timeout and
     // "Authorization: Bearer <key>". The caller adds its "Content-Type".

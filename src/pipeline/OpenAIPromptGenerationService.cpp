@@ -51,15 +51,17 @@ void appendTextBlock(QByteArray &out, const QString &text)
 QCoro::Task<Result<PromptGenerationResult, PromptGenerationError>>
 generateWith(OpenAIClient client, QList<TimelineItem> timeline, QString systemPrompt, CancellationToken token)
 {
-    const std::optional<QString> key = co_await client.apiKey();
+    const Result<std::optional<QString>, Error> key = co_await client.apiKey();
     if (!key)
+        co_return fail(error(Kind::apiKeyUnreadable, key.error()));
+    if (!*key)
         co_return fail(error(Kind::missingAPIKey));
 
     Result<QByteArray, Error> body = OpenAIPromptGenerationService::encodeRequest(timeline, systemPrompt);
     if (!body)
         co_return fail(error(Kind::network, body.error())); // an unreadable frame file
 
-    QNetworkRequest request = client.postRequest(QStringLiteral("chat/completions"), *key);
+    QNetworkRequest request = client.postRequest(QStringLiteral("chat/completions"), **key);
     request.setRawHeader("Content-Type", "application/json");
 
     const Result<HttpAnswer, Error> answer = co_await client.send(std::move(request), std::move(body).value(), token);

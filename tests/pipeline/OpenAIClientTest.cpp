@@ -173,12 +173,20 @@ TEST_F(OpenAIClientTest, ApiKeyIsReadAnewTrimmedAndRefusedWhenItCouldBreakAHeade
         SCOPED_TRACE(c.stored.value_or(QStringLiteral("<none>")).toStdString());
         const auto source = ServiceFixtures::fixedKey(c.stored);
         const OpenAIClient reader(source.source, ServiceFixtures::fastSettings(service));
-        EXPECT_EQ(complete(reader.apiKey()), c.key);
-        EXPECT_EQ(complete(reader.apiKey()), c.key);
+        EXPECT_EQ(complete(reader.apiKey()).value(), c.key);
+        EXPECT_EQ(complete(reader.apiKey()).value(), c.key);
         EXPECT_EQ(*source.reads, 2);
     }
-    EXPECT_EQ(complete(OpenAIClient({}, ServiceFixtures::fastSettings(service)).apiKey()), std::nullopt);
+    EXPECT_EQ(complete(OpenAIClient({}, ServiceFixtures::fastSettings(service)).apiKey()).value(), std::nullopt);
 
+    // A keyring that cannot be read is not a missing key: its error comes through.
+    const Error locked(ErrorDomain::keyring, 2, QStringLiteral("locked"));
+    const OpenAIClient lockedReader(
+        [locked]() -> QCoro::Task<Result<std::optional<QString>, Error>> { co_return fail(locked); },
+        ServiceFixtures::fastSettings(service));
+    const auto unreadable = complete(lockedReader.apiKey());
+    ASSERT_FALSE(unreadable.ok());
+    EXPECT_EQ(unreadable.error(), locked);
 }
 
 TEST_F(OpenAIClientTest, SendsOnceAndAnswersAnyStatusWithHeadersAndBody)

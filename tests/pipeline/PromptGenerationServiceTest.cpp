@@ -134,6 +134,17 @@ TEST_F(PromptGenerationServiceTest, AMissingKeyStopsBeforeAnyFileIsReadOrAnythin
     EXPECT_TRUE(fake.requests().isEmpty());
 }
 
+TEST_F(PromptGenerationServiceTest, AnUnreadableKeyringStopsWithItsOwnErrorBeforeAnythingIsSent)
+{
+    const Error silent(ErrorDomain::keyring, 3, QStringLiteral("no answer"));
+    const auto source = ServiceFixtures::unreadableKey(silent);
+    OpenAIPromptGenerationService service(OpenAIClient(source.source, ServiceFixtures::fastSettings(fake)));
+    const auto result = complete(service.generatePrompt({}, QStringLiteral("SYS"), {}));
+    expectFailure(result, Kind::apiKeyUnreadable);
+    EXPECT_EQ(result.error().underlying, std::optional<Error>(silent));
+    EXPECT_TRUE(fake.requests().isEmpty());
+}
+
 TEST_F(PromptGenerationServiceTest, AMissingFrameFileIsANetworkErrorBeforeAnythingIsSent)
 {
     const QList<TimelineItem> timeline{
