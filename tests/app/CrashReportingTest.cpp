@@ -360,7 +360,11 @@ TEST_F(CrashReportingTest, CrashRecordIsSentAtTheNextStart)
         ASSERT_TRUE(child.waitForFinished(60'000));
         EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().constData();
 
-        const QString reports = childDir.filePath(QStringLiteral("reports"));
+        const QString reports = childDir.filePath(QStringLiteral("Lumko/reports"));
+        for (const QString &folder : {childDir.filePath(QStringLiteral("Lumko")), reports})
+            EXPECT_EQ(QFile(folder).permissions(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
+                                                       | QFile::WriteUser | QFile::ExeUser)
+                << folder.toStdString();
         const QStringList records = QDir(reports).entryList({QStringLiteral("*.crash")}, QDir::Files);
         ASSERT_EQ(records.size(), 1);
         EXPECT_EQ(QFile(QDir(reports).filePath(records[0])).permissions(),
@@ -461,7 +465,7 @@ void crashAsAChild(const QString &mode)
     setUserDefaultsForTesting(&defaults);
     // Nothing listens on the discard port: the child sends nothing itself.
     start({QStringLiteral("http://127.0.0.1:9/"), QStringLiteral("com.quistavel.Lumko"), QStringLiteral("9.9.9"),
-           QStringLiteral("99"), dir + QStringLiteral("/reports")});
+           QStringLiteral("99"), dir + QStringLiteral("/Lumko/reports")});
     addBreadcrumb(BreadcrumbCategory::appLifecycle, BreadcrumbLevel::info, "app launched");
     addBreadcrumb(BreadcrumbCategory::stateMachine, BreadcrumbLevel::info, "recording started");
     if (mode == QLatin1String("segv")) {
