@@ -4,6 +4,7 @@
 #include "app/SingleInstanceLock.h"
 #include "common/Log.h"
 #include "pipeline/RecordingSessionAdapter.h"
+#include "platform/linux/TerminationSignals.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -41,6 +42,13 @@ int main(int argc, char **argv)
     services.makeSession = RecordingSessionAdapter::factory();
     services.run = makeLiveRunServices(serviceSettings);
     LumkoApp lumko(std::move(services));
+    // SIGTERM, SIGINT and SIGHUP end Lumko as Quit does, through the event loop.
+    const TerminationSignals termination([](int signal) {
+        Log::state().notice("signal %1: quitting", Log::pub(qint64(signal)));
+        QCoreApplication::quit();
+    });
     QTimer::singleShot(0, &lumko, &LumkoApp::applicationDidFinishLaunching);
-    return app.exec();
+    const int status = app.exec();
+    lumko.applicationWillTerminate();
+    return status;
 }
