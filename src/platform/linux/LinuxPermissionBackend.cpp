@@ -1,7 +1,7 @@
 #include "platform/linux/LinuxPermissionBackend.h"
 
 #include "platform/linux/SettingsPages.h"
-#include "platform/linux/X11Property.h"
+#include "platform/linux/XcbSupport.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -19,20 +19,10 @@
 #include <memory>
 
 namespace {
-template <typename T>
-using FreePtr = std::unique_ptr<T, decltype(&std::free)>;
+using Xcb::internAtom;
+using Xcb::property;
 
-template <typename T>
-FreePtr<T> owned(T *reply)
-{
-    return FreePtr<T>(reply, &std::free);
-}
-
-xcb_atom_t internAtom(xcb_connection_t *c, const char *name)
-{
-    auto reply = owned(xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
+using Xcb::owned;
 
 bool isViewable(xcb_connection_t *c, xcb_window_t window)
 {
@@ -107,20 +97,20 @@ bool LinuxPermissionBackend::canSeeOtherWindows()
     const xcb_atom_t netName = internAtom(c, "_NET_WM_NAME");
     const xcb_atom_t utf8 = internAtom(c, "UTF8_STRING");
 
-    const QByteArray list = X11Property::read(c, screen->root, clientList, XCB_ATOM_WINDOW);
+    const QByteArray list = property(c, screen->root, clientList, XCB_ATOM_WINDOW);
     const auto *windows = reinterpret_cast<const xcb_window_t *>(list.constData());
     const qsizetype count = list.size() / qsizetype(sizeof(xcb_window_t));
     const pid_t self = getpid();
     for (qsizetype i = 0; i < count; ++i) {
         const xcb_window_t window = windows[i];
-        const QByteArray pid = X11Property::read(c, window, pidAtom, XCB_ATOM_CARDINAL);
+        const QByteArray pid = property(c, window, pidAtom, XCB_ATOM_CARDINAL);
         if (pid.size() < qsizetype(sizeof(uint32_t)))
             continue;
         if (*reinterpret_cast<const uint32_t *>(pid.constData()) == uint32_t(self))
             continue;
-        QByteArray name = X11Property::read(c, window, netName, utf8);
+        QByteArray name = property(c, window, netName, utf8);
         if (name.isEmpty())
-            name = X11Property::read(c, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING);
+            name = property(c, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING);
         if (!name.isEmpty() && isViewable(c, window))
             return true;
     }

@@ -1,4 +1,4 @@
-#include "platform/linux/X11Property.h"
+#include "platform/linux/XcbSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ xcb_atom_t atom(xcb_connection_t *c, const char *name)
 }
 } // namespace
 
-TEST(X11PropertyTest, ReadsExactlyTheBytesOfEachFormat)
+TEST(XcbPropertyTest, ReadsExactlyTheBytesOfEachFormat)
 {
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
     ASSERT_FALSE(xcb_connection_has_error(c));
@@ -31,12 +31,12 @@ TEST(X11PropertyTest, ReadsExactlyTheBytesOfEachFormat)
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, text, XCB_ATOM_STRING, 8, 5, "hello");
     xcb_flush(c);
 
-    const QByteArray numbers = X11Property::read(c, window, cardinals, XCB_ATOM_CARDINAL);
+    const QByteArray numbers = Xcb::property(c, window, cardinals, XCB_ATOM_CARDINAL);
     ASSERT_EQ(numbers.size(), qsizetype(sizeof(values))) << "a 32-bit property is 4 bytes per item, no more";
     EXPECT_EQ(std::memcmp(numbers.constData(), values, sizeof(values)), 0);
-    EXPECT_EQ(X11Property::read(c, window, text, XCB_ATOM_STRING), QByteArray("hello"));
-    EXPECT_TRUE(X11Property::read(c, window, text, XCB_ATOM_CARDINAL).isEmpty()) << "another type reads as absent";
-    EXPECT_TRUE(X11Property::read(c, window, atom(c, "_LUMKO_TEST_ABSENT"), XCB_ATOM_CARDINAL).isEmpty());
+    EXPECT_EQ(Xcb::property(c, window, text, XCB_ATOM_STRING), QByteArray("hello"));
+    EXPECT_TRUE(Xcb::property(c, window, text, XCB_ATOM_CARDINAL).isEmpty()) << "another type reads as absent";
+    EXPECT_TRUE(Xcb::property(c, window, atom(c, "_LUMKO_TEST_ABSENT"), XCB_ATOM_CARDINAL).isEmpty());
 
     xcb_destroy_window(c, window);
     xcb_disconnect(c);
