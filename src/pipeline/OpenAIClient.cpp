@@ -91,7 +91,9 @@ QByteArray bearer(const QString &key) { return QByteArrayLiteral("Bearer ") + ke
 // Any answer that carries an HTTP status is an answer, whatever error Qt derives from the status
 // (400 and 418 arrive as ProtocolInvalidOperationError). Qt's network-layer errors (below 200:
 // connection closed, timeout, abort) and a garbled answer (ProtocolFailure) are not, even when a
-// status line had already arrived: the body is then incomplete.
+// status line had already arrived: the body is then incomplete. (ContentReSendError comes with a
+// status only after a whole 307 or 308 answer, which Qt readies a resend for even when redirects
+// are not followed; a resend after a lost connection has cleared the status first.)
 bool isHttpAnswer(QNetworkReply::NetworkError error)
 {
     using E = QNetworkReply::NetworkError;
