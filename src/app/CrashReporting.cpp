@@ -98,12 +98,13 @@ QString processingKind(ProcessingError::Kind k)
 
 QString transcriptionKind(TranscriptionError::Kind k)
 {
-    return kindName(k, {"network", "server", "decodeFailure", "missingAPIKey", "auth", "rateLimited"});
+    return kindName(k, {"network", "server", "decodeFailure", "missingAPIKey", "auth", "rateLimited", "apiKeyUnreadable"});
 }
 
 QString generationKind(PromptGenerationError::Kind k)
 {
-    return kindName(k, {"network", "server", "decodeFailure", "missingAPIKey", "auth", "rateLimited", "emptyContent"});
+    return kindName(k, {"network", "server", "decodeFailure", "missingAPIKey", "auth", "rateLimited", "emptyContent",
+                        "apiKeyUnreadable"});
 }
 
 QString describe(const std::optional<Error> &error) { return error ? error->description() : QString(); }

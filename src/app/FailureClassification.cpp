@@ -14,6 +14,7 @@ template <typename ServiceError> RecordingFailureReason classifyServiceError(con
         return error.underlying && isOfflineError(*error.underlying) ? RecordingFailureReason::networkOffline
                                                                      : RecordingFailureReason::providerError;
     case Kind::missingAPIKey: return RecordingFailureReason::apiKeyMissing;
+    case Kind::apiKeyUnreadable: return RecordingFailureReason::apiKeyUnreadable;
     case Kind::auth: return RecordingFailureReason::apiAuth;
     case Kind::rateLimited: return RecordingFailureReason::rateLimited;
     default: return RecordingFailureReason::providerError; // server, decodeFailure, emptyContent

@@ -1,5 +1,7 @@
 #include "app/LiveRunServices.h"
 
+#include "common/Log.h"
+#include "platform/SecretStore.h"
 #include "pipeline/OpenAIPromptGenerationService.h"
 #include "pipeline/OpenAITranscriptionService.h"
 #include "pipeline/RecordingProcessor.h"
@@ -11,12 +13,29 @@ namespace {
 // Each stage holds its service in its own frame: the application state may drop its services
 // while a stage is still running.
 
-QCoro::Task<std::optional<QString>> readKey(KeychainStore store)
+const char *keyringReason(const Error &error)
 {
-    const Result<std::optional<QString>, Error> key = co_await store.read();
+    if (error.domain() != ErrorDomain::keyring)
+        return "failed";
+    switch (static_cast<KeyringErrorCode>(error.code())) {
+    case KeyringErrorCode::unavailable: return "unavailable";
+    case KeyringErrorCode::accessDenied: return "accessDenied";
+    case KeyringErrorCode::timedOut: return "timedOut";
+    case KeyringErrorCode::invalidText: return "invalidText";
+    case KeyringErrorCode::failed: break;
+    }
+    return "failed";
+}
+
+QCoro::Task<Result<std::optional<QString>, Error>> readKey(KeychainStore store)
+{
+    Result<std::optional<QString>, Error> key = co_await store.read();
+    // The keyring's reason, never the key (a failed read has none to show anyway).
     if (!key)
-        co_return std::nullopt;
-    co_return key.value();
+        Log::state().error("couldn’t read the API key from the keyring: %1: %2",
+                           Log::pub(QString::fromLatin1(keyringReason(key.error()))),
+                           Log::priv(key.error().description()));
+    co_return key;
 }
 
 QCoro::Task<Result<ProcessedRecording, RunError>> process(std::shared_ptr<RecordingProcessor> processor,

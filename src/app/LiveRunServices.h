@@ -9,7 +9,9 @@
 #include <memory>
 
 // The API key as `store` holds it, read anew for every request. A keyring that cannot be read
-// counts as no key (the run then fails as a missing key). The store must outlive every read.
+// (locked, refused, no answer) is an error of its own, logged with the keyring's reason (never
+// the key); the run then fails as an unreadable key, which the user may retry. The store must
+// outlive every read.
 ApiKeySource keychainApiKeySource(const KeychainStore &store);
 
 // The run stages over the recording processor (on `media`) and the hosted service: one client

@@ -71,7 +71,9 @@ LumkoApp::LumkoApp(Services services, QObject *parent)
 
     presentOnboardingAtLaunch = !m_onboarding->hasCompletedOnboarding();
 
-    LaunchTasks::runOncePerProcess(services.launchTasks ? *services.launchTasks : LaunchTasks::application());
+    const LaunchTasks launchTasks = services.launchTasks ? *services.launchTasks : LaunchTasks::application();
+    m_sweepTemporaryFiles = launchTasks.sweepTemporaryFiles;
+    LaunchTasks::runOncePerProcess(launchTasks);
 
     if (services.showTrayIcon) {
         MenuBarPanelView::Actions actions{[this] { openSettings(); }, [] { QCoreApplication::quit(); }};
@@ -96,6 +98,13 @@ void LumkoApp::applicationDidFinishLaunching()
 {
     if (presentOnboardingAtLaunch)
         openOnboarding();
+}
+
+void LumkoApp::applicationWillTerminate()
+{
+    m_appState->dismiss();
+    if (m_sweepTemporaryFiles)
+        m_sweepTemporaryFiles();
 }
 
 UpdaterViewModel &LumkoApp::updater()

@@ -61,6 +61,11 @@ public:
     // After the event loop started: brings up what launch presents.
     void applicationDidFinishLaunching();
 
+    // After the event loop ended (Quit, or a termination signal turned into a quit): the current
+    // run is let go and nothing of this session stays on disk: no movie, no working folder (also
+    // none a cancelled stage was still making). Only this process uses the temporary folder.
+    void applicationWillTerminate();
+
     AppState &appState() const { return *m_appState; }
     PreferencesStore &preferences() const { return *m_preferences; }
     PermissionsManager &permissions() const { return *m_permissions; }
@@ -94,4 +99,5 @@ private:
     std::unique_ptr<RecordingFocusWindowController> m_recordingFocusController;
     std::unique_ptr<UpdaterViewModel> m_updater;
     std::unique_ptr<MenuBarExtra> m_menuBarExtra;
+    std::function<void()> m_sweepTemporaryFiles;
 };

@@ -39,7 +39,12 @@ QString RecentPromptStore::defaultFilePath()
         return dataHome + QStringLiteral("/Lumko/") + fileName;
 
     Log::history().error("applicationSupport unreachable: %1", Log::priv(problem));
-    return TemporaryFiles::directory() + QLatin1Char('/') + fileName;
+    const auto temporary = TemporaryFiles::directory();
+    if (!temporary) {
+        Log::history().error("applicationSupport unreachable: %1", Log::priv(temporary.error().description()));
+        return dataHome + QStringLiteral("/Lumko/") + fileName; // saving then fails and says so
+    }
+    return *temporary + QLatin1Char('/') + fileName;
 }
 
 void RecentPromptStore::setPrompts(const QList<RecentPrompt> &prompts)

@@ -20,6 +20,8 @@ QString message(RecordingFailureReason reason)
     case RecordingFailureReason::rateLimited: return QStringLiteral("Hit OpenAI’s rate limit — try again in a minute.");
     case RecordingFailureReason::providerError: return QStringLiteral("OpenAI returned an error — try again.");
     case RecordingFailureReason::unsupportedSession: return QStringLiteral("Lumko needs an X11 session to record the screen.");
+    case RecordingFailureReason::apiKeyUnreadable:
+        return QStringLiteral("Couldn’t read your API key from the keyring — unlock it and try again.");
     }
     return {};
 }
@@ -42,6 +44,7 @@ QString name(RecordingFailureReason reason)
     case RecordingFailureReason::rateLimited: return QStringLiteral("rateLimited");
     case RecordingFailureReason::providerError: return QStringLiteral("providerError");
     case RecordingFailureReason::unsupportedSession: return QStringLiteral("unsupportedSession");
+    case RecordingFailureReason::apiKeyUnreadable: return QStringLiteral("apiKeyUnreadable");
     }
     return {};
 }
@@ -64,6 +67,6 @@ bool isReportable(RecordingFailureReason reason)
 bool isRetryable(RecordingFailureReason reason)
 {
     return reason == RecordingFailureReason::networkOffline || reason == RecordingFailureReason::rateLimited
-        || reason == RecordingFailureReason::providerError;
+        || reason == RecordingFailureReason::providerError || reason == RecordingFailureReason::apiKeyUnreadable;
 }
 } // namespace FailureReason

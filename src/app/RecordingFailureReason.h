@@ -21,6 +21,7 @@ enum class RecordingFailureReason {
     rateLimited,
     providerError,
     unsupportedSession,
+    apiKeyUnreadable, // the keyring holding the key could not be read (locked, refused, no answer)
 };
 
 inline constexpr std::array allRecordingFailureReasons{
@@ -32,6 +33,7 @@ inline constexpr std::array allRecordingFailureReasons{
     RecordingFailureReason::apiAuth,                RecordingFailureReason::networkOffline,
     RecordingFailureReason::rateLimited,            RecordingFailureReason::providerError,
     RecordingFailureReason::unsupportedSession,
+    RecordingFailureReason::apiKeyUnreadable,
 };
 
 namespace FailureReason {

@@ -37,6 +37,7 @@ const char *kindName(TranscriptionError::Kind kind)
     case TranscriptionError::Kind::missingAPIKey: return "missingAPIKey";
     case TranscriptionError::Kind::auth: return "auth";
     case TranscriptionError::Kind::rateLimited: return "rateLimited";
+    case TranscriptionError::Kind::apiKeyUnreadable: return "apiKeyUnreadable";
     }
     return "unknown";
 }
@@ -51,6 +52,7 @@ const char *kindName(PromptGenerationError::Kind kind)
     case PromptGenerationError::Kind::auth: return "auth";
     case PromptGenerationError::Kind::rateLimited: return "rateLimited";
     case PromptGenerationError::Kind::emptyContent: return "emptyContent";
+    case PromptGenerationError::Kind::apiKeyUnreadable: return "apiKeyUnreadable";
     }
     return "unknown";
 }
@@ -84,11 +86,21 @@ QString describeService(const char *service, const ServiceError &error)
     if (error.status != 0)
         text += QStringLiteral(" status %1").arg(error.status);
     if (error.body)
-        text += QStringLiteral(" body: ") + *error.body;
+        text += QStringLiteral(" body: ") + RunErrorText::excerpt(*error.body);
     return withUnderlying(std::move(text), error.underlying);
 }
 
 } // namespace
+
+QString RunErrorText::excerpt(const QString &body)
+{
+    if (body.size() <= maxBodyExcerpt)
+        return body;
+    qsizetype cut = maxBodyExcerpt;
+    if (body.at(cut - 1).isHighSurrogate())
+        --cut; // never split a character
+    return body.left(cut) + QStringLiteral("… (%1 more characters)").arg(body.size() - cut);
+}
 
 QString RunErrorText::describe(const RunError &error)
 {

@@ -1,7 +1,9 @@
 #include "app/SingleInstanceLock.h"
 
+#include "common/Log.h"
 #include "pipeline/TemporaryFiles.h"
 
+#include <QFile>
 #include <QLockFile>
 
 SingleInstanceLock::SingleInstanceLock(QString lockFilePath)
@@ -14,14 +16,28 @@ SingleInstanceLock::SingleInstanceLock(QString lockFilePath)
 
 SingleInstanceLock::~SingleInstanceLock() = default;
 
-QString SingleInstanceLock::defaultLockFilePath() { return TemporaryFiles::directory() + QStringLiteral("/instance.lock"); }
+QString SingleInstanceLock::defaultLockFilePath()
+{
+    // A refused private folder gives no path; the lock then fails and says so.
+    const auto folder = TemporaryFiles::directory();
+    if (!folder) {
+        Log::cleanup().error("private temporary folder refused: %1", Log::priv(folder.error().description()));
+        return {};
+    }
+    return *folder + QStringLiteral("/instance.lock");
+}
 
 SingleInstanceLock::Outcome SingleInstanceLock::acquire()
 {
     if (m_lock->isLocked())
         return m_outcome = Outcome::acquired;
-    if (m_lock->tryLock(0))
+    if (m_path.isEmpty())
+        return m_outcome = Outcome::failed;
+    if (m_lock->tryLock(0)) {
+        // QLockFile creates the file with the umask's mode; like every file of Lumko it is ours only.
+        QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         m_outcome = Outcome::acquired;
+    }
     else if (m_lock->error() == QLockFile::LockFailedError)
         m_outcome = Outcome::heldByAnotherInstance;
     else
@@ -53,6 +69,9 @@ QString SingleInstanceLock::refusalMessage() const
     case Outcome::failed:
         break;
     }
+    if (m_path.isEmpty())
+        return QStringLiteral("Lumko could not check whether it is already running: its private temporary folder "
+                              "is not a folder of this user only.");
     return QStringLiteral("Lumko could not check whether it is already running: the lock file %1 cannot be created.")
         .arg(m_path);
 }

@@ -2,8 +2,9 @@
 #include "app/LumkoApp.h"
 #include "app/SingleInstanceLock.h"
 #include "common/Log.h"
-#include "platform/linux/gui/LinuxPlatform.h"
 #include "platform/linux/SessionSupport.h"
+#include "platform/linux/TerminationSignals.h"
+#include "platform/linux/gui/LinuxPlatform.h"
 
 #include <QApplication>
 #include <QProcessEnvironment>
@@ -46,6 +47,13 @@ int main(int argc, char **argv)
 
     // The one place the system's services are made; everything else is handed them.
     LumkoApp lumko(LumkoApp::servicesOver(LinuxPlatform::assemble(environment), std::move(serviceSettings)));
+    // SIGTERM, SIGINT and SIGHUP end Lumko as Quit does, through the event loop.
+    const TerminationSignals termination([](int signal) {
+        Log::state().notice("signal %1: quitting", Log::pub(qint64(signal)));
+        QCoreApplication::quit();
+    });
     QTimer::singleShot(0, &lumko, &LumkoApp::applicationDidFinishLaunching);
-    return app.exec();
+    const int status = app.exec();
+    lumko.applicationWillTerminate();
+    return status;
 }

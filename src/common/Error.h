@@ -82,5 +82,6 @@ enum class UrlErrorCode {
     dataNotAllowed = -1020,
     fileDoesNotExist = -1100,
     noPermissionsToReadFile = -1102,
+    dataLengthExceedsMaximum = -1103,
     secureConnectionFailed = -1200,
 };

@@ -1,5 +1,7 @@
 #include "common/UserDefaults.h"
 
+#include "common/PrivateFolder.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -54,7 +56,11 @@ QString UserDefaults::standardFilePath()
 
 UserDefaults::UserDefaults(const QString &filePath)
 {
-    QDir().mkpath(QFileInfo(filePath).absolutePath());
+    // Made private before QSettings writes it: its saves keep the mode of the file they replace.
+    const auto folder = PrivateFolder::ensure(QFileInfo(filePath).absolutePath());
+    const auto file = folder ? PrivateFolder::ensureFile(filePath) : folder;
+    if (!file)
+        qWarning("settings file not private: %s", qPrintable(file.error().description()));
     m_settings = std::make_unique<QSettings>(filePath, jsonFormat());
     m_settings->setFallbacksEnabled(false);
 }
@@ -72,9 +78,30 @@ void UserDefaults::remove(const QString &key) { m_settings->remove(key); }
 std::optional<bool> UserDefaults::boolValue(const QString &key) const
 {
     const QVariant v = value(key);
-    if (v.typeId() != QMetaType::Bool)
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        if (d == 0 || d == 1)
+            return d == 1;
         return std::nullopt;
-    return v.toBool();
+    }
+    case QMetaType::QString: {
+        const QString text = v.toString();
+        if (text == QLatin1String("true") || text == QLatin1String("1"))
+            return true;
+        if (text == QLatin1String("false") || text == QLatin1String("0"))
+            return false;
+        return std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
 }
 
 std::optional<qint64> UserDefaults::integerValue(const QString &key) const

@@ -9,7 +9,8 @@
 class QSettings;
 
 // The user's settings, kept in a JSON file so that values keep their types: a stored Boolean
-// reads back as a Boolean, an integer as an integer, text as text.
+// reads back as a Boolean, an integer as an integer, text as text. The file is this user's only
+// (0600, in a 0700 folder).
 class UserDefaults
 {
 public:
@@ -29,7 +30,9 @@ public:
     void remove(const QString &key);
 
     // Typed reads: none when the key is absent or holds a value of another type. Numbers of
-    // either kind read as integers when whole, Booleans read as 0 or 1.
+    // either kind read as integers when whole, Booleans read as 0 or 1. A value converts to a
+    // Boolean when it is one, the number 0 or 1, or the text "true", "false", "1" or "0" (as a
+    // hand-edited file may hold it); anything else reads as none.
     std::optional<bool> boolValue(const QString &key) const;
     std::optional<qint64> integerValue(const QString &key) const;
     std::optional<QString> stringValue(const QString &key) const;

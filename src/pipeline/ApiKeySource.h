@@ -1,5 +1,8 @@
 #pragma once
 
+#include "common/Error.h"
+#include "common/Result.h"
+
 #include <QCoroTask>
 #include <QString>
 
@@ -7,6 +10,7 @@
 #include <optional>
 
 // Where the service client reads the stored API key: called anew for every request, answers the
-// key as stored (the client trims and checks it) or none when no key is stored. The application
-// wires it to the keychain store; tests pass a fixed key.
-using ApiKeySource = std::function<QCoro::Task<std::optional<QString>>()>;
+// key as stored (the client trims and checks it), none when no key is stored, or the error of a
+// keyring that could not be read (locked, access refused, no answer). The application wires it to
+// the keychain store; tests pass a fixed key.
+using ApiKeySource = std::function<QCoro::Task<Result<std::optional<QString>, Error>>()>;

@@ -6,9 +6,15 @@ UrlErrorCode urlErrorCodeFor(QNetworkReply::NetworkError error)
     switch (error) {
     case E::ConnectionRefusedError:
     case E::ProxyConnectionRefusedError:
+    // Qt's catch-alls of the network and proxy layers (no route to host, network unreachable,
+    // ...): every failure to connect means the service could not be reached.
+    case E::UnknownNetworkError:
+    case E::UnknownProxyError:
         return UrlErrorCode::cannotConnectToHost;
     case E::RemoteHostClosedError:
     case E::ProxyConnectionClosedError:
+    // The connection was lost after the body went out; the request is never sent twice.
+    case E::ContentReSendError:
         return UrlErrorCode::networkConnectionLost;
     case E::HostNotFoundError:
     case E::ProxyNotFoundError:

@@ -12,8 +12,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <cctype>
-#include <climits>
+#include <cstring>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -54,20 +55,90 @@ std::optional<QString> usableKey(const QString &key)
     return trimmed;
 }
 
+// Decimal seconds only: digits with an optional sign, fraction and exponent. The C library would
+// also take hexadecimal ("0x10"), "inf" and "nan", which no server means as a wait.
+bool isDecimalNumber(QByteArrayView text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    auto digits = [&] {
+        const qsizetype start = i;
+        while (i < n && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        return i - start;
+    };
+    if (i < n && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    qsizetype mantissa = digits();
+    if (i < n && text[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return false;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    return i == n;
+}
+
 QByteArray bearer(const QString &key) { return QByteArrayLiteral("Bearer ") + key.toUtf8(); }
 
-bool isHttpStatusError(QNetworkReply::NetworkError error)
+// Any answer that carries an HTTP status is an answer, whatever error Qt derives from the status
+// (400 and 418 arrive as ProtocolInvalidOperationError). Qt's network-layer errors (below 200:
+// connection closed, timeout, abort) and a garbled answer (ProtocolFailure) are not, even when a
+// status line had already arrived: the body is then incomplete. (ContentReSendError comes with a
+// status only after a whole 307 or 308 answer, which Qt readies a resend for even when redirects
+// are not followed; a resend after a lost connection has cleared the status first.)
+bool isHttpAnswer(QNetworkReply::NetworkError error)
 {
     using E = QNetworkReply::NetworkError;
-    return error == E::NoError || (error >= E::ContentAccessDenied && error <= E::UnknownContentError)
-        || (error >= E::InternalServerError && error <= E::UnknownServerError);
+    return error == E::NoError || (error >= E::ContentAccessDenied && error != E::ProtocolFailure);
 }
+
+// A request body Qt may read once. Qt silently resends a request on a fresh connection when the
+// first one broke before a whole answer arrived; the service may have received (and billed) the
+// first copy, so a body that was read is never rewound and Qt reports ContentReSendError instead.
+class OneShotBody final : public QIODevice
+{
+public:
+    explicit OneShotBody(QByteArray bytes) : m_bytes(std::move(bytes)) { open(QIODevice::ReadOnly); }
+
+    qint64 size() const override { return m_bytes.size(); }
+    bool seek(qint64 position) override
+    {
+        if (m_handedOut && position < pos())
+            return false;
+        return QIODevice::seek(position);
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = std::min(maxSize, m_bytes.size() - pos());
+        if (n <= 0)
+            return n == 0 ? 0 : -1;
+        std::memcpy(data, m_bytes.constData() + pos(), size_t(n));
+        m_handedOut = true;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    bool m_handedOut = false;
+};
 
 // One request, no resend: the HTTP answer, or the url error for why none arrived. The idle timeout
 // is the request's own transfer timeout; the whole-transfer limit is a timer that aborts the reply
-// under a flag, so both are told apart from the caller's cancel.
+// under a flag, so both are told apart from the caller's cancel. An answer longer than
+// maxBytes is aborted as it arrives, so it never fills memory.
 QCoro::Task<Result<HttpAnswer, Error>> transferOnce(QByteArray verb, QNetworkRequest request, QByteArray body,
-                                                    milliseconds limit, CancellationToken token)
+                                                    milliseconds limit, qint64 maxBytes, CancellationToken token)
 {
     if (token.isCancelled())
         co_return fail(urlError(UrlErrorCode::cancelled));
@@ -81,8 +152,14 @@ QCoro::Task<Result<HttpAnswer, Error>> transferOnce(QByteArray verb, QNetworkReq
         request.setRawHeader("Accept", "application/json");
 
     QNetworkAccessManager *manager = OpenAIClient::network();
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(verb == "GET" ? manager->get(request)
-                                                                     : manager->sendCustomRequest(request, verb, body));
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply;
+    if (verb == "GET") {
+        reply.reset(manager->get(request));
+    } else {
+        auto *device = new OneShotBody(std::move(body));
+        reply.reset(manager->sendCustomRequest(request, verb, device));
+        device->setParent(reply.get()); // read by Qt until the reply is gone
+    }
     auto overLimit = std::make_shared<bool>(false);
     auto *limitTimer = new QTimer(reply.get());
     limitTimer->setSingleShot(true);
@@ -91,6 +168,14 @@ QCoro::Task<Result<HttpAnswer, Error>> transferOnce(QByteArray verb, QNetworkReq
         target->abort();
     });
     limitTimer->start(limit);
+    auto tooLarge = std::make_shared<bool>(false);
+    auto checkSize = [tooLarge, maxBytes, target = reply.get()](qint64 received, qint64 total) {
+        if (!*tooLarge && (received > maxBytes || total > maxBytes)) {
+            *tooLarge = true;
+            target->abort();
+        }
+    };
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(), checkSize);
 
     const Async::Outcome outcome = co_await Async::finished(reply.get(), token);
     limitTimer->stop();
@@ -102,7 +187,10 @@ QCoro::Task<Result<HttpAnswer, Error>> transferOnce(QByteArray verb, QNetworkReq
     if (*overLimit)
         co_return fail(urlError(UrlErrorCode::timedOut,
                                 QStringLiteral("transfer took longer than %1 ms").arg(limit.count())));
-    if (!status.isValid() || !isHttpStatusError(error))
+    if (*tooLarge || reply->bytesAvailable() > maxBytes)
+        co_return fail(urlError(UrlErrorCode::dataLengthExceedsMaximum,
+                                QStringLiteral("answer longer than %1 bytes").arg(maxBytes)));
+    if (!status.isValid() || !isHttpAnswer(error))
         co_return fail(urlError(urlErrorCodeFor(error), reply->errorString()));
 
     HttpAnswer answer;
@@ -124,7 +212,7 @@ QCoro::Task<Result<HttpAnswer, Error>> transferOnce(QByteArray verb, QNetworkReq
 QCoro::Task<Result<HttpAnswer, Error>> sendWithOneResend(QNetworkRequest request, QByteArray body,
                                                          OpenAIClient::Settings settings, CancellationToken token)
 {
-    Result<HttpAnswer, Error> first = co_await transferOnce("POST", request, body, settings.transferLimit, token);
+    Result<HttpAnswer, Error> first = co_await transferOnce("POST", request, body, settings.transferLimit, settings.maxAnswerBytes, token);
     if (!first || first->status != 429)
         co_return first;
 
@@ -132,18 +220,20 @@ QCoro::Task<Result<HttpAnswer, Error>> sendWithOneResend(QNetworkRequest request
     const bool elapsed = co_await Async::sleep(wait, token);
     if (!elapsed)
         co_return fail(urlError(UrlErrorCode::cancelled));
-    Result<HttpAnswer, Error> second = co_await transferOnce("POST", request, body, settings.transferLimit, token);
+    Result<HttpAnswer, Error> second = co_await transferOnce("POST", request, body, settings.transferLimit, settings.maxAnswerBytes, token);
     co_return second;
 }
 
-QCoro::Task<std::optional<QString>> readKey(ApiKeySource source)
+QCoro::Task<Result<std::optional<QString>, Error>> readKey(ApiKeySource source)
 {
     if (!source)
-        co_return std::nullopt;
-    const std::optional<QString> stored = co_await source();
+        co_return std::optional<QString>();
+    const Result<std::optional<QString>, Error> stored = co_await source();
     if (!stored)
-        co_return std::nullopt;
-    co_return usableKey(*stored);
+        co_return fail(stored.error());
+    if (!*stored)
+        co_return std::optional<QString>();
+    co_return usableKey(**stored);
 }
 
 QCoro::Task<KeyValidationResult> checkKey(QString key, QUrl url, OpenAIClient::Settings settings,
@@ -156,7 +246,7 @@ QCoro::Task<KeyValidationResult> checkKey(QString key, QUrl url, OpenAIClient::S
     QNetworkRequest request(url);
     request.setTransferTimeout(int(settings.keyCheckTimeout.count()));
     request.setRawHeader("Authorization", bearer(*usable));
-    const Result<HttpAnswer, Error> answer = co_await transferOnce("GET", request, {}, settings.transferLimit, token);
+    const Result<HttpAnswer, Error> answer = co_await transferOnce("GET", request, {}, settings.transferLimit, settings.maxAnswerBytes, token);
     if (!answer)
         co_return KeyValidationResult::unknown;
     if (answer->status >= 200 && answer->status <= 299)
@@ -190,7 +280,7 @@ QUrl OpenAIClient::endpointUrl(const QString &endpoint) const
     return url;
 }
 
-QCoro::Task<std::optional<QString>> OpenAIClient::apiKey() const { return readKey(m_keySource); }
+QCoro::Task<Result<std::optional<QString>, Error>> OpenAIClient::apiKey() const { return readKey(m_keySource); }
 
 QNetworkRequest OpenAIClient::postRequest(const QString &endpoint, const QString &key) const
 {
@@ -224,7 +314,7 @@ std::optional<double> OpenAIClient::retryAfter(const HttpAnswer &answer)
     while (end > begin && isBlank(end - 1))
         --end;
     const QByteArray text = header->sliced(begin, end - begin); // null-terminated copy
-    if (text.isEmpty() || std::isspace(static_cast<unsigned char>(text.front())))
+    if (!isDecimalNumber(text))
         return std::nullopt;
 
     // The user's locale may write decimals with a comma; the header never does.
@@ -239,13 +329,10 @@ std::optional<double> OpenAIClient::retryAfter(const HttpAnswer &answer)
 milliseconds OpenAIClient::retryWait(const HttpAnswer &answer, milliseconds fallback)
 {
     const std::optional<double> seconds = retryAfter(answer);
-    if (!seconds || !std::isfinite(*seconds) || *seconds < 0)
+    if (!seconds || !std::isfinite(*seconds) || *seconds < 0 || *seconds > double(maxRetryAfter.count()))
         return fallback;
     // Rounded up to whole milliseconds so the wait is never shorter than asked.
-    const double ms = std::ceil(*seconds * 1000.0);
-    if (ms > double(INT_MAX))
-        return fallback;
-    return milliseconds(static_cast<milliseconds::rep>(ms));
+    return milliseconds(static_cast<milliseconds::rep>(std::ceil(*seconds * 1000.0)));
 }
 
 QNetworkAccessManager *OpenAIClient::network()

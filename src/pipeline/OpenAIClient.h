@@ -41,6 +41,9 @@ public:
         std::chrono::milliseconds keyCheckTimeout{15000}; // the same for the key check
         std::chrono::milliseconds transferLimit{120000}; // longest whole transfer of one request
         std::chrono::milliseconds defaultRetryWait{2000}; // wait after a 429 without a usable Retry-After
+        // The longest answer body read; a longer one fails (dataLengthExceedsMaximum) as it arrives.
+        // Real answers of the service's endpoints are a few kilobytes, rarely a few hundred.
+        qint64 maxAnswerBytes = 16 * 1024 * 1024;
     };
     // The base URL the application was built with and the service's timeouts.
     static Settings defaultSettings();
@@ -54,7 +57,8 @@ public:
 
     // The stored key, read anew, trimmed of white space and newlines; none when there is no key,
     // nothing is left after trimming, or it holds control characters (it could not go into a header).
-    QCoro::Task<std::optional<QString>> apiKey() const;
+    // Fails with the key source's error when the keyring could not be read.
+    QCoro::Task<Result<std::optional<QString>, Error>> apiKey() const;
 
     // A request of the services' pattern: the endpoint URL, the idle timeout and
     // "Authorization: Bearer <key>". The caller adds its "Content-Type".
@@ -62,20 +66,26 @@ public:
 
     // POSTs the request and answers whatever HTTP answer arrives, any status. After a 429 it waits
     // (Retry-After, else the default wait; cancellable) and sends the same request once more,
-    // answering the second answer unchanged. Without an HTTP answer it fails with a "url" error
-    // (UrlErrorCode: cancelled, timedOut, cannotConnectToHost, ...).
+    // answering the second answer unchanged. The body goes out at most once per attempt: a
+    // connection lost before the answer is reported (networkConnectionLost), never sent again
+    // behind the caller's back. Without an HTTP answer it fails with a "url" error
+    // (UrlErrorCode: cancelled, timedOut, cannotConnectToHost, dataLengthExceedsMaximum, ...).
     QCoro::Task<Result<HttpAnswer, Error>> send(QNetworkRequest request, QByteArray body,
                                                 CancellationToken token = {}) const;
 
     // Checks a key the user typed (not the stored one) with GET "models"; never fails.
     QCoro::Task<KeyValidationResult> validateKey(QString key, CancellationToken token = {}) const;
 
-    // The answer's "Retry-After" as seconds: trimmed of spaces and tabs, the whole rest one C-locale
-    // floating-point number; none when absent or anything else (an HTTP date, "3 s", empty).
+    // The longest Retry-After honoured; the service's own client libraries wait no longer either.
+    static constexpr std::chrono::seconds maxRetryAfter{60};
+
+    // The answer's "Retry-After" as seconds: trimmed of spaces and tabs, the whole rest one decimal
+    // number (sign, fraction and exponent allowed); none when absent or anything else (an HTTP
+    // date, "3 s", "0x10", "inf", empty).
     static std::optional<double> retryAfter(const HttpAnswer &answer);
 
     // How long to wait before the resend: Retry-After, unless it is absent, negative, not finite or
-    // longer than one timer can wait (about 24.8 days), in which case the fallback.
+    // longer than maxRetryAfter, in which case the fallback.
     static std::chrono::milliseconds retryWait(const HttpAnswer &answer, std::chrono::milliseconds fallback);
 
     // The process's one network manager, created on first use (main thread).

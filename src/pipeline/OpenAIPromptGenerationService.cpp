@@ -7,6 +7,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <cmath>
+
 namespace {
 using Kind = PromptGenerationError::Kind;
 
@@ -15,6 +17,19 @@ const QString defaultModel = QStringLiteral("gpt-4o");
 PromptGenerationError error(Kind kind, std::optional<Error> underlying = std::nullopt)
 {
     return serviceError<PromptGenerationError>(kind, std::move(underlying));
+}
+
+// A token count of the answer's usage: a required member; none when it is not a whole number from
+// 0 to 2^53 (beyond that a double no longer counts exactly).
+Result<std::optional<std::int64_t>, Error> usageCount(const QJsonObject &usage, const QString &key)
+{
+    if (!usage.contains(key))
+        return fail(JsonFields::error(JsonFields::Code::missingMember, key));
+    const QJsonValue value = usage.value(key);
+    const double d = value.toDouble(-1);
+    if (!value.isDouble() || d < 0 || d > 9007199254740992.0 || std::trunc(d) != d)
+        return std::optional<std::int64_t>();
+    return std::optional<std::int64_t>(std::int64_t(d));
 }
 
 // The body is written by hand so its members keep the order the service's examples use
@@ -36,15 +51,17 @@ void appendTextBlock(QByteArray &out, const QString &text)
 QCoro::Task<Result<PromptGenerationResult, PromptGenerationError>>
 generateWith(OpenAIClient client, QList<TimelineItem> timeline, QString systemPrompt, CancellationToken token)
 {
-    const std::optional<QString> key = co_await client.apiKey();
+    const Result<std::optional<QString>, Error> key = co_await client.apiKey();
     if (!key)
+        co_return fail(error(Kind::apiKeyUnreadable, key.error()));
+    if (!*key)
         co_return fail(error(Kind::missingAPIKey));
 
     Result<QByteArray, Error> body = OpenAIPromptGenerationService::encodeRequest(timeline, systemPrompt);
     if (!body)
         co_return fail(error(Kind::network, body.error())); // an unreadable frame file
 
-    QNetworkRequest request = client.postRequest(QStringLiteral("chat/completions"), *key);
+    QNetworkRequest request = client.postRequest(QStringLiteral("chat/completions"), **key);
     request.setRawHeader("Content-Type", "application/json");
 
     const Result<HttpAnswer, Error> answer = co_await client.send(std::move(request), std::move(body).value(), token);
@@ -139,14 +156,18 @@ Result<OpenAIPromptGenerationService::Answer, Error> OpenAIPromptGenerationServi
             answer.content = std::move(content).value();
     }
     if (usage->has_value()) {
-        const auto input = JsonFields::requiredInteger(**usage, QStringLiteral("prompt_tokens"));
+        const auto input = usageCount(**usage, QStringLiteral("prompt_tokens"));
         if (!input)
             return fail(input.error());
-        const auto output = JsonFields::requiredInteger(**usage, QStringLiteral("completion_tokens"));
+        const auto output = usageCount(**usage, QStringLiteral("completion_tokens"));
         if (!output)
             return fail(output.error());
-        answer.usage.inputTokens = *input;
-        answer.usage.outputTokens = *output;
+        // A count that makes no sense (1e300, -1.5, "many") says nothing about the cost: the usage
+        // then counts as absent, and the good prompt is kept.
+        if (*input && *output) {
+            answer.usage.inputTokens = **input;
+            answer.usage.outputTokens = **output;
+        }
     }
     answer.usage.model = model->value_or(defaultModel);
     return answer;

@@ -19,8 +19,10 @@ TranscriptionError error(Kind kind, std::optional<Error> underlying = std::nullo
 QCoro::Task<Result<Transcript, TranscriptionError>> transcribeWith(OpenAIClient client, QString audioPath,
                                                                   CancellationToken token)
 {
-    const std::optional<QString> key = co_await client.apiKey();
+    const Result<std::optional<QString>, Error> key = co_await client.apiKey();
     if (!key)
+        co_return fail(error(Kind::apiKeyUnreadable, key.error()));
+    if (!*key)
         co_return fail(error(Kind::missingAPIKey));
 
     Result<QByteArray, Error> audio = readFileBytes(audioPath);
@@ -37,7 +39,7 @@ QCoro::Task<Result<Transcript, TranscriptionError>> transcribeWith(OpenAIClient 
         MultipartBuilder::Text{QStringLiteral("timestamp_granularities[]"), QStringLiteral("segment")},
     });
 
-    QNetworkRequest request = client.postRequest(QStringLiteral("audio/transcriptions"), *key);
+    QNetworkRequest request = client.postRequest(QStringLiteral("audio/transcriptions"), **key);
     request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary.toUtf8());
 
     const Result<HttpAnswer, Error> answer = co_await client.send(std::move(request), std::move(body), token);

@@ -17,6 +17,7 @@ struct PromptGenerationError
         auth,
         rateLimited,
         emptyContent,
+        apiKeyUnreadable, // underlying: why the keyring could not be read (locked, refused, no answer)
     };
 
     Kind kind;

@@ -262,33 +262,56 @@ Result<QList<ExtractedFrame>, RunError> RecordingProcessor::extractFrames(MovieM
         return fail(RunError(cancelledError()));
 
     // Written in order; a failed time takes no number, so names and indexes stay contiguous.
+    // A damaged movie can miss thousands of pictures: one missing picture has its own line, more
+    // make one summary line, so they never flood the log that diagnostics read.
+    struct Missing
+    {
+        MediaTime requestedTime;
+        std::function<void()> logAlone; // the picture's own line
+    };
+    std::vector<Missing> missing;
     QList<ExtractedFrame> frames;
     int counter = 0;
     const QDir directory(workingDirectory);
     for (const SampledFrame &frame : sampled) {
         switch (frame.outcome) {
         case SampledFrame::Outcome::generationFailed:
-            Log::processing().error("image generation failed at %1: %2",
-                                    Log::pub(QString::asprintf("%.2fs", frame.requestedTime.seconds())),
-                                    Log::priv(frame.error.description()));
+            missing.push_back({frame.requestedTime, [time = frame.requestedTime, error = frame.error] {
+                                   Log::processing().error("image generation failed at %1: %2",
+                                                           Log::pub(QString::asprintf("%.2fs", time.seconds())),
+                                                           Log::priv(error.description()));
+                               }});
             continue;
         case SampledFrame::Outcome::downsampleFailed:
-            Log::processing().error("downsample failed at index %1", Log::pub(qint64(counter)));
+            missing.push_back({frame.requestedTime, [counter] {
+                                   Log::processing().error("downsample failed at index %1", Log::pub(qint64(counter)));
+                               }});
             continue;
         case SampledFrame::Outcome::encodeFailed:
-            Log::processing().error("JPEG encode failed at index %1", Log::pub(qint64(counter)));
+            missing.push_back({frame.requestedTime, [counter] {
+                                   Log::processing().error("JPEG encode failed at index %1", Log::pub(qint64(counter)));
+                               }});
             continue;
         case SampledFrame::Outcome::encoded:
             break;
         }
         const QString path = directory.filePath(frameFileName(counter));
         if (!PrivateFile::write(path, frame.jpeg)) {
-            Log::processing().error("JPEG encode failed at index %1", Log::pub(qint64(counter)));
+            missing.push_back({frame.requestedTime, [counter] {
+                                   Log::processing().error("JPEG encode failed at index %1", Log::pub(qint64(counter)));
+                               }});
             continue;
         }
         frames.append(ExtractedFrame{path, frame.actualTime, counter});
         ++counter;
     }
+    if (missing.size() == 1)
+        missing.front().logAlone();
+    else if (missing.size() > 1)
+        Log::processing().error("%1 of %2 frames missing (first at %3, last at %4)", Log::pub(qint64(missing.size())),
+                                Log::pub(qint64(times.size())),
+                                Log::pub(QString::asprintf("%.2fs", missing.front().requestedTime.seconds())),
+                                Log::pub(QString::asprintf("%.2fs", missing.back().requestedTime.seconds())));
     if (frames.isEmpty())
         return fail(RunError(ProcessingError{ProcessingError::Kind::frameEncodingFailed, std::nullopt, 0}));
     return frames;

@@ -56,9 +56,16 @@ RecordingSession::RecordingSession(std::optional<SelectionRect> selection, QStri
     , m_onFinish(std::move(onFinish))
     , m_onAudioLevel(std::move(onAudioLevel))
     , m_platform(std::move(platform))
-    , m_outputPath(outputPath.isEmpty() ? TemporaryFiles::newMoviePath() : std::move(outputPath))
+    , m_outputPath(std::move(outputPath))
     , m_writerQueue(std::make_unique<SerialExecutor>(QStringLiteral("qm.capture.writer")))
 {
+    if (m_outputPath.isEmpty()) {
+        auto path = TemporaryFiles::newMoviePath();
+        if (path)
+            m_outputPath = *path;
+        else
+            m_outputPathError = path.error(); // start() fails with it; nothing is written
+    }
     if (!m_platform.clock)
         m_platform.clock = [] { return MediaClock::nowSeconds(); };
 }
@@ -103,6 +110,8 @@ QCoro::Task<Result<void, RunError>> RecordingSession::start()
     auto self = shared_from_this(); // alive until start() returns, whatever the owner does
     if (m_lifecycleState != LifecycleState::idle)
         co_return fail(sessionError(SessionError::Kind::alreadyStarted));
+    if (m_outputPathError)
+        co_return fail(sessionError(SessionError::Kind::writerFailedToStart, *m_outputPathError));
 
     auto listed = m_platform.screens->shareableContent();
     if (auto *error = std::get_if<Error>(&listed))

@@ -58,7 +58,8 @@ public:
 
     // selection: absent records the first display whole. microphoneDeviceId: empty means the
     // system default input. onAudioLevel: absent means no level is measured. The movie path is
-    // TemporaryFiles::newMoviePath() unless one is given; nothing is created before start().
+    // TemporaryFiles::newMoviePath() unless one is given; nothing is created before start(). When
+    // the private temporary folder is refused, start() fails with writerFailedToStart carrying why.
     static std::shared_ptr<RecordingSession> create(std::optional<SelectionRect> selection, QString microphoneDeviceId,
                                                     ElapsedHandler onElapsed, FinishHandler onFinish,
                                                     AudioLevelHandler onAudioLevel, CapturePlatform platform,
@@ -119,6 +120,7 @@ private:
     AudioLevelHandler m_onAudioLevel;
     CapturePlatform m_platform;
     QString m_outputPath;
+    std::optional<Error> m_outputPathError; // no usable movie path: start() fails with it
     std::weak_ptr<RecordingSession> m_weakSelf;
 
     // Main thread.

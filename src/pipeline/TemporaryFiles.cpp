@@ -1,6 +1,7 @@
 #include "pipeline/TemporaryFiles.h"
 
 #include "common/Log.h"
+#include "common/PrivateFolder.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -23,39 +24,41 @@ QString &directoryOverride()
 
 QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 
-// Makes sure path is a real directory of ours with mode 0700; a symlink in its place is refused.
-bool ensurePrivateDirectory(const QString &path)
-{
-    QDir().mkpath(path);
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
-    if (lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
-        return false;
-    if ((st.st_mode & 0777) != 0700 && chmod(native.constData(), 0700) != 0)
-        return false;
-    return true;
-}
 } // namespace
 
-QString TemporaryFiles::directory()
+Result<QString, Error> TemporaryFiles::directory()
 {
     QString path = directoryOverride();
-    if (path.isEmpty())
-        path = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Lumko/tmp");
-    ensurePrivateDirectory(path);
+    if (path.isEmpty()) {
+        // Lumko's own cache folder is private too, not just the folder inside it.
+        const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        if (cache.isEmpty())
+            return fail(Error::posix(ENOENT, QStringLiteral("no cache folder is known for this user")));
+        if (auto lumko = PrivateFolder::ensure(cache + QStringLiteral("/Lumko")); !lumko)
+            return fail(lumko.error());
+        path = cache + QStringLiteral("/Lumko/tmp");
+    }
+    if (auto made = PrivateFolder::ensure(path); !made)
+        return fail(made.error());
     return path;
 }
 
 void TemporaryFiles::setDirectoryForTesting(const QString &path) { directoryOverride() = path; }
 
-QString TemporaryFiles::newMoviePath()
+Result<QString, Error> TemporaryFiles::newMoviePath()
 {
-    return directory() + QStringLiteral("/lumko-") + newUuid() + QStringLiteral(".mov");
+    const auto dir = directory();
+    if (!dir)
+        return fail(dir.error());
+    return *dir + QStringLiteral("/lumko-") + newUuid() + QStringLiteral(".mov");
 }
 
 Result<QString, ProcessingError> TemporaryFiles::makeWorkingDirectory()
 {
-    const QString path = directory() + QStringLiteral("/lumko-work-") + newUuid();
+    const auto dir = directory();
+    if (!dir)
+        return fail(ProcessingError{ProcessingError::Kind::workingDirectoryCreationFailed, dir.error()});
+    const QString path = *dir + QStringLiteral("/lumko-work-") + newUuid();
     const QByteArray native = QFile::encodeName(path);
     if (mkdir(native.constData(), 0700) != 0) {
         const int err = errno;
@@ -72,7 +75,10 @@ void TemporaryFiles::removeItemIgnoringErrors(const QString &path)
 
 std::optional<qint64> TemporaryFiles::freeBytes()
 {
-    QStorageInfo storage(directory());
+    const auto dir = directory();
+    if (!dir)
+        return std::nullopt; // a start then fails on the refused folder itself
+    QStorageInfo storage(*dir);
     if (!storage.isValid()) {
         Log::cleanup().error("freeBytes: couldn’t read volume capacity: %1",
                              Log::priv(QStringLiteral("no volume for the temporary directory")));
@@ -86,7 +92,12 @@ std::optional<qint64> TemporaryFiles::freeBytes()
 
 void TemporaryFiles::sweep()
 {
-    const fs::path dir(QFile::encodeName(directory()).toStdString());
+    const auto folder = directory();
+    if (!folder) {
+        Log::cleanup().error("sweep: couldn't use tmp: %1", Log::priv(folder.error().description()));
+        return;
+    }
+    const fs::path dir(QFile::encodeName(*folder).toStdString());
     std::error_code ec;
     fs::directory_iterator it(dir, ec);
     if (ec) {

@@ -16,6 +16,7 @@ struct TranscriptionError
         missingAPIKey,
         auth,
         rateLimited,
+        apiKeyUnreadable, // underlying: why the keyring could not be read (locked, refused, no answer)
     };
 
     Kind kind;

@@ -1,5 +1,6 @@
 #include "platform/CrashReportClient.h"
 
+#include "common/PrivateFolder.h"
 #include "platform/CrashSignalHandler.h"
 
 #include <QDir>
@@ -147,9 +148,9 @@ void CrashReportClient::send(CrashEvent event, const QString &recordFile)
 
 void CrashReportClient::installCrashHandler()
 {
-    if (m_options.databasePath.isEmpty() || !QDir().mkpath(m_options.databasePath))
+    // Crash records are private: the folder (and any of Lumko's folders made on the way) 0700.
+    if (m_options.databasePath.isEmpty() || !PrivateFolder::ensure(m_options.databasePath))
         return;
-    ::chmod(QFile::encodeName(m_options.databasePath).constData(), 0700);
     if (!CrashSignalHandler::install())
         return;
     m_crashHandlerArmed = true;

@@ -319,6 +319,19 @@ TEST_F(AppStateFaultsTest, CrashReportsCarryNeitherDetailsNorResponseBodies)
     }
 }
 
+TEST(RunErrorTextTest, DescriptionCarriesAShortExcerptOfALongErrorBody)
+{
+    const QString shortBody = QStringLiteral(R"({"error":{"message":"bad"}})");
+    EXPECT_TRUE(RunErrorText::describe(TranscriptionError{TranscriptionError::Kind::server, {}, 400, shortBody})
+                    .endsWith(QStringLiteral("body: ") + shortBody));
+
+    const QString huge = QString(50 * 1024 * 1024, QLatin1Char('x'));
+    const QString text = RunErrorText::describe(PromptGenerationError{PromptGenerationError::Kind::server, {}, 502, huge});
+    EXPECT_LT(text.size(), 1000);
+    EXPECT_TRUE(text.contains(QStringLiteral("status 502")));
+    EXPECT_TRUE(text.contains(QStringLiteral("(%1 more characters)").arg(huge.size() - RunErrorText::maxBodyExcerpt)));
+}
+
 TEST(RunErrorTextTest, CrashReportCopyKeepsKindsCodesAndStatusesOnly)
 {
     const Error chain = Error::posix(ENOSPC, QStringLiteral("/home/alice/movie.mov"))

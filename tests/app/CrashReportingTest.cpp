@@ -75,15 +75,23 @@ CrashEvent eventWithID(const QString &id)
 void crashAsAChild(const QString &mode);
 } // namespace
 
-TEST_F(CrashReportingTest, EnabledUnlessABooleanFalseIsStored)
+TEST_F(CrashReportingTest, EnabledUnlessAValueThatConvertsToFalseIsStored)
 {
     EXPECT_TRUE(isEnabled());
-    defaults->setValue(enabledKey, false);
-    EXPECT_FALSE(isEnabled());
-    defaults->setValue(enabledKey, QStringLiteral("false"));
-    EXPECT_TRUE(isEnabled());
-    defaults->setValue(enabledKey, true);
-    EXPECT_TRUE(isEnabled());
+    const struct
+    {
+        QVariant stored;
+        bool enabled;
+    } cases[] = {
+        {false, false}, {0, false}, {QStringLiteral("false"), false}, {QStringLiteral("0"), false},
+        {true, true},   {1, true},  {QStringLiteral("true"), true},   {QStringLiteral("off"), true},
+        {2, true}, // no Boolean: reads as absent
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        defaults->setValue(enabledKey, c.stored);
+        EXPECT_EQ(isEnabled(), c.enabled);
+    }
 }
 
 TEST_F(CrashReportingTest, EventHookCutsLongTextsAndStripsWhatIdentifiesTheUser)
@@ -352,7 +360,11 @@ TEST_F(CrashReportingTest, CrashRecordIsSentAtTheNextStart)
         ASSERT_TRUE(child.waitForFinished(60'000));
         EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().constData();
 
-        const QString reports = childDir.filePath(QStringLiteral("reports"));
+        const QString reports = childDir.filePath(QStringLiteral("Lumko/reports"));
+        for (const QString &folder : {childDir.filePath(QStringLiteral("Lumko")), reports})
+            EXPECT_EQ(QFile(folder).permissions(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
+                                                       | QFile::WriteUser | QFile::ExeUser)
+                << folder.toStdString();
         const QStringList records = QDir(reports).entryList({QStringLiteral("*.crash")}, QDir::Files);
         ASSERT_EQ(records.size(), 1);
         EXPECT_EQ(QFile(QDir(reports).filePath(records[0])).permissions(),
@@ -454,7 +466,7 @@ __attribute__((no_sanitize("undefined"))) void crashAsAChild(const QString &mode
     setUserDefaultsForTesting(&defaults);
     // Nothing listens on the discard port: the child sends nothing itself.
     start({QStringLiteral("http://127.0.0.1:9/"), QStringLiteral("com.quistavel.Lumko"), QStringLiteral("9.9.9"),
-           QStringLiteral("99"), dir + QStringLiteral("/reports")});
+           QStringLiteral("99"), dir + QStringLiteral("/Lumko/reports")});
     addBreadcrumb(BreadcrumbCategory::appLifecycle, BreadcrumbLevel::info, "app launched");
     addBreadcrumb(BreadcrumbCategory::stateMachine, BreadcrumbLevel::info, "recording started");
     if (mode == QLatin1String("segv")) {

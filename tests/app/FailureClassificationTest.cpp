@@ -86,6 +86,7 @@ TEST(FailureClassificationTest, KnownErrorsGiveTheirReasonWhateverThePermissions
         {"transcription 403", TranscriptionError{TK::server, std::nullopt, 403, QStringLiteral("no")}, R::providerError},
         {"transcription decode", tx(TK::decodeFailure), R::providerError},
         {"transcription key missing", tx(TK::missingAPIKey), R::apiKeyMissing},
+        {"transcription keyring locked", tx(TK::apiKeyUnreadable, Error(ErrorDomain::keyring, 2)), R::apiKeyUnreadable},
         {"transcription auth", tx(TK::auth), R::apiAuth},
         {"transcription rate limit", tx(TK::rateLimited), R::rateLimited},
         // Generation.
@@ -95,6 +96,7 @@ TEST(FailureClassificationTest, KnownErrorsGiveTheirReasonWhateverThePermissions
         {"generation decode", gen(PK::decodeFailure), R::providerError},
         {"generation empty", gen(PK::emptyContent), R::providerError},
         {"generation key missing", gen(PK::missingAPIKey), R::apiKeyMissing},
+        {"generation keyring silent", gen(PK::apiKeyUnreadable, Error(ErrorDomain::keyring, 3)), R::apiKeyUnreadable},
         {"generation auth", gen(PK::auth), R::apiAuth},
         {"generation rate limit", gen(PK::rateLimited), R::rateLimited},
     };

@@ -9,6 +9,7 @@
 #include "support/FakeModelService.h"
 #include "support/FakeRecordingSession.h"
 #include "support/FakeSecretStore.h"
+#include "support/LogCapture.h"
 #include "support/ModelRequestContents.h"
 #include "support/ServiceFixtures.h"
 #include "support/TestMovieWriter.h"
@@ -46,11 +47,11 @@ protected:
     }
     void TearDown() override { TemporaryFiles::setDirectoryForTesting({}); }
 
-    void makeApp(std::optional<QString> key)
+    void makeApp(std::optional<QString> key) { makeApp(ServiceFixtures::fixedKey(std::move(key)).source); }
+    void makeApp(ApiKeySource keySource)
     {
         app = std::make_unique<AppState>(sessions.factory(),
-                                         makeLiveRunServices(ServiceFixtures::fastSettings(service),
-                                                             ServiceFixtures::fixedKey(std::move(key)).source,
+                                         makeLiveRunServices(ServiceFixtures::fastSettings(service), std::move(keySource),
                                                              std::make_shared<FfmpegMovieMedia>()),
                                          [] { return std::optional<qint64>(); });
         app->setCrashReportSink(reports.sink());
@@ -213,15 +214,53 @@ TEST_F(LiveRunServicesTest, ServiceFailuresKeepTheirKind)
     }
 }
 
-TEST(KeychainApiKeySourceTest, KeyringFailureCountsAsNoKey)
+TEST_F(LiveRunServicesTest, ALockedKeyringIsAFailureOfItsOwnThatCanBeRetried)
+{
+    FakeSecretStore secrets;
+    const KeychainStore store(secrets, QStringLiteral("com.example.test"), KeychainStore::apiKeyAccount);
+    ASSERT_TRUE(waitForTask(store.save(QStringLiteral("sk-stored-key"))).ok());
+    secrets.failure = Error(ErrorDomain::keyring, int(KeyringErrorCode::accessDenied),
+                            QStringLiteral("Cannot get secret of a locked object"));
+    LogCapture logs;
+    makeApp(keychainApiKeySource(store));
+    recordMovie();
+
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(app->state(), RecordingState::failed(RecordingFailureReason::apiKeyUnreadable));
+    EXPECT_TRUE(app->canRetry()) << "the user unlocks the keyring and tries again";
+    EXPECT_TRUE(service.requests().isEmpty());
+    EXPECT_TRUE(reports.captures.empty());
+    const QStringList lines = logs.summary();
+    EXPECT_TRUE(lines.contains(QStringLiteral("state|error|couldn’t read the API key from the keyring: accessDenied: <private>")))
+        << lines.join(QLatin1Char('\n')).toStdString();
+    for (const QString &line : lines)
+        EXPECT_FALSE(line.contains(QStringLiteral("sk-stored-key"))) << line.toStdString();
+
+    // Unlocked: the retry reads the key and the run completes.
+    secrets.failure.reset();
+    service.enqueue(QStringLiteral("audio/transcriptions"),
+                    Reply::json(200, ServiceFixtures::transcriptionAnswer(QStringLiteral("Make it blue."),
+                                                                          {{0, 1, QStringLiteral("Make it blue.")}})));
+    service.enqueue(QStringLiteral("chat/completions"), Reply::json(200, ServiceFixtures::chatAnswer(QStringLiteral("# Blue"))));
+    app->retry();
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(app->state(), RecordingState::done());
+    EXPECT_EQ(service.requests().first().header("Authorization"), QByteArray("Bearer sk-stored-key"));
+}
+
+TEST(KeychainApiKeySourceTest, AKeyringFailureIsAnErrorNotAMissingKey)
 {
     FakeSecretStore secrets;
     const KeychainStore store(secrets, QStringLiteral("com.example.test"), KeychainStore::apiKeyAccount);
     const ApiKeySource source = keychainApiKeySource(store);
 
-    EXPECT_EQ(waitForTask(source()), std::nullopt);
+    EXPECT_EQ(waitForTask(source()).value(), std::nullopt);
     ASSERT_TRUE(waitForTask(store.save(QStringLiteral("sk-stored"))).ok());
-    EXPECT_EQ(waitForTask(source()), QStringLiteral("sk-stored"));
-    secrets.failure = Error(ErrorDomain::keyring, 1);
-    EXPECT_EQ(waitForTask(source()), std::nullopt);
+    EXPECT_EQ(waitForTask(source()).value(), QStringLiteral("sk-stored"));
+    for (const auto code : {KeyringErrorCode::accessDenied, KeyringErrorCode::timedOut, KeyringErrorCode::unavailable}) {
+        secrets.failure = Error(ErrorDomain::keyring, int(code));
+        const auto read = waitForTask(source());
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(read.error(), *secrets.failure);
+    }
 }

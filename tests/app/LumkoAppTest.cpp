@@ -20,6 +20,8 @@
 #include "support/LogCapture.h"
 #include "support/ManualTimerSource.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -137,3 +139,35 @@ TEST_F(LumkoAppTest, SettingsOnlyLogsAndTheSetupWindowNeedsItsOpener)
 }
 
 } // namespace
+
+TEST_F(LumkoAppTest, TerminationLetsTheRunGoAndSweepsWhatTheSessionLeft)
+{
+    auto app = build();
+    AppState &state = app->appState();
+    state.startRecording(std::nullopt, {});
+    auto session = sessions.last();
+    session->startSucceeds();
+    state.stop();
+    session->completeFinalization();
+    ASSERT_EQ(state.state(), RecordingState::processing());
+
+    // A failed run keeps its working folder for a retry.
+    const QString work = dir.filePath(QStringLiteral("lumko-work-KEPT"));
+    ASSERT_TRUE(QDir().mkpath(work));
+    ProcessedRecording recording;
+    recording.workingDirectory = work;
+    recording.audioURL = work + QStringLiteral("/audio.m4a");
+    recording.frames.append(ExtractedFrame{work + QStringLiteral("/frame-001.jpg"), MediaTime::fromSeconds(0, 600), 0});
+    recording.duration = MediaTime::fromSeconds(5, 600);
+    run.processCalls.back().reply->resolve(recording);
+    ASSERT_FALSE(run.transcribeCalls.empty());
+    run.transcribeCalls.back().reply->resolve(
+        fail(TranscriptionError{TranscriptionError::Kind::network, Error::url(int(UrlErrorCode::timedOut)), 0, {}}));
+    ASSERT_TRUE(state.canRetry());
+    launched.clear();
+
+    app->applicationWillTerminate();
+    EXPECT_FALSE(QFileInfo::exists(work));
+    EXPECT_EQ(state.state(), RecordingState::idle());
+    EXPECT_EQ(launched, QStringList{QStringLiteral("sweep")}) << "what a stage was still making goes too";
+}

@@ -31,6 +31,8 @@ TEST(RecordingFailureReasonTest, SentencesNamesAndSubsets)
         {R::rateLimited, "rateLimited", "Hit OpenAI\u2019s rate limit \u2014 try again in a minute.", false, true},
         {R::providerError, "providerError", "OpenAI returned an error \u2014 try again.", true, true},
         {R::unsupportedSession, "unsupportedSession", "Lumko needs an X11 session to record the screen.", false, false},
+        {R::apiKeyUnreadable, "apiKeyUnreadable",
+         "Couldn\u2019t read your API key from the keyring \u2014 unlock it and try again.", false, true},
     };
     ASSERT_EQ(std::size(rows), allRecordingFailureReasons.size());
     for (size_t i = 0; i < std::size(rows); ++i) {

@@ -3,6 +3,7 @@
 #include "support/QtPrinters.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
@@ -79,8 +80,23 @@ TEST_F(SingleInstanceLockTest, DefaultLockLivesInThePrivateFolderOutsideTheSweep
     EXPECT_EQ(lockPath, dir.filePath(QStringLiteral("tmp/instance.lock")));
     SingleInstanceLock lock;
     ASSERT_EQ(lock.acquire(), SingleInstanceLock::Outcome::acquired);
+    EXPECT_EQ(QFile::permissions(lockPath) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+              QFile::Permissions()) << "the lock file is this user's only";
     TemporaryFiles::sweep();
     EXPECT_TRUE(QFile::exists(lockPath));
+    TemporaryFiles::setDirectoryForTesting({});
+}
+
+TEST_F(SingleInstanceLockTest, ARefusedPrivateFolderGivesNoLockAndSaysWhy)
+{
+    const QString outside = dir.filePath(QStringLiteral("outside"));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_TRUE(QFile::link(outside, dir.filePath(QStringLiteral("tmp"))));
+    TemporaryFiles::setDirectoryForTesting(dir.filePath(QStringLiteral("tmp")));
+    SingleInstanceLock lock;
+    EXPECT_EQ(lock.acquire(), SingleInstanceLock::Outcome::failed);
+    EXPECT_TRUE(lock.refusalMessage().contains(QStringLiteral("private temporary folder")));
+    EXPECT_TRUE(QDir(outside).isEmpty());
     TemporaryFiles::setDirectoryForTesting({});
 }
 

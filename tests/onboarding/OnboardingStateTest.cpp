@@ -1,6 +1,7 @@
 #include "common/UserDefaults.h"
 #include "onboarding/OnboardingState.h"
 
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -118,7 +119,7 @@ TEST_F(OnboardingStateTest, PinsNotifyOnChangeAndAreNeverStored)
     state.setPinnedAPIKeySubState(std::nullopt);
     EXPECT_EQ(spy.count(), 2);
     defaults->sync();
-    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(QFileInfo(path).size(), 0) << "the settings file (made empty and private at start) stays empty";
 }
 
 TEST(OnboardingStepTest, OnlyZeroToFiveMakeSteps)

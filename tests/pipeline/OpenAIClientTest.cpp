@@ -5,6 +5,7 @@
 #include "support/ServiceFixtures.h"
 
 #include <QElapsedTimer>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -69,14 +70,15 @@ TEST(OpenAIClientRetryAfterTest, ParsesTheWholeTextAsOneCLocaleNumber)
         {"3 s", std::nullopt}, {"", std::nullopt}, {"  ", std::nullopt},
         {"\n3", std::nullopt}, // newlines are not trimmed
         {"3\n", std::nullopt},  {"1,5", std::nullopt},
+        // Decimal only: what the C library reads beyond that is no wait a server means.
+        {"0x10", std::nullopt}, {"0X1p4", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt},
+        {"infinity", std::nullopt}, {".", std::nullopt}, {"1e", std::nullopt}, {"e3", std::nullopt},
+        {".5", 0.5}, {"5.", 5}, {"+2", 2}, {"1E+1", 10},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.header.value_or("<absent>").toStdString());
         EXPECT_EQ(OpenAIClient::retryAfter(answerWithRetryAfter(c.header)), c.seconds);
     }
-    const auto infinite = OpenAIClient::retryAfter(answerWithRetryAfter("inf"));
-    ASSERT_TRUE(infinite);
-    EXPECT_TRUE(std::isinf(*infinite));
 }
 
 TEST(OpenAIClientRetryAfterTest, UnusableWaitsFallBackToTheDefault)
@@ -87,8 +89,9 @@ TEST(OpenAIClientRetryAfterTest, UnusableWaitsFallBackToTheDefault)
         std::chrono::milliseconds wait;
     } cases[] = {
         {"3", 3000ms},  {"1.5", 1500ms}, {"0", 0ms}, {"0.0001", 1ms}, // rounded up, never shorter
-        {"120", 120000ms},
-        {std::nullopt, 2000ms}, {"soon", 2000ms},
+        {"60", 60000ms},
+        {std::nullopt, 2000ms}, {"soon", 2000ms}, {"0x10", 2000ms},
+        {"60.001", 2000ms}, {"120", 2000ms}, {"3600", 2000ms}, // above a minute counts as absent
         {"-1", 2000ms}, {"-0.5", 2000ms}, {"inf", 2000ms}, {"nan", 2000ms},
         {"1e300", 2000ms},    // far beyond 2^64 nanoseconds
         {"3000000", 2000ms},  // 34 days: longer than one timer can wait
@@ -126,8 +129,11 @@ TEST(NetworkErrorMappingTest, ReplyErrorsMapToTheUrlCodesTheClassificationKnows)
         {E::ProtocolUnknownError, UrlErrorCode::unsupportedURL},
         {E::ContentNotFoundError, UrlErrorCode::badServerResponse},
         {E::ServiceUnavailableError, UrlErrorCode::badServerResponse},
-        {E::UnknownNetworkError, UrlErrorCode::unknown},
-        {E::UnknownProxyError, UrlErrorCode::unknown},
+        // Every failure to connect counts as one, whatever Qt calls the reason.
+        {E::UnknownNetworkError, UrlErrorCode::cannotConnectToHost},
+        {E::UnknownProxyError, UrlErrorCode::cannotConnectToHost},
+        {E::ContentReSendError, UrlErrorCode::networkConnectionLost},
+        {E::ProtocolInvalidOperationError, UrlErrorCode::badServerResponse},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(int(c.error));
@@ -167,11 +173,20 @@ TEST_F(OpenAIClientTest, ApiKeyIsReadAnewTrimmedAndRefusedWhenItCouldBreakAHeade
         SCOPED_TRACE(c.stored.value_or(QStringLiteral("<none>")).toStdString());
         const auto source = ServiceFixtures::fixedKey(c.stored);
         const OpenAIClient reader(source.source, ServiceFixtures::fastSettings(service));
-        EXPECT_EQ(complete(reader.apiKey()), c.key);
-        EXPECT_EQ(complete(reader.apiKey()), c.key);
+        EXPECT_EQ(complete(reader.apiKey()).value(), c.key);
+        EXPECT_EQ(complete(reader.apiKey()).value(), c.key);
         EXPECT_EQ(*source.reads, 2);
     }
-    EXPECT_EQ(complete(OpenAIClient({}, ServiceFixtures::fastSettings(service)).apiKey()), std::nullopt);
+    EXPECT_EQ(complete(OpenAIClient({}, ServiceFixtures::fastSettings(service)).apiKey()).value(), std::nullopt);
+
+    // A keyring that cannot be read is not a missing key: its error comes through.
+    const Error locked(ErrorDomain::keyring, 2, QStringLiteral("locked"));
+    const OpenAIClient lockedReader(
+        [locked]() -> QCoro::Task<Result<std::optional<QString>, Error>> { co_return fail(locked); },
+        ServiceFixtures::fastSettings(service));
+    const auto unreadable = complete(lockedReader.apiKey());
+    ASSERT_FALSE(unreadable.ok());
+    EXPECT_EQ(unreadable.error(), locked);
 }
 
 TEST_F(OpenAIClientTest, SendsOnceAndAnswersAnyStatusWithHeadersAndBody)
@@ -183,8 +198,9 @@ TEST_F(OpenAIClientTest, SendsOnceAndAnswersAnyStatusWithHeadersAndBody)
     EXPECT_EQ(result->body, "down");
     EXPECT_EQ(result->header("x-trace"), QByteArray("7"));
 
-    ASSERT_EQ(service.requests().size(), 1); // no retry for 5xx
-    const auto &request = service.requests().first();
+    const auto requests = service.requests();
+    ASSERT_EQ(requests.size(), 1); // no retry for 5xx
+    const auto &request = requests.first();
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.path, "/v1/chat/completions");
     EXPECT_EQ(request.header("Authorization"), QByteArray("Bearer sk-test"));
@@ -300,13 +316,76 @@ TEST_F(OpenAIClientTest, TransportFailuresBecomeUrlErrors)
     service.enqueue(QStringLiteral("chat/completions"), Reply::truncated(200, QByteArray(100, 'x'), 10));
     expectUrlError(post(), UrlErrorCode::networkConnectionLost);
 
-    service.setFallback(Reply::hangUp()); // Qt resends on a fresh connection before it gives up
+    service.setFallback(Reply::hangUp());
     expectUrlError(post(), UrlErrorCode::networkConnectionLost);
 
     OpenAIClient::Settings unknownHost = ServiceFixtures::fastSettings(service);
     unknownHost.baseUrl = QUrl(QStringLiteral("https://no-such-host.invalid/v1"));
     unknownHost.requestTimeout = 60s; // a machine without a reachable resolver answers slowly
     expectUrlError(post(client(unknownHost)), UrlErrorCode::cannotFindHost);
+}
+
+TEST_F(OpenAIClientTest, AnyAnswerWithAStatusIsAnHttpAnswerWhateverQtCallsIt)
+{
+    // Qt reports 400 and 418 as ProtocolInvalidOperationError, others as content or server errors.
+    for (const int status : {400, 405, 409, 413, 418, 422, 451, 501, 599}) {
+        SCOPED_TRACE(status);
+        service.enqueue(QStringLiteral("chat/completions"), Reply::json(status, R"({"error":"why"})"));
+        const auto result = post();
+        ASSERT_TRUE(result.ok()) << result.error().description().toStdString();
+        EXPECT_EQ(result->status, status);
+        EXPECT_EQ(result->body, R"({"error":"why"})");
+    }
+}
+
+TEST_F(OpenAIClientTest, ABodyGoesOutOnceEvenWhenTheAnswerIsLostOrGarbled)
+{
+    const QByteArray upload(200 * 1024, 'a');
+    const struct
+    {
+        const char *name;
+        Reply reply;
+    } cases[] = {
+        {"hang-up", Reply::hangUp()},
+        {"cut off", Reply::truncated(200, QByteArray(1000, 'x'), 10)},
+        {"not HTTP", Reply::garbage("SSH-2.0-OpenSSH_9.2\r\n")},
+        {"garbled status line", Reply::garbage("HTTP/1.1 2x0 ???\r\n\r\n")},
+        {"garbled headers", Reply::garbage("HTTP/1.1 200 OK\r\nContent-Length: ten\r\n\r\n{}")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeModelService fresh;
+        fresh.setFallback(c.reply);
+        const auto result = post(client(ServiceFixtures::fastSettings(fresh)), upload);
+        QTest::qWait(300); // a resend would arrive by now
+        const auto requests = fresh.requests();
+        ASSERT_EQ(requests.size(), 1) << "the upload was sent again";
+        EXPECT_EQ(requests.first().body.size(), upload.size());
+        if (!result.ok())
+            continue;
+        EXPECT_EQ(result->status, 200) << "only a well-formed answer may count"; // Qt's lenient parsing
+    }
+}
+
+TEST_F(OpenAIClientTest, AnAnswerLongerThanTheLimitFailsAsItArrives)
+{
+    OpenAIClient::Settings settings = ServiceFixtures::fastSettings(service);
+    settings.maxAnswerBytes = 4096;
+    service.enqueue(QStringLiteral("chat/completions"), Reply::json(200, QByteArray(4096, 'x')));
+    const auto fits = post(client(settings));
+    ASSERT_TRUE(fits.ok());
+    EXPECT_EQ(fits->body.size(), 4096);
+
+    service.enqueue(QStringLiteral("chat/completions"), Reply::json(200, QByteArray(64 * 1024, 'x')));
+    expectUrlError(post(client(settings)), UrlErrorCode::dataLengthExceedsMaximum);
+    service.enqueue(QStringLiteral("chat/completions"), Reply::json(500, QByteArray(64 * 1024, 'x')));
+    expectUrlError(post(client(settings)), UrlErrorCode::dataLengthExceedsMaximum);
+    // Announced too long but sent slowly: refused before it has all arrived.
+    service.enqueue(QStringLiteral("chat/completions"), Reply::drip(200, QByteArray(64 * 1024, 'x'), 50ms));
+    QElapsedTimer clock;
+    clock.start();
+    expectUrlError(post(client(settings)), UrlErrorCode::dataLengthExceedsMaximum);
+    EXPECT_LT(clock.elapsed(), 5000);
 }
 
 TEST_F(OpenAIClientTest, RedirectsAreAnsweredAsTheyAreAndNeverFollowed)
@@ -338,8 +417,9 @@ TEST_F(OpenAIClientTest, KeyCheckSendsOneGetWithTheTrimmedKey)
 {
     service.enqueue(QStringLiteral("models"), Reply::json(200, R"({"data":[]})"));
     EXPECT_EQ(complete(client().validateKey(QStringLiteral("  sk-typed\n"))), KeyValidationResult::valid);
-    ASSERT_EQ(service.requests().size(), 1);
-    const auto &request = service.requests().first();
+    const auto requests = service.requests();
+    ASSERT_EQ(requests.size(), 1);
+    const auto &request = requests.first();
     EXPECT_EQ(request.method, "GET");
     EXPECT_EQ(request.path, "/v1/models");
     EXPECT_EQ(request.header("Authorization"), QByteArray("Bearer sk-typed"));

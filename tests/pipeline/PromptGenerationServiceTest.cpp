@@ -134,6 +134,17 @@ TEST_F(PromptGenerationServiceTest, AMissingKeyStopsBeforeAnyFileIsReadOrAnythin
     EXPECT_TRUE(fake.requests().isEmpty());
 }
 
+TEST_F(PromptGenerationServiceTest, AnUnreadableKeyringStopsWithItsOwnErrorBeforeAnythingIsSent)
+{
+    const Error silent(ErrorDomain::keyring, 3, QStringLiteral("no answer"));
+    const auto source = ServiceFixtures::unreadableKey(silent);
+    OpenAIPromptGenerationService service(OpenAIClient(source.source, ServiceFixtures::fastSettings(fake)));
+    const auto result = complete(service.generatePrompt({}, QStringLiteral("SYS"), {}));
+    expectFailure(result, Kind::apiKeyUnreadable);
+    EXPECT_EQ(result.error().underlying, std::optional<Error>(silent));
+    EXPECT_TRUE(fake.requests().isEmpty());
+}
+
 TEST_F(PromptGenerationServiceTest, AMissingFrameFileIsANetworkErrorBeforeAnythingIsSent)
 {
     const QList<TimelineItem> timeline{
@@ -166,7 +177,13 @@ TEST_F(PromptGenerationServiceTest, AnswersAreDecodedStrictly)
         {R"({"choices":[{"message":{"role":"assistant"}}]})", std::nullopt, Kind::emptyContent},
         {chatAnswer(R"("")"), std::nullopt, Kind::emptyContent},
         {chatAnswer(R"("p")", R"(,"usage":{"prompt_tokens":3})"), std::nullopt, Kind::decodeFailure},
-        {chatAnswer(R"("p")", R"(,"usage":{"prompt_tokens":3,"completion_tokens":1.5})"), std::nullopt, Kind::decodeFailure},
+        // A usage count that is no sensible count leaves the usage unknown; the prompt is kept.
+        {chatAnswer(R"("p")", R"(,"usage":{"prompt_tokens":3,"completion_tokens":1.5})"), PromptGenerationResult{QStringLiteral("p"), {0, 0, QStringLiteral("gpt-4o")}}, {}},
+        {chatAnswer(R"("p")", R"(,"usage":{"prompt_tokens":1e300,"completion_tokens":2})"), PromptGenerationResult{QStringLiteral("p"), {0, 0, QStringLiteral("gpt-4o")}}, {}},
+        {chatAnswer(R"("p")", R"(,"usage":{"prompt_tokens":-1.5,"completion_tokens":2})"), PromptGenerationResult{QStringLiteral("p"), {0, 0, QStringLiteral("gpt-4o")}}, {}},
+        {chatAnswer(R"("p")", R"(,"usage":{"prompt_tokens":-3,"completion_tokens":2})"), PromptGenerationResult{QStringLiteral("p"), {0, 0, QStringLiteral("gpt-4o")}}, {}},
+        {chatAnswer(R"("p")", R"(,"usage":{"prompt_tokens":"many","completion_tokens":null})"), PromptGenerationResult{QStringLiteral("p"), {0, 0, QStringLiteral("gpt-4o")}}, {}},
+        {chatAnswer(R"("p")", R"(,"usage":{"prompt_tokens":0,"completion_tokens":9007199254740992})"), PromptGenerationResult{QStringLiteral("p"), {0, 9007199254740992, QStringLiteral("gpt-4o")}}, {}},
         {chatAnswer(R"("p")", R"(,"model":4)"), std::nullopt, Kind::decodeFailure},
         {chatAnswer("7"), std::nullopt, Kind::decodeFailure},
         {R"({"choices":[{"message":{"content":"a"}},{"text":"no message"}]})", std::nullopt, Kind::decodeFailure},

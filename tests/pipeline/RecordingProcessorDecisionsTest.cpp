@@ -41,17 +41,52 @@ TEST_F(RecordingProcessorDecisionsTest, FailedPicturesAreLoggedAndSkippedWithout
                     .contains(QStringLiteral("extracted 2 frames (first=frame-000.jpg, last=frame-001.jpg)")));
 }
 
-TEST_F(RecordingProcessorDecisionsTest, EachKindOfPictureFailureHasItsLogLine)
+TEST_F(RecordingProcessorDecisionsTest, OneMissingPictureHasItsOwnLineAndMoreMakeOneSummary)
 {
-    media->duration = MediaTime{8, 1}; // 2, 4, 6, 8 s
-    media->failingPictures = {0};
-    media->failingDownsamples = {2};
+    const struct
+    {
+        const char *name;
+        std::function<void(FakeMovieMedia &)> setUp;
+        QStringList lines;
+    } cases[] = {
+        {"one picture not generated", [](FakeMovieMedia &m) { m.failingPictures = {0}; },
+         {QStringLiteral("image generation failed at 2.00s: <private>")}},
+        {"one picture not scaled", [](FakeMovieMedia &m) { m.failingDownsamples = {2}; },
+         {QStringLiteral("downsample failed at index 2")}},
+        {"two kinds of failure", [](FakeMovieMedia &m) {
+             m.failingPictures = {0};
+             m.failingDownsamples = {2};
+         },
+         {QStringLiteral("2 of 4 frames missing (first at 2.00s, last at 6.00s)")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        media = std::make_shared<FakeMovieMedia>();
+        media->duration = MediaTime{8, 1}; // 2, 4, 6, 8 s
+        c.setUp(*media);
+        RecordingProcessor fresh(media);
+        {
+            std::lock_guard lock(linesMutex);
+            lines.clear();
+        }
+        const auto result = run(fresh, moviePath);
+        ASSERT_TRUE(result.ok());
+        EXPECT_EQ(processingLines(LogLevel::error), c.lines);
+    }
+}
+
+TEST_F(RecordingProcessorDecisionsTest, ThousandsOfMissingPicturesMakeOneLogLine)
+{
+    media->duration = MediaTime{2 * 3000, 1}; // 3,000 sample times
+    QSet<int> failing;
+    for (int i = 1; i < 3000; ++i)
+        failing.insert(i);
+    media->failingPictures = failing;
     const auto result = run(processor, moviePath);
     ASSERT_TRUE(result.ok());
-    EXPECT_EQ(result->frames.size(), 2);
+    EXPECT_EQ(result->frames.size(), 1);
     EXPECT_EQ(processingLines(LogLevel::error),
-              (QStringList{QStringLiteral("image generation failed at 2.00s: <private>"),
-                           QStringLiteral("downsample failed at index 1")}));
+              QStringList{QStringLiteral("2999 of 3000 frames missing (first at 4.00s, last at 6000.00s)")});
 }
 
 TEST_F(RecordingProcessorDecisionsTest, NoPictureAtAllFailsAndRemovesTheWorkingDirectory)
@@ -61,7 +96,7 @@ TEST_F(RecordingProcessorDecisionsTest, NoPictureAtAllFailsAndRemovesTheWorkingD
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(std::get<ProcessingError>(result.error()), (ProcessingError{Kind::frameEncodingFailed, std::nullopt, 0}));
     EXPECT_TRUE(leftovers().isEmpty());
-    EXPECT_EQ(processingLines(LogLevel::error).size(), 4);
+    EXPECT_EQ(processingLines(LogLevel::error), QStringList{QStringLiteral("4 of 4 frames missing (first at 2.00s, last at 8.00s)")});
 }
 
 // Which error leaves for each failure of the media layer, and that the working directory goes.

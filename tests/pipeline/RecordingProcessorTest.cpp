@@ -238,8 +238,8 @@ TEST_F(RecordingProcessorTest, BadMoviesFailWithTheirErrorAndLeaveNothing)
     }
 }
 
-// A movie cut short behind an index at the front of the file: the frames that are there are
-// kept, the missing ones are logged; nothing crashes or hangs.
+// A movie cut short behind an index at the front of the file: its duration is what the file
+// still holds, so only pictures that are there are asked for; nothing crashes or hangs.
 TEST_F(RecordingProcessorTest, MovieCutShortAfterItsIndexKeepsWhatIsThere)
 {
     TestMovieSpec spec;
@@ -249,12 +249,14 @@ TEST_F(RecordingProcessorTest, MovieCutShortAfterItsIndexKeepsWhatIsThere)
     QFile::resize(path, QFileInfo(path).size() / 2);
 
     const auto result = run(processor, path);
-    if (result.ok()) {
-        EXPECT_LT(result->frames.size(), 6);
-        EXPECT_FALSE(processingLines(LogLevel::error).isEmpty());
-    } else {
-        EXPECT_TRUE(leftovers().isEmpty());
-    }
+    ASSERT_TRUE(result.ok());
+    EXPECT_GT(result->frames.size(), 0);
+    EXPECT_LT(result->frames.size(), 6);
+    EXPECT_LT(result->duration.seconds(), 11.0);
+    const QStringList notices = processingLines(LogLevel::notice);
+    EXPECT_TRUE(std::any_of(notices.begin(), notices.end(), [](const QString &line) {
+        return line.startsWith(QStringLiteral("movie header says 12.00 s, its streams hold "));
+    })) << notices.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(RecordingProcessorTest, WorkingDirectoryThatCannotBeMadeIsReported)

@@ -4,6 +4,7 @@
 #include "pipeline/TemporaryFiles.h"
 #include "support/FakeCapturePlatform.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -424,4 +425,25 @@ TEST_F(RecordingSessionTest, TheApplicationStatesHandleDrivesTheSessionAndHearsI
     EXPECT_EQ(heard[0].kind, RecordingSessionHandle::Outcome::Kind::finished);
     EXPECT_EQ(heard[0].movieFile, handle->outputPath());
     TemporaryFiles::setDirectoryForTesting({});
+}
+
+TEST_F(RecordingSessionTest, ARefusedPrivateFolderStopsTheStartBeforeAnythingIsWritten)
+{
+    const QString outside = dir.filePath(QStringLiteral("outside"));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_TRUE(QFile::link(outside, dir.filePath(QStringLiteral("tmp"))));
+    TemporaryFiles::setDirectoryForTesting(dir.filePath(QStringLiteral("tmp")));
+    auto session = RecordingSession::create(std::nullopt, QString(), {}, [this](const Outcome &o) { outcomes.push_back(o); },
+                                            {}, fakes.platform());
+    const auto started = start(session);
+    TemporaryFiles::setDirectoryForTesting({});
+    ASSERT_FALSE(started.ok());
+    const auto error = sessionErrorOf(started.error());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind, Kind::writerFailedToStart);
+    ASSERT_TRUE(error->underlying);
+    EXPECT_EQ(error->underlying->domain(), ErrorDomain::posix);
+    EXPECT_EQ(session->lifecycleState(), State::idle);
+    EXPECT_EQ(fakes.screens->lastStream, nullptr) << "no capture was set up";
+    EXPECT_TRUE(QDir(outside).isEmpty());
 }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,9 +52,9 @@ int modeOf(const QString &path)
 
 TEST_F(TemporaryFilesTest, DirectoryIsPrivateAndItsModeIsRepaired)
 {
-    EXPECT_EQ(modeOf(TemporaryFiles::directory()), 0700);
+    EXPECT_EQ(modeOf(TemporaryFiles::directory().value()), 0700);
     chmod(QFile::encodeName(dir).constData(), 0755);
-    EXPECT_EQ(modeOf(TemporaryFiles::directory()), 0700);
+    EXPECT_EQ(modeOf(TemporaryFiles::directory().value()), 0700);
 }
 
 TEST_F(TemporaryFilesTest, WorkingDirectoriesAndMoviesGetFreshPrivateNames)
@@ -64,7 +66,7 @@ TEST_F(TemporaryFilesTest, WorkingDirectoriesAndMoviesGetFreshPrivateNames)
     EXPECT_TRUE(QFileInfo(*a).fileName().startsWith(QStringLiteral("lumko-work-")));
     EXPECT_EQ(QFileInfo(*a).fileName().size(), 11 + 36);
     EXPECT_EQ(modeOf(*a), 0700);
-    const QString movie = QFileInfo(TemporaryFiles::newMoviePath()).fileName();
+    const QString movie = QFileInfo(TemporaryFiles::newMoviePath().value()).fileName();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^lumko-[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\.mov$")).match(movie).hasMatch())
         << movie.toStdString();
 }
@@ -81,7 +83,7 @@ TEST_F(TemporaryFilesTest, WorkingDirectoryFailureCarriesTheSystemError)
 
 TEST_F(TemporaryFilesTest, SweepRemovesOnlyOurLeftoversAndNeverFollowsLinks)
 {
-    const QString tmp = TemporaryFiles::directory();
+    const QString tmp = TemporaryFiles::directory().value();
     touch(tmp + QStringLiteral("/lumko-0000.mov"));
     QDir().mkpath(tmp + QStringLiteral("/lumko-work-1/frames"));
     touch(tmp + QStringLiteral("/lumko-work-1/frames/frame-001.jpg"));
@@ -113,4 +115,49 @@ TEST_F(TemporaryFilesTest, RemovingNothingIsQuietAndFreeBytesIsKnown)
     const auto free = TemporaryFiles::freeBytes();
     ASSERT_TRUE(free.has_value());
     EXPECT_GT(*free, 0);
+}
+
+TEST_F(TemporaryFilesTest, ARefusedFolderIsNeverWrittenTo)
+{
+    const QString outside = root.filePath(QStringLiteral("outside"));
+    QDir().mkpath(outside);
+    const struct
+    {
+        const char *name;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"symbolic link to a folder elsewhere", [&] { ASSERT_TRUE(QFile::link(outside, dir)); }},
+        {"a file in its place", [&] { touch(dir); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(dir);
+        c.arrange();
+        const auto folder = TemporaryFiles::directory();
+        ASSERT_FALSE(folder.ok());
+        EXPECT_EQ(folder.error().domain(), ErrorDomain::posix);
+        EXPECT_FALSE(TemporaryFiles::newMoviePath().ok());
+        const auto work = TemporaryFiles::makeWorkingDirectory();
+        ASSERT_FALSE(work.ok());
+        EXPECT_EQ(work.error().kind, ProcessingError::Kind::workingDirectoryCreationFailed);
+        EXPECT_FALSE(TemporaryFiles::freeBytes());
+        logLines.clear();
+        TemporaryFiles::sweep();
+        EXPECT_EQ(logLines.size(), 1) << "the sweep says why it left the folder alone";
+    }
+    EXPECT_TRUE(QDir(outside).isEmpty()) << "nothing was made in the link's target";
+    EXPECT_NE(modeOf(outside), 0700) << "the link's target keeps its mode";
+}
+
+TEST_F(TemporaryFilesTest, LumkosOwnCacheFolderIsPrivateToo)
+{
+    TemporaryFiles::setDirectoryForTesting({});
+    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(root.filePath(QStringLiteral("cache"))));
+    const auto folder = TemporaryFiles::directory();
+    ASSERT_TRUE(folder.ok()) << folder.error().description().toStdString();
+    EXPECT_EQ(*folder, root.filePath(QStringLiteral("cache/Lumko/tmp")));
+    EXPECT_EQ(modeOf(root.filePath(QStringLiteral("cache/Lumko"))), 0700);
+    EXPECT_EQ(modeOf(*folder), 0700);
+    qputenv("XDG_CACHE_HOME", oldCache);
 }

@@ -118,6 +118,17 @@ TEST_F(TranscriptionServiceTest, AMissingKeyStopsBeforeTheFileIsReadOrAnythingSe
     EXPECT_TRUE(fake.requests().isEmpty());
 }
 
+TEST_F(TranscriptionServiceTest, AnUnreadableKeyringStopsWithItsOwnErrorBeforeAnythingIsSent)
+{
+    const Error locked(ErrorDomain::keyring, 2, QStringLiteral("collection is locked"));
+    const auto source = ServiceFixtures::unreadableKey(locked);
+    OpenAITranscriptionService service(OpenAIClient(source.source, ServiceFixtures::fastSettings(fake)));
+    const auto result = complete(service.transcribe(dir.filePath(QStringLiteral("missing.m4a")), {}));
+    expectFailure(result, Kind::apiKeyUnreadable);
+    EXPECT_EQ(result.error().underlying, std::optional<Error>(locked));
+    EXPECT_TRUE(fake.requests().isEmpty());
+}
+
 TEST_F(TranscriptionServiceTest, AnUnreadableAudioFileIsANetworkErrorBeforeAnythingIsSent)
 {
     const auto result = transcribe(QStringLiteral("sk-test"), dir.filePath(QStringLiteral("missing.m4a")));

@@ -263,3 +263,55 @@ TEST_F(MovieMediaTest, ColoursFollowTheMovieColourMatrix)
             EXPECT_NEAR(colour[size_t(c)], orange[size_t(c)], 6) << "channel " << c;
     }
 }
+
+namespace {
+// Overwrites `bytes` at `offset` after the first box of this four-character type.
+bool patchBox(const QString &path, const QByteArray &type, int offset, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray data = file.readAll();
+    const qsizetype at = data.indexOf(type);
+    if (at < 0)
+        return false;
+    data.replace(at + offset, bytes.size(), bytes);
+    file.seek(0);
+    return file.write(data) == data.size();
+}
+
+QByteArray bigEndian32(quint32 value)
+{
+    const char bytes[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+    return QByteArray(bytes, 4);
+}
+} // namespace
+
+TEST_F(MovieMediaTest, ADamagedHeaderDurationGivesWayToWhatTheStreamsHold)
+{
+    TestMovieSpec spec;
+    spec.seconds = 10;
+    // "mvhd", version and flags, creation and modification time, time scale, then the duration.
+    for (const quint32 headerDuration : {0u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(headerDuration);
+        const QString path = movie(QStringLiteral("header-%1.mov").arg(headerDuration), spec);
+        ASSERT_TRUE(patchBox(path, "mvhd", 20, bigEndian32(headerDuration)));
+        const auto duration = media->loadDuration(path);
+        ASSERT_TRUE(duration.ok()) << duration.error().description().toStdString();
+        EXPECT_NEAR(duration->seconds(), 10.0, 0.2);
+    }
+}
+
+TEST_F(MovieMediaTest, ADamagedSampleTableIsADamagedMovieNotOutOfMemory)
+{
+    TestMovieSpec spec;
+    spec.seconds = 2;
+    const QString path = movie(QStringLiteral("table.mov"), spec);
+    // "stts", version and flags, then the number of entries: far more than any movie has.
+    ASSERT_TRUE(patchBox(path, "stts", 8, bigEndian32(0xFFFFFFF0u)));
+    const auto duration = media->loadDuration(path);
+    ASSERT_FALSE(duration.ok());
+    EXPECT_EQ(duration.error().domain(), ErrorDomain::ffmpeg) << duration.error().description().toStdString();
+    EXPECT_EQ(duration.error().code(), AVERROR_INVALIDDATA);
+    EXPECT_FALSE(media->loadHasVideoTrack(path).ok());
+}

@@ -4,6 +4,12 @@
 
 #include <cstring>
 
+FakeScreenStream::~FakeScreenStream()
+{
+    if (registeredAs && *registeredAs == this)
+        *registeredAs = nullptr;
+}
+
 std::optional<Error> FakeScreenStream::addOutput(SampleHandler handler, const QString &label)
 {
     if (addOutputError)
@@ -57,6 +63,7 @@ std::unique_ptr<ScreenStream> FakeScreenCaptureService::createStream(const Conte
     stream->addOutputError = addOutputError;
     stream->startError = startError;
     lastStream = stream.get();
+    stream->registeredAs = &lastStream;
     return stream;
 }
 

@@ -22,7 +22,11 @@ public:
     QString queueLabel;
     std::atomic<bool> started{false};
     std::atomic<int> stopCalls{0};
+    // The service's pointer to its newest stream; cleared when this stream is freed, so a test
+    // never reads a stream the session already dropped.
+    FakeScreenStream **registeredAs = nullptr;
 
+    ~FakeScreenStream() override;
     std::optional<Error> addOutput(SampleHandler handler, const QString &label) override;
     std::optional<Error> startCapture() override;
     void stopCapture() override;
@@ -44,7 +48,7 @@ public:
     // Applied to the next stream created.
     std::optional<Error> addOutputError;
     std::optional<Error> startError;
-    FakeScreenStream *lastStream = nullptr; // owned by the session
+    FakeScreenStream *lastStream = nullptr; // owned by the session; null once the session freed it
 
     std::variant<ShareableContent, Error> shareableContent() override { return content; }
     std::vector<CaptureScreen> screens() override { return screenList; }

@@ -114,6 +114,14 @@ FakeModelService::Reply FakeModelService::Reply::drip(int status, QByteArray bod
     return reply;
 }
 
+FakeModelService::Reply FakeModelService::Reply::garbage(QByteArray bytes)
+{
+    Reply reply;
+    reply.kind = Kind::garbage;
+    reply.body = std::move(bytes);
+    return reply;
+}
+
 FakeModelService::Reply &FakeModelService::Reply::withHeader(QByteArray name, QByteArray value)
 {
     headers.append({std::move(name), std::move(value)});
@@ -281,6 +289,12 @@ void FakeModelService::sendAnswer(QTcpSocket *socket, const Reply &reply)
     case Reply::Kind::silence:
         return;
     case Reply::Kind::hangUp:
+        m_buffers.remove(socket);
+        socket->disconnectFromHost();
+        return;
+    case Reply::Kind::garbage:
+        socket->write(reply.body);
+        socket->flush();
         m_buffers.remove(socket);
         socket->disconnectFromHost();
         return;

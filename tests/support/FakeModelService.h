@@ -42,6 +42,7 @@ public:
             silence,   // never answer; keep the connection open
             truncated, // headers promise the whole body; part of it is sent, then the connection closes
             drip,      // headers, then the body one byte per dripInterval
+            garbage,   // the body's bytes as they stand (no status line of ours), then the connection closes
         };
 
         Kind kind = Kind::answer;
@@ -60,6 +61,7 @@ public:
         static Reply silence();
         static Reply truncated(int status, QByteArray body, qsizetype sentBytes);
         static Reply drip(int status, QByteArray body, std::chrono::milliseconds interval);
+        static Reply garbage(QByteArray bytes);
 
         Reply &withHeader(QByteArray name, QByteArray value);
         Reply &after(std::chrono::milliseconds wait);

@@ -81,7 +81,7 @@ public:
     // Entries of the temporary directory: working directories left behind.
     QStringList leftovers() const
     {
-        return QDir(TemporaryFiles::directory()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        return QDir(TemporaryFiles::directory().value()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     }
 
     QStringList processingLines(LogLevel level)

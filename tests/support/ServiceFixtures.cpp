@@ -8,7 +8,7 @@
 namespace ServiceFixtures {
 
 namespace {
-QCoro::Task<std::optional<QString>> answer(std::optional<QString> key, std::shared_ptr<int> reads)
+QCoro::Task<Result<std::optional<QString>, Error>> answer(std::optional<QString> key, std::shared_ptr<int> reads)
 {
     ++*reads;
     co_return key;
@@ -19,6 +19,16 @@ CountingKeySource fixedKey(std::optional<QString> key)
 {
     CountingKeySource counting;
     counting.source = [key, reads = counting.reads] { return answer(key, reads); };
+    return counting;
+}
+
+CountingKeySource unreadableKey(Error error)
+{
+    CountingKeySource counting;
+    counting.source = [error, reads = counting.reads]() -> QCoro::Task<Result<std::optional<QString>, Error>> {
+        ++*reads;
+        co_return fail(error);
+    };
     return counting;
 }
 

@@ -20,6 +20,8 @@ struct CountingKeySource
     ApiKeySource source;
 };
 CountingKeySource fixedKey(std::optional<QString> key);
+// A key source whose keyring cannot be read: every read fails with `error`.
+CountingKeySource unreadableKey(Error error);
 
 // Settings aimed at the fake with short waits: 2 s idle timeout, 1 s key check, 10 s whole
 // transfer, 200 ms default 429 wait. Tests shorten them further where a timeout is the point.

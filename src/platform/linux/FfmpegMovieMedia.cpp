@@ -4,13 +4,17 @@
 #include "platform/linux/FfmpegFrameGenerator.h"
 #include "platform/linux/FfmpegImage.h"
 
+#include "common/Log.h"
+
 extern "C" {
 #include <libswscale/swscale.h>
 }
 
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 const QString kJpegDomain = QStringLiteral("turbojpeg");
@@ -69,6 +73,42 @@ Ffmpeg::Frame toRgb(const AVFrame *source, int width, int height)
         return nullptr;
     return target;
 }
+// How far the header's duration may stray from the streams' extent before the extent wins.
+constexpr double kDurationTolerance = 1.0;
+
+// The time the audio and video streams really cover, from their sample tables: the end of the
+// last sample whose bytes lie within the file (a file cut short holds fewer than its table
+// lists). None when no stream has a table.
+std::optional<double> streamsExtent(AVFormatContext *c)
+{
+    const int64_t fileSize = c->pb ? avio_size(c->pb) : -1;
+    std::optional<double> extent;
+    for (unsigned i = 0; i < c->nb_streams; ++i) {
+        AVStream *stream = c->streams[i];
+        const AVMediaType type = stream->codecpar->codec_type;
+        if ((type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) || (stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            continue;
+        const int count = avformat_index_get_entries_count(stream);
+        int last = count - 1;
+        while (last >= 0 && fileSize > 0) {
+            const AVIndexEntry *entry = avformat_index_get_entry(stream, last);
+            if (entry && entry->pos + entry->size <= fileSize)
+                break;
+            --last;
+        }
+        if (last < 0)
+            continue;
+        const AVIndexEntry *first = avformat_index_get_entry(stream, 0);
+        const AVIndexEntry *end = avformat_index_get_entry(stream, last);
+        // The last sample lasts as long as the samples before it did on average.
+        const int64_t step = last > 0 ? (end->timestamp - first->timestamp) / last : 0;
+        const int64_t origin = std::min<int64_t>(first->timestamp, 0);
+        const double seconds = double(end->timestamp + step - origin) * av_q2d(stream->time_base);
+        if (std::isfinite(seconds) && seconds > 0)
+            extent = std::max(extent.value_or(0.0), seconds);
+    }
+    return extent;
+}
 } // namespace
 
 FfmpegMovieMedia::FfmpegMovieMedia()
@@ -82,6 +122,16 @@ Result<MediaTime, Error> FfmpegMovieMedia::loadDuration(const QString &moviePath
     if (!input)
         return fail(input.error());
     const int64_t duration = input.value()->duration;
+    const std::optional<double> extent = streamsExtent(input->get());
+    const double header = duration == AV_NOPTS_VALUE ? std::nan("") : double(duration) / AV_TIME_BASE;
+    // A damaged header (0 s for ten seconds of pictures, 49 days for a short recording) would
+    // refuse a good movie or ask for thousands of pictures that are not there: what the streams
+    // really hold wins when the two disagree.
+    if (extent && !(std::fabs(header - *extent) <= kDurationTolerance)) {
+        Log::processing().notice("movie header says %1 s, its streams hold %2 s",
+                                 Log::pub(QString::number(header, 'f', 2)), Log::pub(QString::number(*extent, 'f', 2)));
+        return MediaTime::fromSeconds(*extent, AV_TIME_BASE);
+    }
     if (duration == AV_NOPTS_VALUE)
         return MediaTime{0, 0}; // indefinite
     return MediaTime{duration, AV_TIME_BASE};

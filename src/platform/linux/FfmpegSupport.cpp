@@ -9,7 +9,9 @@ extern "C" {
 
 #include <QFile>
 
+#include <cerrno>
 #include <cstdarg>
+#include <string>
 #include <mutex>
 
 void Ffmpeg::OutputDeleter::operator()(AVFormatContext *c) const
@@ -32,6 +34,17 @@ Error Ffmpeg::error(int code, const char *context)
 
 Error Ffmpeg::error(const char *context) { return Error(ErrorDomain::ffmpeg, AVERROR_UNKNOWN, QString::fromUtf8(context)); }
 
+namespace {
+// The QuickTime reader answers ENOMEM for a sample table that claims more entries than any real
+// movie has: that is a damaged movie, not a machine out of memory.
+Error movieError(int code, const char *context)
+{
+    if (code == AVERROR(ENOMEM))
+        return Ffmpeg::error(AVERROR_INVALIDDATA, (std::string(context) + " (damaged: a table too large to be real)").c_str());
+    return Ffmpeg::error(code, context);
+}
+} // namespace
+
 Result<Ffmpeg::Input, Error> Ffmpeg::openInput(const QString &path)
 {
     const QByteArray url = "file:" + QFile::encodeName(path);
@@ -43,11 +56,11 @@ Result<Ffmpeg::Input, Error> Ffmpeg::openInput(const QString &path)
     const int opened = avformat_open_input(&raw, url.constData(), quickTime, &options);
     av_dict_free(&options);
     if (opened < 0)
-        return fail(error(opened, "open movie"));
+        return fail(movieError(opened, "open movie"));
     Input input(raw);
     const int found = avformat_find_stream_info(input.get(), nullptr);
     if (found < 0)
-        return fail(error(found, "read stream information"));
+        return fail(movieError(found, "read stream information"));
     return input;
 }
 

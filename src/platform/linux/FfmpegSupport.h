@@ -51,7 +51,8 @@ Error error(const char *context);
 
 // Opens a local QuickTime/MP4 movie file for reading with its stream information. Only the file
 // protocol and that format are allowed and the path is never read as a URL, so neither a file
-// name nor a file's contents can make FFmpeg reach other files or hosts.
+// name nor a file's contents can make FFmpeg reach other files or hosts. A movie whose tables are
+// too large to be real fails as invalid data (the reader itself says "out of memory").
 Result<Input, Error> openInput(const QString &path);
 
 // Sends FFmpeg's own messages (warnings and errors) to the "processing" log at debug level with

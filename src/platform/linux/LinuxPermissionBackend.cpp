@@ -122,7 +122,7 @@ PermissionBackend::MicrophoneAuthorization LinuxPermissionBackend::microphoneAut
     std::unique_ptr<pa_context, decltype(&pa_context_unref)> context(
         pa_context_new(pa_mainloop_get_api(loop.get()), "Lumko"), &pa_context_unref);
     if (!context || pa_context_connect(context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-        return MicrophoneAuthorization::denied;
+        return m_lastMicrophone = MicrophoneAuthorization::denied;
 
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + m_microphoneTimeout;
@@ -136,9 +136,14 @@ PermissionBackend::MicrophoneAuthorization LinuxPermissionBackend::microphoneAut
             break;
         state = pa_context_get_state(context.get());
     }
-    const bool ready = state == PA_CONTEXT_READY;
     pa_context_disconnect(context.get());
-    return ready ? MicrophoneAuthorization::authorized : MicrophoneAuthorization::denied;
+    // Only an answer counts: a server that accepted grants, one that refused (or none at all)
+    // denies. A slow server says nothing, and the last answer stands.
+    if (state == PA_CONTEXT_READY)
+        m_lastMicrophone = MicrophoneAuthorization::authorized;
+    else if (!PA_CONTEXT_IS_GOOD(state))
+        m_lastMicrophone = MicrophoneAuthorization::denied;
+    return m_lastMicrophone;
 }
 
 void LinuxPermissionBackend::requestMicrophone(std::function<void()> done)

@@ -10,8 +10,9 @@ struct xcb_connection_t;
 // The permissions of an X11 session with a PulseAudio (or PipeWire-Pulse) server. X11 has no
 // permission prompts, so every answer is a live probe:
 // - screen recording: a 1x1 image of the root window can be read;
-// - microphone: the sound server accepts a connection (refused, unreachable or no answer
-//   within `microphoneTimeout`: denied);
+// - microphone: the sound server accepts a connection (refused or no server: denied); a server
+//   that gives no answer within `microphoneTimeout` leaves the last answer standing (not
+//   determined before the first one), so a busy server never reads as a revoked permission;
 // - accessibility: the global shortcut's key grab succeeded (told through setHotKeyGrabbed;
 //   not trusted until then).
 // Requests show nothing: the answers are read back through the probes.
@@ -43,4 +44,5 @@ private:
     std::chrono::milliseconds m_microphoneTimeout;
     xcb_connection_t *m_connection = nullptr;
     std::atomic<bool> m_hotKeyGrabbed = false;
+    MicrophoneAuthorization m_lastMicrophone = MicrophoneAuthorization::notDetermined;
 };

@@ -37,6 +37,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/types.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -325,4 +328,34 @@ TEST_F(ApplicationEndToEndTest, RecordFromTheTrayStopAndCopyFromThePill)
     ASSERT_TRUE(QTest::qWaitFor([&] { return app.state() == QProcess::NotRunning; }, 10000)) << "Quit Lumko did not end it";
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
+}
+
+TEST_F(ApplicationEndToEndTest, TerminationSignalsEndItCleanlyAndLeaveNothingOfTheSessionBehind)
+{
+    const QString temporary = homePath(QStringLiteral("cache/Lumko/tmp"));
+    const QString lock = temporary + QStringLiteral("/instance.lock");
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        FakeModelService service;
+        app.setProcessEnvironment(environment(service.baseUrl()));
+        app.start(applicationPath(), {});
+        ASSERT_TRUE(app.waitForStarted(10000)) << app.errorString().toStdString();
+        // Up once its tray icon shows; the launch sweep has run by then.
+        ASSERT_TRUE(waitForWindow([](const QRect &r) { return r.width() <= 64 && r.height() <= 64 && r.x() > 0; },
+                                  "tray icon", 20000));
+        ASSERT_TRUE(QFileInfo::exists(lock));
+        // What a run of this session keeps for a retry, or a stage was still making.
+        ASSERT_TRUE(QDir().mkpath(temporary + QStringLiteral("/lumko-work-ABC/frames")));
+        QFile leftover(temporary + QStringLiteral("/lumko-0000.mov"));
+        ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+        leftover.close();
+
+        ASSERT_EQ(::kill(pid_t(app.processId()), signal), 0);
+        ASSERT_TRUE(app.waitForFinished(15000)) << "the signal did not end it";
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.exitCode(), 0);
+        EXPECT_FALSE(QFileInfo::exists(lock)) << "the instance lock stays behind";
+        EXPECT_TRUE(recordingFiles(temporary).isEmpty())
+            << "left in " << temporary.toStdString() << ": " << recordingFiles(temporary).join(QStringLiteral(", ")).toStdString();
+    }
 }

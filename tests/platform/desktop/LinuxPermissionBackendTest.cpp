@@ -92,19 +92,28 @@ TEST(LinuxPermissionBackendTest, MicrophoneDeniedWhenTheSoundServerRefuses)
     EXPECT_EQ(backend.microphoneAuthorization(), Mic::denied);
 }
 
-TEST(LinuxPermissionBackendTest, MicrophoneDeniedWithinTheTimeoutWhenTheServerNeverAnswers)
+TEST(LinuxPermissionBackendTest, ASlowSoundServerKeepsTheLastAnswerWithinTheTimeout)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QLocalServer silent; // accepts connections, never speaks
     ASSERT_TRUE(silent.listen(dir.filePath(QStringLiteral("silent"))));
-    PulseServerOverride server(silent.fullServerName());
 
     LinuxPermissionBackend backend(200ms);
-    QElapsedTimer elapsed;
-    elapsed.start();
-    EXPECT_EQ(backend.microphoneAuthorization(), Mic::denied);
-    EXPECT_LT(elapsed.elapsed(), 5000) << "the check must not hang on a server that does not answer";
+    {
+        PulseServerOverride server(silent.fullServerName());
+        EXPECT_EQ(backend.microphoneAuthorization(), Mic::notDetermined) << "no answer yet is no denial";
+    }
+    ASSERT_EQ(backend.microphoneAuthorization(), Mic::authorized); // the real server answers
+    {
+        PulseServerOverride server(silent.fullServerName());
+        QElapsedTimer elapsed;
+        elapsed.start();
+        EXPECT_EQ(backend.microphoneAuthorization(), Mic::authorized) << "a slow answer keeps the last status";
+        EXPECT_LT(elapsed.elapsed(), 5000) << "the check must not hang on a server that does not answer";
+    }
+    PulseServerOverride missing(dir.filePath(QStringLiteral("missing")));
+    EXPECT_EQ(backend.microphoneAuthorization(), Mic::denied) << "a refusal still denies";
 }
 
 TEST(LinuxPermissionBackendTest, AccessibilityFollowsTheHotKeyGrab)

@@ -1,3 +1,4 @@
+#include "BuildInfo.h"
 #include "app/KeychainStore.h"
 #include "platform/linux/QtKeychainSecretStore.h"
 #include "support/QtPrinters.h"
@@ -200,4 +201,35 @@ TEST(QtKeychainSecretStoreChild, SilentSecretService)
     const auto written = waitForTask(store.write(uniqueService(), account, "sk-secret"));
     ASSERT_FALSE(written.ok());
     EXPECT_EQ(written.error().code(), int(KeyringErrorCode::timedOut));
+}
+
+TEST(QtKeychainSecretStoreTest, TheReadmesSecretToolLineStoresAKeyLumkoFinds)
+{
+    QFile readme(QDir::cleanPath(QStringLiteral(LUMKO_TEST_DATA_DIR "/../../README.md")));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    QString line;
+    for (const QByteArray &raw : readme.readAll().split('\n')) {
+        const QString trimmed = QString::fromUtf8(raw).trimmed();
+        if (trimmed.startsWith(QStringLiteral("secret-tool store ")))
+            line = trimmed;
+    }
+    ASSERT_FALSE(line.isEmpty()) << "README.md has no secret-tool line";
+
+    QtKeychainSecretStore secrets;
+    const KeychainStore store(secrets, QString::fromUtf8(BuildInfo::appId), KeychainStore::apiKeyAccount);
+    ASSERT_TRUE(waitForTask(store.remove()).ok());
+
+    // Exactly as a user runs it; secret-tool reads the key from its input.
+    QProcess tool;
+    tool.start(QStringLiteral("sh"), {QStringLiteral("-c"), line});
+    ASSERT_TRUE(tool.waitForStarted());
+    tool.write("sk-from-the-readme");
+    tool.closeWriteChannel();
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+
+    const auto key = waitForTask(store.read());
+    ASSERT_TRUE(key.ok()) << key.error().description().toStdString();
+    EXPECT_EQ(*key, std::optional<QString>(QStringLiteral("sk-from-the-readme")));
+    EXPECT_TRUE(waitForTask(store.remove()).ok());
 }

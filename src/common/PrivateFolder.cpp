@@ -1,0 +1,67 @@
+#include "common/PrivateFolder.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+Error refusal(int code, const QString &what, const QString &path)
+{
+    return Error::posix(code, what + QStringLiteral(": ") + path);
+}
+
+// Narrows the mode of something we opened without following links.
+Result<void, Error> narrow(int fd, mode_t mode, const QString &path)
+{
+    struct stat st {};
+    if (fstat(fd, &st) != 0)
+        return fail(refusal(errno, QStringLiteral("cannot inspect"), path));
+    if (st.st_uid != geteuid())
+        return fail(refusal(EPERM, QStringLiteral("owned by another user"), path));
+    if ((st.st_mode & 0777) != mode && fchmod(fd, mode) != 0)
+        return fail(refusal(errno, QStringLiteral("cannot make private"), path));
+    return {};
+}
+} // namespace
+
+Result<void, Error> PrivateFolder::ensure(const QString &path)
+{
+    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    // Create what is missing, outermost first, each new folder private from the start.
+    const QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString current;
+    for (const QString &part : parts) {
+        current += QLatin1Char('/') + part;
+        const QByteArray native = QFile::encodeName(current);
+        if (mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+            return fail(refusal(errno, QStringLiteral("cannot create"), current));
+    }
+
+    const QByteArray native = QFile::encodeName(clean);
+    const int fd = open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        // O_NOFOLLOW answers ELOOP for a link, O_DIRECTORY ENOTDIR for anything else.
+        return fail(refusal(err, err == ELOOP ? QStringLiteral("a symbolic link, not a folder")
+                                              : QStringLiteral("not a usable folder"),
+                            clean));
+    }
+    const auto narrowed = narrow(fd, 0700, clean);
+    close(fd);
+    return narrowed;
+}
+
+Result<void, Error> PrivateFolder::ensureFile(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = open(native.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return fail(refusal(errno, QStringLiteral("cannot open"), path));
+    const auto narrowed = narrow(fd, 0600, path);
+    close(fd);
+    return narrowed;
+}

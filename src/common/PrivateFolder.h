@@ -1,0 +1,21 @@
+#pragma once
+
+#include "common/Error.h"
+#include "common/Result.h"
+
+#include <QString>
+
+// Lumko's own folders and files are for this user only: folders 0700, files 0600.
+namespace PrivateFolder {
+
+// Makes sure `path` is a real folder of this user with mode 0700: missing folders on the way are
+// created 0700, and a wider mode of the folder itself is narrowed. Refuses (posix error, with a
+// reason) a symbolic link, something that is no folder, or a folder of another user; nothing is
+// written into a refused folder.
+Result<void, Error> ensure(const QString &path);
+
+// Makes sure the file at `path` exists (created empty if missing) with mode 0600, narrowing a
+// wider mode; a symbolic link or another user's file is refused.
+Result<void, Error> ensureFile(const QString &path);
+
+} // namespace PrivateFolder
