@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+
 #include <optional>
 
 // Whether the desktop composites windows, so that a translucent window is drawn blended with
@@ -10,6 +12,20 @@ namespace DesktopCompositing {
 // always composite (Wayland) and headless platforms answer true.
 bool isActive();
 
-// Tests fix the answer (none: ask the display again).
+// Tells when a compositing manager starts or stops, as the display reports it (no polling).
+class Watcher : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+signals:
+    void activeChanged(bool active);
+};
+
+// The process-wide watcher; made on first use (the application object must exist by then).
+Watcher &watcher();
+
+// Tests fix the answer (none: ask the display again); a change is announced by the watcher.
 void setOverrideForTesting(std::optional<bool> active);
 } // namespace DesktopCompositing

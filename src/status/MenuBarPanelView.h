@@ -12,6 +12,7 @@ class MenuRow;
 class PasteLastPromptRow;
 class RecentPromptStore;
 class UpdaterViewModel;
+class WindowShape;
 
 // The tray panel: a 260 px column with the header, "Open Lumko", the update row, the paste row,
 // "Recent Prompts", the recording row, the microphone and hot-key rows, help and feedback,
@@ -56,6 +57,8 @@ public:
     void quit();
     // Hides the panel's window.
     void closeMenuBarPanel();
+    // Without a compositor the panel is cut to its rounded outline.
+    bool isComposited() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -70,4 +73,5 @@ private:
     MenuRow *m_recordingRow = nullptr;
     PasteLastPromptRow *m_pasteRow = nullptr;
     CheckForUpdatesView *m_updateRow = nullptr;
+    WindowShape *m_shape;
 };
