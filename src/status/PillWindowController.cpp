@@ -41,10 +41,46 @@ PillWindowController::~PillWindowController()
     delete m_window.data();
 }
 
+bool PillWindowController::reads(RecordingState::Kind kind, Read read)
+{
+    using Kind = RecordingState::Kind;
+    switch (read) {
+    case Read::state: return true;
+    case Read::elapsed: return kind == Kind::recording || kind == Kind::wrappingUp || kind == Kind::autoStopped;
+    case Read::stageLabel: return kind == Kind::processing;
+    case Read::expanded: return kind == Kind::done;
+    case Read::retryData: return kind == Kind::failed;
+    }
+    return false;
+}
+
 void PillWindowController::startObservingAppState()
 {
-    connect(&m_appState, &AppState::pillStateChanged, this, [this] { apply(m_appState.pillState()); });
-    apply(m_appState.pillState());
+    const auto wakeOn = [this](auto signal, Read read) {
+        connect(&m_appState, signal, this, [this, read] {
+            if (reads(m_trackedKind, read))
+                pass();
+        });
+    };
+    wakeOn(&AppState::stateChanged, Read::state);
+    wakeOn(&AppState::elapsedSecondsChanged, Read::elapsed);
+    wakeOn(&AppState::processingStageLabelChanged, Read::stageLabel);
+    wakeOn(&AppState::isResultExpandedChanged, Read::expanded);
+    wakeOn(&AppState::processedRecordingChanged, Read::retryData);
+    wakeOn(&AppState::failureRetryAttemptsChanged, Read::retryData);
+    // Anything else the derived state comes to depend on still reaches the pill.
+    connect(&m_appState, &AppState::pillStateChanged, this, [this] {
+        if (m_appState.pillState() != m_lastApplied)
+            pass();
+    });
+    pass();
+}
+
+void PillWindowController::pass()
+{
+    m_lastApplied = m_appState.pillState();
+    apply(m_lastApplied);
+    m_trackedKind = m_appState.state().kind();
 }
 
 void PillWindowController::apply(const std::optional<PillState> &state)
@@ -86,6 +122,9 @@ void PillWindowController::reposition(bool animated)
     if (!m_window || !screen)
         return;
     const QRect frame = PillPlacement::frame(screen->availableGeometry(), m_window->sizeHint());
+    // Already gliding there (the loop wakes about ten times a second while recording).
+    if (animated && m_geometryAnimation->state() == QAbstractAnimation::Running && m_geometryAnimation->endValue() == frame)
+        return;
     m_geometryAnimation->stop();
     if (animated && frame != m_window->geometry()) {
         m_geometryAnimation->setStartValue(m_window->geometry());

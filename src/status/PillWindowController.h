@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/RecordingState.h"
 #include "status/PillState.h"
 #include "status/Spring.h"
 
@@ -13,8 +14,10 @@ class PillHostView;
 class PillViewModel;
 class QPropertyAnimation;
 
-// Puts the pill on screen and keeps it in line with the application state: every change of the
-// derived pill state is applied (absent: the window is ordered out; present: the window is made
+// Puts the pill on screen and keeps it in line with the application state. Every change of a value
+// that the derived pill state reads in the present state (the recording state, and the elapsed
+// time, stage text, expanded flag or retry data) re-applies the derived state, even when it comes
+// out the same: a pill dragged away returns at the next wake-up. Applying a state (absent: the window is ordered out; present: the window is made
 // on first use, updated, sized to its content, centred 24 px below the top of the main screen's
 // available area and ordered front without taking the focus). The window is made by the first
 // present state and then kept for the life of the controller.
@@ -45,10 +48,18 @@ public:
     void flash();
 
 private:
+    // What the application state's derived pill state reads, besides the recording state.
+    enum class Read { state, elapsed, stageLabel, expanded, retryData };
+    static bool reads(RecordingState::Kind kind, Read read);
+
     void startObservingAppState();
+    void pass();
 
     AppState &m_appState;
     PillViewModel *m_viewModel;
     QPointer<PillHostView> m_window;
     QPropertyAnimation *m_geometryAnimation = nullptr;
+    // The recording state at the last pass: it decides which changes wake the loop.
+    RecordingState::Kind m_trackedKind = RecordingState::Kind::idle;
+    std::optional<PillState> m_lastApplied;
 };
