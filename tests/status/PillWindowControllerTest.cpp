@@ -1,3 +1,4 @@
+#include "platform/DesktopCompositing.h"
 #include "status/PillFrame.h"
 #include "status/PillHostView.h"
 #include "status/PillPlacement.h"
@@ -102,6 +103,71 @@ TEST_F(PillWindowControllerTest, ExpandingGrowsAroundTheCentreAndADraggedPillCom
     EXPECT_EQ(expanded.top(), compact.top());
     EXPECT_LE(std::abs(expanded.center().x() - compact.center().x()), 1);
     Screenshot::save(window(), QStringLiteral("pill-window-result-expanded"));
+}
+
+TEST_F(PillWindowControllerTest, EveryWakeUpReappliesSoADraggedPillComesBackWithinATick)
+{
+    auto session = driver.record();
+    ASSERT_TRUE(settles());
+    window()->move(10, 300); // dragged away by the user
+    QSignalSpy changes(&controller->viewModel(), &PillViewModel::pillStateChanged);
+    // The next elapsed-time tick: the shown time stays "0:00", but the loop wakes and re-applies.
+    session->reportElapsed(0.1);
+    EXPECT_EQ(changes.count(), 0) << "the same state is not a new value";
+    EXPECT_TRUE(settles());
+
+    // While processing the elapsed time is not read, so it does not wake the pill; the stage is.
+    driver.app->stop();
+    session->completeFinalization();
+    ASSERT_TRUE(settles());
+    window()->move(10, 300);
+    session->reportElapsed(5.0);
+    QTest::qWait(PillWindowController::kRepositionMs + 100);
+    EXPECT_EQ(window()->pos(), QPoint(10, 300));
+}
+
+TEST_F(PillWindowControllerTest, WithoutACompositorThePillIsCutToItsOutlineWhileShown)
+{
+    driver.record();
+    ASSERT_TRUE(window()->isVisible());
+    EXPECT_TRUE(window()->mask().isEmpty());
+    // Compositing stops while the pill is on screen.
+    DesktopCompositing::setOverrideForTesting(false);
+    EXPECT_FALSE(window()->isComposited());
+    const QRect pill = window()->pillView()->geometry();
+    const QRegion shape = window()->mask();
+    EXPECT_FALSE(shape.contains(pill.topLeft())) << "the round end is cut away";
+    EXPECT_TRUE(shape.contains(pill.center()));
+    EXPECT_EQ(window()->grab().toImage().pixelColor(pill.center().x(), pill.top()).alpha(), 255);
+    Screenshot::save(window(), QStringLiteral("pill-window-no-compositor"));
+    DesktopCompositing::setOverrideForTesting(true);
+    EXPECT_TRUE(window()->mask().isEmpty());
+    DesktopCompositing::setOverrideForTesting(std::nullopt);
+}
+
+TEST_F(PillWindowControllerTest, ExpandingAnimatesTheRadiusAndCarriesTheHeaderAlong)
+{
+    driver.finish(QStringLiteral("# Goal\nKeep the last tab.\n1. Store it."));
+    ASSERT_TRUE(settles());
+    PillView *pill = window()->pillView();
+    EXPECT_EQ(pill->cornerRadius(), 25) << "the 50-high pill has round ends";
+    driver.app->setIsResultExpanded(true);
+    ASSERT_TRUE(window()->isContentAnimating());
+    bool radiusBetween = false;
+    bool headerClipped = false;
+    while (window()->isContentAnimating()) {
+        const qreal radius = pill->cornerRadius();
+        radiusBetween = radiusBetween || (radius > 18.5 && radius < 24.5);
+        // The header is laid out at the frame's width as it grows: never cut by the pill's edge.
+        const auto *header = pill->content()->findChild<QWidget *>(QStringLiteral("header"));
+        const QRect inPill(header->mapTo(pill, QPoint(0, 0)), header->size());
+        headerClipped = headerClipped || inPill.left() < 0 || inPill.right() >= pill->width();
+        QTest::qWait(10);
+    }
+    EXPECT_TRUE(radiusBetween) << "the radius glides from 25 to 18 with the frame";
+    EXPECT_FALSE(headerClipped);
+    EXPECT_EQ(pill->cornerRadius(), 18);
+    EXPECT_EQ(pill->width(), 760);
 }
 
 TEST_F(PillWindowControllerTest, DraggedByItsBackground)
