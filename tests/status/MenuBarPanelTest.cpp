@@ -11,12 +11,14 @@
 #include "support/AppStateDriver.h"
 #include "support/Screenshot.h"
 #include "support/UpdateFeedServer.h"
+#include "platform/DesktopCompositing.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QEnterEvent>
 #include <QLayout>
 #include <QNetworkAccessManager>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -236,6 +238,49 @@ TEST_F(MenuBarPanelTest, PreferencesOpensSettingsAndClosesThePanelQuitQuits)
     EXPECT_EQ(quitCalls, 0);
     QTest::mouseClick(panel->row(MenuBarPanelView::quitLabel), Qt::LeftButton);
     EXPECT_EQ(quitCalls, 1);
+}
+
+TEST(PanelDivider, StandardLineWithTheHairlineOverIt)
+{
+    PanelDivider divider;
+    divider.resize(40, divider.sizeHint().height());
+    QImage image(divider.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Palette::windowBackground());
+    divider.render(&image, {}, {}, QWidget::DrawChildren);
+    QImage expected(1, 1, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Palette::windowBackground());
+    {
+        QPainter painter(&expected);
+        painter.fillRect(expected.rect(), PanelDivider::standardLine());
+        painter.fillRect(expected.rect(), Palette::hairline());
+    }
+    EXPECT_EQ(divider.height(), 9);
+    const QRgb background = image.pixel(20, 0);
+    EXPECT_EQ(image.pixel(20, PanelDivider::kPadding), expected.pixel(0, 0));
+    EXPECT_GT(qRed(image.pixel(20, PanelDivider::kPadding)) - qRed(background), 30)
+        << "clearly brighter than the hairline alone (about 18 levels)";
+    EXPECT_EQ(image.pixel(20, PanelDivider::kPadding + 1), background);
+}
+
+TEST_F(MenuBarPanelTest, WithoutACompositorThePanelIsCutToItsOutline)
+{
+    panel->show();
+    EXPECT_TRUE(panel->mask().isEmpty()) << "composited: the window is whole";
+    DesktopCompositing::setOverrideForTesting(false);
+    EXPECT_FALSE(panel->isComposited());
+    const QRegion shape = panel->mask();
+    EXPECT_FALSE(shape.contains(QPoint(0, 0))) << "the round corner is cut away";
+    EXPECT_TRUE(shape.contains(QPoint(panel->width() / 2, 0)));
+    EXPECT_TRUE(shape.contains(QPoint(0, panel->height() / 2)));
+    // Everything inside the outline is painted opaque: no black rim along the edge.
+    const QImage picture = panel->grab().toImage();
+    EXPECT_EQ(picture.pixelColor(0, panel->height() / 2).alpha(), 255);
+    EXPECT_EQ(picture.pixelColor(panel->width() / 2, 0).alpha(), 255);
+    Screenshot::save(panel.get(), QStringLiteral("tray-panel-no-compositor"));
+
+    DesktopCompositing::setOverrideForTesting(true);
+    EXPECT_TRUE(panel->mask().isEmpty()) << "a compositor came back";
+    DesktopCompositing::setOverrideForTesting(std::nullopt);
 }
 
 TEST_F(MenuBarPanelTest, Screenshots)
