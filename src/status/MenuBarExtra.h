@@ -23,6 +23,9 @@ class MenuBarExtra : public QObject
 public:
     // How often the recording dot's pulse is redrawn into the tray picture.
     static constexpr int kPulseFrameMs = 100;
+    // How often, and how many times, to look for the embedded icon's place to pick its colour.
+    static constexpr int kRetintMs = 250;
+    static constexpr int kRetintAttempts = 40;
 
     MenuBarExtra(AppState &appState, RecentPromptStore &recentPrompts, UpdaterViewModel &updater,
                  MenuBarPanelView::Actions actions, QObject *parent = nullptr);
@@ -31,6 +34,8 @@ public:
     QSystemTrayIcon *trayIcon() const { return m_tray.get(); }
     MenuBarPanelView *panel() const { return m_panel.get(); }
     bool isRecordingShown() const { return m_recording; }
+    // The idle logo's colour, as last chosen.
+    QColor idleTint() const { return m_idleTint; }
 
     // Shows the panel under the icon (or near the pointer); hides it when it is already open.
     void togglePanel();
@@ -38,6 +43,7 @@ public:
 
 private:
     void updateIcon();
+    QColor chooseIdleTint() const;
 
     AppState &m_appState;
     std::unique_ptr<MenuBarPanelView> m_panel;
@@ -45,4 +51,6 @@ private:
     QTimer *m_pulseTimer;
     QElapsedTimer m_pulseClock;
     bool m_recording = false;
+    QColor m_idleTint;
+    int m_tintRetries = 0;
 };
