@@ -1,5 +1,3 @@
-#include "app/RecentPromptStore.h"
-#include "app/UpdaterViewModel.h"
 #include "platform/DesktopCompositing.h"
 #include "status/MenuBarPanelView.h"
 #include "status/Palette.h"
@@ -9,13 +7,12 @@
 #include "support/AppStateDriver.h"
 #include "support/Compositor.h"
 #include "support/Screenshot.h"
+#include "support/TrayPanelModels.h"
 
 #include <QDir>
 #include <QGuiApplication>
-#include <QNetworkAccessManager>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -76,11 +73,8 @@ TEST(CompositingDesktop, WithoutACompositorTheTrayPanelHasNoBlackCornersOrRim)
     if (compositorRunning())
         GTEST_SKIP() << "a compositor runs on this desktop";
     AppStateDriver driver;
-    QTemporaryDir dir;
-    RecentPromptStore recent(dir.filePath(QStringLiteral("recent_prompts.json")));
-    QNetworkAccessManager network;
-    UpdaterViewModel updater(QUrl(), QStringLiteral("0.1.0"), &network);
-    MenuBarPanelView panel(*driver.app, recent, updater, {});
+    TrayPanelModels models;
+    MenuBarPanelView panel(*driver.app, models.recent, models.updater, {});
     panel.setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     panel.move(200, 200);
     panel.show();

@@ -4,6 +4,7 @@
 #include "status/MenuBarExtra.h"
 #include "status/MenuBarPanelView.h"
 #include "support/AppStateDriver.h"
+#include "support/TrayPanelModels.h"
 #include "support/Screenshot.h"
 
 #include <QDir>
@@ -34,22 +35,27 @@ bool click(const QPoint &at)
     return xdotool.waitForFinished(10000) && xdotool.exitCode() == 0;
 }
 
+// Where the tray host embedded the icon (top right here); until then it reports the origin. Empty
+// when it never does.
+QRect embeddedIcon(const MenuBarExtra &extra)
+{
+    QRect icon;
+    const bool embedded = QTest::qWaitFor([&] {
+        icon = extra.trayIcon()->geometry();
+        return icon.isValid() && !icon.isEmpty() && icon.x() > 0;
+    }, 10000);
+    return embedded ? icon : QRect();
+}
+
 TEST(TrayDesktop, ClickOnTheIconOpensThePanelUnderItAndASecondClickClosesIt)
 {
     ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable()) << "the test desktop has a tray host";
     AppStateDriver driver;
-    QTemporaryDir dir;
-    RecentPromptStore recent(dir.filePath(QStringLiteral("recent_prompts.json")));
-    QNetworkAccessManager network;
-    UpdaterViewModel updater(QUrl(), QStringLiteral("0.1.0"), &network);
-    MenuBarExtra extra(*driver.app, recent, updater, {});
+    TrayPanelModels models;
+    MenuBarExtra extra(*driver.app, models.recent, models.updater, {});
 
-    // The icon is embedded by the tray host (top right here); until then it reports the origin.
-    QRect icon;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        icon = extra.trayIcon()->geometry();
-        return icon.isValid() && !icon.isEmpty() && icon.x() > 0;
-    }, 10000));
+    const QRect icon = embeddedIcon(extra);
+    ASSERT_FALSE(icon.isEmpty());
 
     ASSERT_TRUE(click(icon.center()));
     MenuBarPanelView *panel = extra.panel();
@@ -109,22 +115,16 @@ TEST(TrayDesktop, IdleIconTakesTheTraysColourElseContrastsWithThePanel)
     EXPECT_EQ(TrayColors::foreground(), std::nullopt) << "this tray host says nothing";
 
     AppStateDriver driver;
-    QTemporaryDir dir;
-    RecentPromptStore recent(dir.filePath(QStringLiteral("recent_prompts.json")));
-    QNetworkAccessManager network;
-    UpdaterViewModel updater(QUrl(), QStringLiteral("0.1.0"), &network);
+    TrayPanelModels models;
     // A theme text colour that contrasts with nothing: only the panel's colour can make the icon clear.
     const QPalette theme = QGuiApplication::palette();
     QPalette grey = theme;
     grey.setColor(QPalette::WindowText, QColor(128, 128, 128));
     QGuiApplication::setPalette(grey);
     {
-        MenuBarExtra extra(*driver.app, recent, updater, {});
-        QRect icon;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            icon = extra.trayIcon()->geometry();
-            return icon.isValid() && !icon.isEmpty() && icon.x() > 0;
-        }, 10000));
+        MenuBarExtra extra(*driver.app, models.recent, models.updater, {});
+        const QRect icon = embeddedIcon(extra);
+        ASSERT_FALSE(icon.isEmpty());
         QScreen *screen = QGuiApplication::screenAt(icon.center());
         const QImage area = screen->grabWindow(0, icon.x(), icon.y(), icon.width(), icon.height()).toImage();
         const QColor background = area.pixelColor(0, 0);
@@ -136,7 +136,7 @@ TEST(TrayDesktop, IdleIconTakesTheTraysColourElseContrastsWithThePanel)
 
     setTrayColors(std::vector<uint32_t>{0xffff, 0x8000, 0x0000, 0xffff, 0, 0, 0xffff, 0xffff, 0, 0, 0xffff, 0});
     EXPECT_EQ(TrayColors::foreground(), QColor::fromRgba64(0xffff, 0x8000, 0));
-    MenuBarExtra extra(*driver.app, recent, updater, {});
+    MenuBarExtra extra(*driver.app, models.recent, models.updater, {});
     EXPECT_EQ(extra.idleTint(), QColor::fromRgba64(0xffff, 0x8000, 0));
     setTrayColors(std::nullopt);
 }
