@@ -17,6 +17,9 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include <algorithm>
+#include <cmath>
+
 PillHostView::PillHostView(PillViewModel &viewModel, AppState &appState)
     // Outside the window manager's stacking (like a notification): above the focus overlay and
     // above full-screen windows, on every desktop, never focused.
@@ -66,6 +69,7 @@ PillHostView::PillHostView(PillViewModel &viewModel, AppState &appState)
     connect(m_sizeAnimation, &QVariantAnimation::finished, this, [this] {
         m_pill->setTransitionRadius(std::nullopt);
         setContentSize(m_sizeTo);
+        emit contentSettled();
     });
 
     m_contentSize = m_pill->sizeHint();
@@ -75,6 +79,17 @@ PillHostView::PillHostView(PillViewModel &viewModel, AppState &appState)
 bool PillHostView::isContentAnimating() const
 {
     return m_sizeAnimation->state() == QAbstractAnimation::Running;
+}
+
+QSize PillHostView::transitionExtent() const
+{
+    if (!isContentAnimating())
+        return m_contentSize.toSize();
+    const qreal swing = m_spring.overshoot();
+    const auto extent = [swing](qreal from, qreal to) {
+        return static_cast<int>(std::ceil(std::max(from, to) + std::abs(to - from) * swing));
+    };
+    return {extent(m_sizeFrom.width(), m_sizeTo.width()), extent(m_sizeFrom.height(), m_sizeTo.height())};
 }
 
 bool PillHostView::isComposited() const

@@ -32,12 +32,19 @@ public:
     // The spring for the next change of state (none: the pill takes its new size at once).
     void setContentSpring(std::optional<Spring> spring) { m_pendingSpring = spring; }
     bool isContentAnimating() const;
+    // The largest size the pill takes until its present spring settles (its size when at rest).
+    QSize transitionExtent() const;
     // Without a compositor the window is cut to the pill's outline.
     bool isComposited() const;
     qreal flashScale() const;
 
     QSize sizeHint() const override;
 
+signals:
+    // The pill's frame has come to rest at its new size after a spring.
+    void contentSettled();
+
+public:
     // The buttons' effects.
     void copyPrompt();
     void toggleExpand();

@@ -114,6 +114,16 @@ void PillWindowController::makeWindowIfNeeded()
     m_geometryAnimation = new QPropertyAnimation(m_window, "geometry", m_window);
     m_geometryAnimation->setDuration(kRepositionMs);
     m_geometryAnimation->setEasingCurve(Easing::easeInOut());
+    connect(m_geometryAnimation, &QAbstractAnimation::finished, this, &PillWindowController::fitToPill);
+    connect(m_window, &PillHostView::contentSettled, this, &PillWindowController::fitToPill);
+}
+
+void PillWindowController::fitToPill()
+{
+    if (!m_window || !m_window->isVisible() || m_window->isContentAnimating()
+        || m_geometryAnimation->state() == QAbstractAnimation::Running)
+        return;
+    reposition(false);
 }
 
 void PillWindowController::reposition(bool animated)
@@ -121,7 +131,17 @@ void PillWindowController::reposition(bool animated)
     QScreen *screen = ScreenInfo::mainScreen();
     if (!m_window || !screen)
         return;
-    const QRect frame = PillPlacement::frame(screen->availableGeometry(), m_window->sizeHint());
+    QSize size = m_window->sizeHint();
+    // While the pill springs between sizes the (transparent) window holds the larger of its size
+    // and the pill's new one at once, grown about its top centre, so the pill is never cut by the
+    // window's edge; it takes the pill's size when both have come to rest.
+    if (animated && m_window->isContentAnimating()) {
+        size = m_window->transitionExtent().expandedTo(m_window->size());
+        const QRect now = m_window->geometry();
+        if (size != now.size() && m_geometryAnimation->state() != QAbstractAnimation::Running)
+            m_window->setGeometry(QRect(QPoint(now.center().x() - size.width() / 2, now.top()), size));
+    }
+    const QRect frame = PillPlacement::frame(screen->availableGeometry(), size);
     // Already gliding there (the loop wakes about ten times a second while recording).
     if (animated && m_geometryAnimation->state() == QAbstractAnimation::Running && m_geometryAnimation->endValue() == frame)
         return;

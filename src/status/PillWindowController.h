@@ -54,6 +54,8 @@ private:
 
     void startObservingAppState();
     void pass();
+    // The window takes the pill's own size once neither the pill nor the window is moving.
+    void fitToPill();
 
     AppState &m_appState;
     PillViewModel *m_viewModel;

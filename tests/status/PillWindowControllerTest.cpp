@@ -155,17 +155,23 @@ TEST_F(PillWindowControllerTest, ExpandingAnimatesTheRadiusAndCarriesTheHeaderAl
     ASSERT_TRUE(window()->isContentAnimating());
     bool radiusBetween = false;
     bool headerClipped = false;
+    bool windowCutsPill = false;
     while (window()->isContentAnimating()) {
         const qreal radius = pill->cornerRadius();
+        if (!radiusBetween && radius > 18.5 && radius < 24.5)
+            Screenshot::save(window(), QStringLiteral("pill-window-expanding-midway"));
         radiusBetween = radiusBetween || (radius > 18.5 && radius < 24.5);
         // The header is laid out at the frame's width as it grows: never cut by the pill's edge.
         const auto *header = pill->content()->findChild<QWidget *>(QStringLiteral("header"));
         const QRect inPill(header->mapTo(pill, QPoint(0, 0)), header->size());
         headerClipped = headerClipped || inPill.left() < 0 || inPill.right() >= pill->width();
+        // Nor is the pill cut by its window, which glides on a schedule of its own.
+        windowCutsPill = windowCutsPill || !window()->rect().contains(pill->geometry());
         QTest::qWait(10);
     }
     EXPECT_TRUE(radiusBetween) << "the radius glides from 25 to 18 with the frame";
     EXPECT_FALSE(headerClipped);
+    EXPECT_FALSE(windowCutsPill);
     EXPECT_EQ(pill->cornerRadius(), 18);
     EXPECT_EQ(pill->width(), 760);
 }
@@ -223,6 +229,7 @@ TEST(Spring, StartsAtRestOvershootsALittleAndSettles)
         peak = std::max(peak, soft.valueAt(t));
     EXPECT_GT(peak, 1.0);
     EXPECT_LT(peak, 1.02) << "damping 0.82 overshoots by about 1 %";
+    EXPECT_NEAR(soft.overshoot(), peak - 1.0, 0.0005);
     EXPECT_NEAR(soft.settlingSeconds(), 0.268, 0.005);
     EXPECT_DOUBLE_EQ(soft.valueAt(soft.settlingSeconds()), 1.0);
     const Spring quick{0.16, 0.85};
