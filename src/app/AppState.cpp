@@ -4,10 +4,10 @@
 #include "app/RunCost.h"
 #include "app/RunErrorText.h"
 #include "common/Log.h"
+#include "common/Text.h"
 #include "pipeline/TemporaryFiles.h"
 
 #include <QMetaObject>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -16,16 +16,6 @@
 namespace {
 
 QList<double> zeroLevels() { return QList<double>(AppState::levelBarCount, 0.0); }
-
-// User-perceived characters.
-qsizetype graphemeCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
-}
 
 void removeIfSet(const QString &path)
 {
@@ -68,12 +58,6 @@ std::optional<PillState> AppState::pillState() const
     case RecordingState::Kind::failed: return PillState::error(FailureReason::message(m_state.reason()), canRetry());
     }
     return std::nullopt;
-}
-
-QString AppState::formatElapsed(double seconds)
-{
-    const auto whole = static_cast<long long>(std::trunc(seconds));
-    return QString::asprintf("%lld:%02lld", whole / 60, whole % 60);
 }
 
 // ---- Recording control ----
@@ -437,7 +421,7 @@ QCoro::Task<> AppState::runTranscriptionStage(QPointer<AppState> self, TaskPtr t
         co_return;
     }
     Log::transcription().info("segments=%1 fullText.count=%2", Log::pub(qint64(transcript->segments.size())),
-                              Log::pub(qint64(graphemeCount(transcript->text))));
+                              Log::pub(qint64(Text::graphemeCount(transcript->text))));
     if (!self || !self->isCurrentStage(task))
         co_return;
 
@@ -455,13 +439,13 @@ QCoro::Task<> AppState::runTranscriptionStage(QPointer<AppState> self, TaskPtr t
     const PromptGenerationResult &prompt = generated.value();
     Log::promptGen().info("OK — model=%1 in=%2 out=%3 prompt.count=%4", Log::pub(prompt.usage.model),
                           Log::pub(qint64(prompt.usage.inputTokens)), Log::pub(qint64(prompt.usage.outputTokens)),
-                          Log::pub(qint64(graphemeCount(prompt.prompt))));
+                          Log::pub(qint64(Text::graphemeCount(prompt.prompt))));
     RunCost::log(recording.duration, prompt.usage);
     if (!self || !self->isCurrentStage(task))
         co_return;
 
     self->setGeneratedPrompt(prompt.prompt);
-    self->setResultHadNoNarration(graphemeCount(transcript->text.trimmed()) < noNarrationCharacters);
+    self->setResultHadNoNarration(Text::graphemeCount(Text::trimmingWhitespaceAndNewlines(transcript->text)) < noNarrationCharacters);
     if (self->m_addRecentPrompt)
         self->m_addRecentPrompt(prompt.prompt);
     self->setState(RecordingState::done());

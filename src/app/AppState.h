@@ -6,6 +6,7 @@
 #include "pipeline/RecordingSessionHandle.h"
 #include "app/RecordingState.h"
 #include "app/RunServices.h"
+#include "common/Text.h"
 #include "pipeline/TemporaryFiles.h"
 #include "pipeline/SelectionRect.h"
 #include "app/PillState.h"
@@ -106,9 +107,8 @@ public:
     bool isRecordingActive() const { return m_state.isRecordingActive(); }
     bool canRetry() const;
     std::optional<PillState> pillState() const;
-    QString elapsedDisplay() const { return formatElapsed(m_elapsedSeconds); }
-    // "%d:%02d" of the whole seconds: 59.9 gives "0:59", 185 gives "3:05".
-    static QString formatElapsed(double seconds);
+    // "M:SS" of the whole seconds: 59.9 gives "0:59", 185 gives "3:05".
+    QString elapsedDisplay() const { return Text::minutesSeconds(m_elapsedSeconds); }
 
     // The pill toggles it.
     void setIsResultExpanded(bool expanded);
@@ -225,5 +225,5 @@ private:
     bool m_lastIsRecordingActive = false;
     bool m_lastCanRetry = false;
     std::optional<PillState> m_lastPillState;
-    QString m_lastElapsedDisplay = formatElapsed(0);
+    QString m_lastElapsedDisplay = Text::minutesSeconds(0);
 };

@@ -4,11 +4,11 @@
 
 #include "BuildInfo.h"
 #include "common/Log.h"
+#include "common/Text.h"
 #include "common/UserDefaults.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTextBoundaryFinder>
 
 #include <mutex>
 
@@ -40,35 +40,18 @@ LastEventBox &lastEventBox()
 
 UserDefaults &defaults() { return testDefaults ? *testDefaults : UserDefaults::standard(); }
 
-// Lengths count user-perceived characters, and a cut never splits one.
-qsizetype graphemeCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
-
-// The first `limit` characters when the text is longer, else none.
+// Lengths count user-perceived characters, and a cut never splits one: the first `limit`
+// characters when the text is longer, else none.
 std::optional<QString> cutIfLonger(const QString &text, qsizetype limit)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    qsizetype cutAt = 0;
-    qsizetype position;
-    while ((position = finder.toNextBoundary()) > 0) {
-        if (++count == limit)
-            cutAt = position;
-        if (count > limit)
-            return text.left(cutAt);
-    }
-    return std::nullopt;
+    if (Text::graphemeCount(text) <= limit)
+        return std::nullopt;
+    return Text::graphemePrefix(text, limit);
 }
 
 bool looksLikeToken(const QString &value)
 {
-    if (graphemeCount(value) <= maxPlainTokenLength)
+    if (Text::graphemeCount(value) <= maxPlainTokenLength)
         return false;
     for (char32_t c : value.toUcs4()) {
         const bool allowed = QChar::isLetterOrNumber(c) || c == U'_' || c == U'-';
@@ -206,7 +189,7 @@ bool isAllowedTag(const QString &key, const QString &value)
                                          QStringLiteral("networkReachable"), QStringLiteral("frameCount"),
                                          QStringLiteral("durationSecondsBucket")};
     return allowedKeys.contains(key) && !value.startsWith(secretKeyPrefix) && !looksLikeToken(value)
-        && graphemeCount(value) <= maxTagValueLength;
+        && Text::graphemeCount(value) <= maxTagValueLength;
 }
 
 std::optional<QString> lastEventID()

@@ -29,7 +29,7 @@ namespace {
 bool presentOnboardingAtLaunch = false;
 
 // Holds the keyring for as long as a read is under way.
-QCoro::Task<std::optional<QString>> readApiKey(std::shared_ptr<SecretStore> secrets)
+QCoro::Task<Result<std::optional<QString>, Error>> readApiKey(std::shared_ptr<SecretStore> secrets)
 {
     co_return co_await keychainApiKeySource(KeychainStore::forApiKey(*secrets))();
 }
@@ -49,7 +49,9 @@ LumkoApp::Services LumkoApp::servicesOver(PlatformServices platform, OpenAIClien
 
 LumkoApp::LumkoApp(Services services, QObject *parent)
     : QObject(parent), m_defaults(services.defaults ? *services.defaults : UserDefaults::standard()),
-      m_secrets(std::move(services.platform.secrets)), m_loginItems(std::move(services.platform.loginItems))
+      m_secrets(std::move(services.platform.secrets)), m_loginItems(std::move(services.platform.loginItems)),
+      m_compositing(std::move(services.platform.compositing)),
+      m_trayForeground(std::move(services.platform.trayForeground))
 {
     // The order is fixed: later objects use earlier ones.
     m_appState = std::make_unique<AppState>(std::move(services.makeSession), std::move(services.run));
@@ -61,12 +63,12 @@ LumkoApp::LumkoApp(Services services, QObject *parent)
     m_recentPrompts = std::make_unique<RecentPromptStore>(services.recentPromptsFile);
     // The flag starts from the system's record of the login item.
     m_launchAtLogin = std::make_unique<LaunchAtLoginController>(*m_loginItems);
-    m_pillController = std::make_unique<PillWindowController>(*m_appState);
+    m_pillController = std::make_unique<PillWindowController>(*m_appState, m_compositing.get());
 
     AppStateLinks::linkPermissions(*m_appState, m_permissions.get());
     AppStateLinks::linkHistory(*m_appState, m_recentPrompts.get());
 
-    m_recordingFocusController = std::make_unique<RecordingFocusWindowController>(*m_appState);
+    m_recordingFocusController = std::make_unique<RecordingFocusWindowController>(*m_appState, m_compositing.get());
     m_recordingFocusController->startObservingAppState();
 
     presentOnboardingAtLaunch = !m_onboarding->hasCompletedOnboarding();
@@ -77,7 +79,8 @@ LumkoApp::LumkoApp(Services services, QObject *parent)
 
     if (services.showTrayIcon) {
         MenuBarPanelView::Actions actions{[this] { openSettings(); }, [] { QCoreApplication::quit(); }};
-        m_menuBarExtra = std::make_unique<MenuBarExtra>(*m_appState, *m_recentPrompts, updater(), std::move(actions));
+        m_menuBarExtra = std::make_unique<MenuBarExtra>(*m_appState, *m_recentPrompts, updater(), std::move(actions),
+                                                        m_compositing.get(), m_trayForeground);
     }
 }
 

@@ -89,6 +89,8 @@ private:
     UserDefaults &m_defaults;
     std::shared_ptr<SecretStore> m_secrets;
     std::unique_ptr<LoginItemService> m_loginItems;
+    std::shared_ptr<DesktopCompositing> m_compositing;
+    TrayColors::ForegroundSource m_trayForeground;
     std::unique_ptr<AppState> m_appState;
     std::unique_ptr<PreferencesStore> m_preferences;
     std::unique_ptr<PermissionsManager> m_permissions;

@@ -2,6 +2,10 @@
 
 #include <QTextBoundaryFinder>
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 namespace {
 template <typename Predicate>
 QString trimmed(const QString &text, Predicate inSet)
@@ -64,4 +68,13 @@ QString Text::graphemePrefix(const QString &text, qsizetype count)
         end = next;
     }
     return text.left(end);
+}
+
+QString Text::minutesSeconds(double seconds)
+{
+    const double t = seconds >= 0 ? seconds : 0; // NaN compares false and gives 0 as well
+    // 2^63 as a double; anything at or above it does not fit a signed 64-bit count.
+    constexpr double limit = 9223372036854775808.0;
+    const std::int64_t whole = t >= limit ? std::numeric_limits<std::int64_t>::max() : std::int64_t(std::trunc(t));
+    return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
 }

@@ -21,4 +21,9 @@ qsizetype graphemeCount(const QString &text);
 // The first `count` grapheme clusters (the whole text when it has fewer).
 QString graphemePrefix(const QString &text, qsizetype count);
 
+// A time in whole minutes and seconds, "M:SS" (no leading zeros on the minutes): the seconds are
+// truncated toward zero, so 59.99 gives "0:59" and 3725 gives "62:05". Negative times and NaN give
+// "0:00"; times beyond what 64-bit whole seconds hold are clamped to that range.
+QString minutesSeconds(double seconds);
+
 } // namespace Text

@@ -3,6 +3,7 @@
 #include "common/Async.h"
 #include "BuildInfo.h"
 #include "pipeline/NetworkErrorMapping.h"
+#include "common/Text.h"
 #include "pipeline/ServiceText.h"
 
 #include <QCoreApplication>
@@ -49,7 +50,7 @@ bool isSafeTarget(const QUrl &url)
 // A key fit for an "Authorization" header: trimmed, not empty, no control characters.
 std::optional<QString> usableKey(const QString &key)
 {
-    QString trimmed = ServiceText::trimmedWhitespaceAndNewlines(key);
+    QString trimmed = Text::trimmingWhitespaceAndNewlines(key);
     if (trimmed.isEmpty() || ServiceText::hasControlCharacters(trimmed))
         return std::nullopt;
     return trimmed;

@@ -3,7 +3,7 @@
 #include "pipeline/FileBytes.h"
 #include "pipeline/JsonFields.h"
 #include "pipeline/ServiceAnswer.h"
-#include "pipeline/ServiceText.h"
+#include "common/Text.h"
 
 #include <QFileInfo>
 #include <QUuid>
@@ -92,7 +92,7 @@ Result<Transcript, Error> OpenAITranscriptionService::decodeAnswer(const QByteAr
         const auto segmentText = JsonFields::requiredString(*segment, QStringLiteral("text"));
         if (!segmentText)
             return fail(segmentText.error());
-        transcript.segments.append({*start, *end, ServiceText::trimmedWhitespaceAndNewlines(*segmentText)});
+        transcript.segments.append({*start, *end, Text::trimmingWhitespaceAndNewlines(*segmentText)});
     }
     return transcript;
 }

@@ -14,6 +14,5 @@ QList<TimelineItem> buildTimeline(const QList<TimelineItem::Frame> &frames, cons
 // True when a goes before b (used with a stable sort).
 bool timelineOrder(const TimelineItem &a, const TimelineItem &b);
 
-// Whole seconds as "M:SS" ("2:05", "62:05"); negative and NaN give "0:00". Times beyond what
-// 64-bit whole seconds hold (never recorded) are clamped to that range.
+// The time inside labels, "M:SS" as Text::minutesSeconds gives it ("2:05"; negative gives "0:00").
 QString formatTimestamp(double seconds);

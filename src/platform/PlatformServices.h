@@ -2,10 +2,12 @@
 
 #include "platform/AppWindows.h"
 #include "platform/CapturePlatform.h"
+#include "platform/DesktopCompositing.h"
 #include "platform/LoginItemService.h"
 #include "platform/MovieMedia.h"
 #include "platform/PermissionBackend.h"
 #include "platform/SecretStore.h"
+#include "platform/TrayColors.h"
 
 #include <memory>
 
@@ -20,4 +22,8 @@ struct PlatformServices
     std::unique_ptr<PermissionBackend> permissions;
     std::unique_ptr<AppWindows> windows;
     std::unique_ptr<LoginItemService> loginItems;
+    // None: a desktop that always composites.
+    std::shared_ptr<DesktopCompositing> compositing;
+    // None: the tray says nothing of its colours.
+    TrayColors::ForegroundSource trayForeground;
 };

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 CapsuleButton::CapsuleButton(const Look &look, SystemSymbol::Name symbol, const QString &title, QColor fill, QColor foreground, QWidget *parent)
@@ -47,13 +48,58 @@ void CapsuleButton::setForeground(const QColor &foreground)
     update();
 }
 
+void CapsuleButton::crossfadeTo(SystemSymbol::Name symbol, const QString &title)
+{
+    if (symbol == m_symbol && title == text())
+        return;
+    m_outgoing = Label{m_symbol, text()};
+    m_crossfade = 0.0;
+    m_symbol = symbol;
+    setText(title);
+    updateGeometry();
+    update();
+}
+
+void CapsuleButton::setCrossfadeProgress(qreal progress)
+{
+    if (!m_outgoing)
+        return;
+    m_crossfade = std::clamp(progress, 0.0, 1.0);
+    if (m_crossfade >= 1.0)
+        m_outgoing.reset();
+    updateGeometry();
+    update();
+}
+
+qreal CapsuleButton::labelWidth(const Label &label) const
+{
+    return SystemSymbol::size(label.symbol, m_look.symbolSize).width() + m_look.spacing + QFontMetricsF(font()).horizontalAdvance(label.title);
+}
+
 QSize CapsuleButton::sizeHint() const
 {
     const QFontMetricsF fm(font());
     const QSizeF symbol = SystemSymbol::size(m_symbol, m_look.symbolSize);
-    const qreal w = m_look.paddingX * 2 + symbol.width() + m_look.spacing + fm.horizontalAdvance(text());
+    qreal content = labelWidth({m_symbol, text()});
+    if (m_outgoing)
+        content = labelWidth(*m_outgoing) + (content - labelWidth(*m_outgoing)) * m_crossfade;
+    const qreal w = m_look.paddingX * 2 + content;
     const qreal h = m_look.paddingY * 2 + std::max(symbol.height(), fm.height());
     return {static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(h))};
+}
+
+void CapsuleButton::paintLabel(QPainter &painter, const Label &label, qreal opacity) const
+{
+    const QRectF r(rect());
+    const QSizeF symbol = SystemSymbol::size(label.symbol, m_look.symbolSize);
+    const qreal x = (r.width() - labelWidth(label)) / 2.0;
+    painter.setOpacity(opacity);
+    SystemSymbol::paint(painter, label.symbol, QRectF(x, (r.height() - symbol.height()) / 2.0, symbol.width(), symbol.height()),
+                        m_look.symbolSize, m_look.symbolWeight, m_foreground);
+    painter.setFont(font());
+    painter.setPen(m_foreground);
+    const qreal textX = x + symbol.width() + m_look.spacing;
+    painter.drawText(QRectF(textX, 0, r.width() - textX, r.height()), Qt::AlignLeft | Qt::AlignVCenter, label.title);
 }
 
 void CapsuleButton::paintEvent(QPaintEvent *)
@@ -64,15 +110,7 @@ void CapsuleButton::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_fill);
     painter.drawRoundedRect(r, r.height() / 2.0, r.height() / 2.0);
-
-    const QFontMetricsF fm(font());
-    const QSizeF symbol = SystemSymbol::size(m_symbol, m_look.symbolSize);
-    const qreal contentWidth = symbol.width() + m_look.spacing + fm.horizontalAdvance(text());
-    const qreal x = (r.width() - contentWidth) / 2.0;
-    SystemSymbol::paint(painter, m_symbol, QRectF(x, (r.height() - symbol.height()) / 2.0, symbol.width(), symbol.height()),
-                        m_look.symbolSize, m_look.symbolWeight, m_foreground);
-    painter.setFont(font());
-    painter.setPen(m_foreground);
-    const qreal textX = x + symbol.width() + m_look.spacing;
-    painter.drawText(QRectF(textX, 0, r.width() - textX, r.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    if (m_outgoing)
+        paintLabel(painter, *m_outgoing, 1.0 - m_crossfade);
+    paintLabel(painter, {m_symbol, text()}, m_outgoing ? m_crossfade : 1.0);
 }

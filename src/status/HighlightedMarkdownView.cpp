@@ -66,20 +66,33 @@ void HighlightedMarkdownView::rebuild()
     QTextCharFormat body;
     body.setFont(UiFont::monospaced(12));
     body.setForeground(Palette::textPrimary());
-    QTextCursor cursor(doc);
-    cursor.setCharFormat(body);
-    cursor.insertText(m_markdown, body);
-
     QTextCharFormat heading;
     heading.setFont(UiFont::monospaced(12, QFont::Bold));
     heading.setForeground(Palette::white());
     QTextCharFormat number;
     number.setFont(UiFont::monospaced(12, QFont::DemiBold));
     number.setForeground(Palette::amber());
-    for (const MarkdownHighlight &h : MarkdownHighlighting::highlights(m_markdown)) {
-        cursor.setPosition(static_cast<int>(h.start));
-        cursor.setPosition(static_cast<int>(h.start + h.length), QTextCursor::KeepAnchor);
-        cursor.mergeCharFormat(h.kind == MarkdownHighlight::Kind::headingMarker ? heading : number);
+
+    // Inserted line by line: the document turns "\r\n" into one block break of its own, so offsets
+    // in the raw text would drift by one per CRLF line end.
+    QTextCursor cursor(doc);
+    cursor.setCharFormat(body);
+    const QStringList lines = m_markdown.split(QLatin1Char('\n'), Qt::KeepEmptyParts);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString line = lines[i];
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1); // the CR of a CRLF line end
+        if (i > 0)
+            cursor.insertBlock();
+        const int lineStart = cursor.position();
+        cursor.insertText(line, body);
+        for (const MarkdownHighlight &h : MarkdownHighlighting::highlights(line)) {
+            QTextCursor range(doc);
+            range.setPosition(lineStart + static_cast<int>(h.start));
+            range.setPosition(lineStart + static_cast<int>(h.start + h.length), QTextCursor::KeepAnchor);
+            range.mergeCharFormat(h.kind == MarkdownHighlight::Kind::headingMarker ? heading : number);
+        }
+        cursor.movePosition(QTextCursor::End);
     }
     moveCursor(QTextCursor::Start);
 }

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "common/Log.h"
+#include "platform/TrayColors.h"
 #include "status/MenuBarIconView.h"
 #include "status/PanelPlacement.h"
 #include "status/PulsingDot.h"
@@ -15,9 +16,11 @@
 #include <QTimer>
 
 MenuBarExtra::MenuBarExtra(AppState &appState, RecentPromptStore &recentPrompts, UpdaterViewModel &updater,
-                           MenuBarPanelView::Actions actions, QObject *parent)
-    : QObject(parent), m_appState(appState),
-      m_panel(std::make_unique<MenuBarPanelView>(appState, recentPrompts, updater, std::move(actions))),
+                           MenuBarPanelView::Actions actions, const DesktopCompositing *compositing,
+                           TrayColors::ForegroundSource trayForeground, QObject *parent)
+    : QObject(parent), m_appState(appState), m_trayForeground(std::move(trayForeground)),
+      m_panel(std::make_unique<MenuBarPanelView>(appState, recentPrompts, updater, std::move(actions), false, nullptr,
+                                                 compositing)),
       m_tray(std::make_unique<QSystemTrayIcon>()), m_pulseTimer(new QTimer(this))
 {
     m_panel->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
@@ -38,6 +41,20 @@ MenuBarExtra::MenuBarExtra(AppState &appState, RecentPromptStore &recentPrompts,
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         Log::ui().notice("no system tray — the tray icon waits for a tray host");
     m_tray->show();
+    // The tray host embeds the icon a moment after it is shown; only then can the panel's
+    // colour around it be seen.
+    auto *retint = new QTimer(this);
+    retint->setInterval(kRetintMs);
+    connect(retint, &QTimer::timeout, this, [this, retint] {
+        // Until it is embedded the icon reports no size, or the origin.
+        const QRect icon = m_tray->geometry();
+        if ((icon.isEmpty() || icon.topLeft() == QPoint(0, 0)) && ++m_tintRetries < kRetintAttempts)
+            return;
+        retint->deleteLater();
+        if (!m_recording)
+            updateIcon();
+    });
+    retint->start();
 }
 
 MenuBarExtra::~MenuBarExtra() = default;
@@ -55,13 +72,29 @@ void MenuBarExtra::updateIcon()
         }
     }
     const qreal dotOpacity = recording ? PulsingDot::opacityAt(m_pulseClock.elapsed()) : 1.0;
-    // The idle logo is a template: drawn in the desktop's text colour, like other tray icons.
-    const QColor tint = QGuiApplication::palette().color(QPalette::WindowText);
+    // The idle logo is a template: drawn in the tray's colour, like other tray icons.
+    if (!recording)
+        m_idleTint = chooseIdleTint();
+    const QColor tint = m_idleTint;
     QIcon icon;
     for (const qreal ratio : {1.0, 2.0})
         icon.addPixmap(QPixmap::fromImage(MenuBarIconView::trayImage(recording, dotOpacity, tint, ratio)));
     icon.setIsMask(!recording);
     m_tray->setIcon(icon);
+}
+
+QColor MenuBarExtra::chooseIdleTint() const
+{
+    std::optional<QColor> background;
+    const QRect icon = m_tray->geometry();
+    if (QScreen *screen = icon.isEmpty() ? nullptr : QGuiApplication::screenAt(icon.center())) {
+        const QPoint at = icon.topLeft() - screen->geometry().topLeft();
+        background = MenuBarIconView::panelBackground(screen->grabWindow(0, at.x(), at.y(), icon.width(), icon.height()).toImage());
+    }
+    std::optional<QColor> trayForeground;
+    if (const std::optional<TrayColor> asked = m_trayForeground ? m_trayForeground() : std::nullopt)
+        trayForeground = QColor::fromRgba64(asked->red, asked->green, asked->blue);
+    return MenuBarIconView::templateTint(trayForeground, background, QGuiApplication::palette().color(QPalette::WindowText));
 }
 
 void MenuBarExtra::togglePanel()

@@ -87,6 +87,38 @@ QImage trayImage(bool isRecording, qreal dotOpacity, const QColor &templateTint,
     return canvas;
 }
 
+QColor templateTint(const std::optional<QColor> &trayForeground, const std::optional<QColor> &panelBackground,
+                    const QColor &fallback)
+{
+    if (trayForeground)
+        return *trayForeground;
+    if (!panelBackground)
+        return fallback;
+    // Relative luminance of sRGB; the contrast ratios with white and with black meet at about 0.18.
+    const auto linear = [](qreal c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const qreal luminance = 0.2126 * linear(panelBackground->redF()) + 0.7152 * linear(panelBackground->greenF())
+        + 0.0722 * linear(panelBackground->blueF());
+    const qreal againstWhite = 1.05 / (luminance + 0.05);
+    const qreal againstBlack = (luminance + 0.05) / 0.05;
+    return againstWhite >= againstBlack ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+std::optional<QColor> panelBackground(const QImage &iconArea)
+{
+    if (iconArea.isNull() || iconArea.width() < 1 || iconArea.height() < 1)
+        return std::nullopt;
+    const int right = iconArea.width() - 1;
+    const int bottom = iconArea.height() - 1;
+    qreal r = 0, g = 0, b = 0;
+    for (const QPoint corner : {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom), QPoint(right, bottom)}) {
+        const QColor c = iconArea.pixelColor(corner);
+        r += c.redF() / 4;
+        g += c.greenF() / 4;
+        b += c.blueF() / 4;
+    }
+    return QColor::fromRgbF(float(r), float(g), float(b));
+}
+
 QImage tintedLogo(const QColor &color, qreal size, qreal devicePixelRatio, const QString &logoPath)
 {
     QImage logo = renderLogo(size, devicePixelRatio, logoPath);

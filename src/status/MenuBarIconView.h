@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QString>
 
+#include <optional>
+
 // The tray icon's pictures: the product logo, turned recording red while a recording is active,
 // with a small pulsing red dot at its lower right corner. Idle, the logo is a "template": a shape
 // whose colour the tray decides (we tint it with the tint the caller passes).
@@ -35,6 +37,15 @@ IconImage makeIconImage(bool isRecording, qreal devicePixelRatio = 1.0, const QS
 // still shows the dot.
 QImage trayImage(bool isRecording, qreal dotOpacity, const QColor &templateTint, qreal devicePixelRatio = 1.0,
                  const QString &logoPath = logoResource);
+
+// The idle (template) logo's colour: the tray's own foreground where the tray sets one; else white
+// or black, whichever contrasts more with the panel's background; else `fallback`.
+QColor templateTint(const std::optional<QColor> &trayForeground, const std::optional<QColor> &panelBackground,
+                    const QColor &fallback);
+
+// The panel's colour behind the icon, from a picture of the icon's place on screen: the icon
+// leaves its corners transparent, so they show the panel. None for an empty picture.
+std::optional<QColor> panelBackground(const QImage &iconArea);
 
 // The logo drawn in one colour into `size` logical pixels (the panel header's tile); null when
 // the logo is missing.

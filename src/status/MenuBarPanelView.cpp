@@ -9,13 +9,17 @@
 #include "status/PanelDivider.h"
 #include "status/PasteLastPromptRow.h"
 #include "status/RecordingRowModel.h"
+#include "status/WindowShape.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
 
 MenuBarPanelView::MenuBarPanelView(AppState &appState, RecentPromptStore &recentPrompts, UpdaterViewModel &updater,
-                                   Actions actions, bool highlightRecentPrompts, QWidget *parent)
-    : QWidget(parent), m_appState(appState), m_actions(std::move(actions))
+                                   Actions actions, bool highlightRecentPrompts, QWidget *parent,
+                                   const DesktopCompositing *compositing)
+    : QWidget(parent), m_appState(appState), m_actions(std::move(actions)),
+      m_shape(new WindowShape(*this, [this] { return ContinuousRoundedRect::path(QRectF(rect()), kCornerRadius); },
+                              compositing))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedWidth(kWidth);
@@ -113,13 +117,23 @@ void MenuBarPanelView::closeMenuBarPanel()
     window()->hide();
 }
 
+bool MenuBarPanelView::isComposited() const
+{
+    return m_shape->isComposited();
+}
+
 void MenuBarPanelView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const QPainterPath shape = ContinuousRoundedRect::path(frame, kCornerRadius);
-    painter.fillPath(shape, Palette::windowBackground());
+    // Cut to the outline without a compositor: fill all of it, so no transparent (black) rim is
+    // left between the outline and the smoothed edge.
+    if (!m_shape->isComposited())
+        painter.fillRect(rect(), Palette::windowBackground());
+    else
+        painter.fillPath(shape, Palette::windowBackground());
     painter.setPen(QPen(Palette::hairline(), 1.0));
     painter.drawPath(shape);
 }

@@ -12,6 +12,8 @@ class MenuRow;
 class PasteLastPromptRow;
 class RecentPromptStore;
 class UpdaterViewModel;
+class DesktopCompositing;
+class WindowShape;
 
 // The tray panel: a 260 px column with the header, "Open Lumko", the update row, the paste row,
 // "Recent Prompts", the recording row, the microphone and hot-key rows, help and feedback,
@@ -42,8 +44,10 @@ public:
     static inline const QString quitLabel = QStringLiteral("Quit Lumko");
     static inline const QString quitHint = QStringLiteral("Ctrl+Q");
 
+    // `compositing`: the desktop's, which must outlive the panel; none means always composited.
     MenuBarPanelView(AppState &appState, RecentPromptStore &recentPrompts, UpdaterViewModel &updater, Actions actions,
-                     bool highlightRecentPrompts = false, QWidget *parent = nullptr);
+                     bool highlightRecentPrompts = false, QWidget *parent = nullptr,
+                     const DesktopCompositing *compositing = nullptr);
 
     MenuRow *recordingRow() const { return m_recordingRow; }
     PasteLastPromptRow *pasteLastPromptRow() const { return m_pasteRow; }
@@ -56,6 +60,8 @@ public:
     void quit();
     // Hides the panel's window.
     void closeMenuBarPanel();
+    // Without a compositor the panel is cut to its rounded outline.
+    bool isComposited() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -70,4 +76,5 @@ private:
     MenuRow *m_recordingRow = nullptr;
     PasteLastPromptRow *m_pasteRow = nullptr;
     CheckForUpdatesView *m_updateRow = nullptr;
+    WindowShape *m_shape;
 };

@@ -13,5 +13,7 @@ PanelDivider::PanelDivider(QWidget *parent) : QWidget(parent)
 void PanelDivider::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(QRect(0, kPadding, width(), 1), Palette::hairline());
+    const QRect line(0, kPadding, width(), 1);
+    painter.fillRect(line, standardLine());
+    painter.fillRect(line, Palette::hairline());
 }

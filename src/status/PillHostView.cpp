@@ -1,26 +1,36 @@
 #include "status/PillHostView.h"
 
 #include "app/AppState.h"
-#include "platform/DesktopCompositing.h"
 #include "status/ContinuousRoundedRect.h"
 #include "status/Easing.h"
 #include "status/PillView.h"
 #include "status/PillViewModel.h"
+#include "status/Palette.h"
+#include "status/PillFrame.h"
 #include "status/ScaleEffect.h"
+#include "status/WindowShape.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTimer>
 #include <QVariantAnimation>
 
-PillHostView::PillHostView(PillViewModel &viewModel, AppState &appState)
+#include <algorithm>
+#include <cmath>
+
+PillHostView::PillHostView(PillViewModel &viewModel, AppState &appState, const DesktopCompositing *compositing)
     // Outside the window manager's stacking (like a notification): above the focus overlay and
     // above full-screen windows, on every desktop, never focused.
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::BypassWindowManagerHint
                            | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint),
       m_viewModel(viewModel), m_appState(appState), m_pill(new PillView(viewModel.pillState(), this)),
-      m_scale(new ScaleEffect(this)), m_scaleAnimation(new QVariantAnimation(this)), m_sizeAnimation(new QVariantAnimation(this))
+      m_scale(new ScaleEffect(this)),
+      m_shape(new WindowShape(
+          *this, [this] { return ContinuousRoundedRect::path(QRectF(m_pill->geometry()), m_pill->cornerRadius()); },
+          compositing)),
+      m_scaleAnimation(new QVariantAnimation(this)), m_sizeAnimation(new QVariantAnimation(this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -52,12 +62,17 @@ PillHostView::PillHostView(PillViewModel &viewModel, AppState &appState)
     m_scale->setEnabled(false);
 
     // The animation's value is the time in milliseconds; the spring turns it into progress.
-    m_sizeAnimation->setStartValue(0);
+    m_sizeAnimation->setStartValue(0.0); // a double, like the end value: mixed types do not interpolate
     connect(m_sizeAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &ms) {
         const qreal t = m_spring.valueAt(ms.toReal() / 1000.0);
+        m_pill->setTransitionRadius(m_radiusFrom + (m_radiusTo - m_radiusFrom) * t);
         setContentSize(m_sizeFrom + (m_sizeTo - m_sizeFrom) * t);
     });
-    connect(m_sizeAnimation, &QVariantAnimation::finished, this, [this] { setContentSize(m_sizeTo); });
+    connect(m_sizeAnimation, &QVariantAnimation::finished, this, [this] {
+        m_pill->setTransitionRadius(std::nullopt);
+        setContentSize(m_sizeTo);
+        emit contentSettled();
+    });
 
     m_contentSize = m_pill->sizeHint();
     resize(sizeHint());
@@ -68,36 +83,45 @@ bool PillHostView::isContentAnimating() const
     return m_sizeAnimation->state() == QAbstractAnimation::Running;
 }
 
-void PillHostView::showEvent(QShowEvent *event)
+QSize PillHostView::transitionExtent() const
 {
-    m_composited = DesktopCompositing::isActive();
-    updateShape();
-    QWidget::showEvent(event);
+    if (!isContentAnimating())
+        return m_contentSize.toSize();
+    const qreal swing = m_spring.overshoot();
+    const auto extent = [swing](qreal from, qreal to) {
+        return static_cast<int>(std::ceil(std::max(from, to) + std::abs(to - from) * swing));
+    };
+    return {extent(m_sizeFrom.width(), m_sizeTo.width()), extent(m_sizeFrom.height(), m_sizeTo.height())};
 }
 
-void PillHostView::updateShape()
+bool PillHostView::isComposited() const
 {
-    // Without a compositor the window cannot be translucent: its shape cuts the round corners.
-    if (m_composited) {
-        if (!mask().isEmpty())
-            clearMask();
-        return;
-    }
-    const QPainterPath outline = ContinuousRoundedRect::path(QRectF(m_pill->geometry()), m_pill->cornerRadius());
-    setMask(QRegion(outline.toFillPolygon().toPolygon()));
+    return m_shape->isComposited();
+}
+
+void PillHostView::paintEvent(QPaintEvent *)
+{
+    // Cut to the outline without a compositor: the pill's smoothed edge then blends with its own
+    // fill instead of with black.
+    if (!m_shape->isComposited())
+        QPainter(this).fillRect(m_pill->geometry(), Palette::surface());
 }
 
 void PillHostView::showState()
 {
-    m_composited = DesktopCompositing::isActive();
     const QSizeF from = m_contentSize;
+    const qreal radiusFrom = m_pill->cornerRadius();
     m_pill->setState(m_viewModel.pillState());
     const QSizeF to = m_pill->sizeHint();
     m_sizeAnimation->stop();
+    m_pill->setTransitionRadius(std::nullopt);
     if (!m_pendingSpring || from == to) {
         setContentSize(to);
         return;
     }
+    m_radiusFrom = radiusFrom;
+    m_radiusTo = PillFrame::cornerRadius(m_viewModel.pillState().kind, to.height());
+    m_pill->setTransitionRadius(m_radiusFrom);
     m_spring = *m_pendingSpring;
     m_sizeFrom = from;
     m_sizeTo = to;
@@ -117,7 +141,8 @@ void PillHostView::layoutPill()
 {
     const QSize size = m_contentSize.toSize();
     m_pill->setGeometry(QRect(QPoint((width() - size.width()) / 2, 0), size));
-    updateShape();
+    m_shape->update();
+    update();
 }
 
 bool PillHostView::event(QEvent *event)

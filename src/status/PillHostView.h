@@ -12,6 +12,8 @@ class PillView;
 class PillViewModel;
 class QVariantAnimation;
 class ScaleEffect;
+class DesktopCompositing;
+class WindowShape;
 
 // The pill window's root: a frameless, always-on-top, non-activating, translucent window holding
 // the PillView for the view model's state, with the result data and level meter read from the
@@ -25,16 +27,25 @@ public:
     static constexpr int kFlashUpMs = 100;
     static constexpr qreal kFlashScale = 0.96;
 
-    PillHostView(PillViewModel &viewModel, AppState &appState);
+    PillHostView(PillViewModel &viewModel, AppState &appState, const DesktopCompositing *compositing = nullptr);
 
     PillView *pillView() const { return m_pill; }
     // The spring for the next change of state (none: the pill takes its new size at once).
     void setContentSpring(std::optional<Spring> spring) { m_pendingSpring = spring; }
     bool isContentAnimating() const;
+    // The largest size the pill takes until its present spring settles (its size when at rest).
+    QSize transitionExtent() const;
+    // Without a compositor the window is cut to the pill's outline.
+    bool isComposited() const;
     qreal flashScale() const;
 
     QSize sizeHint() const override;
 
+signals:
+    // The pill's frame has come to rest at its new size after a spring.
+    void contentSettled();
+
+public:
     // The buttons' effects.
     void copyPrompt();
     void toggleExpand();
@@ -42,7 +53,7 @@ public:
 
 protected:
     bool event(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -52,7 +63,6 @@ private:
     void showState();
     void setContentSize(const QSizeF &size);
     void layoutPill();
-    void updateShape();
     void startFlash();
     void animateScale(qreal target, int durationMs, const QEasingCurve &curve);
 
@@ -60,14 +70,17 @@ private:
     AppState &m_appState;
     PillView *m_pill;
     ScaleEffect *m_scale;
+    WindowShape *m_shape;
     QVariantAnimation *m_scaleAnimation;
     // The pill is centred at the top of the window at its own (possibly animated) size.
     QSizeF m_contentSize;
     QSizeF m_sizeFrom;
     QSizeF m_sizeTo;
+    // The corner radius follows the frame: from the shown one to the new state's.
+    qreal m_radiusFrom = 0;
+    qreal m_radiusTo = 0;
     Spring m_spring;
     std::optional<Spring> m_pendingSpring;
     QVariantAnimation *m_sizeAnimation;
     std::optional<QPoint> m_dragOffset;
-    bool m_composited = true;
 };

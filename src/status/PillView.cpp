@@ -157,7 +157,16 @@ QSize PillView::sizeHint() const
 
 qreal PillView::cornerRadius() const
 {
-    return PillFrame::cornerRadius(m_state.kind, height());
+    return m_transitionRadius.value_or(PillFrame::cornerRadius(m_state.kind, height()));
+}
+
+void PillView::setTransitionRadius(std::optional<qreal> radius)
+{
+    if (radius == m_transitionRadius)
+        return;
+    m_transitionRadius = radius;
+    m_border->setRadius(cornerRadius());
+    update();
 }
 
 void PillView::resizeEvent(QResizeEvent *event)
@@ -183,7 +192,8 @@ void PillView::layoutContent()
     m_border->setRadius(cornerRadius());
     if (!m_content)
         return;
-    // Content that needs more than the frame stays centred and overflows both ends evenly.
+    // Content is laid out at the frame's width (so a growing frame carries its header along), but
+    // content that cannot shrink that far stays centred and overflows both ends evenly.
     const int contentWidth = std::max(width(), m_content->minimumSizeHint().width());
     m_content->setGeometry((width() - contentWidth) / 2, 0, contentWidth, height());
 }

@@ -26,7 +26,10 @@ public:
 
     const PillState &state() const { return m_state; }
     QWidget *content() const { return m_content; }
+    // The state's radius at the present height, or the radius a transition has set.
     qreal cornerRadius() const;
+    // A transition's radius in place of the state's (none: the state's again).
+    void setTransitionRadius(std::optional<qreal> radius);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -55,5 +58,6 @@ private:
     bool m_noNarration = false;
     std::optional<QList<qreal>> m_levels;
     QWidget *m_content = nullptr;
+    std::optional<qreal> m_transitionRadius;
     PillBorder *m_border;
 };

@@ -25,8 +25,8 @@ Spring PillWindowController::springFor(const PillState &from, const PillState &t
     return {0.16, 0.85};
 }
 
-PillWindowController::PillWindowController(AppState &appState, QObject *parent)
-    : QObject(parent), m_appState(appState), m_viewModel(new PillViewModel(this))
+PillWindowController::PillWindowController(AppState &appState, const DesktopCompositing *compositing, QObject *parent)
+    : QObject(parent), m_appState(appState), m_compositing(compositing), m_viewModel(new PillViewModel(this))
 {
     startObservingAppState();
 }
@@ -41,10 +41,46 @@ PillWindowController::~PillWindowController()
     delete m_window.data();
 }
 
+bool PillWindowController::reads(RecordingState::Kind kind, Read read)
+{
+    using Kind = RecordingState::Kind;
+    switch (read) {
+    case Read::state: return true;
+    case Read::elapsed: return kind == Kind::recording || kind == Kind::wrappingUp || kind == Kind::autoStopped;
+    case Read::stageLabel: return kind == Kind::processing;
+    case Read::expanded: return kind == Kind::done;
+    case Read::retryData: return kind == Kind::failed;
+    }
+    return false;
+}
+
 void PillWindowController::startObservingAppState()
 {
-    connect(&m_appState, &AppState::pillStateChanged, this, [this] { apply(m_appState.pillState()); });
-    apply(m_appState.pillState());
+    const auto wakeOn = [this](auto signal, Read read) {
+        connect(&m_appState, signal, this, [this, read] {
+            if (reads(m_trackedKind, read))
+                pass();
+        });
+    };
+    wakeOn(&AppState::stateChanged, Read::state);
+    wakeOn(&AppState::elapsedSecondsChanged, Read::elapsed);
+    wakeOn(&AppState::processingStageLabelChanged, Read::stageLabel);
+    wakeOn(&AppState::isResultExpandedChanged, Read::expanded);
+    wakeOn(&AppState::processedRecordingChanged, Read::retryData);
+    wakeOn(&AppState::failureRetryAttemptsChanged, Read::retryData);
+    // Anything else the derived state comes to depend on still reaches the pill.
+    connect(&m_appState, &AppState::pillStateChanged, this, [this] {
+        if (m_appState.pillState() != m_lastApplied)
+            pass();
+    });
+    pass();
+}
+
+void PillWindowController::pass()
+{
+    m_lastApplied = m_appState.pillState();
+    apply(m_lastApplied);
+    m_trackedKind = m_appState.state().kind();
 }
 
 void PillWindowController::apply(const std::optional<PillState> &state)
@@ -72,12 +108,22 @@ void PillWindowController::makeWindowIfNeeded()
 {
     if (m_window)
         return;
-    m_window = new PillHostView(*m_viewModel, m_appState);
+    m_window = new PillHostView(*m_viewModel, m_appState, m_compositing);
     m_window->setObjectName(QStringLiteral("pillWindow"));
     FloatingWindowStack::add(m_window, FloatingWindowStack::Level::pill);
     m_geometryAnimation = new QPropertyAnimation(m_window, "geometry", m_window);
     m_geometryAnimation->setDuration(kRepositionMs);
     m_geometryAnimation->setEasingCurve(Easing::easeInOut());
+    connect(m_geometryAnimation, &QAbstractAnimation::finished, this, &PillWindowController::fitToPill);
+    connect(m_window, &PillHostView::contentSettled, this, &PillWindowController::fitToPill);
+}
+
+void PillWindowController::fitToPill()
+{
+    if (!m_window || !m_window->isVisible() || m_window->isContentAnimating()
+        || m_geometryAnimation->state() == QAbstractAnimation::Running)
+        return;
+    reposition(false);
 }
 
 void PillWindowController::reposition(bool animated)
@@ -85,7 +131,20 @@ void PillWindowController::reposition(bool animated)
     QScreen *screen = ScreenInfo::mainScreen();
     if (!m_window || !screen)
         return;
-    const QRect frame = PillPlacement::frame(screen->availableGeometry(), m_window->sizeHint());
+    QSize size = m_window->sizeHint();
+    // While the pill springs between sizes the (transparent) window holds the larger of its size
+    // and the pill's new one at once, grown about its top centre, so the pill is never cut by the
+    // window's edge; it takes the pill's size when both have come to rest.
+    if (animated && m_window->isContentAnimating()) {
+        size = m_window->transitionExtent().expandedTo(m_window->size());
+        const QRect now = m_window->geometry();
+        if (size != now.size() && m_geometryAnimation->state() != QAbstractAnimation::Running)
+            m_window->setGeometry(QRect(QPoint(now.center().x() - size.width() / 2, now.top()), size));
+    }
+    const QRect frame = PillPlacement::frame(screen->availableGeometry(), size);
+    // Already gliding there (the loop wakes about ten times a second while recording).
+    if (animated && m_geometryAnimation->state() == QAbstractAnimation::Running && m_geometryAnimation->endValue() == frame)
+        return;
     m_geometryAnimation->stop();
     if (animated && frame != m_window->geometry()) {
         m_geometryAnimation->setStartValue(m_window->geometry());

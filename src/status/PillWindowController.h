@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/PillState.h"
+#include "app/RecordingState.h"
 #include "status/Spring.h"
 
 #include <QObject>
@@ -8,13 +9,16 @@
 
 #include <optional>
 
+class DesktopCompositing;
 class AppState;
 class PillHostView;
 class PillViewModel;
 class QPropertyAnimation;
 
-// Puts the pill on screen and keeps it in line with the application state: every change of the
-// derived pill state is applied (absent: the window is ordered out; present: the window is made
+// Puts the pill on screen and keeps it in line with the application state. Every change of a value
+// that the derived pill state reads in the present state (the recording state, and the elapsed
+// time, stage text, expanded flag or retry data) re-applies the derived state, even when it comes
+// out the same: a pill dragged away returns at the next wake-up. Applying a state (absent: the window is ordered out; present: the window is made
 // on first use, updated, sized to its content, centred 24 px below the top of the main screen's
 // available area and ordered front without taking the focus). The window is made by the first
 // present state and then kept for the life of the controller.
@@ -29,7 +33,9 @@ public:
     static Spring springFor(const PillState &from, const PillState &to);
 
     // Starts following `appState` at once.
-    explicit PillWindowController(AppState &appState, QObject *parent = nullptr);
+    // `compositing`: the desktop's, which must outlive the controller; none means always composited.
+    explicit PillWindowController(AppState &appState, const DesktopCompositing *compositing = nullptr,
+                                  QObject *parent = nullptr);
     ~PillWindowController() override;
 
     PillViewModel &viewModel() const { return *m_viewModel; }
@@ -45,10 +51,21 @@ public:
     void flash();
 
 private:
+    // What the application state's derived pill state reads, besides the recording state.
+    enum class Read { state, elapsed, stageLabel, expanded, retryData };
+    static bool reads(RecordingState::Kind kind, Read read);
+
     void startObservingAppState();
+    void pass();
+    // The window takes the pill's own size once neither the pill nor the window is moving.
+    void fitToPill();
 
     AppState &m_appState;
+    const DesktopCompositing *m_compositing;
     PillViewModel *m_viewModel;
     QPointer<PillHostView> m_window;
     QPropertyAnimation *m_geometryAnimation = nullptr;
+    // The recording state at the last pass: it decides which changes wake the loop.
+    RecordingState::Kind m_trackedKind = RecordingState::Kind::idle;
+    std::optional<PillState> m_lastApplied;
 };

@@ -5,39 +5,33 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 
-RecordingFocusView::RecordingFocusView()
+RecordingFocusView::RecordingFocusView(const DesktopCompositing *compositing)
     // Outside the window manager: a managed window would get a frame that takes the clicks, could
     // be kept off the panels and below full-screen windows, and would stay on one desktop.
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::BypassWindowManagerHint
-                           | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint),
-      m_compositingCheck(new QTimer(this))
+                           | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint)
+    , m_compositing(compositing)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setWindowTitle(QStringLiteral("Lumko recording focus"));
-    // A compositor may start or stop during a recording; nothing tells the window, so look.
-    m_compositingCheck->setInterval(kCompositingCheckMs);
-    connect(m_compositingCheck, &QTimer::timeout, this, [this] {
-        if (DesktopCompositing::isActive() != m_composited) {
-            updateShape();
-            update();
-        }
-    });
+    // A compositor may start or stop during a recording.
+    if (compositing) {
+        connect(compositing, &DesktopCompositing::activeChanged, this, [this](bool active) {
+            if (active != m_composited) {
+                updateShape();
+                update();
+            }
+        });
+    }
 }
 
 void RecordingFocusView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    m_compositingCheck->start();
-}
-
-void RecordingFocusView::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    m_compositingCheck->stop();
+    updateShape();
 }
 
 void RecordingFocusView::setCutout(const QRectF &cutout)
@@ -57,7 +51,7 @@ void RecordingFocusView::resizeEvent(QResizeEvent *event)
 
 void RecordingFocusView::updateShape()
 {
-    m_composited = DesktopCompositing::isActive();
+    m_composited = DesktopCompositing::isActive(m_compositing);
     setMask(RecordingFocusGeometry::shape(size(), m_cutout, m_composited));
 }
 

@@ -3,20 +3,20 @@
 #include <QRectF>
 #include <QWidget>
 
-class QTimer;
-
 // The recording focus overlay's window: black at half opacity over its whole area except the
 // cut-out over the recorded rectangle. Clicks pass through it, and the cut-out is not part of the
 // window at all (its shape leaves it out), so a capture never records the overlay there, with or
 // without a compositor. Without a compositor it dims by covering every other row in black.
+class DesktopCompositing;
+
 class RecordingFocusView : public QWidget
 {
     Q_OBJECT
 public:
     static constexpr qreal kDimOpacity = 0.5;
-    static constexpr int kCompositingCheckMs = 1000;
 
-    RecordingFocusView();
+    // No compositing service: a desktop that always composites.
+    explicit RecordingFocusView(const DesktopCompositing *compositing = nullptr);
 
     QRectF cutout() const { return m_cutout; }
     bool isComposited() const { return m_composited; }
@@ -27,12 +27,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
     void updateShape();
 
     QRectF m_cutout;
     bool m_composited = true;
-    QTimer *m_compositingCheck;
+    const DesktopCompositing *m_compositing;
 };

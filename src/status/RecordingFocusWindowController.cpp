@@ -10,8 +10,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-RecordingFocusWindowController::RecordingFocusWindowController(AppState &appState, QObject *parent)
-    : QObject(parent), m_appState(appState)
+RecordingFocusWindowController::RecordingFocusWindowController(AppState &appState,
+                                                               const DesktopCompositing *compositing, QObject *parent)
+    : QObject(parent), m_appState(appState), m_compositing(compositing)
 {
 }
 
@@ -67,7 +68,7 @@ void RecordingFocusWindowController::makeWindowIfNeeded()
 {
     if (m_window)
         return;
-    m_window = new RecordingFocusView;
+    m_window = new RecordingFocusView(m_compositing);
     m_window->setObjectName(QStringLiteral("recordingFocusWindow"));
     FloatingWindowStack::add(m_window, FloatingWindowStack::Level::floating);
 }

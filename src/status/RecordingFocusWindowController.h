@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 
+class DesktopCompositing;
 class AppState;
 class QScreen;
 class RecordingFocusView;
@@ -17,7 +18,9 @@ class RecordingFocusWindowController : public QObject
 {
     Q_OBJECT
 public:
-    explicit RecordingFocusWindowController(AppState &appState, QObject *parent = nullptr);
+    // `compositing`: the desktop's, which must outlive the controller; none means always composited.
+    explicit RecordingFocusWindowController(AppState &appState, const DesktopCompositing *compositing = nullptr,
+                                            QObject *parent = nullptr);
     ~RecordingFocusWindowController() override;
 
     // Starts following the application state (once, right after creation).
@@ -33,6 +36,7 @@ public:
 
 private:
     AppState &m_appState;
+    const DesktopCompositing *m_compositing;
     QPointer<RecordingFocusView> m_window;
     bool m_observing = false;
 };

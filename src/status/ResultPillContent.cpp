@@ -33,10 +33,8 @@ ResultPillContent::ResultPillContent(bool expanded, const QString &markdown, boo
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(makeHeader());
-    if (m_expanded) {
+    if (m_expanded)
         column->addWidget(makePromptBlock(markdown));
-        setFixedWidth(kExpandedWidth);
-    }
     applyNoNarration();
 
     // Restarting the timer on each press is the "cancel the pending reset, start a new one".
@@ -101,6 +99,8 @@ QWidget *ResultPillContent::makeHeader()
 QWidget *ResultPillContent::makePromptBlock(const QString &markdown)
 {
     auto *block = new QWidget(this);
+    // The block never widens the content: the pane overflows a frame that is still growing.
+    block->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto *centre = new QHBoxLayout(block);
     centre->setContentsMargins(20, 0, 20, 20);
     centre->setSpacing(0);
@@ -156,6 +156,14 @@ QWidget *ResultPillContent::makePromptBlock(const QString &markdown)
     return block;
 }
 
+QSize ResultPillContent::sizeHint() const
+{
+    QSize size = QWidget::sizeHint();
+    if (m_expanded)
+        size.setWidth(kExpandedWidth);
+    return size;
+}
+
 void ResultPillContent::setMarkdown(const QString &markdown)
 {
     if (m_markdownView)
@@ -200,9 +208,9 @@ void ResultPillContent::setDidCopy(bool didCopy)
     if (didCopy == m_didCopy)
         return;
     m_didCopy = didCopy;
-    // Symbol and title switch at once; the colours fade.
-    m_copy->setSymbol(didCopy ? SystemSymbol::Name::checkmark : SystemSymbol::Name::docOnDoc);
-    m_copy->setTitle(didCopy ? QStringLiteral("Copied") : QStringLiteral("Copy"));
+    // Colours, symbol and title change together: the label cross-fades as the colours fade.
+    m_copy->crossfadeTo(didCopy ? SystemSymbol::Name::checkmark : SystemSymbol::Name::docOnDoc,
+                        didCopy ? QStringLiteral("Copied") : QStringLiteral("Copy"));
     m_copyAnimation->stop();
     m_copyAnimation->setStartValue(m_copyProgress);
     m_copyAnimation->setEndValue(didCopy ? 1.0 : 0.0);
@@ -211,6 +219,10 @@ void ResultPillContent::setDidCopy(bool didCopy)
 
 void ResultPillContent::applyCopyLook(qreal progress)
 {
+    // How far this fade has come, whichever way it runs and wherever the last one stopped.
+    const qreal from = m_copyAnimation->startValue().toReal();
+    const qreal to = m_copyAnimation->endValue().toReal();
+    m_copy->setCrossfadeProgress(to == from ? 1.0 : (progress - from) / (to - from));
     m_copyProgress = progress;
     m_copy->setFill(Palette::mix(Palette::white(), Palette::green(), progress));
     m_copy->setForeground(Palette::mix(Palette::ink(), Palette::white(), progress));

@@ -39,6 +39,10 @@ public:
     HighlightedMarkdownView *markdownView() const { return m_markdownView; } // null when collapsed
     QWidget *notice() const { return m_notice; }                            // null when collapsed
 
+    // Expanded, 760 wide; it can be laid out narrower (its header follows a growing frame) while
+    // the prompt pane keeps its width.
+    QSize sizeHint() const override;
+
 signals:
     void copyRequested();
     void toggleExpandRequested();

@@ -30,3 +30,11 @@ qreal Spring::settlingSeconds() const
     const qreal zeta = std::clamp<qreal>(dampingFraction, 0.05, 1.0);
     return -std::log(kSettledWithin) / (zeta * omega);
 }
+
+qreal Spring::overshoot() const
+{
+    if (dampingFraction >= 1.0 || dampingFraction <= 0.0)
+        return dampingFraction >= 1.0 ? 0.0 : 1.0;
+    // The first peak of an under-damped spring released at rest.
+    return std::exp(-dampingFraction * std::numbers::pi / std::sqrt(1.0 - dampingFraction * dampingFraction));
+}

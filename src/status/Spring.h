@@ -12,6 +12,8 @@ struct Spring
 
     // The spring's position `seconds` after it was released.
     qreal valueAt(qreal seconds) const;
+    // How far past its target it swings at the most, as a share of the distance (0 when it does not).
+    qreal overshoot() const;
     // When it is within 0.1 % of its target for good.
     qreal settlingSeconds() const;
 

@@ -450,11 +450,3 @@ TEST_F(AppStateProcessingTest, PillStateIsAnnouncedWhenTheExpandedFlagTogglesIts
     EXPECT_EQ(spy.count(), 2);
 }
 
-TEST(AppStateElapsedDisplayTest, WholeSecondsAsMinutesAndSeconds)
-{
-    const std::pair<double, const char *> cases[] = {
-        {0, "0:00"}, {0.99, "0:00"}, {59.9, "0:59"}, {60, "1:00"}, {61, "1:01"}, {185, "3:05"}, {600, "10:00"},
-    };
-    for (const auto &[seconds, text] : cases)
-        EXPECT_EQ(AppState::formatElapsed(seconds), QLatin1String(text)) << seconds;
-}

@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -56,4 +58,26 @@ TEST(TextTest, PrefixNeverSplitsACluster)
     EXPECT_EQ(Text::graphemePrefix(text, 3), QStringLiteral("a\U0001F1E9\U0001F1EAe\u0301"));
     EXPECT_EQ(Text::graphemePrefix(text, 10), text);
     EXPECT_EQ(Text::graphemePrefix(text, 0), QString());
+}
+
+TEST(TextTest, MinutesAndSecondsOfWholeSeconds)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        double seconds;
+        const char *text;
+    } cases[] = {
+        {0, "0:00"},      {0.99, "0:00"},    {2.0, "0:02"},    {59.9, "0:59"},
+        {59.99, "0:59"},  {60, "1:00"},      {61, "1:01"},     {125.5, "2:05"},
+        {185, "3:05"},    {600, "10:00"},    {605, "10:05"},   {3725, "62:05"},
+        {-1.5, "0:00"},   {-61, "0:00"},     {-0.0, "0:00"},   {nan, "0:00"},
+        {-infinity, "0:00"},
+        // Never recorded, but never undefined either: clamped to 2^63 - 1 seconds.
+        {infinity, "153722867280912930:07"},
+        {1e30, "153722867280912930:07"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Text::minutesSeconds(c.seconds), QString::fromLatin1(c.text)) << c.seconds;
 }

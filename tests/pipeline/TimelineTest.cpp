@@ -22,26 +22,6 @@ QStringList order(const QList<TimelineItem> &items)
 }
 } // namespace
 
-TEST(TimelineTest, FormatsWholeMinutesAndSeconds)
-{
-    const struct
-    {
-        double seconds;
-        const char *text;
-    } cases[] = {
-        {0, "0:00"},     {2.0, "0:02"},    {59.99, "0:59"},  {60, "1:00"},
-        {125.5, "2:05"}, {605, "10:05"},   {3725, "62:05"},  {-1.5, "0:00"},
-        {-0.0, "0:00"},  {std::numeric_limits<double>::quiet_NaN(), "0:00"},
-        {-std::numeric_limits<double>::infinity(), "0:00"},
-        {std::numeric_limits<double>::infinity(), "153722867280912930:07"}, // clamped to 2^63-1 s
-        {1e30, "153722867280912930:07"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.seconds);
-        EXPECT_EQ(formatTimestamp(c.seconds), QString::fromLatin1(c.text));
-    }
-}
-
 TEST(TimelineTest, LabelsFramesAndSpeechWithAnEnDash)
 {
     EXPECT_EQ((TimelineItem{frame(2.0, "a.jpg")}).label(), QStringLiteral("[0:02]"));

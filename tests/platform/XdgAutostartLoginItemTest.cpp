@@ -105,3 +105,35 @@ TEST_F(XdgAutostartLoginItemTest, RegisterFailsWhenTheAutostartFolderCannotBeMad
     EXPECT_FALSE(item.registerApp().ok());
     EXPECT_FALSE(item.isEnabled());
 }
+
+TEST(XdgAutostartLoginItemProgram, NamesTheInstalledProgramWhenRunningFromThere)
+{
+    QTemporaryDir dir;
+    const QString real = dir.filePath(QStringLiteral("opt/lumko-0.1/lumko"));
+    const QString installed = dir.filePath(QStringLiteral("bin/lumko")); // a link to the real file
+    const QString build = dir.filePath(QStringLiteral("build/src/lumko"));
+    for (const QString &file : {real, build}) {
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QDir().mkpath(QFileInfo(installed).absolutePath());
+    ASSERT_TRUE(QFile::link(real, installed));
+
+    struct Case
+    {
+        const char *name;
+        QString running;
+        QString installed;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"running the installed file (as the system resolved its links)", real, installed, installed},
+        {"running it by its installed path", installed, installed, installed},
+        {"running from the build tree", build, installed, build},
+        {"nothing installed there", build, dir.filePath(QStringLiteral("missing/lumko")), build},
+        {"no installed path known", real, QString(), real},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(XdgAutostartLoginItem::programPath(c.running, c.installed), c.expected) << c.name;
+}

@@ -119,3 +119,37 @@ TEST(MenuBarIcon, Screenshots)
 }
 
 } // namespace
+
+namespace {
+TEST(MenuBarIcon, IdleTintIsTheTraysColourElseTheOneThatContrastsWithThePanel)
+{
+    const QColor fallback = QColor(20, 20, 20);
+    struct Case
+    {
+        const char *name;
+        std::optional<QColor> trayForeground;
+        std::optional<QColor> panelBackground;
+        QColor expected;
+    };
+    const Case cases[] = {
+        {"tray says", QColor(200, 180, 10), QColor(0, 0, 0), QColor(200, 180, 10)},
+        {"dark panel", std::nullopt, QColor(30, 30, 34), QColor(Qt::white)},
+        {"mid-grey panel, dark side", std::nullopt, QColor(110, 110, 110), QColor(Qt::white)},
+        {"mid-grey panel, light side", std::nullopt, QColor(130, 130, 130), QColor(Qt::black)},
+        {"light panel", std::nullopt, QColor(240, 240, 240), QColor(Qt::black)},
+        {"saturated blue panel", std::nullopt, QColor(0, 0, 255), QColor(Qt::white)},
+        {"nothing known", std::nullopt, std::nullopt, fallback},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(templateTint(c.trayForeground, c.panelBackground, fallback), c.expected) << c.name;
+}
+
+TEST(MenuBarIcon, PanelBackgroundIsReadFromTheIconsTransparentCorners)
+{
+    QImage area(22, 22, QImage::Format_RGB32);
+    area.fill(QColor(40, 50, 60));
+    QPainter(&area).fillRect(QRect(1, 1, 20, 20), Qt::white); // the logo itself
+    EXPECT_EQ(panelBackground(area), QColor(40, 50, 60));
+    EXPECT_EQ(panelBackground(QImage()), std::nullopt);
+}
+} // namespace

@@ -11,12 +11,14 @@
 #include "support/AppStateDriver.h"
 #include "support/Screenshot.h"
 #include "support/UpdateFeedServer.h"
+#include "support/FakeDesktopCompositing.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QEnterEvent>
 #include <QLayout>
 #include <QNetworkAccessManager>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -76,7 +78,8 @@ protected:
     void makePanel()
     {
         panel = std::make_unique<MenuBarPanelView>(*driver.app, *recent, *updater,
-                                                   MenuBarPanelView::Actions{[this] { ++settingsOpened; }, [this] { ++quitCalls; }});
+                                                   MenuBarPanelView::Actions{[this] { ++settingsOpened; }, [this] { ++quitCalls; }},
+                                                   false, nullptr, &compositing);
         panel->show();
     }
 
@@ -91,6 +94,7 @@ protected:
     QNetworkAccessManager network;
     std::unique_ptr<RecentPromptStore> recent;
     std::unique_ptr<UpdaterViewModel> updater;
+    FakeDesktopCompositing compositing;
     std::unique_ptr<MenuBarPanelView> panel;
     int settingsOpened = 0;
     int quitCalls = 0;
@@ -236,6 +240,48 @@ TEST_F(MenuBarPanelTest, PreferencesOpensSettingsAndClosesThePanelQuitQuits)
     EXPECT_EQ(quitCalls, 0);
     QTest::mouseClick(panel->row(MenuBarPanelView::quitLabel), Qt::LeftButton);
     EXPECT_EQ(quitCalls, 1);
+}
+
+TEST(PanelDivider, StandardLineWithTheHairlineOverIt)
+{
+    PanelDivider divider;
+    divider.resize(40, divider.sizeHint().height());
+    QImage image(divider.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Palette::windowBackground());
+    divider.render(&image, {}, {}, QWidget::DrawChildren);
+    QImage expected(1, 1, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Palette::windowBackground());
+    {
+        QPainter painter(&expected);
+        painter.fillRect(expected.rect(), PanelDivider::standardLine());
+        painter.fillRect(expected.rect(), Palette::hairline());
+    }
+    EXPECT_EQ(divider.height(), 9);
+    const QRgb background = image.pixel(20, 0);
+    EXPECT_EQ(image.pixel(20, PanelDivider::kPadding), expected.pixel(0, 0));
+    EXPECT_GT(qRed(image.pixel(20, PanelDivider::kPadding)) - qRed(background), 30)
+        << "clearly brighter than the hairline alone (about 18 levels)";
+    EXPECT_EQ(image.pixel(20, PanelDivider::kPadding + 1), background);
+}
+
+TEST_F(MenuBarPanelTest, WithoutACompositorThePanelIsCutToItsOutline)
+{
+    panel->show();
+    EXPECT_TRUE(panel->mask().isEmpty()) << "composited: the window is whole";
+    compositing.setActive(false);
+    EXPECT_FALSE(panel->isComposited());
+    const QRegion shape = panel->mask();
+    EXPECT_FALSE(shape.contains(QPoint(0, 0))) << "the round corner is cut away";
+    EXPECT_TRUE(shape.contains(QPoint(panel->width() / 2, 0)));
+    EXPECT_TRUE(shape.contains(QPoint(0, panel->height() / 2)));
+    // Everything inside the outline is painted opaque: no black rim along the edge.
+    const QImage picture = panel->grab().toImage();
+    EXPECT_EQ(picture.pixelColor(0, panel->height() / 2).alpha(), 255);
+    EXPECT_EQ(picture.pixelColor(panel->width() / 2, 0).alpha(), 255);
+    Screenshot::save(panel.get(), QStringLiteral("tray-panel-no-compositor"));
+
+    compositing.setActive(true);
+    EXPECT_TRUE(panel->mask().isEmpty()) << "a compositor came back";
 }
 
 TEST_F(MenuBarPanelTest, Screenshots)

@@ -322,6 +322,31 @@ TEST(PillViewTest, CopyConfirmationLastsFromTheLastPress)
     QTRY_COMPARE_WITH_TIMEOUT(content.copyButton()->fill(), Palette::white(), 2000);
 }
 
+TEST(PillViewTest, CopySymbolAndTitleCrossFadeWithTheColours)
+{
+    ResultPillContent content(false, kPrompt, false, nullptr);
+    content.resize(392, 50);
+    content.show();
+    CapsuleButton *copy = content.copyButton();
+    const int copyWidth = copy->sizeHint().width();
+    QTest::mouseClick(copy, Qt::LeftButton);
+    // Halfway through the fade the old and new labels both show, and the capsule is between widths.
+    bool sawMiddle = false;
+    const bool ended = QTest::qWaitFor([&] {
+        const qreal p = copy->crossfadeProgress();
+        if (p > 0.2 && p < 0.8) {
+            sawMiddle = copy->fill() != Palette::white() && copy->fill() != Palette::green()
+                && copy->sizeHint().width() > copyWidth;
+        }
+        return p >= 1.0;
+    }, 2000);
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(sawMiddle) << "label, width and colours change together";
+    EXPECT_EQ(copy->crossfadeProgress(), 1.0);
+    EXPECT_EQ(copy->fill(), Palette::green());
+    EXPECT_GT(copy->sizeHint().width(), copyWidth) << "\"Copied\" is wider";
+}
+
 TEST(PillViewTest, PillCopyConfirmsForOnePointSixSecondsAndExpandingStartsFresh)
 {
     auto pill = makePill(PillState::resultCompact());

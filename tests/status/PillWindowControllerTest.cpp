@@ -1,3 +1,4 @@
+#include "support/FakeDesktopCompositing.h"
 #include "status/PillFrame.h"
 #include "status/PillHostView.h"
 #include "status/PillPlacement.h"
@@ -37,7 +38,8 @@ protected:
     }
 
     AppStateDriver driver;
-    std::unique_ptr<PillWindowController> controller = std::make_unique<PillWindowController>(*driver.app);
+    FakeDesktopCompositing compositing;
+    std::unique_ptr<PillWindowController> controller = std::make_unique<PillWindowController>(*driver.app, &compositing);
 };
 
 TEST_F(PillWindowControllerTest, IdleMakesNoWindowAndFlashDoesNothing)
@@ -104,6 +106,76 @@ TEST_F(PillWindowControllerTest, ExpandingGrowsAroundTheCentreAndADraggedPillCom
     Screenshot::save(window(), QStringLiteral("pill-window-result-expanded"));
 }
 
+TEST_F(PillWindowControllerTest, EveryWakeUpReappliesSoADraggedPillComesBackWithinATick)
+{
+    auto session = driver.record();
+    ASSERT_TRUE(settles());
+    window()->move(10, 300); // dragged away by the user
+    QSignalSpy changes(&controller->viewModel(), &PillViewModel::pillStateChanged);
+    // The next elapsed-time tick: the shown time stays "0:00", but the loop wakes and re-applies.
+    session->reportElapsed(0.1);
+    EXPECT_EQ(changes.count(), 0) << "the same state is not a new value";
+    EXPECT_TRUE(settles());
+
+    // While processing the elapsed time is not read, so it does not wake the pill; the stage is.
+    driver.app->stop();
+    session->completeFinalization();
+    ASSERT_TRUE(settles());
+    window()->move(10, 300);
+    session->reportElapsed(5.0);
+    QTest::qWait(PillWindowController::kRepositionMs + 100);
+    EXPECT_EQ(window()->pos(), QPoint(10, 300));
+}
+
+TEST_F(PillWindowControllerTest, WithoutACompositorThePillIsCutToItsOutlineWhileShown)
+{
+    driver.record();
+    ASSERT_TRUE(window()->isVisible());
+    EXPECT_TRUE(window()->mask().isEmpty());
+    // Compositing stops while the pill is on screen.
+    compositing.setActive(false);
+    EXPECT_FALSE(window()->isComposited());
+    const QRect pill = window()->pillView()->geometry();
+    const QRegion shape = window()->mask();
+    EXPECT_FALSE(shape.contains(pill.topLeft())) << "the round end is cut away";
+    EXPECT_TRUE(shape.contains(pill.center()));
+    EXPECT_EQ(window()->grab().toImage().pixelColor(pill.center().x(), pill.top()).alpha(), 255);
+    Screenshot::save(window(), QStringLiteral("pill-window-no-compositor"));
+    compositing.setActive(true);
+    EXPECT_TRUE(window()->mask().isEmpty());
+}
+
+TEST_F(PillWindowControllerTest, ExpandingAnimatesTheRadiusAndCarriesTheHeaderAlong)
+{
+    driver.finish(QStringLiteral("# Goal\nKeep the last tab.\n1. Store it."));
+    ASSERT_TRUE(settles());
+    PillView *pill = window()->pillView();
+    EXPECT_EQ(pill->cornerRadius(), 25) << "the 50-high pill has round ends";
+    driver.app->setIsResultExpanded(true);
+    ASSERT_TRUE(window()->isContentAnimating());
+    bool radiusBetween = false;
+    bool headerClipped = false;
+    bool windowCutsPill = false;
+    while (window()->isContentAnimating()) {
+        const qreal radius = pill->cornerRadius();
+        if (!radiusBetween && radius > 18.5 && radius < 24.5)
+            Screenshot::save(window(), QStringLiteral("pill-window-expanding-midway"));
+        radiusBetween = radiusBetween || (radius > 18.5 && radius < 24.5);
+        // The header is laid out at the frame's width as it grows: never cut by the pill's edge.
+        const auto *header = pill->content()->findChild<QWidget *>(QStringLiteral("header"));
+        const QRect inPill(header->mapTo(pill, QPoint(0, 0)), header->size());
+        headerClipped = headerClipped || inPill.left() < 0 || inPill.right() >= pill->width();
+        // Nor is the pill cut by its window, which glides on a schedule of its own.
+        windowCutsPill = windowCutsPill || !window()->rect().contains(pill->geometry());
+        QTest::qWait(10);
+    }
+    EXPECT_TRUE(radiusBetween) << "the radius glides from 25 to 18 with the frame";
+    EXPECT_FALSE(headerClipped);
+    EXPECT_FALSE(windowCutsPill);
+    EXPECT_EQ(pill->cornerRadius(), 18);
+    EXPECT_EQ(pill->width(), 760);
+}
+
 TEST_F(PillWindowControllerTest, DraggedByItsBackground)
 {
     driver.record();
@@ -157,6 +229,7 @@ TEST(Spring, StartsAtRestOvershootsALittleAndSettles)
         peak = std::max(peak, soft.valueAt(t));
     EXPECT_GT(peak, 1.0);
     EXPECT_LT(peak, 1.02) << "damping 0.82 overshoots by about 1 %";
+    EXPECT_NEAR(soft.overshoot(), peak - 1.0, 0.0005);
     EXPECT_NEAR(soft.settlingSeconds(), 0.268, 0.005);
     EXPECT_DOUBLE_EQ(soft.valueAt(soft.settlingSeconds()), 1.0);
     const Spring quick{0.16, 0.85};

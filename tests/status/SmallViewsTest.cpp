@@ -73,3 +73,33 @@ TEST(HighlightedMarkdownViewTest, ShowsTheTextAsWrittenWithMarkersStyled)
     HighlightedMarkdownView empty{QString()};
     EXPECT_TRUE(empty.toPlainText().isEmpty());
 }
+
+TEST(HighlightedMarkdownViewTest, MarkersLandOnTheRightCharactersWhateverTheLineEnds)
+{
+    // The same prompt with either kind of line end: the markers sit on the same shown characters.
+    for (const QString &lineEnd : {QStringLiteral("\n"), QStringLiteral("\r\n")}) {
+        SCOPED_TRACE(lineEnd == QStringLiteral("\n") ? "LF" : "CRLF");
+        const QString text = QStringList{QStringLiteral("## Summary"), QString(), QStringLiteral("12. Do this"),
+                                         QStringLiteral("3. ## both")}
+                                 .join(lineEnd);
+        HighlightedMarkdownView view(text);
+        QTextDocument *doc = view.document();
+        ASSERT_EQ(doc->blockCount(), 4);
+        EXPECT_EQ(view.toPlainText(), QStringLiteral("## Summary\n\n12. Do this\n3. ## both"));
+        const auto colourOf = [doc](int block, int column) {
+            QTextCursor cursor(doc->findBlockByNumber(block));
+            cursor.setPosition(cursor.position() + column + 1);
+            return cursor.charFormat().foreground().color();
+        };
+        EXPECT_EQ(colourOf(0, 2), Palette::white());
+        EXPECT_EQ(colourOf(0, 3), Palette::textPrimary());
+        EXPECT_EQ(colourOf(2, 0), Palette::amber());
+        EXPECT_EQ(colourOf(2, 2), Palette::amber());
+        EXPECT_EQ(colourOf(2, 3), Palette::textPrimary());
+        EXPECT_EQ(colourOf(3, 1), Palette::amber());
+        EXPECT_EQ(colourOf(3, 2), Palette::textPrimary());
+        EXPECT_EQ(colourOf(3, 3), Palette::white());
+        EXPECT_EQ(colourOf(3, 5), Palette::white());
+        EXPECT_EQ(colourOf(3, 6), Palette::textPrimary());
+    }
+}

@@ -1,5 +1,7 @@
 #include "platform/linux/XdgAutostartLoginItem.h"
 
+#include "BuildInfo.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -48,8 +50,18 @@ bool isHidden(const QByteArray &contents)
 } // namespace
 
 XdgAutostartLoginItem::XdgAutostartLoginItem(QString executablePath)
-    : m_executablePath(executablePath.isEmpty() ? QCoreApplication::applicationFilePath() : std::move(executablePath))
+    : m_executablePath(executablePath.isEmpty()
+                           ? programPath(QCoreApplication::applicationFilePath(), QString::fromUtf8(BuildInfo::installedProgram))
+                           : std::move(executablePath))
 {
+}
+
+QString XdgAutostartLoginItem::programPath(const QString &running, const QString &installed)
+{
+    if (installed.isEmpty())
+        return running;
+    const QString installedFile = QFileInfo(installed).canonicalFilePath();
+    return !installedFile.isEmpty() && installedFile == QFileInfo(running).canonicalFilePath() ? installed : running;
 }
 
 QString XdgAutostartLoginItem::entryPath()

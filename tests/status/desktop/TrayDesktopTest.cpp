@@ -1,17 +1,27 @@
 #include "app/RecentPromptStore.h"
 #include "app/UpdaterViewModel.h"
+#include "platform/linux/gui/X11TrayColors.h"
 #include "status/MenuBarExtra.h"
 #include "status/MenuBarPanelView.h"
 #include "support/AppStateDriver.h"
+#include "support/TrayPanelModels.h"
 #include "support/Screenshot.h"
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QPalette>
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QTemporaryDir>
+
+#include <xcb/xcb.h>
+
+#include <cstring>
+#include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -25,22 +35,27 @@ bool click(const QPoint &at)
     return xdotool.waitForFinished(10000) && xdotool.exitCode() == 0;
 }
 
+// Where the tray host embedded the icon (top right here); until then it reports the origin. Empty
+// when it never does.
+QRect embeddedIcon(const MenuBarExtra &extra)
+{
+    QRect icon;
+    const bool embedded = QTest::qWaitFor([&] {
+        icon = extra.trayIcon()->geometry();
+        return icon.isValid() && !icon.isEmpty() && icon.x() > 0;
+    }, 10000);
+    return embedded ? icon : QRect();
+}
+
 TEST(TrayDesktop, ClickOnTheIconOpensThePanelUnderItAndASecondClickClosesIt)
 {
     ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable()) << "the test desktop has a tray host";
     AppStateDriver driver;
-    QTemporaryDir dir;
-    RecentPromptStore recent(dir.filePath(QStringLiteral("recent_prompts.json")));
-    QNetworkAccessManager network;
-    UpdaterViewModel updater(QUrl(), QStringLiteral("0.1.0"), &network);
-    MenuBarExtra extra(*driver.app, recent, updater, {});
+    TrayPanelModels models;
+    MenuBarExtra extra(*driver.app, models.recent, models.updater, {});
 
-    // The icon is embedded by the tray host (top right here); until then it reports the origin.
-    QRect icon;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        icon = extra.trayIcon()->geometry();
-        return icon.isValid() && !icon.isEmpty() && icon.x() > 0;
-    }, 10000));
+    const QRect icon = embeddedIcon(extra);
+    ASSERT_FALSE(icon.isEmpty());
 
     ASSERT_TRUE(click(icon.center()));
     MenuBarPanelView *panel = extra.panel();
@@ -62,6 +77,68 @@ TEST(TrayDesktop, ClickOnTheIconOpensThePanelUnderItAndASecondClickClosesIt)
     // Recording turns the icon red; the panel follows the state too.
     driver.record(std::nullopt);
     EXPECT_TRUE(extra.isRecordingShown());
+}
+
+// Sets the tray host's _NET_SYSTEM_TRAY_COLORS (or removes it) on a connection of our own.
+void setTrayColors(const std::optional<std::vector<uint32_t>> &values)
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    const auto atom = [c](const char *name) {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return a;
+    };
+    xcb_get_selection_owner_reply_t *owner =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom("_NET_SYSTEM_TRAY_S0")), nullptr);
+    if (owner && owner->owner != XCB_NONE) {
+        if (values)
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, owner->owner, atom("_NET_SYSTEM_TRAY_COLORS"), XCB_ATOM_CARDINAL, 32,
+                                uint32_t(values->size()), values->data());
+        else
+            xcb_delete_property(c, owner->owner, atom("_NET_SYSTEM_TRAY_COLORS"));
+    }
+    free(owner);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // a round trip: the change is made
+    xcb_disconnect(c);
+}
+
+qreal luminance(const QColor &c)
+{
+    return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF();
+}
+
+TEST(TrayDesktop, IdleIconTakesTheTraysColourElseContrastsWithThePanel)
+{
+    ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable());
+    setTrayColors(std::nullopt);
+    EXPECT_EQ(X11TrayColors::foreground(), std::nullopt) << "this tray host says nothing";
+
+    AppStateDriver driver;
+    TrayPanelModels models;
+    // A theme text colour that contrasts with nothing: only the panel's colour can make the icon clear.
+    const QPalette theme = QGuiApplication::palette();
+    QPalette grey = theme;
+    grey.setColor(QPalette::WindowText, QColor(128, 128, 128));
+    QGuiApplication::setPalette(grey);
+    {
+        MenuBarExtra extra(*driver.app, models.recent, models.updater, {}, nullptr, &X11TrayColors::foreground);
+        const QRect icon = embeddedIcon(extra);
+        ASSERT_FALSE(icon.isEmpty());
+        QScreen *screen = QGuiApplication::screenAt(icon.center());
+        const QImage area = screen->grabWindow(0, icon.x(), icon.y(), icon.width(), icon.height()).toImage();
+        const QColor background = area.pixelColor(0, 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(luminance(extra.idleTint()) - luminance(background)) > 0.5; }, 10000))
+            << "tint " << extra.idleTint().name().toStdString() << " on " << background.name().toStdString();
+        area.save(QDir(Screenshot::directory()).filePath(QStringLiteral("desktop-tray-icon-idle.png")));
+    }
+    QGuiApplication::setPalette(theme);
+
+    setTrayColors(std::vector<uint32_t>{0xffff, 0x8000, 0x0000, 0xffff, 0, 0, 0xffff, 0xffff, 0, 0, 0xffff, 0});
+    EXPECT_EQ(X11TrayColors::foreground(), (TrayColor{0xffff, 0x8000, 0}));
+    MenuBarExtra extra(*driver.app, models.recent, models.updater, {}, nullptr, &X11TrayColors::foreground);
+    EXPECT_EQ(extra.idleTint(), QColor::fromRgba64(0xffff, 0x8000, 0));
+    setTrayColors(std::nullopt);
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include "platform/linux/gui/QtAppWindows.h"
 #include "platform/linux/QtKeychainSecretStore.h"
 #include "platform/linux/gui/QtScreenLayout.h"
+#include "platform/linux/gui/X11DesktopCompositing.h"
+#include "platform/linux/gui/X11TrayColors.h"
 #include "platform/linux/SessionSupport.h"
 #include "platform/linux/X11ScreenCaptureService.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
@@ -39,6 +41,8 @@ PlatformServices assemble(const QProcessEnvironment &environment)
     services.permissions = std::make_unique<LinuxPermissionBackend>();
     services.windows = std::make_unique<QtAppWindows>();
     services.loginItems = std::make_unique<XdgAutostartLoginItem>();
+    services.compositing = std::make_shared<X11DesktopCompositing>();
+    services.trayForeground = &X11TrayColors::foreground;
     return services;
 }
 

@@ -1,0 +1,59 @@
+#include "support/Compositor.h"
+
+#include <QTest>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+bool compositorRunning()
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    static const char name[] = "_NET_WM_CM_S0";
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof(name) - 1, name), nullptr);
+    bool owned = false;
+    if (atom) {
+        xcb_get_selection_owner_reply_t *owner =
+            xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+        owned = owner && owner->owner != XCB_NONE;
+        free(owner);
+        free(atom);
+    }
+    xcb_disconnect(connection);
+    return owned;
+}
+
+Compositor::Compositor()
+{
+    if (compositorRunning())
+        return;
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process->start(QStringLiteral("xcompmgr"), {QStringLiteral("-n")});
+    m_process->waitForStarted(5000);
+}
+
+Compositor::~Compositor()
+{
+    stop();
+}
+
+bool Compositor::ready() const
+{
+    return QTest::qWaitFor([] { return compositorRunning(); }, 10000);
+}
+
+void Compositor::stop()
+{
+    if (!m_process || m_process->state() == QProcess::NotRunning)
+        return;
+    m_process->terminate();
+    if (!m_process->waitForFinished(5000)) {
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+}
