@@ -9,8 +9,10 @@
 #include "app/RecentPromptStore.h"
 #include "app/UpdaterViewModel.h"
 #include "common/Log.h"
+#include "common/TimerSource.h"
 #include "common/UserDefaults.h"
 #include "onboarding/OnboardingState.h"
+#include "onboarding/OnboardingWindow.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "status/MenuBarExtra.h"
 #include "status/PillWindowController.h"
@@ -51,6 +53,20 @@ LumkoApp::LumkoApp(Services services, QObject *parent)
 
     presentOnboardingAtLaunch = !m_onboarding->hasCompletedOnboarding();
 
+    // The setup window: made now so that its opener is registered before anything asks for it.
+    OnboardingServices onboardingServices{
+        m_onboarding.get(),
+        m_permissions.get(),
+        &TimerSource::system(),
+        services.keychain ? *services.keychain : KeychainStore::standard(),
+        services.checkKey ? std::move(services.checkKey) : serviceKeyCheck(),
+        QUrl(QString::fromUtf8(BuildInfo::apiKeyPageUrl)),
+        {QStringLiteral("Super"), QStringLiteral("Shift"), QStringLiteral("R")},
+        [] { QCoreApplication::quit(); },
+        {},
+    };
+    m_onboardingWindow = std::make_unique<OnboardingWindow>(std::move(onboardingServices));
+
     LaunchTasks::runOncePerProcess(services.launchTasks ? *services.launchTasks : LaunchTasks::application());
 
     if (services.showTrayIcon) {
@@ -62,6 +78,7 @@ LumkoApp::LumkoApp(Services services, QObject *parent)
 LumkoApp::~LumkoApp()
 {
     // The windows go before the model they show.
+    m_onboardingWindow.reset();
     m_menuBarExtra.reset();
     m_recordingFocusController.reset();
     m_pillController.reset();

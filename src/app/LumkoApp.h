@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/KeyCheck.h"
+#include "app/KeychainStore.h"
 #include "app/LaunchTasks.h"
 #include "app/RecordingSessionHandle.h"
 #include "app/RunServices.h"
@@ -15,6 +17,7 @@ class AppState;
 class LaunchAtLoginController;
 class MenuBarExtra;
 class OnboardingState;
+class OnboardingWindow;
 class PermissionsManager;
 class PillWindowController;
 class PreferencesStore;
@@ -40,6 +43,8 @@ public:
         std::unique_ptr<LoginItemService> loginItems;   // XDG autostart
         std::optional<QString> recentPromptsFile;       // the history's default file
         std::optional<LaunchTasks> launchTasks;         // LaunchTasks::application()
+        KeyCheck checkKey;                              // the service's key check
+        std::optional<KeychainStore> keychain;          // KeychainStore::standard()
         bool showTrayIcon = true;
     };
 
@@ -65,8 +70,9 @@ public:
     UpdaterViewModel &updater();
     // Null when the tray icon is off.
     MenuBarExtra *menuBarExtra() const { return m_menuBarExtra.get(); }
+    OnboardingWindow &onboardingWindow() const { return *m_onboardingWindow; }
 
-    // The panel's settings row and the setup-window opener (the windows come later).
+    // The panel's settings row (the settings window comes later) and the setup-window opener.
     void openSettings();
     void openOnboarding();
 
@@ -83,4 +89,5 @@ private:
     std::unique_ptr<RecordingFocusWindowController> m_recordingFocusController;
     std::unique_ptr<UpdaterViewModel> m_updater;
     std::unique_ptr<MenuBarExtra> m_menuBarExtra;
+    std::unique_ptr<OnboardingWindow> m_onboardingWindow;
 };

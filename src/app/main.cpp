@@ -40,6 +40,7 @@ int main(int argc, char **argv)
     LumkoApp::Services services;
     services.makeSession = RecordingSessionAdapter::factory();
     services.run = makeLiveRunServices(serviceSettings);
+    services.checkKey = serviceKeyCheck(serviceSettings);
     LumkoApp lumko(std::move(services));
     QTimer::singleShot(0, &lumko, &LumkoApp::applicationDidFinishLaunching);
     return app.exec();

@@ -1,0 +1,11 @@
+#include "app/KeyCheck.h"
+
+#include <memory>
+
+KeyCheck serviceKeyCheck(OpenAIClient::Settings settings)
+{
+    // The check sends the typed key, never the stored one: the client needs no key source.
+    const auto client = std::make_shared<const OpenAIClient>(
+        [] { return []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }(); }, std::move(settings));
+    return [client](QString key, CancellationToken token) { return client->validateKey(std::move(key), std::move(token)); };
+}

@@ -1,0 +1,14 @@
+#include "onboarding/OnboardingText.h"
+
+OnboardingText::OnboardingText(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+    : QLabel(text, parent)
+{
+    setTextFormat(Qt::AutoText);
+    setWordWrap(true);
+    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    setFont(font);
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, color);
+    setPalette(p);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+}
