@@ -57,7 +57,7 @@ QSizeF SystemSymbol::size(Name name, qreal p)
     case Name::chevronRight: return {p * 0.54, p * 0.92};
     case Name::docText: return {p * 0.8, p * 1.0};
     case Name::arrowRight: return {p * 0.9, p * 0.78};
-    case Name::keyFill: return {p * 0.62, p * 1.04};
+    case Name::keyFill: return {p * 0.7, p * 1.04};
     case Name::gearshapeFill: return {p * 1.0, p * 1.0};
     case Name::eyeFill:
     case Name::eyeSlashFill: return {p * 1.2, p * 0.8};
@@ -208,17 +208,18 @@ void SystemSymbol::paint(QPainter &painter, Name name, const QRectF &box, qreal 
         break;
     }
     case Name::keyFill: {
-        // A round bow on top, a shaft with two bits below; the bow has a hole.
-        const qreal bow = r.width();
-        QPainterPath key;
-        key.addEllipse(QRectF(r.left(), r.top(), bow, bow));
-        const qreal shaft = r.width() * 0.26;
+        // A round bow with a hole on top, a shaft below it with two teeth to the right.
+        const qreal bow = r.width() * 0.8;
         const qreal cx = r.center().x();
+        QPainterPath key;
+        key.addEllipse(QRectF(cx - bow / 2.0, r.top(), bow, bow));
+        const qreal shaft = r.width() * 0.3;
         key.addRect(QRectF(cx - shaft / 2.0, r.top() + bow * 0.8, shaft, r.height() - bow * 0.8));
-        key.addRect(QRectF(cx, r.bottom() - r.height() * 0.26, r.width() * 0.32, r.height() * 0.09));
-        key.addRect(QRectF(cx, r.bottom() - r.height() * 0.1, r.width() * 0.26, r.height() * 0.1));
+        const qreal tooth = r.height() * 0.1;
+        key.addRect(QRectF(cx, r.bottom() - r.height() * 0.3, shaft / 2.0 + r.width() * 0.26, tooth));
+        key.addRect(QRectF(cx, r.bottom() - tooth, shaft / 2.0 + r.width() * 0.2, tooth));
         QPainterPath hole;
-        hole.addEllipse(QPointF(cx, r.top() + bow * 0.32), bow * 0.15, bow * 0.15);
+        hole.addEllipse(QPointF(cx, r.top() + bow * 0.34), bow * 0.16, bow * 0.16);
         painter.setPen(Qt::NoPen);
         painter.setBrush(color);
         painter.drawPath(key.simplified().subtracted(hole));
