@@ -5,6 +5,7 @@
 #include "app/RecentPromptStore.h"
 #include "common/UserDefaults.h"
 #include "onboarding/OnboardingState.h"
+#include "onboarding/OnboardingWindow.h"
 #include "status/MenuBarExtra.h"
 #include "status/MenuBarPanelView.h"
 #include "status/MenuRow.h"
@@ -124,15 +125,33 @@ TEST_F(LumkoAppTest, PanelStartRowRecordsTheWholeDisplayWithThePillAndWithoutThe
     EXPECT_EQ(app->recentPrompts().prompts().first().prompt, QStringLiteral("# Make it blue"));
 }
 
-TEST_F(LumkoAppTest, WindowsNotBuiltYetOnlyLog)
+TEST_F(LumkoAppTest, SettingsWindowNotBuiltYetOnlyLogs)
 {
     auto app = build(false, false);
     LogCapture logs;
     app->openSettings();
-    app->applicationDidFinishLaunching(); // onboarding incomplete: asks for the setup window
     const QStringList lines = logs.summary();
-    EXPECT_TRUE(lines.filter(QStringLiteral("settings window requested")).size() == 1) << lines.join(u'\n').toStdString();
-    EXPECT_TRUE(lines.filter(QStringLiteral("setup window requested")).size() == 1) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("settings window requested")).size(), 1) << lines.join(u'\n').toStdString();
+}
+
+TEST_F(LumkoAppTest, SetupWindowOpensAtLaunchOnlyWhileOnboardingIsIncomplete)
+{
+    defaults.setValue(OnboardingState::currentStepKey, 2);
+    auto app = build(false, false);
+    app->applicationDidFinishLaunching();
+    ASSERT_TRUE(app->onboardingWindow().isVisible());
+    EXPECT_EQ(app->onboardingWindow().windowTitle(), QStringLiteral("Lumko — Setup"));
+    EXPECT_EQ(app->onboardingWindow().content()->shownStep(), OnboardingStep::microphone);
+    app->onboardingWindow().close();
+
+    app->onboarding().setHasCompletedOnboarding(true);
+    app.reset();
+    auto relaunched = build(false, false);
+    relaunched->applicationDidFinishLaunching();
+    EXPECT_FALSE(relaunched->onboardingWindow().isVisible());
+    // Asked for later (the hot-key gate, the panel), it opens.
+    relaunched->openOnboarding();
+    EXPECT_TRUE(relaunched->onboardingWindow().isVisible());
 }
 
 } // namespace
