@@ -10,8 +10,9 @@ struct xcb_connection_t;
 // The permissions of an X11 session with a PulseAudio (or PipeWire-Pulse) server. X11 has no
 // permission prompts, so every answer is a live probe:
 // - screen recording: a 1x1 image of the root window can be read;
-// - microphone: the sound server accepts a connection (refused, unreachable or no answer
-//   within `microphoneTimeout`: denied);
+// - microphone: the sound server accepts a connection and has at least one input that is not
+//   the monitor of an output (refused, unreachable, no input, or no answer within
+//   `microphoneTimeout`: denied);
 // - accessibility: the global shortcut's key grab succeeded (told through setHotKeyGrabbed;
 //   not trusted until then).
 // Requests show nothing: the answers are read back through the probes.
