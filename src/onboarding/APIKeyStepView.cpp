@@ -2,6 +2,7 @@
 
 #include "onboarding/OnboardingHeadline.h"
 #include "onboarding/OnboardingIconTile.h"
+#include "onboarding/OnboardingLayouts.h"
 #include "onboarding/OnboardingLinkButton.h"
 #include "onboarding/OnboardingPaint.h"
 #include "onboarding/OnboardingPrimaryButton.h"
@@ -126,15 +127,11 @@ APIKeyStepView::APIKeyStepView(const OnboardingServices &services, QWidget *pare
     auto *link = new OnboardingLinkButton(QStringLiteral("Where do I get a key?"), UiFont::system(12), Palette::textSecondary(),
                                           true, 2);
     link->setObjectName(QStringLiteral("keyPageLink"));
-    auto *linkRow = new QWidget;
-    auto *linkBox = new QVBoxLayout(linkRow);
-    linkBox->setContentsMargins(0, 0, 0, 0);
-    linkBox->addWidget(link, 0, Qt::AlignHCenter);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new OnboardingStepLayout(new OnboardingIconTile(SystemSymbol::Name::keyFill, 64), content, nullptr,
-                                               {m_primary, linkRow}));
+                                               {m_primary, OnboardingLayouts::centredRow(link)}));
 
     connect(m_field, &QLineEdit::textEdited, &m_model, &APIKeyStepModel::editKey);
     connect(m_reveal, &QAbstractButton::clicked, &m_model, &APIKeyStepModel::toggleReveal);

@@ -1,6 +1,7 @@
 #include "onboarding/OnboardingDeniedView.h"
 
 #include "onboarding/HaloBadge.h"
+#include "onboarding/OnboardingLayouts.h"
 #include "onboarding/OnboardingPaint.h"
 #include "onboarding/OnboardingPrimaryButton.h"
 #include "onboarding/OnboardingSecondaryButton.h"
@@ -72,13 +73,6 @@ protected:
     }
 };
 
-QLayout *withSideMargins(QWidget *widget)
-{
-    auto *box = new QVBoxLayout;
-    box->setContentsMargins(24, 0, 24, 0);
-    box->addWidget(widget);
-    return box;
-}
 } // namespace
 
 OnboardingDeniedView::OnboardingDeniedView(const QString &title, const QString &description, const QString &breadcrumbLabel,
@@ -104,7 +98,7 @@ OnboardingDeniedView::OnboardingDeniedView(const QString &title, const QString &
 
     // The switch to turn on is only worth showing where there is a settings page that has it.
     if (openSettings)
-        column->addLayout(withSideMargins(new BreadcrumbRow(breadcrumbLabel, this)));
+        column->addLayout(OnboardingLayouts::sideMargins(new BreadcrumbRow(breadcrumbLabel, this)));
 
     auto *buttons = new QVBoxLayout;
     buttons->setContentsMargins(24, 0, 24, 0);

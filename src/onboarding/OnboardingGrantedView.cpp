@@ -1,6 +1,7 @@
 #include "onboarding/OnboardingGrantedView.h"
 
 #include "onboarding/HaloBadge.h"
+#include "onboarding/OnboardingLayouts.h"
 #include "onboarding/OnboardingPrimaryButton.h"
 #include "onboarding/OnboardingText.h"
 #include "status/Palette.h"
@@ -33,10 +34,7 @@ OnboardingGrantedView::OnboardingGrantedView(const QString &title, bool autoAdva
             if (onContinue)
                 onContinue();
         });
-        auto *box = new QVBoxLayout;
-        box->setContentsMargins(24, 0, 24, 0);
-        box->addWidget(m_continue);
-        column->addLayout(box);
+        column->addLayout(OnboardingLayouts::sideMargins(m_continue));
     }
     column->addStretch(1);
 }

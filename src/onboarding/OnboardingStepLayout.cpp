@@ -1,17 +1,8 @@
 #include "onboarding/OnboardingStepLayout.h"
 
-#include <QVBoxLayout>
+#include "onboarding/OnboardingLayouts.h"
 
-namespace {
-// The widget with 24 points on either side.
-QLayout *withSideMargins(QWidget *widget)
-{
-    auto *box = new QVBoxLayout;
-    box->setContentsMargins(24, 0, 24, 0);
-    box->addWidget(widget);
-    return box;
-}
-} // namespace
+#include <QVBoxLayout>
 
 OnboardingStepLayout::OnboardingStepLayout(QWidget *icon, QWidget *content, QWidget *accessory,
                                            const QList<QWidget *> &actions, QWidget *parent)
@@ -24,13 +15,9 @@ OnboardingStepLayout::OnboardingStepLayout(QWidget *icon, QWidget *content, QWid
     if (icon)
         column->addWidget(icon, 0, Qt::AlignHCenter);
     if (content)
-        column->addLayout(withSideMargins(content));
-    if (accessory) {
-        auto *box = new QHBoxLayout;
-        box->setContentsMargins(24, 0, 24, 0);
-        box->addWidget(accessory, 0, Qt::AlignHCenter);
-        column->addLayout(box);
-    }
+        column->addLayout(OnboardingLayouts::sideMargins(content));
+    if (accessory)
+        column->addLayout(OnboardingLayouts::sideMargins(accessory, true));
     if (!actions.isEmpty()) {
         auto *stack = new QVBoxLayout;
         stack->setContentsMargins(24, 0, 24, 0);

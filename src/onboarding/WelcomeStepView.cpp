@@ -1,5 +1,6 @@
 #include "onboarding/WelcomeStepView.h"
 
+#include "onboarding/OnboardingLayouts.h"
 #include "onboarding/OnboardingLinkButton.h"
 #include "onboarding/OnboardingLogoTile.h"
 #include "onboarding/OnboardingPrimaryButton.h"
@@ -45,12 +46,8 @@ WelcomeStepView::WelcomeStepView(const OnboardingServices &services, QWidget *pa
         if (quitApp)
             quitApp();
     });
-    auto *quitRow = new QWidget;
-    auto *quitBox = new QVBoxLayout(quitRow);
-    quitBox->setContentsMargins(0, 0, 0, 0);
-    quitBox->addWidget(quit, 0, Qt::AlignHCenter);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new OnboardingStepLayout(new OnboardingLogoTile(80), content, nullptr, {getStarted, quitRow}));
+    layout->addWidget(new OnboardingStepLayout(new OnboardingLogoTile(80), content, nullptr, {getStarted, OnboardingLayouts::centredRow(quit)}));
 }
