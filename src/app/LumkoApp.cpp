@@ -51,11 +51,22 @@ LumkoApp::LumkoApp(Services services, QObject *parent)
 
     presentOnboardingAtLaunch = !m_onboarding->hasCompletedOnboarding();
 
-    LaunchTasks::runOncePerProcess(services.launchTasks ? *services.launchTasks : LaunchTasks::application());
+    m_globalShortcuts = std::make_unique<GlobalShortcuts>(
+        m_defaults, services.makeGlobalShortcut ? std::move(services.makeGlobalShortcut) : &GlobalShortcut::createSystem,
+        m_permissions.get());
+    LaunchTasks tasks = services.launchTasks ? *services.launchTasks : LaunchTasks::application();
+    tasks.registerHotKey = [this, given = std::move(tasks.registerHotKey)] {
+        if (given)
+            given();
+        registerRecordingHotKey();
+    };
+    LaunchTasks::runOncePerProcess(tasks);
 
     if (services.showTrayIcon) {
         MenuBarPanelView::Actions actions{[this] { openSettings(); }, [] { QCoreApplication::quit(); }};
         m_menuBarExtra = std::make_unique<MenuBarExtra>(*m_appState, *m_recentPrompts, updater(), std::move(actions));
+        connect(m_globalShortcuts.get(), &GlobalShortcuts::shortcutChanged, this, &LumkoApp::showRecordingHotKeyHint);
+        showRecordingHotKeyHint();
     }
 }
 
@@ -63,6 +74,7 @@ LumkoApp::~LumkoApp()
 {
     // The windows go before the model they show.
     m_menuBarExtra.reset();
+    m_globalShortcuts.reset();
     m_recordingFocusController.reset();
     m_pillController.reset();
 }
@@ -97,4 +109,24 @@ void LumkoApp::openSettings()
 void LumkoApp::openOnboarding()
 {
     OnboardingOpening::openOnboarding();
+}
+
+void LumkoApp::registerRecordingHotKey()
+{
+    // Held weakly: the registration outlives nothing it does not own.
+    m_globalShortcuts->onKeyDown(ShortcutName::toggleRecording(), [app = QPointer<LumkoApp>(this)] {
+        if (app)
+            app->handleRecordingHotKey();
+    });
+}
+
+void LumkoApp::handleRecordingHotKey()
+{
+    Log::hotkey().notice("fired — the area selector is not part of this build yet");
+}
+
+void LumkoApp::showRecordingHotKeyHint()
+{
+    if (m_menuBarExtra)
+        m_menuBarExtra->panel()->setRecordingHotKeyHint(m_globalShortcuts->displayText(ShortcutName::toggleRecording()));
 }
