@@ -53,6 +53,10 @@ LumkoApp::LumkoApp(Services services, QObject *parent)
 
     presentOnboardingAtLaunch = !m_onboarding->hasCompletedOnboarding();
 
+    m_globalShortcuts = std::make_unique<GlobalShortcuts>(
+        m_defaults, services.makeGlobalShortcut ? std::move(services.makeGlobalShortcut) : &GlobalShortcut::createSystem,
+        m_permissions.get());
+
     // The setup window: made now so that its opener is registered before anything asks for it.
     OnboardingServices onboardingServices{
         m_onboarding.get(),
@@ -61,17 +65,25 @@ LumkoApp::LumkoApp(Services services, QObject *parent)
         services.keychain ? *services.keychain : KeychainStore::standard(),
         services.checkKey ? std::move(services.checkKey) : serviceKeyCheck(),
         QUrl(QString::fromUtf8(BuildInfo::apiKeyPageUrl)),
-        {QStringLiteral("Super"), QStringLiteral("Shift"), QStringLiteral("R")},
+        m_globalShortcuts.get(),
         [] { QCoreApplication::quit(); },
         {},
     };
     m_onboardingWindow = std::make_unique<OnboardingWindow>(std::move(onboardingServices));
 
-    LaunchTasks::runOncePerProcess(services.launchTasks ? *services.launchTasks : LaunchTasks::application());
+    LaunchTasks tasks = services.launchTasks ? *services.launchTasks : LaunchTasks::application();
+    tasks.registerHotKey = [this, given = std::move(tasks.registerHotKey)] {
+        if (given)
+            given();
+        registerRecordingHotKey();
+    };
+    LaunchTasks::runOncePerProcess(tasks);
 
     if (services.showTrayIcon) {
         MenuBarPanelView::Actions actions{[this] { openSettings(); }, [] { QCoreApplication::quit(); }};
         m_menuBarExtra = std::make_unique<MenuBarExtra>(*m_appState, *m_recentPrompts, updater(), std::move(actions));
+        connect(m_globalShortcuts.get(), &GlobalShortcuts::shortcutChanged, this, &LumkoApp::showRecordingHotKeyHint);
+        showRecordingHotKeyHint();
     }
 }
 
@@ -80,6 +92,7 @@ LumkoApp::~LumkoApp()
     // The windows go before the model they show.
     m_onboardingWindow.reset();
     m_menuBarExtra.reset();
+    m_globalShortcuts.reset();
     m_recordingFocusController.reset();
     m_pillController.reset();
 }
@@ -114,4 +127,24 @@ void LumkoApp::openSettings()
 void LumkoApp::openOnboarding()
 {
     OnboardingOpening::openOnboarding();
+}
+
+void LumkoApp::registerRecordingHotKey()
+{
+    // Held weakly: the registration outlives nothing it does not own.
+    m_globalShortcuts->onKeyDown(ShortcutName::toggleRecording(), [app = QPointer<LumkoApp>(this)] {
+        if (app)
+            app->handleRecordingHotKey();
+    });
+}
+
+void LumkoApp::handleRecordingHotKey()
+{
+    Log::hotkey().notice("fired — the area selector is not part of this build yet");
+}
+
+void LumkoApp::showRecordingHotKeyHint()
+{
+    if (m_menuBarExtra)
+        m_menuBarExtra->panel()->setRecordingHotKeyHint(m_globalShortcuts->displayText(ShortcutName::toggleRecording()));
 }

@@ -1,5 +1,6 @@
 #include "onboarding/AllSetStepView.h"
 
+#include "onboarding/OnboardingHotKey.h"
 #include "onboarding/OnboardingKeyCapLarge.h"
 #include "onboarding/OnboardingLogoTile.h"
 #include "onboarding/OnboardingPrimaryButton.h"
@@ -28,18 +29,21 @@ AllSetStepView::AllSetStepView(const OnboardingServices &services, std::function
     auto *keys = new QHBoxLayout;
     keys->setSpacing(8);
     keys->addStretch(1);
-    for (qsizetype i = 0; i < services.hotKeyKeys.size(); ++i) {
+    // The chord that is registered: on this desktop the user may have picked another one in the
+    // accessibility step.
+    const QStringList hotKeyKeys = OnboardingHotKey::keys(services.shortcuts);
+    for (qsizetype i = 0; i < hotKeyKeys.size(); ++i) {
         if (i > 0)
             keys->addWidget(new TextLabel(QStringLiteral("+"), UiFont::system(15, QFont::Medium), Palette::textTertiary()), 0,
                             Qt::AlignVCenter);
-        keys->addWidget(new OnboardingKeyCapLarge(services.hotKeyKeys[i]), 0, Qt::AlignVCenter);
+        keys->addWidget(new OnboardingKeyCapLarge(hotKeyKeys[i]), 0, Qt::AlignVCenter);
     }
     keys->addStretch(1);
     texts->addLayout(keys);
 
     auto *instruction = new OnboardingText(
         QStringLiteral("Hit %1, select a region, narrate what you want, and we’ll do the rest.")
-            .arg(services.hotKeyKeys.join(QLatin1Char('+'))),
+            .arg(OnboardingHotKey::text(services.shortcuts)),
         UiFont::system(14), Palette::textSecondary());
     instruction->setTextFormat(Qt::PlainText);
     texts->addWidget(instruction);

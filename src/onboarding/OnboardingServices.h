@@ -3,11 +3,11 @@
 #include "app/KeychainStore.h"
 #include "app/KeyCheck.h"
 
-#include <QStringList>
 #include <QUrl>
 
 #include <functional>
 
+class GlobalShortcuts;
 class OnboardingState;
 class PermissionsManager;
 class TimerSource;
@@ -24,8 +24,8 @@ struct OnboardingServices
     KeyCheck checkKey;
     // The provider's page where keys are made.
     QUrl keyPageUrl;
-    // The keys of the global shortcut's default chord, as the desktop names them.
-    QStringList hotKeyKeys;
+    // The application's global shortcuts (the recording hot key and its grab); none in some tests.
+    GlobalShortcuts *shortcuts = nullptr;
     // "Quit" on the welcome step; opening the key page (QDesktopServices where empty).
     std::function<void()> quit;
     std::function<void(const QUrl &)> openUrl;

@@ -1,7 +1,9 @@
 #include "onboarding/PermissionStepModel.h"
 
+#include "app/GlobalShortcuts.h"
 #include "app/PermissionsManager.h"
 #include "common/TimerSource.h"
+#include "onboarding/OnboardingHotKey.h"
 #include "onboarding/OnboardingState.h"
 
 #include <chrono>
@@ -9,8 +11,10 @@
 using namespace std::chrono_literals;
 
 PermissionStepModel::PermissionStepModel(Permission permission, OnboardingState &onboarding,
-                                         PermissionsManager &permissions, TimerSource &timers, QObject *parent)
-    : QObject(parent), m_permission(permission), m_onboarding(onboarding), m_permissions(permissions), m_timers(timers)
+                                         PermissionsManager &permissions, TimerSource &timers, GlobalShortcuts *shortcuts,
+                                         QObject *parent)
+    : QObject(parent), m_permission(permission), m_onboarding(onboarding), m_permissions(permissions), m_timers(timers),
+      m_shortcuts(permission == Permission::accessibility ? shortcuts : nullptr)
 {
 }
 
@@ -51,6 +55,11 @@ PermissionStepModel::Screen PermissionStepModel::screen() const
     return Screen::request;
 }
 
+bool PermissionStepModel::isHotKeyRefused() const
+{
+    return OnboardingHotKey::isRefused(m_shortcuts);
+}
+
 bool PermissionStepModel::autoAdvance() const
 {
     return !pin().has_value();
@@ -74,6 +83,18 @@ void PermissionStepModel::enter()
     case Permission::accessibility:
         connect(&m_permissions, &PermissionsManager::accessibilityStatusChanged, this, changed);
         connect(&m_onboarding, &OnboardingState::pinnedAccessSubStateChanged, this, changed);
+        if (m_shortcuts) {
+            // A new grab (another chord picked here, or the first grab at launch) is read at the
+            // next refresh: refresh now, and show the request screen anew when nothing else changed.
+            connect(m_shortcuts, &GlobalShortcuts::grabOutcomeChanged, this, [this](const QString &name) {
+                if (name != ShortcutName::toggleRecording().text || !m_active)
+                    return;
+                const PermissionStatus before = shownStatus();
+                m_permissions.refresh();
+                if (shownStatus() == before)
+                    emit shownStatusChanged();
+            });
+        }
         break;
     }
     followShownStatus();
@@ -86,6 +107,8 @@ void PermissionStepModel::leave()
     m_active = false;
     disconnect(&m_permissions, nullptr, this, nullptr);
     disconnect(&m_onboarding, nullptr, this, nullptr);
+    if (m_shortcuts)
+        disconnect(m_shortcuts, nullptr, this, nullptr);
     ++m_autoAdvanceGeneration;
     m_permissions.stopPolling();
 }

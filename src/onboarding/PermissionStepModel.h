@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class GlobalShortcuts;
 class OnboardingState;
 class PermissionsManager;
 class TimerSource;
@@ -25,8 +26,9 @@ public:
     using Permission = PermissionBackend::Permission;
     enum class Screen { request, granted, denied };
 
+    // `shortcuts` (accessibility only, may be null): the hot key whose grab stands for the permission.
     PermissionStepModel(Permission permission, OnboardingState &onboarding, PermissionsManager &permissions,
-                        TimerSource &timers, QObject *parent = nullptr);
+                        TimerSource &timers, GlobalShortcuts *shortcuts = nullptr, QObject *parent = nullptr);
     ~PermissionStepModel() override;
 
     Permission permission() const { return m_permission; }
@@ -35,6 +37,10 @@ public:
     // The granted screen moves on by itself only while no pin holds the step.
     bool autoAdvance() const;
     bool isActive() const { return m_active; }
+    // Accessibility: the desktop refused the hot key's chord, so the request screen offers to pick
+    // another one right there.
+    bool isHotKeyRefused() const;
+    GlobalShortcuts *shortcuts() const { return m_shortcuts; }
 
     // The step came on screen: polling follows the shown status from now on.
     void enter();
@@ -55,7 +61,8 @@ public:
     void openSettingsPage();
 
 signals:
-    // The shown status changed: the step draws the screen of the new one.
+    // The shown status (or, for accessibility, the hot key's grab) changed: the step draws its
+    // screen anew.
     void shownStatusChanged();
 
 private:
@@ -66,6 +73,7 @@ private:
     OnboardingState &m_onboarding;
     PermissionsManager &m_permissions;
     TimerSource &m_timers;
+    GlobalShortcuts *m_shortcuts;
     bool m_active = false;
     std::optional<PermissionStatus> m_lastShown;
     // A scheduled automatic move runs only while this still holds the value it was scheduled with.

@@ -25,6 +25,8 @@ private:
     void showScreen();
     QWidget *makeRequestScreen();
 
+    QWidget *makeHotKeyRefusedScreen();
+
     PermissionStepModel m_model;
     PermissionStepTexts m_texts;
     QWidget *m_screen = nullptr;

@@ -5,10 +5,12 @@
 #include "onboarding/APIKeyStepView.h"
 #include "onboarding/OnboardingDeniedView.h"
 #include "onboarding/OnboardingGrantedView.h"
+#include "onboarding/OnboardingKeyCapLarge.h"
 #include "onboarding/OnboardingPrimaryButton.h"
 #include "onboarding/OnboardingSecondaryButton.h"
 #include "onboarding/OnboardingWindow.h"
 #include "onboarding/PermissionStepView.h"
+#include "settings/HotkeyDisplay.h"
 #include "status/Palette.h"
 #include "support/OnboardingTestBed.h"
 #include "support/Screenshot.h"
@@ -225,6 +227,34 @@ TEST_F(OnboardingWindowTest, ButtonsOfThePermissionScreens)
     EXPECT_EQ(bed->onboarding->currentStep(), OnboardingStep::accessibility);
     click(QStringLiteral("Continue"));
     EXPECT_EQ(bed->onboarding->currentStep(), OnboardingStep::apiKey);
+}
+
+TEST_F(OnboardingWindowTest, AHotKeyHeldByAnotherProgramIsReplacedInTheAccessibilityStep)
+{
+    make();
+    bed->nextGrab = GlobalShortcut::GrabOutcome::taken;
+    bed->grabHotKey();
+    openAt(OnboardingStep::accessibility);
+    auto *recorder = find<HotkeyDisplay>(QStringLiteral("hotkeyDisplay"));
+    ASSERT_NE(recorder, nullptr) << "the step offers to pick another chord";
+    EXPECT_EQ(recorder->warningText(), HotkeyDisplay::takenText);
+    ASSERT_NE(button(QStringLiteral("Continue")), nullptr) << "and lets the user go on without one";
+    shoot(QStringLiteral("4-accessibility-hot-key-taken"));
+
+    bed->fakeGrab->answer = GlobalShortcut::GrabOutcome::grabbed;
+    bed->shortcuts->setShortcut(ShortcutName::toggleRecording(), KeyChord::fromString(QStringLiteral("Ctrl+Alt+R")));
+    OnboardingTestBed::settle();
+    EXPECT_NE(find<OnboardingGrantedView>(), nullptr);
+
+    // The all-set step shows the chord that is registered now.
+    bed->onboarding->setCurrentStep(OnboardingStep::allSet);
+    OnboardingTestBed::settle();
+    QStringList caps;
+    for (OnboardingKeyCapLarge *cap : window->findChildren<OnboardingKeyCapLarge *>()) {
+        if (cap->isVisibleTo(window.get()))
+            caps << cap->label();
+    }
+    EXPECT_EQ(caps, (QStringList{QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("R")}));
 }
 
 TEST_F(OnboardingWindowTest, KeyStepLooksFollowTheCheck)

@@ -30,7 +30,7 @@ struct ShownStep
 
     ShownStep(Permission permission, const std::function<void(FakePermissionBackend &)> &setUp,
               const std::function<void(OnboardingTestBed &)> &before = {})
-        : bed(setUp), model(permission, *bed.onboarding, *bed.permissions, bed.timers)
+        : bed(setUp), model(permission, *bed.onboarding, *bed.permissions, bed.timers, bed.shortcuts.get())
     {
         bed.onboarding->setCurrentStep(stepOf(permission));
         if (before)
@@ -245,4 +245,36 @@ TEST(PermissionStepModelTest, SettingsPageOnlyWhereTheDesktopHasOne)
 
     ShownStep screen(Permission::screenRecording, [](FakePermissionBackend &) {});
     EXPECT_FALSE(screen.model.hasSettingsPage());
+}
+
+TEST(PermissionStepModelTest, AccessibilityFollowsTheHotKeyGrabAndAnotherChordPickedHere)
+{
+    ShownStep shown(Permission::accessibility, [](FakePermissionBackend &) {},
+                    [](OnboardingTestBed &bed) { bed.nextGrab = GlobalShortcut::GrabOutcome::taken; });
+    EXPECT_EQ(shown.model.screen(), Screen::request);
+    EXPECT_FALSE(shown.model.isHotKeyRefused()) << "nothing grabbed yet";
+
+    // The application's grab at launch finds the chord held by another program.
+    shown.bed.grabHotKey();
+    EXPECT_EQ(shown.model.screen(), Screen::request);
+    EXPECT_TRUE(shown.model.isHotKeyRefused());
+    shown.bed.timers.advance(5s);
+    EXPECT_EQ(shown.step(), OnboardingStep::accessibility) << "a refused chord waits for the user";
+
+    // Another chord, picked in the step, is free: the step turns granted and moves on.
+    shown.bed.fakeGrab->answer = GlobalShortcut::GrabOutcome::grabbed;
+    shown.bed.shortcuts->setShortcut(ShortcutName::toggleRecording(), KeyChord::fromString(QStringLiteral("Super+Shift+E")));
+    EXPECT_FALSE(shown.model.isHotKeyRefused());
+    EXPECT_EQ(shown.model.screen(), Screen::granted);
+    shown.bed.timers.advance(900ms);
+    EXPECT_EQ(shown.step(), OnboardingStep::apiKey);
+}
+
+TEST(PermissionStepModelTest, AGrabAfterTheStepLeftMovesNothing)
+{
+    ShownStep shown(Permission::accessibility, [](FakePermissionBackend &) {});
+    shown.model.leave();
+    shown.bed.grabHotKey();
+    shown.bed.timers.advance(5s);
+    EXPECT_EQ(shown.step(), OnboardingStep::accessibility);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/GlobalShortcuts.h"
 #include "app/KeychainStore.h"
 #include "app/PermissionsManager.h"
 #include "common/UserDefaults.h"
@@ -7,6 +8,7 @@
 #include "onboarding/OnboardingState.h"
 #include "support/Deferred.h"
 #include "support/FakeAppWindows.h"
+#include "support/FakeGlobalShortcut.h"
 #include "support/FakePermissionBackend.h"
 #include "support/FakeSecretStore.h"
 #include "support/ManualTimerSource.h"
@@ -37,6 +39,10 @@ struct OnboardingTestBed
     ManualTimerSource timers;
     std::unique_ptr<PermissionsManager> permissions;
     std::unique_ptr<OnboardingState> onboarding;
+    // The recording hot key over a fake grab whose next outcome is `nextGrab`; nothing is grabbed
+    // until grabHotKey().
+    GlobalShortcut::GrabOutcome nextGrab = GlobalShortcut::GrabOutcome::grabbed;
+    std::unique_ptr<GlobalShortcuts> shortcuts;
     FakeSecretStore secrets;
     KeychainStore keychain{secrets, QStringLiteral("com.quistavel.Lumko"), KeychainStore::apiKeyAccount};
     QList<PendingCheck> checks;
@@ -54,7 +60,20 @@ struct OnboardingTestBed
             setUp(*backend);
         permissions = std::make_unique<PermissionsManager>(*defaults, std::move(ownedBackend), std::move(ownedWindows), timers);
         onboarding = std::make_unique<OnboardingState>(*defaults);
+        shortcuts = std::make_unique<GlobalShortcuts>(
+            *defaults,
+            [this] {
+                auto grab = std::make_unique<FakeGlobalShortcut>();
+                fakeGrab = grab.get();
+                fakeGrab->answer = nextGrab;
+                return grab;
+            },
+            permissions.get());
     }
+
+    // The application registers the hot key: the fake grab answers `nextGrab`.
+    void grabHotKey() { shortcuts->onKeyDown(ShortcutName::toggleRecording(), [] {}); }
+    FakeGlobalShortcut *fakeGrab = nullptr;
 
     OnboardingServices services()
     {
@@ -69,7 +88,7 @@ struct OnboardingTestBed
                 return awaitDeferred(answer);
             },
             QUrl(QStringLiteral("https://keys.example/api-keys")),
-            {QStringLiteral("Super"), QStringLiteral("Shift"), QStringLiteral("R")},
+            shortcuts.get(),
             [this] { ++quitRequests; },
             [this](const QUrl &url) { openedUrls.append(url); },
         };
