@@ -210,6 +210,14 @@ TEST_F(FirstRunDesktopTest, NewUserWalksFromWelcomeToAllSet)
     EXPECT_EQ(storedStep(), 0);
     EXPECT_EQ(app.state(), QProcess::Running) << "Done ends the setup, not the application";
 
+#if __has_include("selector/AreaSelectorWindowController.h")
+    // With the setup complete the hot key opens the area selector over the screen; Escape cancels it.
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    ASSERT_TRUE(run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("super+shift+r")}));
+    EXPECT_TRUE(waitForWindow([&](const QRect &r) { return r.size() == screen; }, "area selector"));
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+#endif
+
     // Nothing but the keyring holds the key: not the settings, not any file of the application.
     for (const QString &folder : {QStringLiteral("config"), QStringLiteral("data"), QStringLiteral("cache")}) {
         QDirIterator files(homePath(folder), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
