@@ -53,6 +53,7 @@ void APIKeyStepModel::enter()
     if (m_active)
         return;
     m_active = true;
+    m_lifetime = CancellationToken();
     connect(&m_onboarding, &OnboardingState::pinnedAPIKeySubStateChanged, this, &APIKeyStepModel::changed);
     loadStoredKey(m_lifetime);
 }
