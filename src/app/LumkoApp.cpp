@@ -13,7 +13,9 @@
 #include "common/TimerSource.h"
 #include "common/UserDefaults.h"
 #include "onboarding/OnboardingState.h"
+#include "onboarding/OnboardingWindow.h"
 #include "pipeline/RecordingSessionAdapter.h"
+#include "platform/UnavailableGlobalShortcut.h"
 #include "status/MenuBarExtra.h"
 #include "status/PillWindowController.h"
 #include "status/RecordingFocusWindowController.h"
@@ -42,6 +44,7 @@ LumkoApp::Services LumkoApp::servicesOver(PlatformServices platform, OpenAIClien
     services.makeSession = RecordingSessionAdapter::factory([capture = platform.capture] { return capture; });
     // The key source keeps the keyring alive: a read may still be under way when the application goes.
     ApiKeySource keys = [secrets = platform.secrets] { return readApiKey(secrets); };
+    services.checkKey = serviceKeyCheck(settings);
     services.run = makeLiveRunServices(std::move(settings), std::move(keys), platform.media);
     services.platform = std::move(platform);
     return services;
@@ -73,21 +76,49 @@ LumkoApp::LumkoApp(Services services, QObject *parent)
 
     presentOnboardingAtLaunch = !m_onboarding->hasCompletedOnboarding();
 
-    const LaunchTasks launchTasks = services.launchTasks ? *services.launchTasks : LaunchTasks::application();
+    GlobalShortcuts::ShortcutFactory makeShortcut = std::move(services.platform.makeGlobalShortcut);
+    if (!makeShortcut)
+        makeShortcut = [] { return std::unique_ptr<GlobalShortcut>(std::make_unique<UnavailableGlobalShortcut>()); };
+    m_globalShortcuts = std::make_unique<GlobalShortcuts>(m_defaults, std::move(makeShortcut), m_permissions.get());
+
+    // The setup window: made now so that its opener is registered before anything asks for it.
+    OnboardingServices onboardingServices{
+        m_onboarding.get(),
+        m_permissions.get(),
+        &TimerSource::system(),
+        KeychainStore::forApiKey(*m_secrets),
+        std::move(services.checkKey),
+        QUrl(QString::fromUtf8(BuildInfo::apiKeyPageUrl)),
+        m_globalShortcuts.get(),
+        [] { QCoreApplication::quit(); },
+        {},
+    };
+    m_onboardingWindow = std::make_unique<OnboardingWindow>(std::move(onboardingServices));
+
+    LaunchTasks launchTasks = services.launchTasks ? *services.launchTasks : LaunchTasks::application();
     m_sweepTemporaryFiles = launchTasks.sweepTemporaryFiles;
+    launchTasks.registerHotKey = [this, given = std::move(launchTasks.registerHotKey)] {
+        if (given)
+            given();
+        registerRecordingHotKey();
+    };
     LaunchTasks::runOncePerProcess(launchTasks);
 
     if (services.showTrayIcon) {
         MenuBarPanelView::Actions actions{[this] { openSettings(); }, [] { QCoreApplication::quit(); }};
         m_menuBarExtra = std::make_unique<MenuBarExtra>(*m_appState, *m_recentPrompts, updater(), std::move(actions),
                                                         m_compositing.get(), m_trayForeground);
+        connect(m_globalShortcuts.get(), &GlobalShortcuts::shortcutChanged, this, &LumkoApp::showRecordingHotKeyHint);
+        showRecordingHotKeyHint();
     }
 }
 
 LumkoApp::~LumkoApp()
 {
     // The windows go before the model they show.
+    m_onboardingWindow.reset();
     m_menuBarExtra.reset();
+    m_globalShortcuts.reset();
     m_recordingFocusController.reset();
     m_pillController.reset();
 }
@@ -136,4 +167,24 @@ void LumkoApp::openSettings()
 void LumkoApp::openOnboarding()
 {
     OnboardingOpening::openOnboarding();
+}
+
+void LumkoApp::registerRecordingHotKey()
+{
+    // Held weakly: the registration outlives nothing it does not own.
+    m_globalShortcuts->onKeyDown(ShortcutName::toggleRecording(), [app = QPointer<LumkoApp>(this)] {
+        if (app)
+            app->handleRecordingHotKey();
+    });
+}
+
+void LumkoApp::handleRecordingHotKey()
+{
+    Log::hotkey().notice("fired — the area selector is not part of this build yet");
+}
+
+void LumkoApp::showRecordingHotKeyHint()
+{
+    if (m_menuBarExtra)
+        m_menuBarExtra->panel()->setRecordingHotKeyHint(m_globalShortcuts->displayText(ShortcutName::toggleRecording()));
 }

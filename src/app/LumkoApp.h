@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/GlobalShortcuts.h"
+#include "app/KeyCheck.h"
 #include "app/KeychainStore.h"
 #include "app/LaunchTasks.h"
 #include "app/RunServices.h"
@@ -17,6 +19,7 @@ class AppState;
 class LaunchAtLoginController;
 class MenuBarExtra;
 class OnboardingState;
+class OnboardingWindow;
 class PermissionsManager;
 class PillWindowController;
 class PreferencesStore;
@@ -44,6 +47,7 @@ public:
         TimerSource *timers = nullptr;       // TimerSource::system()
         std::optional<QString> recentPromptsFile; // the history's default file
         std::optional<LaunchTasks> launchTasks;   // LaunchTasks::application()
+        KeyCheck checkKey;                        // required: the service's key check
         bool showTrayIcon = true;
     };
 
@@ -74,18 +78,27 @@ public:
     LaunchAtLoginController &launchAtLogin() const { return *m_launchAtLogin; }
     PillWindowController &pillController() const { return *m_pillController; }
     RecordingFocusWindowController &recordingFocusController() const { return *m_recordingFocusController; }
+    // The global shortcuts: the chord of `toggleRecording`, its grab and the recorder state.
+    GlobalShortcuts &globalShortcuts() const { return *m_globalShortcuts; }
     // Made on first use.
     UpdaterViewModel &updater();
     // The API key's store in the platform's keyring (when the platform has one).
     std::optional<KeychainStore> apiKeyStore() const;
     // Null when the tray icon is off.
     MenuBarExtra *menuBarExtra() const { return m_menuBarExtra.get(); }
+    OnboardingWindow &onboardingWindow() const { return *m_onboardingWindow; }
 
-    // The panel's settings row and the setup-window opener (the windows come later).
+    // The panel's settings row (the settings window comes later) and the setup-window opener.
     void openSettings();
     void openOnboarding();
 
+    // Every key-down of the recording hot key (`toggleRecording`) comes here.
+    void handleRecordingHotKey();
+
 private:
+    void registerRecordingHotKey();
+    void showRecordingHotKeyHint();
+
     UserDefaults &m_defaults;
     std::shared_ptr<SecretStore> m_secrets;
     std::unique_ptr<LoginItemService> m_loginItems;
@@ -94,6 +107,7 @@ private:
     std::unique_ptr<AppState> m_appState;
     std::unique_ptr<PreferencesStore> m_preferences;
     std::unique_ptr<PermissionsManager> m_permissions;
+    std::unique_ptr<GlobalShortcuts> m_globalShortcuts;
     std::unique_ptr<OnboardingState> m_onboarding;
     std::unique_ptr<RecentPromptStore> m_recentPrompts;
     std::unique_ptr<LaunchAtLoginController> m_launchAtLogin;
@@ -102,4 +116,5 @@ private:
     std::unique_ptr<UpdaterViewModel> m_updater;
     std::unique_ptr<MenuBarExtra> m_menuBarExtra;
     std::function<void()> m_sweepTemporaryFiles;
+    std::unique_ptr<OnboardingWindow> m_onboardingWindow;
 };

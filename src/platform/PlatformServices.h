@@ -3,6 +3,7 @@
 #include "platform/AppWindows.h"
 #include "platform/CapturePlatform.h"
 #include "platform/DesktopCompositing.h"
+#include "platform/GlobalShortcut.h"
 #include "platform/LoginItemService.h"
 #include "platform/MovieMedia.h"
 #include "platform/PermissionBackend.h"
@@ -26,4 +27,6 @@ struct PlatformServices
     std::shared_ptr<DesktopCompositing> compositing;
     // None: the tray says nothing of its colours.
     TrayColors::ForegroundSource trayForeground;
+    // Makes the desktop-wide key grab; none: no key can be grabbed.
+    std::function<std::unique_ptr<GlobalShortcut>()> makeGlobalShortcut;
 };

@@ -18,6 +18,7 @@ MenuBarPanelView::MenuBarPanelView(AppState &appState, RecentPromptStore &recent
                                    Actions actions, bool highlightRecentPrompts, QWidget *parent,
                                    const DesktopCompositing *compositing)
     : QWidget(parent), m_appState(appState), m_actions(std::move(actions)),
+      m_recordingHotKeyHint(RecordingRowModel::hotkeyHint),
       m_shape(new WindowShape(*this, [this] { return ContinuousRoundedRect::path(QRectF(rect()), kCornerRadius); },
                               compositing))
 {
@@ -70,9 +71,15 @@ MenuRow *MenuBarPanelView::row(const QString &label) const
     return nullptr;
 }
 
+void MenuBarPanelView::setRecordingHotKeyHint(const std::optional<QString> &hint)
+{
+    m_recordingHotKeyHint = hint;
+    refreshRecordingRow();
+}
+
 void MenuBarPanelView::refreshRecordingRow()
 {
-    const RecordingRowModel model = RecordingRowModel::forState(m_appState.state());
+    const RecordingRowModel model = RecordingRowModel::forState(m_appState.state(), m_recordingHotKeyHint);
     m_recordingRow->setLabel(model.label);
     m_recordingRow->setTrailing(model.trailing);
     m_recordingRow->setDisabled(model.isDisabled);

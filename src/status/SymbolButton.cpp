@@ -21,3 +21,12 @@ void SymbolButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     SystemSymbol::paint(painter, m_symbol, QRectF(rect()), m_pointSize, m_weight, m_color);
 }
+
+void SymbolButton::setSymbol(SystemSymbol::Name symbol)
+{
+    if (m_symbol == symbol)
+        return;
+    m_symbol = symbol;
+    updateGeometry();
+    update();
+}

@@ -11,6 +11,9 @@ class SymbolButton : public QAbstractButton
 public:
     SymbolButton(SystemSymbol::Name symbol, qreal pointSize, QFont::Weight weight, QColor color, qreal padding, QWidget *parent = nullptr);
 
+    void setSymbol(SystemSymbol::Name symbol);
+    SystemSymbol::Name symbol() const { return m_symbol; }
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

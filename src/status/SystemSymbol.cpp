@@ -56,6 +56,12 @@ QSizeF SystemSymbol::size(Name name, qreal p)
     case Name::chevronUp: return {p * 0.92, p * 0.54};
     case Name::chevronRight: return {p * 0.54, p * 0.92};
     case Name::docText: return {p * 0.8, p * 1.0};
+    case Name::arrowRight: return {p * 0.9, p * 0.78};
+    case Name::keyFill: return {p * 0.7, p * 1.04};
+    case Name::gearshapeFill: return {p * 1.0, p * 1.0};
+    case Name::eyeFill:
+    case Name::eyeSlashFill: return {p * 1.2, p * 0.8};
+    case Name::lockFill: return {p * 0.78, p * 1.04};
     }
     return {p, p};
 }
@@ -189,6 +195,93 @@ void SystemSymbol::paint(QPainter &painter, Name name, const QRectF &box, qreal 
             const qreal y = inner.top() + inner.height() * (0.45 + 0.17 * i);
             painter.drawLine(QPointF(x0, y), QPointF(x1, y));
         }
+        break;
+    }
+    case Name::arrowRight: {
+        QPainterPath arrow;
+        arrow.moveTo(inner.left(), inner.center().y());
+        arrow.lineTo(inner.right(), inner.center().y());
+        arrow.moveTo(inner.right() - inner.height() / 2.0, inner.top());
+        arrow.lineTo(inner.right(), inner.center().y());
+        arrow.lineTo(inner.right() - inner.height() / 2.0, inner.bottom());
+        painter.drawPath(arrow);
+        break;
+    }
+    case Name::keyFill: {
+        // A round bow with a hole on top, a shaft below it with two teeth to the right.
+        const qreal bow = r.width() * 0.8;
+        const qreal cx = r.center().x();
+        QPainterPath key;
+        key.addEllipse(QRectF(cx - bow / 2.0, r.top(), bow, bow));
+        const qreal shaft = r.width() * 0.3;
+        key.addRect(QRectF(cx - shaft / 2.0, r.top() + bow * 0.8, shaft, r.height() - bow * 0.8));
+        const qreal tooth = r.height() * 0.1;
+        key.addRect(QRectF(cx, r.bottom() - r.height() * 0.3, shaft / 2.0 + r.width() * 0.26, tooth));
+        key.addRect(QRectF(cx, r.bottom() - tooth, shaft / 2.0 + r.width() * 0.2, tooth));
+        QPainterPath hole;
+        hole.addEllipse(QPointF(cx, r.top() + bow * 0.34), bow * 0.16, bow * 0.16);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawPath(key.simplified().subtracted(hole));
+        break;
+    }
+    case Name::gearshapeFill: {
+        const QPointF c = r.center();
+        const qreal outer = r.width() / 2.0;
+        QPainterPath gear;
+        gear.addEllipse(c, outer * 0.78, outer * 0.78);
+        for (int i = 0; i < 8; ++i) {
+            QPainterPath tooth;
+            tooth.addRect(QRectF(-outer * 0.16, -outer, outer * 0.32, outer * 0.5));
+            QTransform t;
+            t.translate(c.x(), c.y());
+            t.rotate(45.0 * i);
+            gear.addPath(t.map(tooth));
+        }
+        QPainterPath hole;
+        hole.addEllipse(c, outer * 0.3, outer * 0.3);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawPath(gear.simplified().subtracted(hole));
+        break;
+    }
+    case Name::eyeFill:
+    case Name::eyeSlashFill: {
+        QPainterPath eye;
+        eye.moveTo(r.left(), r.center().y());
+        eye.quadTo(r.center().x(), r.top() - r.height() * 0.45, r.right(), r.center().y());
+        eye.quadTo(r.center().x(), r.bottom() + r.height() * 0.45, r.left(), r.center().y());
+        QPainterPath iris;
+        iris.addEllipse(r.center(), r.height() * 0.26, r.height() * 0.26);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        QPainterPath shape = eye.subtracted(iris);
+        QPainterPath pupil;
+        pupil.addEllipse(r.center(), r.height() * 0.14, r.height() * 0.14);
+        shape = shape.united(pupil);
+        if (name == Name::eyeSlashFill) {
+            QPainterPathStroker stroker;
+            stroker.setWidth(w * 2.6);
+            QPainterPath slash;
+            slash.moveTo(r.left() + r.width() * 0.12, r.top() - r.height() * 0.05);
+            slash.lineTo(r.right() - r.width() * 0.12, r.bottom() + r.height() * 0.05);
+            shape = shape.subtracted(stroker.createStroke(slash));
+            painter.drawPath(shape);
+            painter.setPen(QPen(color, w, Qt::SolidLine, Qt::RoundCap));
+            painter.drawPath(slash);
+        } else {
+            painter.drawPath(shape);
+        }
+        break;
+    }
+    case Name::lockFill: {
+        const qreal bodyTop = r.top() + r.height() * 0.45;
+        painter.drawArc(QRectF(r.left() + r.width() * 0.2, r.top() + w / 2.0, r.width() * 0.6, r.height() * 0.7), 0, 180 * 16);
+        painter.drawLine(QPointF(r.left() + r.width() * 0.2, r.top() + r.height() * 0.35), QPointF(r.left() + r.width() * 0.2, bodyTop));
+        painter.drawLine(QPointF(r.right() - r.width() * 0.2, r.top() + r.height() * 0.35), QPointF(r.right() - r.width() * 0.2, bodyTop));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawRoundedRect(QRectF(r.left(), bodyTop, r.width(), r.bottom() - bodyTop), p * 0.12, p * 0.12);
         break;
     }
     }

@@ -25,6 +25,12 @@ public:
         chevronUp,
         chevronRight,
         docText,
+        arrowRight,
+        keyFill,
+        gearshapeFill,
+        eyeFill,
+        eyeSlashFill,
+        lockFill,
     };
 
     static QSizeF size(Name name, qreal pointSize);

@@ -5,6 +5,7 @@
 #include "app/RecentPromptStore.h"
 #include "common/UserDefaults.h"
 #include "onboarding/OnboardingState.h"
+#include "onboarding/OnboardingWindow.h"
 #include "status/MenuBarExtra.h"
 #include "status/MenuBarPanelView.h"
 #include "status/MenuRow.h"
@@ -57,6 +58,7 @@ protected:
         services.recentPromptsFile = dir.filePath(QStringLiteral("recent_prompts.json"));
         services.launchTasks = LaunchTasks{[this] { launched << QStringLiteral("crash reporting"); },
                                            [this] { launched << QStringLiteral("breadcrumb"); },
+                                           [this] { launched << QStringLiteral("hot key"); },
                                            [this] { launched << QStringLiteral("sweep"); }};
         services.showTrayIcon = tray;
         return std::make_unique<LumkoApp>(std::move(services));
@@ -73,13 +75,14 @@ protected:
 TEST_F(LumkoAppTest, LaunchTasksRunOncePerProcessAndOnboardingIsReadAtEveryBuild)
 {
     auto first = build();
-    EXPECT_EQ(launched, (QStringList{QStringLiteral("crash reporting"), QStringLiteral("breadcrumb"), QStringLiteral("sweep")}));
+    EXPECT_EQ(launched, (QStringList{QStringLiteral("crash reporting"), QStringLiteral("breadcrumb"), QStringLiteral("hot key"),
+                                     QStringLiteral("sweep")}));
     EXPECT_TRUE(LumkoApp::shouldPresentOnboardingAtLaunch()) << "onboarding never completed";
 
     first->onboarding().setHasCompletedOnboarding(true);
     first.reset();
     auto second = build();
-    EXPECT_EQ(launched.size(), 3) << "built again: nothing runs twice";
+    EXPECT_EQ(launched.size(), 4) << "built again: nothing runs twice";
     EXPECT_FALSE(LumkoApp::shouldPresentOnboardingAtLaunch());
 }
 
@@ -126,16 +129,33 @@ TEST_F(LumkoAppTest, PanelStartRowRecordsTheWholeDisplayWithThePillAndWithoutThe
     EXPECT_EQ(app->recentPrompts().prompts().first().prompt, QStringLiteral("# Make it blue"));
 }
 
-TEST_F(LumkoAppTest, SettingsOnlyLogsAndTheSetupWindowNeedsItsOpener)
+TEST_F(LumkoAppTest, SettingsWindowNotBuiltYetOnlyLogs)
 {
     auto app = build(false, false);
     LogCapture logs;
     app->openSettings();
-    app->applicationDidFinishLaunching(); // onboarding incomplete: asks for the setup window
     const QStringList lines = logs.summary();
-    EXPECT_TRUE(lines.filter(QStringLiteral("settings window requested")).size() == 1) << lines.join(u'\n').toStdString();
-    // No setup window has registered its opener in this test.
-    EXPECT_TRUE(lines.filter(QStringLiteral("requestOpenOnboarding is nil")).size() == 1) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("settings window requested")).size(), 1) << lines.join(u'\n').toStdString();
+}
+
+TEST_F(LumkoAppTest, SetupWindowOpensAtLaunchOnlyWhileOnboardingIsIncomplete)
+{
+    defaults.setValue(OnboardingState::currentStepKey, 2);
+    auto app = build(false, false);
+    app->applicationDidFinishLaunching();
+    ASSERT_TRUE(app->onboardingWindow().isVisible());
+    EXPECT_EQ(app->onboardingWindow().windowTitle(), QStringLiteral("Lumko — Setup"));
+    EXPECT_EQ(app->onboardingWindow().content()->shownStep(), OnboardingStep::microphone);
+    app->onboardingWindow().close();
+
+    app->onboarding().setHasCompletedOnboarding(true);
+    app.reset();
+    auto relaunched = build(false, false);
+    relaunched->applicationDidFinishLaunching();
+    EXPECT_FALSE(relaunched->onboardingWindow().isVisible());
+    // Asked for later (the hot-key gate, the panel), it opens.
+    relaunched->openOnboarding();
+    EXPECT_TRUE(relaunched->onboardingWindow().isVisible());
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <pulse/context.h>
 #include <pulse/error.h>
+#include <pulse/introspect.h>
 #include <pulse/mainloop.h>
 #include <xcb/xcb.h>
 
@@ -16,6 +17,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -126,21 +128,56 @@ PermissionBackend::MicrophoneAuthorization LinuxPermissionBackend::microphoneAut
 
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + m_microphoneTimeout;
-    pa_context_state_t state = pa_context_get_state(context.get());
-    while (PA_CONTEXT_IS_GOOD(state) && state != PA_CONTEXT_READY) {
-        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
-            break;
-        if (pa_mainloop_prepare(loop.get(), int(left.count())) < 0 || pa_mainloop_poll(loop.get()) < 0
-            || pa_mainloop_dispatch(loop.get()) < 0)
-            break;
-        state = pa_context_get_state(context.get());
+    // Runs the loop until `done` holds; false when the deadline passed or the loop failed first.
+    const auto runUntil = [&](const std::function<bool()> &done) {
+        while (!done()) {
+            const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+            if (left.count() <= 0)
+                return false;
+            if (pa_mainloop_prepare(loop.get(), int(left.count())) < 0 || pa_mainloop_poll(loop.get()) < 0
+                || pa_mainloop_dispatch(loop.get()) < 0)
+                return false;
+        }
+        return true;
+    };
+    const bool ready = runUntil([&] {
+        const pa_context_state_t state = pa_context_get_state(context.get());
+        return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+    }) && pa_context_get_state(context.get()) == PA_CONTEXT_READY;
+
+    // A server without any input has no microphone to give: the monitors of its outputs do not count.
+    struct SourceCount
+    {
+        int inputs = 0;
+        bool finished = false;
+    } sources;
+    bool listed = false;
+    if (ready) {
+        pa_operation *operation = pa_context_get_source_info_list(
+            context.get(),
+            [](pa_context *, const pa_source_info *info, int eol, void *userdata) {
+                auto *count = static_cast<SourceCount *>(userdata);
+                if (eol != 0) {
+                    count->finished = true;
+                    return;
+                }
+                if (info && info->monitor_of_sink == PA_INVALID_INDEX)
+                    ++count->inputs;
+            },
+            &sources);
+        if (operation) {
+            listed = runUntil([&] { return sources.finished; });
+            if (!listed)
+                pa_operation_cancel(operation); // its callback must not run once `sources` is gone
+            pa_operation_unref(operation);
+        }
     }
+    const pa_context_state_t state = pa_context_get_state(context.get());
     pa_context_disconnect(context.get());
-    // Only an answer counts: a server that accepted grants, one that refused (or none at all)
-    // denies. A slow server says nothing, and the last answer stands.
-    if (state == PA_CONTEXT_READY)
-        m_lastMicrophone = MicrophoneAuthorization::authorized;
+    // Only an answer counts: a server that accepted and listed an input grants, one that refused
+    // (or none at all) or has no input denies. A slow server says nothing, and the last answer stands.
+    if (ready && listed)
+        m_lastMicrophone = sources.inputs > 0 ? MicrophoneAuthorization::authorized : MicrophoneAuthorization::denied;
     else if (!PA_CONTEXT_IS_GOOD(state))
         m_lastMicrophone = MicrophoneAuthorization::denied;
     return m_lastMicrophone;

@@ -10,9 +10,10 @@ struct xcb_connection_t;
 // The permissions of an X11 session with a PulseAudio (or PipeWire-Pulse) server. X11 has no
 // permission prompts, so every answer is a live probe:
 // - screen recording: a 1x1 image of the root window can be read;
-// - microphone: the sound server accepts a connection (refused or no server: denied); a server
-//   that gives no answer within `microphoneTimeout` leaves the last answer standing (not
-//   determined before the first one), so a busy server never reads as a revoked permission;
+// - microphone: the sound server accepts a connection and has at least one input that is not
+//   the monitor of an output (refused, no server or no input: denied); a server that gives no
+//   answer within `microphoneTimeout` leaves the last answer standing (not determined before the
+//   first one), so a busy server never reads as a revoked permission;
 // - accessibility: the global shortcut's key grab succeeded (told through setHotKeyGrabbed;
 //   not trusted until then).
 // Requests show nothing: the answers are read back through the probes.

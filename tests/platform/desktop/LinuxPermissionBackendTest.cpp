@@ -2,9 +2,12 @@
 
 #include <QElapsedTimer>
 #include <QLocalServer>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -75,6 +78,34 @@ TEST(LinuxPermissionBackendTest, ScreenCaptureRefusedWithoutADisplay)
 TEST(LinuxPermissionBackendTest, MicrophoneAuthorizedWhenTheSoundServerAcceptsAConnection)
 {
     LinuxPermissionBackend backend;
+    EXPECT_EQ(backend.microphoneAuthorization(), Mic::authorized);
+}
+
+TEST(LinuxPermissionBackendTest, MicrophoneDeniedWhileTheSoundServerHasNoInput)
+{
+    // The desktop's one input is the remapped monitor of its speaker; without it only a monitor is left.
+    const auto pactl = [](const QStringList &arguments) {
+        QProcess process;
+        process.start(QStringLiteral("pactl"), arguments);
+        return process.waitForFinished(10000) && process.exitCode() == 0
+                   ? std::optional<QString>(QString::fromUtf8(process.readAllStandardOutput()))
+                   : std::nullopt;
+    };
+    QString module;
+    for (const QString &line : pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules")}).value_or(QString()).split(u'\n')) {
+        if (line.contains(QStringLiteral("module-remap-source")) && line.contains(QStringLiteral("source_name=lumko_mic")))
+            module = line.section(u'\t', 0, 0);
+    }
+    ASSERT_FALSE(module.isEmpty()) << "run under scripts/headless-desktop";
+    ASSERT_TRUE(pactl({QStringLiteral("unload-module"), module}));
+    LinuxPermissionBackend backend;
+    const Mic withoutInput = backend.microphoneAuthorization();
+    // The desktop gets its microphone back whatever the answer was.
+    pactl({QStringLiteral("load-module"), QStringLiteral("module-remap-source"), QStringLiteral("master=lumko_sink.monitor"),
+           QStringLiteral("source_name=lumko_mic"), QStringLiteral("rate=48000"), QStringLiteral("channels=2"),
+           QStringLiteral("source_properties=device.description=LumkoMicrophone")});
+    pactl({QStringLiteral("set-default-source"), QStringLiteral("lumko_mic")});
+    EXPECT_EQ(withoutInput, Mic::denied);
     EXPECT_EQ(backend.microphoneAuthorization(), Mic::authorized);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/linux/QtKeychainSecretStore.h"
 #include "platform/linux/gui/QtScreenLayout.h"
 #include "platform/linux/gui/X11DesktopCompositing.h"
+#include "platform/linux/gui/X11GlobalShortcut.h"
 #include "platform/linux/gui/X11TrayColors.h"
 #include "platform/linux/SessionSupport.h"
 #include "platform/linux/X11ScreenCaptureService.h"
@@ -43,6 +44,7 @@ PlatformServices assemble(const QProcessEnvironment &environment)
     services.loginItems = std::make_unique<XdgAutostartLoginItem>();
     services.compositing = std::make_shared<X11DesktopCompositing>();
     services.trayForeground = &X11TrayColors::foreground;
+    services.makeGlobalShortcut = &X11GlobalShortcut::create;
     return services;
 }
 

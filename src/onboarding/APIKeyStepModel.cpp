@@ -1,0 +1,158 @@
+#include "onboarding/APIKeyStepModel.h"
+
+#include "app/PermissionsManager.h"
+#include "common/Log.h"
+#include "onboarding/OnboardingState.h"
+#include "platform/SecretStore.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+
+namespace {
+// What the step says when the keyring would not take an accepted key.
+QString saveFailureText(const Error &error)
+{
+    switch (KeyringErrorCode(error.code())) {
+    case KeyringErrorCode::accessDenied:
+    case KeyringErrorCode::timedOut:
+        return QStringLiteral("Your keyring is locked or did not answer — unlock it, then press Verify again.");
+    case KeyringErrorCode::unavailable:
+        return QStringLiteral("No system keyring is running — Lumko keeps the key only there.");
+    case KeyringErrorCode::failed:
+    case KeyringErrorCode::invalidText:
+        break;
+    }
+    return QStringLiteral("Your keyring could not store the key — press Verify to try again.");
+}
+} // namespace
+
+APIKeyStepModel::APIKeyStepModel(KeychainStore keychain, KeyCheck checkKey, OnboardingState &onboarding,
+                                 PermissionsManager &permissions, QObject *parent)
+    : QObject(parent), m_keychain(std::move(keychain)), m_checkKey(std::move(checkKey)), m_onboarding(onboarding),
+      m_permissions(permissions)
+{
+}
+
+APIKeyStepModel::~APIKeyStepModel()
+{
+    leave();
+}
+
+APIKeyValidationState APIKeyStepModel::shownState() const
+{
+    return m_onboarding.pinnedAPIKeySubState().value_or(m_liveState);
+}
+
+bool APIKeyStepModel::canVerify() const
+{
+    return m_liveState != APIKeyValidationState::validating && !m_apiKey.trimmed().isEmpty();
+}
+
+void APIKeyStepModel::enter()
+{
+    if (m_active)
+        return;
+    m_active = true;
+    m_lifetime = CancellationToken();
+    connect(&m_onboarding, &OnboardingState::pinnedAPIKeySubStateChanged, this, &APIKeyStepModel::changed);
+    loadStoredKey(m_lifetime);
+}
+
+void APIKeyStepModel::leave()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    m_lifetime.cancel();
+    disconnect(&m_onboarding, nullptr, this, nullptr);
+}
+
+QCoro::Task<void> APIKeyStepModel::loadStoredKey(CancellationToken token)
+{
+    QPointer<APIKeyStepModel> self(this);
+    QElapsedTimer clock;
+    clock.start();
+    const auto stored = co_await m_keychain.read();
+    if (!self || token.isCancelled())
+        co_return;
+    // A keyring that cannot be read counts as no stored key.
+    if (!stored || !stored->has_value() || (*stored)->isEmpty())
+        co_return;
+    m_apiKey = **stored; // as stored; filling the field is not an edit
+    m_saveFailure.clear();
+    setLiveState(APIKeyValidationState::valid);
+    // A slow read means the keyring asked the user something (an unlock): come back to the front.
+    if (clock.elapsed() > 100)
+        m_permissions.bringAppToFront();
+}
+
+void APIKeyStepModel::editKey(const QString &text)
+{
+    if (text == m_apiKey)
+        return;
+    m_apiKey = text;
+    if (!m_onboarding.pinnedAPIKeySubState()
+        && (m_liveState == APIKeyValidationState::valid || m_liveState == APIKeyValidationState::invalid)) {
+        m_liveState = APIKeyValidationState::untouched;
+    }
+    emit changed();
+}
+
+void APIKeyStepModel::verify()
+{
+    if (!m_active || !canVerify())
+        return;
+    const QString key = m_apiKey.trimmed();
+    m_saveFailure.clear();
+    setLiveState(APIKeyValidationState::validating);
+    check(key, m_lifetime);
+}
+
+QCoro::Task<void> APIKeyStepModel::check(QString key, CancellationToken token)
+{
+    QPointer<APIKeyStepModel> self(this);
+    const KeyValidationResult result = co_await m_checkKey(key, token);
+    // Gone, left, or no longer waiting for this check (a stored key was loaded meanwhile).
+    if (!self || token.isCancelled() || m_liveState != APIKeyValidationState::validating)
+        co_return;
+    switch (result) {
+    case KeyValidationResult::valid: {
+        const auto saved = co_await m_keychain.save(key);
+        if (!self || token.isCancelled() || m_liveState != APIKeyValidationState::validating)
+            co_return;
+        if (!saved) {
+            Log::onboarding().error("the verified key could not be stored — %1", Log::priv(saved.error().description()));
+            m_saveFailure = saveFailureText(saved.error());
+            setLiveState(APIKeyValidationState::untouched);
+            co_return;
+        }
+        setLiveState(APIKeyValidationState::valid);
+        break;
+    }
+    case KeyValidationResult::invalid:
+        setLiveState(APIKeyValidationState::invalid);
+        break;
+    case KeyValidationResult::unknown:
+        setLiveState(APIKeyValidationState::untouched);
+        break;
+    }
+}
+
+void APIKeyStepModel::toggleReveal()
+{
+    m_revealed = !m_revealed;
+    emit changed();
+}
+
+void APIKeyStepModel::advance()
+{
+    if (!m_active || shownState() != APIKeyValidationState::valid)
+        return;
+    m_onboarding.advance();
+}
+
+void APIKeyStepModel::setLiveState(APIKeyValidationState state)
+{
+    m_liveState = state;
+    emit changed();
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "app/KeychainStore.h"
+#include "common/CancellationToken.h"
+#include "onboarding/APIKeyValidationState.h"
+#include "app/KeyCheck.h"
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class OnboardingState;
+class PermissionsManager;
+
+// The API-key step without its widgets: the key as typed, the check's state, whether the key is
+// shown in clear, and the keyring save. A key the service accepts is stored in the keyring and
+// nowhere else; only a save that succeeded shows as "stored" (a failed save shows what went wrong
+// and leaves "Verify"). leave() (or destruction) cancels a running check and a pending load: an
+// answer that comes later writes nothing and changes nothing. Nothing here logs the key.
+// Main thread only; the models, the keyring and the check must outlive it.
+class APIKeyStepModel : public QObject
+{
+    Q_OBJECT
+public:
+    APIKeyStepModel(KeychainStore keychain, KeyCheck checkKey, OnboardingState &onboarding,
+                    PermissionsManager &permissions, QObject *parent = nullptr);
+    ~APIKeyStepModel() override;
+
+    const QString &apiKey() const { return m_apiKey; }
+    APIKeyValidationState liveValidationState() const { return m_liveState; }
+    // The pin when present, else the live state; everything the step draws follows it.
+    APIKeyValidationState shownState() const;
+    bool isRevealed() const { return m_revealed; }
+    // Why the last accepted key could not be stored (empty when there is nothing to say).
+    const QString &saveFailure() const { return m_saveFailure; }
+    // "Verify" is enabled: no check runs and the trimmed key is not empty.
+    bool canVerify() const;
+
+    // The step came on screen: loads a stored key, which then counts as verified without a request.
+    void enter();
+    void leave();
+
+    // The user changed the text: a verdict (valid or invalid) no longer holds for it.
+    void editKey(const QString &text);
+    void verify();
+    void toggleReveal();
+    // "Continue" once the key is good.
+    void advance();
+
+signals:
+    void changed();
+
+private:
+    QCoro::Task<void> loadStoredKey(CancellationToken token);
+    QCoro::Task<void> check(QString key, CancellationToken token);
+    void setLiveState(APIKeyValidationState state);
+
+    KeychainStore m_keychain;
+    KeyCheck m_checkKey;
+    OnboardingState &m_onboarding;
+    PermissionsManager &m_permissions;
+
+    QString m_apiKey;
+    APIKeyValidationState m_liveState = APIKeyValidationState::untouched;
+    bool m_revealed = false;
+    QString m_saveFailure;
+    bool m_active = false;
+    // Cancelled when the step leaves; every load and check runs under it.
+    CancellationToken m_lifetime;
+};

@@ -1,0 +1,69 @@
+#include "onboarding/OnboardingWindow.h"
+
+#include "app/OnboardingOpening.h"
+#include "onboarding/OnboardingWindowView.h"
+
+#include <QCloseEvent>
+#include <QVBoxLayout>
+
+OnboardingWindow::OnboardingWindow(OnboardingServices services, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_services(std::move(services))
+{
+    setWindowTitle(QStringLiteral("Lumko — Setup"));
+    setObjectName(QStringLiteral("onboardingWindow"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // Present before any window exists, like the registrar of the tray icon.
+    registerOnboardingOpener();
+}
+
+OnboardingWindow::~OnboardingWindow()
+{
+    dropContent();
+}
+
+void OnboardingWindow::registerOnboardingOpener()
+{
+    QPointer<OnboardingWindow> self(this);
+    OnboardingOpening::requestOpenOnboarding() = [self] {
+        if (self)
+            self->open();
+    };
+}
+
+void OnboardingWindow::open()
+{
+    if (!m_content) {
+        m_content = new OnboardingWindowView(m_services, [this] { close(); }, this);
+        layout()->addWidget(m_content);
+        connect(m_content, &OnboardingWindowView::stepShown, this, &OnboardingWindow::fitHeight);
+        fitHeight();
+    }
+    registerOnboardingOpener();
+    show();
+    raise();
+    activateWindow();
+}
+
+void OnboardingWindow::fitHeight()
+{
+    if (m_content)
+        setFixedSize(OnboardingWindowView::contentWidth, m_content->preferredHeight());
+}
+
+void OnboardingWindow::dropContent()
+{
+    if (!m_content)
+        return;
+    m_content->leave();
+    m_content->hide();
+    m_content->deleteLater();
+    m_content = nullptr;
+}
+
+void OnboardingWindow::closeEvent(QCloseEvent *event)
+{
+    // The step stays stored: the next opening resumes there.
+    dropContent();
+    event->accept();
+}

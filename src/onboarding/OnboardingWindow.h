@@ -1,0 +1,39 @@
+#pragma once
+
+#include "onboarding/OnboardingServices.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include "onboarding/OnboardingWindowView.h"
+
+// The setup window "Lumko — Setup": one window for the process. It registers itself as the
+// application's setup-window opener when it is made and every time it opens, so openOnboarding()
+// brings it up (or raises it when it is already open). Its content is made fresh when it opens and
+// goes away when it closes, so closing stops every timer, poll and key check of the shown step;
+// the onboarding state keeps the step for next time. Main thread only.
+class OnboardingWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit OnboardingWindow(OnboardingServices services, QWidget *parent = nullptr);
+    ~OnboardingWindow() override;
+
+    // Shows the window at the current step, or raises it when it is already shown.
+    void open();
+    // Stores this window's opener in the process-wide slot.
+    void registerOnboardingOpener();
+
+    // Null while the window is closed.
+    OnboardingWindowView *content() const { return m_content; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void fitHeight();
+    void dropContent();
+
+    OnboardingServices m_services;
+    QPointer<OnboardingWindowView> m_content;
+};

@@ -1,0 +1,114 @@
+#include "onboarding/OnboardingWindowView.h"
+
+#include "onboarding/APIKeyStepView.h"
+#include "onboarding/AccessibilityStepView.h"
+#include "onboarding/AllSetStepView.h"
+#include "onboarding/MicrophoneStepView.h"
+#include "onboarding/OnboardingState.h"
+#include "onboarding/ScreenRecordingStepView.h"
+#include "onboarding/WelcomeStepView.h"
+#include "status/Palette.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+// One 6-point dot per step, 6 apart; the current step's dot is white, the others white at 0.18.
+class StepDotsIndicator : public QWidget
+{
+public:
+    explicit StepDotsIndicator(QWidget *parent) : QWidget(parent)
+    {
+        const int count = int(OnboardingSteps::all().size());
+        setFixedSize(count * 6 + (count - 1) * 6, 6);
+    }
+
+    void setCurrent(OnboardingStep step)
+    {
+        m_current = step;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        qreal x = 0;
+        for (OnboardingStep step : OnboardingSteps::all()) {
+            painter.setBrush(step == m_current ? Palette::white() : Palette::withOpacity(Palette::white(), 0.18));
+            painter.drawEllipse(QRectF(x, 0, 6, 6));
+            x += 12;
+        }
+    }
+
+private:
+    OnboardingStep m_current = OnboardingStep::welcome;
+};
+} // namespace
+
+OnboardingWindowView::OnboardingWindowView(OnboardingServices services, std::function<void()> dismissWindow, QWidget *parent)
+    : QWidget(parent), m_services(std::move(services)), m_dismissWindow(std::move(dismissWindow))
+{
+    setFixedWidth(contentWidth);
+    setMinimumHeight(minimumContentHeight);
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 16, 0, 16);
+    m_layout->setSpacing(16);
+    m_dots = new StepDotsIndicator(this);
+    m_dots->setObjectName(QStringLiteral("stepDots"));
+    m_layout->addWidget(m_dots, 0, Qt::AlignHCenter);
+
+    connect(m_services.onboarding, &OnboardingState::currentStepChanged, this, &OnboardingWindowView::showCurrentStep);
+    showCurrentStep();
+}
+
+OnboardingWindowView::~OnboardingWindowView()
+{
+    leave();
+}
+
+void OnboardingWindowView::leave()
+{
+    if (m_step)
+        m_step->leave();
+}
+
+void OnboardingWindowView::showCurrentStep()
+{
+    // The step that leaves stops its work first, so the polling ends up following the new step.
+    // It may be the sender of the change: it is deleted on a later turn.
+    if (m_step) {
+        m_step->leave();
+        m_step->hide();
+        m_step->deleteLater();
+    }
+    m_shownStep = m_services.onboarding->currentStep();
+    static_cast<StepDotsIndicator *>(m_dots)->setCurrent(m_shownStep);
+    OnboardingStepView *step = nullptr;
+    switch (m_shownStep) {
+    case OnboardingStep::welcome: step = new WelcomeStepView(m_services); break;
+    case OnboardingStep::screenRecording: step = new ScreenRecordingStepView(m_services); break;
+    case OnboardingStep::microphone: step = new MicrophoneStepView(m_services); break;
+    case OnboardingStep::accessibility: step = new AccessibilityStepView(m_services); break;
+    case OnboardingStep::apiKey: step = new APIKeyStepView(m_services); break;
+    case OnboardingStep::allSet: step = new AllSetStepView(m_services, m_dismissWindow); break;
+    }
+    m_step = step;
+    m_layout->addWidget(step, 1);
+    step->enter();
+    emit stepShown();
+}
+
+int OnboardingWindowView::preferredHeight() const
+{
+    const int needed = m_layout->hasHeightForWidth() ? m_layout->totalHeightForWidth(contentWidth) : m_layout->totalSizeHint().height();
+    return std::max(minimumContentHeight, needed);
+}
+
+void OnboardingWindowView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Palette::raisedBackground());
+}

@@ -1,0 +1,220 @@
+// The API-key step's rules: loading a stored key, the check and its verdicts, the keyring save
+// (only a save that worked shows as stored), edits after a verdict, and that a step that left
+// ignores a late answer. The key typed never reaches a log line.
+#include "common/LogStore.h"
+#include "onboarding/APIKeyStepModel.h"
+#include "support/OnboardingTestBed.h"
+
+#include <gtest/gtest.h>
+
+using State = APIKeyValidationState;
+
+namespace {
+struct APIKeyStepModelTest : ::testing::Test
+{
+    OnboardingTestBed bed;
+    std::unique_ptr<APIKeyStepModel> model;
+    QStringList logLines;
+
+    void SetUp() override
+    {
+        bed.onboarding->setCurrentStep(OnboardingStep::apiKey);
+        LogStore::instance().setSinkForTesting(
+            [this](LogLevel, const QString &category, const QString &text) { logLines << category + QLatin1Char(' ') + text; });
+    }
+    void TearDown() override { LogStore::instance().setSinkForTesting(nullptr); }
+
+    APIKeyStepModel &show()
+    {
+        const OnboardingServices services = bed.services();
+        model = std::make_unique<APIKeyStepModel>(services.keychain, services.checkKey, *bed.onboarding, *bed.permissions);
+        model->enter();
+        OnboardingTestBed::settle();
+        return *model;
+    }
+
+    // Types `key`, presses Verify, and answers the check with `answer`.
+    void verify(const QString &key, KeyValidationResult answer)
+    {
+        model->editKey(key);
+        model->verify();
+        ASSERT_FALSE(bed.checks.isEmpty());
+        bed.checks.last().answer->resolve(answer);
+        OnboardingTestBed::settle();
+    }
+};
+} // namespace
+
+TEST_F(APIKeyStepModelTest, AStoredKeyCountsAsVerifiedWithoutARequest)
+{
+    bed.storeKey(QStringLiteral(" sk-stored "));
+    APIKeyStepModel &step = show();
+    EXPECT_EQ(step.apiKey(), QStringLiteral(" sk-stored ")); // as stored, untrimmed
+    EXPECT_EQ(step.shownState(), State::valid);
+    EXPECT_TRUE(bed.checks.isEmpty());
+    step.advance();
+    EXPECT_EQ(bed.onboarding->currentStep(), OnboardingStep::allSet);
+}
+
+TEST_F(APIKeyStepModelTest, NoStoredKeyStartsEmptyAndCannotVerifyBlankText)
+{
+    APIKeyStepModel &step = show();
+    EXPECT_TRUE(step.apiKey().isEmpty());
+    EXPECT_EQ(step.shownState(), State::untouched);
+    EXPECT_FALSE(step.canVerify());
+    step.editKey(QStringLiteral("  \n\t "));
+    EXPECT_FALSE(step.canVerify());
+    step.verify();
+    EXPECT_TRUE(bed.checks.isEmpty());
+    step.advance();
+    EXPECT_EQ(bed.onboarding->currentStep(), OnboardingStep::apiKey);
+}
+
+TEST_F(APIKeyStepModelTest, VerdictsOfTheCheck)
+{
+    struct Case
+    {
+        const char *name;
+        KeyValidationResult answer;
+        std::optional<Error> keyringFailure;
+        State state;
+        std::optional<QString> stored;
+        bool saysWhySaveFailed;
+    };
+    const Error locked(QStringLiteral("keyring"), int(KeyringErrorCode::accessDenied), QStringLiteral("locked"));
+    const Error noAnswer(QStringLiteral("keyring"), int(KeyringErrorCode::timedOut), QStringLiteral("no answer"));
+    const std::vector<Case> cases{
+        {"accepted: stored trimmed", KeyValidationResult::valid, std::nullopt, State::valid, QStringLiteral("sk-new"), false},
+        {"rejected: earlier key kept", KeyValidationResult::invalid, std::nullopt, State::invalid, QStringLiteral("sk-old"), false},
+        {"no verdict: nothing stored", KeyValidationResult::unknown, std::nullopt, State::untouched, QStringLiteral("sk-old"), false},
+        {"accepted but keyring locked", KeyValidationResult::valid, locked, State::untouched, std::nullopt, true},
+        {"accepted but keyring silent", KeyValidationResult::valid, noAnswer, State::untouched, std::nullopt, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        bed.secrets.items.clear();
+        bed.secrets.failure.reset();
+        bed.checks.clear();
+        APIKeyStepModel &step = show();
+        if (!c.keyringFailure)
+            bed.storeKey(QStringLiteral("sk-old"));
+        bed.secrets.failure = c.keyringFailure;
+
+        step.editKey(QStringLiteral("  sk-new \n"));
+        step.verify();
+        EXPECT_EQ(step.shownState(), State::validating);
+        EXPECT_FALSE(step.canVerify());
+        ASSERT_EQ(bed.checks.size(), 1);
+        EXPECT_EQ(bed.checks[0].key, QStringLiteral("sk-new"));
+        bed.checks[0].answer->resolve(c.answer);
+        OnboardingTestBed::settle();
+
+        EXPECT_EQ(step.shownState(), c.state);
+        EXPECT_EQ(step.apiKey(), QStringLiteral("  sk-new \n")); // the field keeps what was typed
+        bed.secrets.failure.reset();
+        EXPECT_EQ(bed.storedKey(), c.stored);
+        EXPECT_EQ(!step.saveFailure().isEmpty(), c.saysWhySaveFailed);
+        EXPECT_EQ(bed.onboarding->currentStep(), OnboardingStep::apiKey);
+    }
+}
+
+TEST_F(APIKeyStepModelTest, EditingAfterAVerdictClearsIt)
+{
+    APIKeyStepModel &step = show();
+    verify(QStringLiteral("sk-bad"), KeyValidationResult::invalid);
+    ASSERT_EQ(step.shownState(), State::invalid);
+    step.editKey(QStringLiteral("sk-bad2"));
+    EXPECT_EQ(step.shownState(), State::untouched);
+
+    verify(QStringLiteral("sk-good"), KeyValidationResult::valid);
+    ASSERT_EQ(step.shownState(), State::valid);
+    step.editKey(QStringLiteral("sk-good!"));
+    EXPECT_EQ(step.shownState(), State::untouched);
+
+    // An edit while a check runs does not stop it.
+    step.verify();
+    step.editKey(QStringLiteral("sk-other"));
+    EXPECT_EQ(step.shownState(), State::validating);
+    bed.checks.last().answer->resolve(KeyValidationResult::valid);
+    OnboardingTestBed::settle();
+    EXPECT_EQ(step.shownState(), State::valid);
+    EXPECT_EQ(bed.storedKey(), QStringLiteral("sk-good!"));
+}
+
+TEST_F(APIKeyStepModelTest, APinHoldsTheShownStateAgainstEdits)
+{
+    bed.onboarding->setPinnedAPIKeySubState(State::invalid);
+    APIKeyStepModel &step = show();
+    verify(QStringLiteral("sk-good"), KeyValidationResult::valid);
+    EXPECT_EQ(step.liveValidationState(), State::valid);
+    EXPECT_EQ(step.shownState(), State::invalid);
+    step.editKey(QStringLiteral("sk-good2"));
+    EXPECT_EQ(step.liveValidationState(), State::valid);
+}
+
+TEST_F(APIKeyStepModelTest, ACheckAnsweringAfterTheStepLeftChangesNothing)
+{
+    APIKeyStepModel &step = show();
+    step.editKey(QStringLiteral("sk-late"));
+    step.verify();
+    ASSERT_EQ(bed.checks.size(), 1);
+    step.leave();
+    EXPECT_TRUE(bed.checks[0].token.isCancelled());
+    bed.checks[0].answer->resolve(KeyValidationResult::valid);
+    OnboardingTestBed::settle();
+    EXPECT_EQ(bed.storedKey(), std::nullopt);
+    EXPECT_EQ(step.liveValidationState(), State::validating);
+
+    // The same when the step is gone altogether.
+    show().editKey(QStringLiteral("sk-later"));
+    model->verify();
+    ASSERT_EQ(bed.checks.size(), 2);
+    model.reset();
+    bed.checks[1].answer->resolve(KeyValidationResult::valid);
+    OnboardingTestBed::settle();
+    EXPECT_EQ(bed.storedKey(), std::nullopt);
+}
+
+TEST_F(APIKeyStepModelTest, AStoredKeyLoadedDuringACheckWinsOverItsAnswer)
+{
+    bed.storeKey(QStringLiteral("sk-stored"));
+    APIKeyStepModel step(bed.keychain, bed.services().checkKey, *bed.onboarding, *bed.permissions);
+    step.enter(); // the keyring answers on a later turn
+    step.editKey(QStringLiteral("sk-typed"));
+    step.verify();
+    ASSERT_EQ(bed.checks.size(), 1);
+    OnboardingTestBed::settle();
+    EXPECT_EQ(step.apiKey(), QStringLiteral("sk-stored"));
+    EXPECT_EQ(step.shownState(), State::valid);
+    bed.checks[0].answer->resolve(KeyValidationResult::invalid);
+    OnboardingTestBed::settle();
+    EXPECT_EQ(step.shownState(), State::valid);
+    EXPECT_EQ(bed.storedKey(), QStringLiteral("sk-stored"));
+}
+
+TEST_F(APIKeyStepModelTest, RevealFlipsWithoutTouchingTheText)
+{
+    APIKeyStepModel &step = show();
+    step.editKey(QStringLiteral("sk-abc"));
+    EXPECT_FALSE(step.isRevealed());
+    step.toggleReveal();
+    EXPECT_TRUE(step.isRevealed());
+    step.toggleReveal();
+    EXPECT_FALSE(step.isRevealed());
+    EXPECT_EQ(step.apiKey(), QStringLiteral("sk-abc"));
+}
+
+TEST_F(APIKeyStepModelTest, TheTypedKeyNeverReachesTheLog)
+{
+    const QString secret = QStringLiteral("sk-secret-7f3a9");
+    show();
+    verify(secret, KeyValidationResult::invalid);
+    verify(secret, KeyValidationResult::unknown);
+    bed.secrets.failure = Error(QStringLiteral("keyring"), int(KeyringErrorCode::failed), QStringLiteral("broken"));
+    verify(secret, KeyValidationResult::valid);
+    bed.secrets.failure.reset();
+    verify(secret, KeyValidationResult::valid);
+    ASSERT_EQ(bed.storedKey(), secret);
+    for (const QString &line : logLines)
+        EXPECT_FALSE(line.contains(QStringLiteral("secret-7f3a9"))) << line.toStdString();
+}

@@ -1,0 +1,357 @@
+// The setup window's widgets over the fakes: one window opened through the process-wide opener,
+// the step views it swaps, what closing midway keeps and stops, the buttons of each screen, and a
+// screenshot of every step and permission outcome (build/screenshots/onboarding-*.png).
+#include "app/OnboardingOpening.h"
+#include "onboarding/APIKeyStepView.h"
+#include "onboarding/OnboardingDeniedView.h"
+#include "onboarding/OnboardingGrantedView.h"
+#include "onboarding/OnboardingKeyCapLarge.h"
+#include "onboarding/OnboardingPrimaryButton.h"
+#include "onboarding/OnboardingSecondaryButton.h"
+#include "onboarding/OnboardingWindow.h"
+#include "onboarding/PermissionStepView.h"
+#include "settings/HotkeyDisplay.h"
+#include "status/Palette.h"
+#include "support/OnboardingTestBed.h"
+#include "support/Screenshot.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using Mic = PermissionBackend::MicrophoneAuthorization;
+
+namespace {
+struct OnboardingWindowTest : ::testing::Test
+{
+    std::unique_ptr<OnboardingTestBed> bed;
+    std::unique_ptr<OnboardingWindow> window;
+
+    void SetUp() override { OnboardingOpening::requestOpenOnboarding() = {}; }
+    void TearDown() override
+    {
+        window.reset();
+        OnboardingOpening::requestOpenOnboarding() = {};
+    }
+
+    OnboardingWindow &make(const std::function<void(FakePermissionBackend &)> &setUp = {})
+    {
+        bed = std::make_unique<OnboardingTestBed>(setUp);
+        window = std::make_unique<OnboardingWindow>(bed->services());
+        return *window;
+    }
+
+    // Opens the window at `step` and lets the keyring and deferred deletions answer.
+    void openAt(OnboardingStep step)
+    {
+        bed->onboarding->setCurrentStep(step);
+        OnboardingOpening::openOnboarding();
+        OnboardingTestBed::settle();
+    }
+
+    template <typename T>
+    T *find(const QString &name = {}) const
+    {
+        for (T *child : window->findChildren<T *>(name)) {
+            if (child->isVisibleTo(window.get()))
+                return child;
+        }
+        return nullptr;
+    }
+
+    QAbstractButton *button(const QString &title) const
+    {
+        for (QAbstractButton *b : window->findChildren<QAbstractButton *>()) {
+            if (b->isVisibleTo(window.get()) && b->text() == title)
+                return b;
+        }
+        return nullptr;
+    }
+
+    void click(const QString &title)
+    {
+        QAbstractButton *b = button(title);
+        ASSERT_NE(b, nullptr) << title.toStdString();
+        QTest::mouseClick(b, Qt::LeftButton);
+        OnboardingTestBed::settle();
+    }
+
+    void shoot(const QString &name)
+    {
+        OnboardingTestBed::settle();
+        EXPECT_FALSE(Screenshot::save(window.get(), QStringLiteral("onboarding-") + name).isEmpty());
+    }
+};
+} // namespace
+
+TEST_F(OnboardingWindowTest, OpenerShowsOneWindowAtTheStoredStepAndRaisesItAgain)
+{
+    make([](FakePermissionBackend &b) { b.preflight = true; });
+    ASSERT_TRUE(bool(OnboardingOpening::requestOpenOnboarding())) << "registered before the window is shown";
+    EXPECT_FALSE(window->isVisible());
+    openAt(OnboardingStep::accessibility);
+    ASSERT_TRUE(window->isVisible());
+    ASSERT_NE(window->content(), nullptr);
+    EXPECT_EQ(window->content()->shownStep(), OnboardingStep::accessibility);
+    EXPECT_EQ(window->width(), 580);
+    EXPECT_GE(window->height(), 460);
+
+    OnboardingWindowView *content = window->content();
+    OnboardingOpening::openOnboarding();
+    EXPECT_EQ(window->content(), content) << "a second opening raises the same window and step";
+    EXPECT_EQ(window->findChildren<OnboardingWindowView *>().size(), 1);
+}
+
+TEST_F(OnboardingWindowTest, AStepAssignedWhileOpenIsShownInPlace)
+{
+    make();
+    openAt(OnboardingStep::welcome);
+    OnboardingWindowView *content = window->content();
+    bed->onboarding->setCurrentStep(OnboardingStep::microphone); // as the hot-key gate does
+    OnboardingTestBed::settle();
+    EXPECT_EQ(window->content(), content);
+    EXPECT_EQ(content->shownStep(), OnboardingStep::microphone);
+    EXPECT_NE(qobject_cast<PermissionStepView *>(content->stepView()), nullptr);
+    EXPECT_EQ(window->width(), 580);
+}
+
+TEST_F(OnboardingWindowTest, ClosingMidwayKeepsTheStepAndStopsTheStepsWork)
+{
+    make([](FakePermissionBackend &b) { b.microphone = Mic::denied; });
+    openAt(OnboardingStep::microphone);
+    ASSERT_TRUE(bed->permissions->isPolling());
+    window->close();
+    OnboardingTestBed::settle();
+    EXPECT_FALSE(bed->permissions->isPolling());
+    EXPECT_EQ(bed->timers.pendingCount(), 0);
+    EXPECT_EQ(window->content(), nullptr);
+    EXPECT_EQ(bed->defaults->integerValue(OnboardingState::currentStepKey), qint64(2));
+    EXPECT_FALSE(bed->onboarding->hasCompletedOnboarding());
+
+    // A granted step closed before its automatic move never moves on.
+    bed->backend->microphone = Mic::authorized;
+    bed->permissions->refresh();
+    openAt(OnboardingStep::microphone);
+    bed->timers.advance(400ms);
+    window->close();
+    OnboardingTestBed::settle();
+    bed->timers.advance(5s);
+    EXPECT_EQ(bed->onboarding->currentStep(), OnboardingStep::microphone);
+
+    // The next opening resumes at the stored step.
+    OnboardingOpening::openOnboarding();
+    EXPECT_EQ(window->content()->shownStep(), OnboardingStep::microphone);
+}
+
+TEST_F(OnboardingWindowTest, ClosingDuringAKeyCheckStoresNothing)
+{
+    make();
+    openAt(OnboardingStep::apiKey);
+    QLineEdit *field = find<QLineEdit>(QStringLiteral("keyField"));
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, QStringLiteral("sk-typed"));
+    click(QStringLiteral("Verify"));
+    ASSERT_EQ(bed->checks.size(), 1);
+    window->close();
+    OnboardingTestBed::settle();
+    EXPECT_TRUE(bed->checks[0].token.isCancelled());
+    bed->checks[0].answer->resolve(KeyValidationResult::valid);
+    OnboardingTestBed::settle();
+    EXPECT_EQ(bed->storedKey(), std::nullopt);
+
+    // Coming back starts from an empty field.
+    OnboardingOpening::openOnboarding();
+    OnboardingTestBed::settle();
+    EXPECT_TRUE(find<QLineEdit>(QStringLiteral("keyField"))->text().isEmpty());
+}
+
+TEST_F(OnboardingWindowTest, WalkThroughWithButtonsEndsCompletedAndClosed)
+{
+    make([](FakePermissionBackend &b) {
+        b.preflight = true;
+        b.microphone = Mic::authorized;
+        b.trusted = true;
+    });
+    openAt(OnboardingStep::welcome);
+    click(QStringLiteral("Get Started"));
+    EXPECT_EQ(bed->defaults->integerValue(OnboardingState::currentStepKey), qint64(1));
+    for (OnboardingStep next : {OnboardingStep::microphone, OnboardingStep::accessibility, OnboardingStep::apiKey}) {
+        bed->timers.advance(900ms); // each granted screen moves on by itself
+        OnboardingTestBed::settle();
+        EXPECT_EQ(window->content()->shownStep(), next);
+    }
+    QLineEdit *field = find<QLineEdit>(QStringLiteral("keyField"));
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, QStringLiteral(" sk-walk "));
+    click(QStringLiteral("Verify"));
+    EXPECT_EQ(find<OnboardingPrimaryButton>(QStringLiteral("primaryButton"))->text(), QStringLiteral("Verifying…"));
+    bed->checks.last().answer->resolve(KeyValidationResult::valid);
+    OnboardingTestBed::settle();
+    EXPECT_EQ(bed->storedKey(), QStringLiteral("sk-walk"));
+    click(QStringLiteral("Continue"));
+    EXPECT_EQ(window->content()->shownStep(), OnboardingStep::allSet);
+    click(QStringLiteral("Done"));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(bed->defaults->boolValue(OnboardingState::hasCompletedOnboardingKey), true);
+    EXPECT_EQ(bed->defaults->integerValue(OnboardingState::currentStepKey), qint64(0));
+}
+
+TEST_F(OnboardingWindowTest, ButtonsOfThePermissionScreens)
+{
+    make([](FakePermissionBackend &b) {
+        b.microphone = Mic::denied;
+        b.settingsPages = {PermissionBackend::Permission::microphone};
+    });
+    openAt(OnboardingStep::microphone);
+    click(QStringLiteral("Open Settings"));
+    EXPECT_EQ(bed->backend->openedPages.size(), 1);
+    bed->backend->microphone = Mic::authorized;
+    click(QStringLiteral("Check again"));
+    EXPECT_NE(find<OnboardingGrantedView>(), nullptr);
+
+    // Screen recording has no settings page on this desktop: no button that cannot help.
+    bed->onboarding->setPinnedScreenSubState(PermissionStatus::denied);
+    bed->onboarding->setCurrentStep(OnboardingStep::screenRecording);
+    OnboardingTestBed::settle();
+    EXPECT_EQ(button(QStringLiteral("Open Settings")), nullptr);
+    EXPECT_NE(button(QStringLiteral("Check again")), nullptr);
+
+    // A pinned granted screen waits for its button.
+    bed->onboarding->setPinnedAccessSubState(PermissionStatus::granted);
+    bed->onboarding->setCurrentStep(OnboardingStep::accessibility);
+    OnboardingTestBed::settle();
+    bed->timers.advance(5s);
+    EXPECT_EQ(bed->onboarding->currentStep(), OnboardingStep::accessibility);
+    click(QStringLiteral("Continue"));
+    EXPECT_EQ(bed->onboarding->currentStep(), OnboardingStep::apiKey);
+}
+
+TEST_F(OnboardingWindowTest, AHotKeyHeldByAnotherProgramIsReplacedInTheAccessibilityStep)
+{
+    make();
+    bed->nextGrab = GlobalShortcut::GrabOutcome::taken;
+    bed->grabHotKey();
+    openAt(OnboardingStep::accessibility);
+    auto *recorder = find<HotkeyDisplay>(QStringLiteral("hotkeyDisplay"));
+    ASSERT_NE(recorder, nullptr) << "the step offers to pick another chord";
+    EXPECT_EQ(recorder->warningText(), HotkeyDisplay::takenText);
+    ASSERT_NE(button(QStringLiteral("Continue")), nullptr) << "and lets the user go on without one";
+    shoot(QStringLiteral("4-accessibility-hot-key-taken"));
+
+    bed->fakeGrab->answer = GlobalShortcut::GrabOutcome::grabbed;
+    bed->shortcuts->setShortcut(ShortcutName::toggleRecording(), KeyChord::fromString(QStringLiteral("Ctrl+Alt+R")));
+    OnboardingTestBed::settle();
+    EXPECT_NE(find<OnboardingGrantedView>(), nullptr);
+
+    // The all-set step shows the chord that is registered now.
+    bed->onboarding->setCurrentStep(OnboardingStep::allSet);
+    OnboardingTestBed::settle();
+    QStringList caps;
+    for (OnboardingKeyCapLarge *cap : window->findChildren<OnboardingKeyCapLarge *>()) {
+        if (cap->isVisibleTo(window.get()))
+            caps << cap->label();
+    }
+    EXPECT_EQ(caps, (QStringList{QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("R")}));
+}
+
+TEST_F(OnboardingWindowTest, KeyStepLooksFollowTheCheck)
+{
+    make();
+    openAt(OnboardingStep::apiKey);
+    auto *step = qobject_cast<APIKeyStepView *>(window->content()->stepView());
+    ASSERT_NE(step, nullptr);
+    EXPECT_FALSE(step->primaryButton()->isEnabled());
+    EXPECT_EQ(step->messageText(), QString());
+    EXPECT_EQ(step->borderWidth(), 1.0);
+
+    QTest::keyClicks(step->keyField(), QStringLiteral("sk-wrong"));
+    EXPECT_TRUE(step->primaryButton()->isEnabled());
+    click(QStringLiteral("Verify"));
+    bed->checks.last().answer->resolve(KeyValidationResult::invalid);
+    OnboardingTestBed::settle();
+    EXPECT_EQ(step->messageText(), QStringLiteral("OpenAI rejected this key — double-check it and try again."));
+    EXPECT_EQ(step->borderWidth(), 1.5);
+    EXPECT_EQ(step->borderColor(), Palette::withOpacity(Palette::recordingRed(), 0.8));
+
+    QTest::keyClicks(step->keyField(), QStringLiteral("x"));
+    EXPECT_EQ(step->messageText(), QString());
+    EXPECT_EQ(step->borderWidth(), 1.0);
+
+    bed->secrets.failure = Error(QStringLiteral("keyring"), int(KeyringErrorCode::accessDenied), QStringLiteral("locked"));
+    click(QStringLiteral("Verify"));
+    bed->checks.last().answer->resolve(KeyValidationResult::valid);
+    OnboardingTestBed::settle();
+    EXPECT_FALSE(step->messageText().contains(QStringLiteral("Stored")));
+    EXPECT_TRUE(step->messageText().contains(QStringLiteral("keyring")));
+    EXPECT_EQ(step->primaryButton()->text(), QStringLiteral("Verify"));
+    shoot(QStringLiteral("api-key-save-failed"));
+
+    EXPECT_EQ(step->keyField()->echoMode(), QLineEdit::Password);
+    QTest::mouseClick(window->findChild<QAbstractButton *>(QStringLiteral("revealButton")), Qt::LeftButton);
+    EXPECT_EQ(step->keyField()->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(step->keyField()->text(), QStringLiteral("sk-wrongx"));
+
+    click(QStringLiteral("Where do I get a key?"));
+    EXPECT_EQ(bed->openedUrls, QList<QUrl>{QUrl(QStringLiteral("https://keys.example/api-keys"))});
+}
+
+TEST_F(OnboardingWindowTest, ScreenshotsOfEveryStepAndOutcome)
+{
+    struct Shot
+    {
+        const char *name;
+        OnboardingStep step;
+        std::function<void(FakePermissionBackend &)> backend;
+        std::function<void(OnboardingTestBed &)> before;
+    };
+    const auto nothing = [](FakePermissionBackend &) {};
+    const auto none = [](OnboardingTestBed &) {};
+    const auto pages = [](FakePermissionBackend &b) {
+        b.settingsPages = {PermissionBackend::Permission::microphone, PermissionBackend::Permission::accessibility};
+    };
+    const std::vector<Shot> shots{
+        {"1-welcome", OnboardingStep::welcome, nothing, none},
+        {"2-screen-recording-asking", OnboardingStep::screenRecording, nothing, none},
+        {"2-screen-recording-granted", OnboardingStep::screenRecording, [](FakePermissionBackend &b) { b.preflight = true; }, none},
+        {"2-screen-recording-denied", OnboardingStep::screenRecording, nothing,
+         [](OnboardingTestBed &target) { target.onboarding->setPinnedScreenSubState(PermissionStatus::denied); }},
+        {"3-microphone-asking", OnboardingStep::microphone, nothing, none},
+        {"3-microphone-granted", OnboardingStep::microphone, [](FakePermissionBackend &b) { b.microphone = Mic::authorized; }, none},
+        {"3-microphone-denied", OnboardingStep::microphone,
+         [pages](FakePermissionBackend &b) {
+             pages(b);
+             b.microphone = Mic::denied;
+         },
+         none},
+        {"3-microphone-denied-no-settings-page", OnboardingStep::microphone, [](FakePermissionBackend &b) { b.microphone = Mic::denied; },
+         none},
+        {"4-accessibility-asking", OnboardingStep::accessibility, nothing, none},
+        {"4-accessibility-granted", OnboardingStep::accessibility, [](FakePermissionBackend &b) { b.trusted = true; }, none},
+        {"4-accessibility-granted-pinned", OnboardingStep::accessibility, nothing,
+         [](OnboardingTestBed &target) { target.onboarding->setPinnedAccessSubState(PermissionStatus::granted); }},
+        {"4-accessibility-denied", OnboardingStep::accessibility, pages,
+         [](OnboardingTestBed &target) { target.onboarding->setPinnedAccessSubState(PermissionStatus::denied); }},
+        {"5-api-key-empty", OnboardingStep::apiKey, nothing, none},
+        {"5-api-key-stored", OnboardingStep::apiKey, nothing, [](OnboardingTestBed &target) { target.storeKey(QStringLiteral("sk-stored-key")); }},
+        {"5-api-key-validating", OnboardingStep::apiKey, nothing,
+         [](OnboardingTestBed &target) { target.onboarding->setPinnedAPIKeySubState(APIKeyValidationState::validating); }},
+        {"5-api-key-invalid", OnboardingStep::apiKey, nothing,
+         [](OnboardingTestBed &target) { target.onboarding->setPinnedAPIKeySubState(APIKeyValidationState::invalid); }},
+        {"6-all-set", OnboardingStep::allSet, nothing, none},
+    };
+    for (const Shot &shot : shots) {
+        SCOPED_TRACE(shot.name);
+        window.reset();
+        make(shot.backend);
+        shot.before(*bed);
+        openAt(shot.step);
+        if (shot.step == OnboardingStep::apiKey && bed->storedKey() == std::nullopt && bed->onboarding->pinnedAPIKeySubState())
+            QTest::keyClicks(find<QLineEdit>(QStringLiteral("keyField")), QStringLiteral("sk-proj-example"));
+        EXPECT_EQ(window->content()->shownStep(), shot.step);
+        EXPECT_EQ(window->width(), 580);
+        shoot(QString::fromLatin1(shot.name));
+    }
+}

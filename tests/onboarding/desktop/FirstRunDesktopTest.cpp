@@ -1,0 +1,266 @@
+// A new user's first run of the real application (its test build, aimed at the loopback service)
+// on the headless desktop: a fresh home, the setup window comes up by itself and is walked with
+// xdotool from Welcome through the permission steps to the key step, where a typed key is
+// verified by the service and kept in the real keyring, then "All set" and Done. A second run
+// without a sound server stops on the microphone step's denied screen. Button positions come from
+// the same window laid out in this process over fakes (same display, fonts and style).
+#include "app/KeychainStore.h"
+#include "common/UserDefaults.h"
+#include "onboarding/OnboardingState.h"
+#include "onboarding/OnboardingWindow.h"
+#include "status/Palette.h"
+#include "support/DesktopApplication.h"
+#include "support/FakeModelService.h"
+#include "support/OnboardingTestBed.h"
+#include "support/Screenshot.h"
+#include "support/WaitForTask.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using Reply = FakeModelService::Reply;
+using Mic = PermissionBackend::MicrophoneAuthorization;
+using namespace DesktopApplication;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kTypedKey = QStringLiteral("sk-first-run-4711");
+
+// Where a named control of the setup window sits (window coordinates) at `step`, over a desktop
+// that `setUp` describes; `before` can store a key or pin a state first.
+QPoint controlAt(OnboardingStep step, const QString &objectName, const std::function<void(FakePermissionBackend &)> &setUp,
+                 const std::function<void(OnboardingTestBed &)> &before = {})
+{
+    OnboardingTestBed bed(setUp);
+    if (before)
+        before(bed);
+    OnboardingWindow window(bed.services());
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    bed.onboarding->setCurrentStep(step);
+    window.open();
+    OnboardingTestBed::settle();
+    return centreOf(window, objectName);
+}
+
+const auto allGranted = [](FakePermissionBackend &b) {
+    b.preflight = true;
+    b.microphone = Mic::authorized;
+};
+
+class FirstRunDesktopTest : public DesktopApplicationTest
+{
+protected:
+    void SetUp() override
+    {
+        DesktopApplicationTest::SetUp();
+        ASSERT_TRUE(waitForTask(KeychainStore::forApiKey(keyring).remove()).ok()) << "a key from before would skip the check";
+    }
+
+    void start(QProcessEnvironment env)
+    {
+        app.setProcessEnvironment(env);
+        app.start(applicationPath(), {});
+        ASSERT_TRUE(app.waitForStarted(10000)) << app.errorString().toStdString();
+    }
+
+    // The ids of the application's visible windows named like the setup window.
+    QStringList setupWindows()
+    {
+        const auto ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                                         QString::number(app.processId()), QStringLiteral("--name"),
+                                                         QStringLiteral("Lumko . Setup")});
+        QStringList found;
+        // The window itself, not a helper window that carries its name (an icon, a frame): 580 wide.
+        for (const QString &id : ids ? ids->split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList()) {
+            const auto shell = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id});
+            if (shell && shell->contains(QStringLiteral("WIDTH=580\n")))
+                found << id;
+        }
+        return found;
+    }
+
+    // The id of the application's setup window, waited for.
+    QString waitForSetupWindow()
+    {
+        QString id;
+        (void)QTest::qWaitFor([&] {
+            id = setupWindows().value(0);
+            return !id.isEmpty() || app.state() != QProcess::Running;
+        }, 20000);
+        QTest::qWait(300); // placed and mapped by the window manager
+        return id;
+    }
+
+    bool setupWindowVisible() { return !setupWindows().isEmpty(); }
+
+    static bool clickIn(const QString &window, const QPoint &at)
+    {
+        return at.x() >= 0
+               && run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                                                  QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                                                  QStringLiteral("1")})
+                      .has_value();
+    }
+
+    // The stored onboarding values as the application last wrote them.
+    std::optional<qint64> storedStep() const { return UserDefaults(defaultsFilePath()).integerValue(OnboardingState::currentStepKey); }
+    std::optional<bool> storedCompletion() const
+    {
+        return UserDefaults(defaultsFilePath()).boolValue(OnboardingState::hasCompletedOnboardingKey);
+    }
+
+    bool waitForStep(OnboardingStep step, int timeoutMs = 15000)
+    {
+        const bool reached = QTest::qWaitFor([&] { return storedStep() == OnboardingSteps::rawValue(step); }, timeoutMs);
+        if (!reached)
+            ADD_FAILURE() << "the setup stayed at step " << storedStep().value_or(-1) << ", not " << OnboardingSteps::rawValue(step);
+        return reached;
+    }
+
+    // The setup window as the screen shows it, kept for review.
+    QImage capture(const QString &window, const QString &name)
+    {
+        const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(window.toULongLong());
+        const QString path = QDir(Screenshot::directory()).filePath(QStringLiteral("onboarding-desktop-%1.png").arg(name));
+        shot.save(path);
+        return shot.toImage();
+    }
+};
+
+// How many pixels of `image` are `color` (within a small tolerance).
+int pixelsOf(const QImage &image, const QColor &color)
+{
+    int count = 0;
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y) {
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QColor c = rgb.pixelColor(x, y);
+            if (std::abs(c.red() - color.red()) <= 6 && std::abs(c.green() - color.green()) <= 6 && std::abs(c.blue() - color.blue()) <= 6)
+                ++count;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+TEST_F(FirstRunDesktopTest, NewUserWalksFromWelcomeToAllSet)
+{
+    FakeModelService service;
+    service.enqueue(QStringLiteral("models"), Reply::json(200, R"({"data":[]})"));
+
+    const QPoint getStarted = controlAt(OnboardingStep::welcome, QStringLiteral("getStartedButton"), allGranted);
+    const QPoint accessibilityContinue = controlAt(OnboardingStep::accessibility, QStringLiteral("requestButton"), allGranted);
+    const QPoint keyField = controlAt(OnboardingStep::apiKey, QStringLiteral("keyField"), allGranted);
+    const QPoint verify = controlAt(OnboardingStep::apiKey, QStringLiteral("primaryButton"), allGranted);
+    const QPoint keyContinue = controlAt(OnboardingStep::apiKey, QStringLiteral("primaryButton"), allGranted,
+                                         [](OnboardingTestBed &bed) { bed.storeKey(kTypedKey); });
+    const QPoint done = controlAt(OnboardingStep::allSet, QStringLiteral("doneButton"), allGranted);
+
+    start(environment(service.baseUrl()));
+    const QString window = waitForSetupWindow();
+    ASSERT_FALSE(window.isEmpty()) << "the setup window did not come up by itself";
+    capture(window, QStringLiteral("1-welcome"));
+
+    ASSERT_TRUE(clickIn(window, getStarted));
+    // Screen recording and the microphone are there on this desktop: both steps move on by themselves.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return storedStep().value_or(0) >= OnboardingSteps::rawValue(OnboardingStep::accessibility); }, 20000))
+        << "stopped at step " << storedStep().value_or(-1);
+    // Accessibility is the grabbed hot key: granted moves on by itself, otherwise "Continue".
+    QElapsedTimer atAccessibility;
+    atAccessibility.start();
+    while (storedStep() == OnboardingSteps::rawValue(OnboardingStep::accessibility) && atAccessibility.elapsed() < 20000) {
+        if (atAccessibility.elapsed() > 2000)
+            clickIn(window, accessibilityContinue);
+        QTest::qWait(500);
+    }
+    ASSERT_TRUE(waitForStep(OnboardingStep::apiKey));
+    QTest::qWait(500); // the keyring lookup of the step has answered (no key)
+    capture(window, QStringLiteral("5-api-key"));
+
+    ASSERT_TRUE(clickIn(window, keyField));
+    ASSERT_TRUE(run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), kTypedKey}));
+    ASSERT_TRUE(clickIn(window, verify));
+    ASSERT_TRUE(service.waitForRequests(1, 15s)) << "the key was never checked";
+    const auto check = service.requests(QStringLiteral("models"));
+    ASSERT_EQ(check.size(), 1);
+    EXPECT_EQ(check[0].header("Authorization"), QByteArray("Bearer ") + kTypedKey.toUtf8());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto stored = waitForTask(KeychainStore::forApiKey(keyring).read());
+        return stored && stored->has_value() && **stored == kTypedKey;
+    }, 15000)) << "the verified key is not in the keyring";
+    QTest::qWait(300);
+    capture(window, QStringLiteral("5-api-key-verified"));
+
+    ASSERT_TRUE(clickIn(window, keyContinue));
+    ASSERT_TRUE(waitForStep(OnboardingStep::allSet));
+    capture(window, QStringLiteral("6-all-set"));
+    ASSERT_TRUE(clickIn(window, done));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !setupWindowVisible(); }, 10000)) << "the setup window stayed after Done";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return storedCompletion() == true; }, 10000));
+    EXPECT_EQ(storedStep(), 0);
+    EXPECT_EQ(app.state(), QProcess::Running) << "Done ends the setup, not the application";
+
+    // With the setup complete the hot key opens the area selector over the screen (a build without
+    // the selector only says so); Escape puts it away.
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    QByteArray output;
+    ASSERT_TRUE(run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("super+shift+r")}));
+    bool selectorShown = false;
+    bool selectorAbsent = false;
+    (void)QTest::qWaitFor([&] {
+        output += app.readAllStandardOutput() + app.readAllStandardError();
+        selectorAbsent = output.contains("the area selector is not part of this build");
+        const QList<QRect> windows = visibleWindows(app.processId());
+        selectorShown = std::any_of(windows.begin(), windows.end(), [&](const QRect &r) { return r.size() == screen; });
+        return selectorShown || selectorAbsent;
+    }, 10000);
+    EXPECT_TRUE(selectorShown || selectorAbsent) << "the hot key did not reach the application";
+    if (selectorShown)
+        run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+
+    // Nothing but the keyring holds the key: not the settings, not any file of the application.
+    for (const QString &folder : {QStringLiteral("config"), QStringLiteral("data"), QStringLiteral("cache")}) {
+        QDirIterator files(homePath(folder), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_FALSE(file.readAll().contains(kTypedKey.toUtf8())) << file.fileName().toStdString();
+        }
+    }
+    output += app.readAllStandardOutput() + app.readAllStandardError();
+    EXPECT_FALSE(output.contains(kTypedKey.toUtf8())) << "the key reached the log";
+}
+
+TEST_F(FirstRunDesktopTest, WithoutASoundServerTheMicrophoneStepShowsItsDeniedScreen)
+{
+    FakeModelService service;
+    const QPoint getStarted = controlAt(OnboardingStep::welcome, QStringLiteral("getStartedButton"), allGranted);
+
+    // For this application the sound server is gone: its socket leads nowhere.
+    QProcessEnvironment env = environment(service.baseUrl());
+    env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + homePath(QStringLiteral("no-sound-server")));
+    start(env);
+    const QString window = waitForSetupWindow();
+    ASSERT_FALSE(window.isEmpty());
+    ASSERT_TRUE(clickIn(window, getStarted));
+    ASSERT_TRUE(waitForStep(OnboardingStep::microphone));
+    // A granted step would move on within a second; this one stays.
+    QTest::qWait(3000);
+    EXPECT_EQ(storedStep(), OnboardingSteps::rawValue(OnboardingStep::microphone));
+    const QImage shot = capture(window, QStringLiteral("3-microphone-denied"));
+    // The amber badge of the denied screen (its 64-point disc alone is some 3000 pixels).
+    EXPECT_GT(pixelsOf(shot, Palette::amber()), 2000) << "no denied screen in onboarding-desktop-3-microphone-denied.png";
+    EXPECT_LT(pixelsOf(shot, Palette::green()), 1500) << "a granted screen is shown"; // a switch picture is smaller
+}
