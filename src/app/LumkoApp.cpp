@@ -15,7 +15,7 @@
 #include "onboarding/OnboardingState.h"
 #include "onboarding/OnboardingWindow.h"
 #include "pipeline/RecordingSessionAdapter.h"
-#include "platform/UnavailableGlobalShortcut.h"
+#include "platform/input/UnavailableGlobalShortcut.h"
 #include "status/MenuBarExtra.h"
 #include "status/PillWindowController.h"
 #include "status/RecordingFocusWindowController.h"

@@ -3,7 +3,7 @@
 #include "platform/AppWindows.h"
 #include "platform/CapturePlatform.h"
 #include "platform/DesktopCompositing.h"
-#include "platform/GlobalShortcut.h"
+#include "platform/input/GlobalShortcut.h"
 #include "platform/LoginItemService.h"
 #include "platform/MovieMedia.h"
 #include "platform/PermissionBackend.h"

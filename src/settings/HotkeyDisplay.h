@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/ShortcutName.h"
-#include "platform/GlobalShortcut.h"
+#include "platform/input/GlobalShortcut.h"
 
 #include <QWidget>
 

@@ -1,5 +1,5 @@
-#include "platform/KeyChord.h"
-#include "platform/linux/X11KeyMapping.h"
+#include "platform/input/KeyChord.h"
+#include "platform/linux/gui/X11KeyMapping.h"
 
 #include <gtest/gtest.h>
 

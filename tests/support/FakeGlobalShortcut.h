@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/GlobalShortcut.h"
+#include "platform/input/GlobalShortcut.h"
 
 #include <QList>
 

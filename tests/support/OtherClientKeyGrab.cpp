@@ -1,6 +1,6 @@
 #include "support/OtherClientKeyGrab.h"
 
-#include "platform/linux/X11KeyMapping.h"
+#include "platform/linux/gui/X11KeyMapping.h"
 #include "platform/linux/XcbSupport.h"
 
 OtherClientKeyGrab::OtherClientKeyGrab(const KeyChord &chord) : m_connection(xcb_connect(nullptr, nullptr))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/KeyChord.h"
+#include "platform/input/KeyChord.h"
 
 #include <xcb/xcb.h>
 

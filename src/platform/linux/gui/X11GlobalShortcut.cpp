@@ -1,7 +1,7 @@
 #include "platform/linux/gui/X11GlobalShortcut.h"
 
 #include "common/Log.h"
-#include "platform/UnavailableGlobalShortcut.h"
+#include "platform/input/UnavailableGlobalShortcut.h"
 #include "platform/linux/XcbSupport.h"
 
 #include <QCoreApplication>

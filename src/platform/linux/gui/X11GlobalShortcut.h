@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/GlobalShortcut.h"
-#include "platform/linux/X11KeyMapping.h"
+#include "platform/input/GlobalShortcut.h"
+#include "platform/linux/gui/X11KeyMapping.h"
 
 #include <QAbstractNativeEventFilter>
 

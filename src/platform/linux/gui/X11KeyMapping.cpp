@@ -1,4 +1,4 @@
-#include "platform/linux/X11KeyMapping.h"
+#include "platform/linux/gui/X11KeyMapping.h"
 
 #include "platform/linux/XcbSupport.h"
 

@@ -1,4 +1,4 @@
-#include "platform/KeyChord.h"
+#include "platform/input/KeyChord.h"
 
 #include <QKeySequence>
 

@@ -1,4 +1,4 @@
-#include "platform/GlobalShortcut.h"
+#include "platform/input/GlobalShortcut.h"
 
 QString grabOutcomeName(GlobalShortcut::GrabOutcome outcome)
 {

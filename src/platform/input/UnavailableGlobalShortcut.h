@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/GlobalShortcut.h"
+#include "platform/input/GlobalShortcut.h"
 
 // The global shortcut of a session that has no way to grab keys (no X11 display): every grab of a
 // chord fails, and it never fires.
