@@ -11,7 +11,10 @@
 #include "common/Log.h"
 #include "common/UserDefaults.h"
 #include "onboarding/OnboardingState.h"
+#include "pipeline/OpenAIClient.h"
+#include "platform/linux/PulseMicrophoneService.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
+#include "settings/SettingsView.h"
 #include "status/MenuBarExtra.h"
 #include "status/PillWindowController.h"
 #include "status/RecordingFocusWindowController.h"
@@ -20,7 +23,9 @@
 #include "BuildInfo.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 
 namespace {
 // Set by every build of the application, read when launching finishes.
@@ -30,8 +35,16 @@ bool presentOnboardingAtLaunch = false;
 
 LumkoApp::LumkoApp(Services services, QObject *parent)
     : QObject(parent), m_defaults(services.defaults ? *services.defaults : UserDefaults::standard()),
-      m_loginItems(services.loginItems ? std::move(services.loginItems) : std::make_unique<XdgAutostartLoginItem>())
+      m_loginItems(services.loginItems ? std::move(services.loginItems) : std::make_unique<XdgAutostartLoginItem>()),
+      m_validateKey(std::move(services.validateKey)),
+      m_microphones(services.microphones ? std::move(services.microphones) : std::make_shared<PulseMicrophoneService>())
 {
+    if (!m_validateKey) {
+        m_validateKey = [](QString key) -> QCoro::Task<KeyValidationResult> {
+            const OpenAIClient client({}); // the key to check is passed in; no stored key is read
+            co_return co_await client.validateKey(std::move(key));
+        };
+    }
     // The order is fixed: later objects use earlier ones.
     m_appState = std::make_unique<AppState>(std::move(services.makeSession), std::move(services.run));
     m_preferences = std::make_unique<PreferencesStore>(m_defaults);
@@ -62,6 +75,7 @@ LumkoApp::LumkoApp(Services services, QObject *parent)
 LumkoApp::~LumkoApp()
 {
     // The windows go before the model they show.
+    delete m_settingsWindow.data();
     m_menuBarExtra.reset();
     m_recordingFocusController.reset();
     m_pillController.reset();
@@ -91,7 +105,31 @@ UpdaterViewModel &LumkoApp::updater()
 
 void LumkoApp::openSettings()
 {
-    Log::ui().notice("settings window requested — it is not part of this build yet");
+    if (!m_settingsWindow) {
+        SettingsServices services;
+        services.preferences = m_preferences.get();
+        services.permissions = m_permissions.get();
+        services.onboarding = m_onboarding.get();
+        services.recentPrompts = m_recentPrompts.get();
+        services.launchAtLogin = m_launchAtLogin.get();
+        services.updater = &updater();
+        services.microphones = m_microphones.get();
+        services.validateKey = m_validateKey;
+        services.openOnboarding = [this] { openOnboarding(); };
+        auto *window = new SettingsView(std::move(services));
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setWindowTitle(QStringLiteral("Lumko Settings"));
+        window->setObjectName(QStringLiteral("settings"));
+        // 720 high, or what the screen offers when that is less.
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        const int available = screen ? screen->availableGeometry().height() : 720;
+        window->resize(SettingsView::width, std::max(SettingsView::minimumHeight, std::min(720, available)));
+        m_settingsWindow = window;
+        Log::ui().info("settings window opened");
+    }
+    m_settingsWindow->show();
+    m_settingsWindow->raise();
+    m_settingsWindow->activateWindow();
 }
 
 void LumkoApp::openOnboarding()

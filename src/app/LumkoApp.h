@@ -3,9 +3,13 @@
 #include "app/LaunchTasks.h"
 #include "app/RecordingSessionHandle.h"
 #include "app/RunServices.h"
+#include "pipeline/KeyValidationResult.h"
 #include "platform/LoginItemService.h"
+#include "settings/SettingsView.h"
 
+#include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -19,6 +23,7 @@ class PermissionsManager;
 class PillWindowController;
 class PreferencesStore;
 class RecentPromptStore;
+class MicrophoneService;
 class RecordingFocusWindowController;
 class UpdaterViewModel;
 class UserDefaults;
@@ -41,6 +46,9 @@ public:
         std::optional<QString> recentPromptsFile;       // the history's default file
         std::optional<LaunchTasks> launchTasks;         // LaunchTasks::application()
         bool showTrayIcon = true;
+        // The key check of the settings window; none: the hosted service the build names.
+        std::function<QCoro::Task<KeyValidationResult>(QString key)> validateKey;
+        std::shared_ptr<MicrophoneService> microphones; // the sound server's
     };
 
     explicit LumkoApp(Services services, QObject *parent = nullptr);
@@ -66,8 +74,11 @@ public:
     // Null when the tray icon is off.
     MenuBarExtra *menuBarExtra() const { return m_menuBarExtra.get(); }
 
-    // The panel's settings row and the setup-window opener (the windows come later).
+    // The settings window: made when none is open, else raised. Closing it discards it, so the
+    // next opening starts on the root page again.
     void openSettings();
+    // Null while the settings window is closed.
+    SettingsView *settingsWindow() const { return m_settingsWindow; }
     void openOnboarding();
 
 private:
@@ -83,4 +94,7 @@ private:
     std::unique_ptr<RecordingFocusWindowController> m_recordingFocusController;
     std::unique_ptr<UpdaterViewModel> m_updater;
     std::unique_ptr<MenuBarExtra> m_menuBarExtra;
+    std::function<QCoro::Task<KeyValidationResult>(QString)> m_validateKey;
+    std::shared_ptr<MicrophoneService> m_microphones;
+    QPointer<SettingsView> m_settingsWindow;
 };

@@ -304,3 +304,9 @@ bool PermissionsManager::openSettingsPage(Permission permission)
 {
     return m_backend->openSettingsPage(permission);
 }
+
+void PermissionsManager::clearRequestMarkers()
+{
+    m_defaults.remove(hasRequestedScreenRecordingKey);
+    m_defaults.remove(hasRequestedMicrophoneKey);
+}

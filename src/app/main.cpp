@@ -40,6 +40,10 @@ int main(int argc, char **argv)
     LumkoApp::Services services;
     services.makeSession = RecordingSessionAdapter::factory();
     services.run = makeLiveRunServices(serviceSettings);
+    services.validateKey = [serviceSettings](QString key) -> QCoro::Task<KeyValidationResult> {
+        const OpenAIClient client({}, serviceSettings); // checks the typed key, reads no stored one
+        co_return co_await client.validateKey(std::move(key));
+    };
     LumkoApp lumko(std::move(services));
     QTimer::singleShot(0, &lumko, &LumkoApp::applicationDidFinishLaunching);
     return app.exec();

@@ -25,6 +25,13 @@ public:
         chevronUp,
         chevronRight,
         docText,
+        chevronLeft,
+        eye,
+        eyeSlash,
+        questionmark,
+        tray,
+        trash,
+        arrowDownCircle,
     };
 
     static QSizeF size(Name name, qreal pointSize);
