@@ -123,7 +123,7 @@ void LumkoApp::openSettings()
         // 720 high, or what the screen offers when that is less.
         const QScreen *screen = QGuiApplication::primaryScreen();
         const int available = screen ? screen->availableGeometry().height() : 720;
-        window->resize(SettingsView::width, std::max(SettingsView::minimumHeight, std::min(720, available)));
+        window->resize(SettingsView::kWidth, std::max(SettingsView::kMinimumHeight, std::min(720, available)));
         m_settingsWindow = window;
         Log::ui().info("settings window opened");
     }

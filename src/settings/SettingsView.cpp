@@ -19,8 +19,8 @@
 SettingsView::SettingsView(SettingsServices services, QWidget *parent)
     : QWidget(parent), m_services(withDesktopDefaults(std::move(services)))
 {
-    setFixedWidth(width);
-    setMinimumHeight(minimumHeight);
+    setFixedWidth(kWidth);
+    setMinimumHeight(kMinimumHeight);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Palette::windowBackground());
     palette.setColor(QPalette::Base, Palette::surface());

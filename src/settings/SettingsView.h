@@ -25,8 +25,8 @@ class SettingsView : public QWidget
 public:
     enum class Route { root, recentPrompts };
 
-    static constexpr int width = 720;
-    static constexpr int minimumHeight = 400;
+    static constexpr int kWidth = 720;
+    static constexpr int kMinimumHeight = 400;
 
     explicit SettingsView(SettingsServices services, QWidget *parent = nullptr);
 
