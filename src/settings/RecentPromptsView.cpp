@@ -13,6 +13,7 @@
 #include "status/UiFont.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -93,7 +94,16 @@ RecentPromptsView::RecentPromptsView(const SettingsServices &services, QWidget *
     auto *header = new QHBoxLayout;
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    m_title = new ElidedText(QString(), UiFont::system(14, QFont::DemiBold), Palette::textPrimary(), 2, detail);
+    m_title = new QLabel(detail);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setWordWrap(true);
+    m_title->setFont(UiFont::system(14, QFont::DemiBold));
+    m_title->setMaximumHeight(2 * m_title->fontMetrics().lineSpacing() + 2); // at most two lines
+    m_title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_title->setMinimumWidth(160);
+    QPalette titlePalette = m_title->palette();
+    titlePalette.setColor(QPalette::WindowText, Palette::textPrimary());
+    m_title->setPalette(titlePalette);
     m_title->setObjectName(QStringLiteral("detailTitle"));
     m_date = new TextLabel(QString(), UiFont::system(11), Palette::textSecondary(), detail);
     titles->addWidget(m_title);

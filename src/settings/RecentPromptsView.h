@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-class ElidedText;
+class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QStackedWidget;
@@ -35,7 +35,7 @@ private:
     QStackedWidget *m_pages;
     QListWidget *m_list;
     QStackedWidget *m_detailPages;
-    ElidedText *m_title;
+    QLabel *m_title;
     TextLabel *m_date;
     SettingsButton *m_copy;
     SettingsButton *m_delete;

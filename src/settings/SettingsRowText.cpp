@@ -15,6 +15,7 @@ QLabel *plain(const QString &text, const QFont &font, const QColor &color, QWidg
     label->setFont(font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::ButtonText, color); // inside a button row the label draws in this role
     label->setPalette(palette);
     return label;
 }
