@@ -14,6 +14,8 @@
 #include "status/PillView.h"
 #include "status/ScreenInfo.h"
 #include "support/AppStateDriver.h"
+#include "support/ApplicationProcessTest.h"
+#include "support/DesktopDriver.h"
 #include "support/FakeModelService.h"
 #include "support/ModelRequestContents.h"
 #include "support/MovieProbe.h"
@@ -47,69 +49,11 @@ namespace {
 
 const QString kApiKey = QStringLiteral("sk-end-to-end");
 
-// The test build of the application next to the test programs in the build tree.
-QString applicationPath()
-{
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../src/lumko_testbuild"));
-}
-
-// Standard output of a tool, or nothing when it failed.
-std::optional<QString> run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return std::nullopt;
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-bool click(const QPoint &at)
-{
-    return run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                                           QStringLiteral("click"), QStringLiteral("1")})
-        .has_value();
-}
-
-// The frames (root coordinates) of the process's mapped windows.
-QList<QRect> visibleWindows(qint64 pid)
-{
-    QList<QRect> frames;
-    const auto ids = run(QStringLiteral("xdotool"),
-                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)});
-    if (!ids) // no window at all is a failed search too
-        return frames;
-    for (const QString &id : ids->split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const auto shell = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id});
-        if (!shell)
-            continue; // gone meanwhile
-        QHash<QString, int> values;
-        for (const QString &line : shell->split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            const auto pair = line.split(QLatin1Char('='));
-            if (pair.size() == 2)
-                values.insert(pair[0], pair[1].toInt());
-        }
-        frames << QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")), values.value(QStringLiteral("WIDTH")),
-                        values.value(QStringLiteral("HEIGHT")));
-    }
-    return frames;
-}
-
-QString describe(const QList<QRect> &frames)
-{
-    QStringList parts;
-    for (const QRect &r : frames)
-        parts << QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
-    return parts.join(QStringLiteral(", "));
-}
-
-// Lays a widget out without putting it on the display.
-void layOut(QWidget &widget)
-{
-    widget.setAttribute(Qt::WA_DontShowOnScreen);
-    widget.resize(widget.sizeHint());
-    widget.show();
-    QCoreApplication::processEvents();
-}
+using DesktopDriver::applicationPath;
+using DesktopDriver::click;
+using DesktopDriver::describe;
+using DesktopDriver::layOut;
+using DesktopDriver::visibleWindows;
 
 QPoint centreOf(const QWidget &root, const QString &objectName)
 {
@@ -122,78 +66,8 @@ QStringList recordingFiles(const QString &directory)
     return QDir(directory).entryList({QStringLiteral("lumko-*")}, QDir::AllEntries | QDir::Hidden | QDir::System);
 }
 
-class ApplicationEndToEndTest : public ::testing::Test
+class ApplicationEndToEndTest : public ApplicationProcessTest
 {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(qEnvironmentVariableIsSet("LUMKO_HEADLESS_DESKTOP")) << "run under scripts/headless-desktop";
-        ASSERT_TRUE(QFileInfo::exists(applicationPath()))
-            << "build the lumko_testbuild target first: " << applicationPath().toStdString();
-        ASSERT_TRUE(home.isValid());
-    }
-
-    void TearDown() override
-    {
-        if (app.state() != QProcess::NotRunning) {
-            app.kill();
-            app.waitForFinished(10000);
-        }
-        if (HasFailure()) {
-            std::fprintf(stderr, "--- application output ---\n%s\n%s\n--- end ---\n", app.readAllStandardOutput().constData(),
-                         app.readAllStandardError().constData());
-        }
-        (void)waitForTask(KeychainStore::standard().remove());
-    }
-
-    QString homePath(const QString &relative) const { return home.filePath(relative); }
-
-    // The application's own folders in this test's home; display, D-Bus session (keyring), sound
-    // server and runtime folder (instance lock) are the desktop's.
-    QProcessEnvironment environment(const QUrl &serviceBase) const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("LUMKO_TEST_API_BASE_URL"), serviceBase.toString());
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), homePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), homePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), homePath(QStringLiteral("cache")));
-        return env;
-    }
-
-    // The settings file the application reads, resolved the way it resolves it.
-    QString defaultsFilePath() const
-    {
-        const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(homePath(QStringLiteral("config"))));
-        const QString path = UserDefaults::standardFilePath();
-        qputenv("XDG_CONFIG_HOME", saved);
-        return path;
-    }
-
-    // The frame of a visible window of the application that satisfies `matches`, waited for.
-    std::optional<QRect> waitForWindow(const std::function<bool(const QRect &)> &matches, const char *what, int timeoutMs = 10000)
-    {
-        std::optional<QRect> found;
-        QList<QRect> seen;
-        (void)QTest::qWaitFor([&] {
-            if (app.state() != QProcess::Running)
-                return true;
-            seen = visibleWindows(app.processId());
-            const auto it = std::find_if(seen.begin(), seen.end(), matches);
-            if (it != seen.end())
-                found = *it;
-            return found.has_value();
-        }, timeoutMs);
-        if (!found)
-            ADD_FAILURE() << "no " << what << " window; the application's windows: " << describe(seen).toStdString()
-                          << (app.state() == QProcess::Running ? "" : " (the application ended)");
-        return found;
-    }
-
-    QTemporaryDir home;
-    QProcess app;
 };
 
 } // namespace
