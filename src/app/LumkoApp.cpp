@@ -37,7 +37,8 @@ LumkoApp::LumkoApp(Services services, QObject *parent)
     : QObject(parent), m_defaults(services.defaults ? *services.defaults : UserDefaults::standard()),
       m_loginItems(services.loginItems ? std::move(services.loginItems) : std::make_unique<XdgAutostartLoginItem>()),
       m_validateKey(std::move(services.validateKey)),
-      m_microphones(services.microphones ? std::move(services.microphones) : std::make_shared<PulseMicrophoneService>())
+      m_microphones(services.microphones ? std::move(services.microphones) : std::make_shared<PulseMicrophoneService>()),
+      m_keychain(std::move(services.keychain))
 {
     if (!m_validateKey) {
         m_validateKey = [](QString key) -> QCoro::Task<KeyValidationResult> {
@@ -115,6 +116,7 @@ void LumkoApp::openSettings()
         services.updater = &updater();
         services.microphones = m_microphones.get();
         services.validateKey = m_validateKey;
+        services.keychain = m_keychain;
         services.openOnboarding = [this] { openOnboarding(); };
         auto *window = new SettingsView(std::move(services));
         window->setAttribute(Qt::WA_DeleteOnClose);

@@ -2,6 +2,7 @@
 
 #include "app/LaunchTasks.h"
 #include "app/RecordingSessionHandle.h"
+#include "app/KeychainStore.h"
 #include "app/RunServices.h"
 #include "pipeline/KeyValidationResult.h"
 #include "platform/LoginItemService.h"
@@ -49,6 +50,7 @@ public:
         // The key check of the settings window; none: the hosted service the build names.
         std::function<QCoro::Task<KeyValidationResult>(QString key)> validateKey;
         std::shared_ptr<MicrophoneService> microphones; // the sound server's
+        std::optional<KeychainStore> keychain;          // KeychainStore::standard()
     };
 
     explicit LumkoApp(Services services, QObject *parent = nullptr);
@@ -96,5 +98,6 @@ private:
     std::unique_ptr<MenuBarExtra> m_menuBarExtra;
     std::function<QCoro::Task<KeyValidationResult>(QString)> m_validateKey;
     std::shared_ptr<MicrophoneService> m_microphones;
+    std::optional<KeychainStore> m_keychain;
     QPointer<SettingsView> m_settingsWindow;
 };

@@ -17,6 +17,12 @@
 #include "support/FakePermissionBackend.h"
 #include "support/FakeRecordingSession.h"
 #include "support/FakeRunServices.h"
+#include "support/FakeCapturePlatform.h"
+#include "support/FakeSecretStore.h"
+#include "settings/SettingsView.h"
+
+#include <QPointer>
+#include <QTest>
 #include "support/LogCapture.h"
 #include "support/ManualTimerSource.h"
 
@@ -57,6 +63,9 @@ protected:
                                            [this] { launched << QStringLiteral("breadcrumb"); },
                                            [this] { launched << QStringLiteral("sweep"); }};
         services.showTrayIcon = tray;
+        services.microphones = std::make_shared<FakeMicrophoneService>();
+        services.keychain = KeychainStore(secrets, QStringLiteral("com.quistavel.Lumko"), QStringLiteral("openai_api_key"));
+        services.validateKey = [](QString) -> QCoro::Task<KeyValidationResult> { co_return KeyValidationResult::valid; };
         return std::make_unique<LumkoApp>(std::move(services));
     }
 
@@ -65,6 +74,7 @@ protected:
     ManualTimerSource timers;
     FakeSessionFactory sessions{dir.path()};
     FakeRunServices run;
+    FakeSecretStore secrets;
     QStringList launched;
 };
 
@@ -124,15 +134,35 @@ TEST_F(LumkoAppTest, PanelStartRowRecordsTheWholeDisplayWithThePillAndWithoutThe
     EXPECT_EQ(app->recentPrompts().prompts().first().prompt, QStringLiteral("# Make it blue"));
 }
 
-TEST_F(LumkoAppTest, WindowsNotBuiltYetOnlyLog)
+TEST_F(LumkoAppTest, SettingsOpenOnceAndARaisedWindowIsTheSameOne)
+{
+    auto app = build(false, false);
+    EXPECT_EQ(app->settingsWindow(), nullptr) << "never opened at launch";
+    app->openSettings();
+    QPointer<SettingsView> first = app->settingsWindow();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("Lumko Settings"));
+    EXPECT_EQ(first->width(), 720);
+    first->setRoute(SettingsView::Route::recentPrompts);
+    app->openSettings();
+    EXPECT_EQ(app->settingsWindow(), first.data());
+    EXPECT_EQ(first->route(), SettingsView::Route::recentPrompts) << "raising keeps the page";
+
+    // Closed, it is gone; the next opening starts on the root page.
+    first->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 2000));
+    app->openSettings();
+    ASSERT_TRUE(app->settingsWindow());
+    EXPECT_EQ(app->settingsWindow()->route(), SettingsView::Route::root);
+}
+
+TEST_F(LumkoAppTest, WithoutASetupWindowOpenerTheRequestIsOnlyLogged)
 {
     auto app = build(false, false);
     LogCapture logs;
-    app->openSettings();
     app->applicationDidFinishLaunching(); // onboarding incomplete: asks for the setup window
     const QStringList lines = logs.summary();
-    EXPECT_TRUE(lines.filter(QStringLiteral("settings window requested")).size() == 1) << lines.join(u'\n').toStdString();
-    EXPECT_TRUE(lines.filter(QStringLiteral("setup window requested")).size() == 1) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.filter(QStringLiteral("requestOpenOnboarding is nil")).size() == 1) << lines.join(u'\n').toStdString();
 }
 
 } // namespace
