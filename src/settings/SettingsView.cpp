@@ -6,6 +6,7 @@
 #include "settings/CaptureSection.h"
 #include "settings/HistorySection.h"
 #include "settings/OutputModeSection.h"
+#include "settings/PageTransition.h"
 #include "settings/RecentPromptsView.h"
 #include "settings/SettingsHeader.h"
 #include "settings/SettingsSubpage.h"
@@ -43,7 +44,12 @@ void SettingsView::setRoute(Route route)
     if (route == m_route)
         return;
     m_route = route;
+    const QPixmap from = isVisible() && m_page ? m_page->grab() : QPixmap();
     buildPage();
+    if (!from.isNull()) {
+        layout()->activate();
+        PageTransition::run(m_page, from, m_page->grab(), route == Route::recentPrompts);
+    }
 }
 
 void SettingsView::buildPage()
