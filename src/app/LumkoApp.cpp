@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/AppStateLinks.h"
+#include "app/DiagnosticReport.h"
 #include "app/LaunchAtLoginController.h"
 #include "app/PermissionsManager.h"
 #include "app/OnboardingOpening.h"
@@ -14,6 +15,7 @@
 #include "pipeline/OpenAIClient.h"
 #include "platform/linux/PulseMicrophoneService.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
+#include "settings/HotkeyDisplay.h"
 #include "settings/SettingsView.h"
 #include "status/MenuBarExtra.h"
 #include "status/PillWindowController.h"
@@ -65,11 +67,22 @@ LumkoApp::LumkoApp(Services services, QObject *parent)
 
     presentOnboardingAtLaunch = !m_onboarding->hasCompletedOnboarding();
 
-    LaunchTasks::runOncePerProcess(services.launchTasks ? *services.launchTasks : LaunchTasks::application());
+    m_globalShortcuts = std::make_unique<GlobalShortcuts>(
+        m_defaults, services.makeGlobalShortcut ? std::move(services.makeGlobalShortcut) : &GlobalShortcut::createSystem,
+        m_permissions.get());
+    LaunchTasks tasks = services.launchTasks ? *services.launchTasks : LaunchTasks::application();
+    tasks.registerHotKey = [this, given = std::move(tasks.registerHotKey)] {
+        if (given)
+            given();
+        registerRecordingHotKey();
+    };
+    LaunchTasks::runOncePerProcess(tasks);
 
     if (services.showTrayIcon) {
         MenuBarPanelView::Actions actions{[this] { openSettings(); }, [] { QCoreApplication::quit(); }};
         m_menuBarExtra = std::make_unique<MenuBarExtra>(*m_appState, *m_recentPrompts, updater(), std::move(actions));
+        connect(m_globalShortcuts.get(), &GlobalShortcuts::shortcutChanged, this, &LumkoApp::showRecordingHotKeyHint);
+        showRecordingHotKeyHint();
     }
 }
 
@@ -78,6 +91,7 @@ LumkoApp::~LumkoApp()
     // The windows go before the model they show.
     delete m_settingsWindow.data();
     m_menuBarExtra.reset();
+    m_globalShortcuts.reset();
     m_recordingFocusController.reset();
     m_pillController.reset();
 }
@@ -118,6 +132,10 @@ void LumkoApp::openSettings()
         services.validateKey = m_validateKey;
         services.keychain = m_keychain;
         services.openOnboarding = [this] { openOnboarding(); };
+        services.hotKeyText = [this] { return DiagnosticReport::hotKeyText(*m_globalShortcuts); };
+        services.makeHotkeyControl = [this](QWidget *parent) -> QWidget * {
+            return new HotkeyDisplay(*m_globalShortcuts, ShortcutName::toggleRecording(), parent);
+        };
         auto *window = new SettingsView(std::move(services));
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setWindowTitle(QStringLiteral("Lumko Settings"));
@@ -137,4 +155,24 @@ void LumkoApp::openSettings()
 void LumkoApp::openOnboarding()
 {
     OnboardingOpening::openOnboarding();
+}
+
+void LumkoApp::registerRecordingHotKey()
+{
+    // Held weakly: the registration outlives nothing it does not own.
+    m_globalShortcuts->onKeyDown(ShortcutName::toggleRecording(), [app = QPointer<LumkoApp>(this)] {
+        if (app)
+            app->handleRecordingHotKey();
+    });
+}
+
+void LumkoApp::handleRecordingHotKey()
+{
+    Log::hotkey().notice("fired — the area selector is not part of this build yet");
+}
+
+void LumkoApp::showRecordingHotKeyHint()
+{
+    if (m_menuBarExtra)
+        m_menuBarExtra->panel()->setRecordingHotKeyHint(m_globalShortcuts->displayText(ShortcutName::toggleRecording()));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/GlobalShortcuts.h"
 #include "app/LaunchTasks.h"
 #include "app/RecordingSessionHandle.h"
 #include "app/KeychainStore.h"
@@ -45,7 +46,9 @@ public:
         std::function<std::unique_ptr<PermissionsManager>(UserDefaults &)> makePermissions;
         std::unique_ptr<LoginItemService> loginItems;   // XDG autostart
         std::optional<QString> recentPromptsFile;       // the history's default file
-        std::optional<LaunchTasks> launchTasks;         // LaunchTasks::application()
+        // LaunchTasks::application(); the hot key's registration runs after the one given here.
+        std::optional<LaunchTasks> launchTasks;
+        GlobalShortcuts::ShortcutFactory makeGlobalShortcut; // GlobalShortcut::createSystem
         bool showTrayIcon = true;
         // The key check of the settings window; none: the hosted service the build names.
         std::function<QCoro::Task<KeyValidationResult>(QString key)> validateKey;
@@ -71,6 +74,8 @@ public:
     LaunchAtLoginController &launchAtLogin() const { return *m_launchAtLogin; }
     PillWindowController &pillController() const { return *m_pillController; }
     RecordingFocusWindowController &recordingFocusController() const { return *m_recordingFocusController; }
+    // The global shortcuts: the chord of `toggleRecording`, its grab and the recorder state.
+    GlobalShortcuts &globalShortcuts() const { return *m_globalShortcuts; }
     // Made on first use.
     UpdaterViewModel &updater();
     // Null when the tray icon is off.
@@ -83,12 +88,19 @@ public:
     SettingsView *settingsWindow() const { return m_settingsWindow; }
     void openOnboarding();
 
+    // Every key-down of the recording hot key (`toggleRecording`) comes here.
+    void handleRecordingHotKey();
+
 private:
+    void registerRecordingHotKey();
+    void showRecordingHotKeyHint();
+
     UserDefaults &m_defaults;
     std::unique_ptr<LoginItemService> m_loginItems;
     std::unique_ptr<AppState> m_appState;
     std::unique_ptr<PreferencesStore> m_preferences;
     std::unique_ptr<PermissionsManager> m_permissions;
+    std::unique_ptr<GlobalShortcuts> m_globalShortcuts;
     std::unique_ptr<OnboardingState> m_onboarding;
     std::unique_ptr<RecentPromptStore> m_recentPrompts;
     std::unique_ptr<LaunchAtLoginController> m_launchAtLogin;

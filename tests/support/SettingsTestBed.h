@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/CrashReporting.h"
+#include "app/DiagnosticReport.h"
+#include "app/GlobalShortcuts.h"
 #include "app/LaunchAtLoginController.h"
 #include "app/PermissionsManager.h"
 #include "app/PreferencesStore.h"
@@ -8,9 +10,11 @@
 #include "app/UpdaterViewModel.h"
 #include "common/UserDefaults.h"
 #include "onboarding/OnboardingState.h"
+#include "settings/HotkeyDisplay.h"
 #include "settings/SettingsServices.h"
 #include "support/FakeAppWindows.h"
 #include "support/FakeCapturePlatform.h"
+#include "support/FakeGlobalShortcut.h"
 #include "support/FakeLoginItemService.h"
 #include "support/FakePermissionBackend.h"
 #include "support/FakeSecretStore.h"
@@ -41,6 +45,7 @@ struct SettingsTestBed
     QNetworkAccessManager network;
     std::unique_ptr<UpdaterViewModel> updater = std::make_unique<UpdaterViewModel>(QUrl(), QStringLiteral("0.1.0"), &network);
     FakeMicrophoneService microphones;
+    GlobalShortcuts shortcuts{*defaults, [] { return std::make_unique<FakeGlobalShortcut>(); }, permissions.get()};
     FakeSecretStore secrets;
     KeyValidationResult keyVerdict = KeyValidationResult::valid;
     bool confirmAnswer = false;
@@ -73,7 +78,10 @@ struct SettingsTestBed
         s.microphones = &microphones;
         s.keychain = KeychainStore(secrets, QStringLiteral("com.quistavel.Lumko"), QStringLiteral("openai_api_key"));
         s.validateKey = [this](QString) -> QCoro::Task<KeyValidationResult> { co_return keyVerdict; };
-        s.hotKeyText = [] { return std::optional<QString>(QStringLiteral("Super+Shift+R")); };
+        s.hotKeyText = [this] { return DiagnosticReport::hotKeyText(shortcuts); };
+        s.makeHotkeyControl = [this](QWidget *parent) -> QWidget * {
+            return new HotkeyDisplay(shortcuts, ShortcutName::toggleRecording(), parent);
+        };
         s.confirm = [this](const ConfirmationRequest &request, QWidget *) {
             confirmations << request;
             return confirmAnswer;
