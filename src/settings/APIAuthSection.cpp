@@ -89,12 +89,7 @@ APIAuthSection::APIAuthSection(const SettingsServices &services, QWidget *parent
 
     addRow(new SettingsRow(QStringLiteral("API Key"), QStringLiteral("Stored in your system keyring — never sent to our servers."), 18,
                            trailing));
-    m_problem = SettingsRowText::description(QString(), this);
-    m_problem->setObjectName(QStringLiteral("keyringProblem"));
-    QPalette problemPalette = m_problem->palette();
-    problemPalette.setColor(QPalette::WindowText, Palette::amber());
-    m_problem->setPalette(problemPalette);
-    m_problem->setContentsMargins(20, 0, 20, 12);
+    m_problem = SettingsRowText::problem(QStringLiteral("keyringProblem"), this);
     addRow(m_problem);
     addDivider();
     m_revalidate = new SettingsButton(SettingsButton::Style::secondary, QStringLiteral("Revalidate"));

@@ -25,7 +25,6 @@ HistorySection::HistorySection(const SettingsServices &services, std::function<v
     addRow(new SettingsRow(QStringLiteral("Clear History"),
                            QStringLiteral("Permanently deletes every saved prompt. You'll be asked to confirm first."), 14, m_clear));
     m_saveProblem = SaveProblemLabel::make(*services.recentPrompts, this);
-    m_saveProblem->setContentsMargins(20, 0, 20, 12);
     addRow(m_saveProblem);
 
     RecentPromptStore *store = services.recentPrompts;

@@ -62,7 +62,9 @@ RecentPromptsView::RecentPromptsView(const SettingsServices &services, QWidget *
     outer->setSpacing(8);
     m_pages = new QStackedWidget(this);
     outer->addWidget(m_pages, 1);
-    outer->addWidget(SaveProblemLabel::make(*services.recentPrompts, this));
+    QLabel *saveProblem = SaveProblemLabel::make(*services.recentPrompts, this);
+    saveProblem->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(saveProblem);
     m_pages->addWidget(emptyState(m_pages));
 
     auto *split = new QSplitter(Qt::Horizontal, m_pages);

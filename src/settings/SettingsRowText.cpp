@@ -34,6 +34,16 @@ QLabel *description(const QString &text, QWidget *parent)
     return label;
 }
 
+QLabel *problem(const QString &objectName, QWidget *parent)
+{
+    QLabel *label = plain(QString(), UiFont::system(12), Palette::amber(), parent);
+    label->setWordWrap(true);
+    label->setObjectName(objectName);
+    label->setContentsMargins(20, 0, 20, 12);
+    label->hide();
+    return label;
+}
+
 QWidget *make(const QString &labelText, const QString &descriptionText, QWidget *parent)
 {
     auto *block = new QWidget(parent);
