@@ -1,8 +1,8 @@
 #include "platform/linux/X11GlobalShortcut.h"
 #include "support/OtherClientKeyGrab.h"
+#include "support/TypedKeys.h"
 
 #include <QGuiApplication>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -14,10 +14,9 @@ namespace {
 const KeyChord kSuperShiftR = KeyChord::defaultRecording();
 const KeyChord kCtrlAltK{Qt::ControlModifier | Qt::AltModifier, Qt::Key_K};
 
-// Types keys on the display as a user would (XTest through xdotool).
 void type(const QString &keys)
 {
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}), 0) << keys.toStdString();
+    ASSERT_TRUE(typeKeys(keys)) << keys.toStdString();
 }
 
 class X11GlobalShortcutTest : public ::testing::Test
