@@ -158,6 +158,20 @@ TEST_F(GlobalShortcutsTest, RefusedGrabIsReportedAndLogged)
     EXPECT_TRUE(grab->press());
 }
 
+TEST_F(GlobalShortcutsTest, GrabLostByItselfIsReported)
+{
+    create();
+    registerAction();
+    ASSERT_TRUE(permissionBackend->trusted);
+    QSignalSpy outcomes(shortcuts.get(), &GlobalShortcuts::grabOutcomeChanged);
+    LogCapture logs;
+    grab->loseGrab(Outcome::taken);
+    EXPECT_FALSE(permissionBackend->trusted);
+    EXPECT_EQ(shortcuts->grabOutcome(kName), Outcome::taken);
+    EXPECT_EQ(outcomes.count(), 1);
+    EXPECT_EQ(logs.summary().filter(QStringLiteral("held by another program")).size(), 1);
+}
+
 TEST_F(GlobalShortcutsTest, RecorderSuspendsTheGrabAndTheNewChordIsGrabbedWhenItStops)
 {
     create();
