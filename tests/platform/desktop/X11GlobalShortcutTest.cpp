@@ -5,6 +5,7 @@
 #include "platform/linux/XcbSupport.h"
 
 #include <QGuiApplication>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtGui/qguiapplication_platform.h>
@@ -134,6 +135,18 @@ TEST_F(X11GlobalShortcutTest, NewKeymapIsGrabbedAfresh)
     EXPECT_TRUE(firesSoon()) << "Num Lock on, back on Mod2";
     type(QStringLiteral("Num_Lock"));
     EXPECT_EQ(shortcut->outcome(), Outcome::grabbed);
+}
+
+TEST_F(X11GlobalShortcutTest, HeldChordFiresOnce)
+{
+    ASSERT_EQ(shortcut->grab(kSuperShiftR), Outcome::grabbed);
+    // Held long enough for the server's auto-repeat to send the key again and again.
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                                       QStringLiteral("xdotool keydown super+shift+r; sleep 1.5; xdotool keyup r shift super")}),
+              0);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return spy->count() > 0; }, 10000));
+    EXPECT_EQ(firingsOf(QStringLiteral("shift"), QStringLiteral("super+shift+r")), 0);
+    EXPECT_EQ(spy->count(), 2) << "one for the held press, one for the next";
 }
 
 TEST_F(X11GlobalShortcutTest, OtherModifiersDoNotFire)
