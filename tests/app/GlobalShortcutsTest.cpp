@@ -6,6 +6,7 @@
 #include "support/FakePermissionBackend.h"
 #include "support/LogCapture.h"
 #include "support/ManualTimerSource.h"
+#include "support/QtPrinters.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

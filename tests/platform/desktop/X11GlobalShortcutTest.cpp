@@ -3,6 +3,7 @@
 #include "support/TypedKeys.h"
 
 #include "platform/linux/XcbSupport.h"
+#include "support/QtPrinters.h"
 
 #include <QGuiApplication>
 #include <QProcess>

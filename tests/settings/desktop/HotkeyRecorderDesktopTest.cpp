@@ -7,6 +7,7 @@
 #include "settings/IdleKeycapDisplay.h"
 #include "settings/ShortcutRecorder.h"
 #include "support/TypedKeys.h"
+#include "support/QtPrinters.h"
 
 #include <QHBoxLayout>
 #include <QTemporaryDir>
