@@ -206,6 +206,7 @@ TEST_F(LumkoAppTest, WithoutASetupWindowOpenerTheRequestIsOnlyLogged)
     LogCapture logs;
     app->applicationDidFinishLaunching(); // onboarding incomplete: asks for the setup window
     const QStringList lines = logs.summary();
+    // No setup window has stored its opener yet.
     EXPECT_TRUE(lines.filter(QStringLiteral("requestOpenOnboarding is nil")).size() == 1) << lines.join(u'\n').toStdString();
 }
 

@@ -6,6 +6,7 @@
 #include "settings/ShortcutRecorder.h"
 #include "support/FakeGlobalShortcut.h"
 #include "support/Screenshot.h"
+#include "support/QtPrinters.h"
 
 #include <QHBoxLayout>
 #include <QSignalSpy>
