@@ -149,6 +149,8 @@ void start(const Configuration &configuration)
 
 bool isEnabled() { return defaults().boolValue(enabledKey).value_or(true); }
 
+void setEnabled(bool enabled) { defaults().setValue(enabledKey, enabled); }
+
 void addBreadcrumb(BreadcrumbCategory category, BreadcrumbLevel level, const char *message)
 {
     CrashReportClient *client = CrashReportClient::current();

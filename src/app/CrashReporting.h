@@ -35,6 +35,8 @@ void start(const Configuration &configuration);
 
 // The user default "crashReporting.isEnabled", read afresh: true unless it holds a Boolean false.
 bool isEnabled();
+// The settings switch: writes the same user default, so the next event already follows it.
+void setEnabled(bool enabled);
 
 // Leaves a breadcrumb (the hook decides whether it is kept). Ignored when the client never started.
 void addBreadcrumb(BreadcrumbCategory category, BreadcrumbLevel level, const char *message);

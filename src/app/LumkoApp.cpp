@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/AppStateLinks.h"
+#include "app/DiagnosticReport.h"
 #include "app/LaunchAtLoginController.h"
 #include "app/LiveRunServices.h"
 #include "app/PermissionsManager.h"
@@ -16,6 +17,8 @@
 #include "onboarding/OnboardingWindow.h"
 #include "pipeline/RecordingSessionAdapter.h"
 #include "platform/input/UnavailableGlobalShortcut.h"
+#include "settings/HotkeyDisplay.h"
+#include "settings/SettingsView.h"
 #include "status/MenuBarExtra.h"
 #include "status/PillWindowController.h"
 #include "status/RecordingFocusWindowController.h"
@@ -24,7 +27,9 @@
 #include "BuildInfo.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 
 namespace {
 // Set by every build of the application, read when launching finishes.
@@ -54,7 +59,9 @@ LumkoApp::LumkoApp(Services services, QObject *parent)
     : QObject(parent), m_defaults(services.defaults ? *services.defaults : UserDefaults::standard()),
       m_secrets(std::move(services.platform.secrets)), m_loginItems(std::move(services.platform.loginItems)),
       m_compositing(std::move(services.platform.compositing)),
-      m_trayForeground(std::move(services.platform.trayForeground))
+      m_trayForeground(std::move(services.platform.trayForeground)),
+      m_checkKey(services.checkKey),
+      m_microphones(services.platform.capture.microphones)
 {
     // The order is fixed: later objects use earlier ones.
     m_appState = std::make_unique<AppState>(std::move(services.makeSession), std::move(services.run));
@@ -116,6 +123,7 @@ LumkoApp::LumkoApp(Services services, QObject *parent)
 LumkoApp::~LumkoApp()
 {
     // The windows go before the model they show.
+    delete m_settingsWindow.data();
     m_onboardingWindow.reset();
     m_menuBarExtra.reset();
     m_globalShortcuts.reset();
@@ -161,7 +169,36 @@ std::optional<KeychainStore> LumkoApp::apiKeyStore() const
 
 void LumkoApp::openSettings()
 {
-    Log::ui().notice("settings window requested — it is not part of this build yet");
+    if (!m_settingsWindow) {
+        SettingsServices services;
+        services.preferences = m_preferences.get();
+        services.permissions = m_permissions.get();
+        services.onboarding = m_onboarding.get();
+        services.recentPrompts = m_recentPrompts.get();
+        services.launchAtLogin = m_launchAtLogin.get();
+        services.updater = &updater();
+        services.microphones = m_microphones.get();
+        services.validateKey = [check = m_checkKey](QString key) { return check(std::move(key), CancellationToken()); };
+        services.keychain = apiKeyStore();
+        services.openOnboarding = [this] { openOnboarding(); };
+        services.hotKeyText = [this] { return DiagnosticReport::hotKeyText(*m_globalShortcuts); };
+        services.makeHotkeyControl = [this](QWidget *parent) -> QWidget * {
+            return new HotkeyDisplay(*m_globalShortcuts, ShortcutName::toggleRecording(), parent);
+        };
+        auto *window = new SettingsView(std::move(services));
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setWindowTitle(QStringLiteral("Lumko Settings"));
+        window->setObjectName(QStringLiteral("settings"));
+        // 720 high, or what the screen offers when that is less.
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        const int available = screen ? screen->availableGeometry().height() : 720;
+        window->resize(SettingsView::kWidth, std::max(SettingsView::kMinimumHeight, std::min(720, available)));
+        m_settingsWindow = window;
+        Log::ui().info("settings window opened");
+    }
+    m_settingsWindow->show();
+    m_settingsWindow->raise();
+    m_settingsWindow->activateWindow();
 }
 
 void LumkoApp::openOnboarding()

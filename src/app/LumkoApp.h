@@ -8,8 +8,11 @@
 #include "pipeline/OpenAIClient.h"
 #include "pipeline/RecordingSessionHandle.h"
 #include "platform/PlatformServices.h"
+#include "settings/SettingsView.h"
 
+#include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -24,6 +27,7 @@ class PermissionsManager;
 class PillWindowController;
 class PreferencesStore;
 class RecentPromptStore;
+class MicrophoneService;
 class RecordingFocusWindowController;
 class TimerSource;
 class UpdaterViewModel;
@@ -88,8 +92,11 @@ public:
     MenuBarExtra *menuBarExtra() const { return m_menuBarExtra.get(); }
     OnboardingWindow &onboardingWindow() const { return *m_onboardingWindow; }
 
-    // The panel's settings row (the settings window comes later) and the setup-window opener.
+    // The settings window: made when none is open, else raised. Closing it discards it, so the
+    // next opening starts on the root page again.
     void openSettings();
+    // Null while the settings window is closed.
+    SettingsView *settingsWindow() const { return m_settingsWindow; }
     void openOnboarding();
 
     // Every key-down of the recording hot key (`toggleRecording`) comes here.
@@ -117,4 +124,7 @@ private:
     std::unique_ptr<MenuBarExtra> m_menuBarExtra;
     std::function<void()> m_sweepTemporaryFiles;
     std::unique_ptr<OnboardingWindow> m_onboardingWindow;
+    KeyCheck m_checkKey;
+    std::shared_ptr<MicrophoneService> m_microphones;
+    QPointer<SettingsView> m_settingsWindow;
 };

@@ -298,3 +298,9 @@ bool PermissionsManager::openSettingsPage(Permission permission)
 {
     return m_backend->openSettingsPage(permission);
 }
+
+void PermissionsManager::clearRequestMarkers()
+{
+    m_defaults.remove(hasRequestedScreenRecordingKey);
+    m_defaults.remove(hasRequestedMicrophoneKey);
+}

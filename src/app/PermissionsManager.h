@@ -50,6 +50,10 @@ public:
     PermissionStatus accessibilityStatus() const { return m_accessibilityStatus; }
     bool hasPerformedInitialRefresh() const { return m_hasPerformedInitialRefresh; }
 
+    // Forgets that the application asked for screen recording and the microphone (running the
+    // setup again); the statuses follow at the next refresh.
+    void clearRequestMarkers();
+
     // Recomputes the three statuses; brings the application to the front when one of them just
     // turned granted (never on the first refresh).
     void refresh();

@@ -143,20 +143,35 @@ void RecentPromptStore::save()
     const QString folder = QFileInfo(m_filePath).absolutePath();
     if (!QDir().mkpath(folder) || !QFile::setPermissions(folder, privateFolder)) {
         Log::history().error("save failed: %1", Log::priv(QStringLiteral("could not create %1").arg(folder)));
+        setSaveError(QStringLiteral("could not create the folder %1").arg(folder));
         return;
     }
     if (m_fileIsUnreadable && !moveUnreadableFileAside()) {
         Log::history().error("save failed: %1",
                              Log::priv(QStringLiteral("could not move the unreadable %1 aside").arg(m_filePath)));
+        setSaveError(QStringLiteral("could not move the unreadable %1 aside").arg(m_filePath));
         return;
     }
 
     QSaveFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(privateFile)) {
         Log::history().error("save failed: %1", Log::priv(file.errorString()));
+        setSaveError(file.errorString());
         return;
     }
     file.write(RecentPromptFile::encode(m_prompts));
-    if (!file.commit())
+    if (!file.commit()) {
         Log::history().error("save failed: %1", Log::priv(file.errorString()));
+        setSaveError(file.errorString());
+        return;
+    }
+    setSaveError(std::nullopt);
+}
+
+void RecentPromptStore::setSaveError(std::optional<QString> error)
+{
+    if (m_saveError == error)
+        return;
+    m_saveError = std::move(error);
+    emit saveErrorChanged();
 }

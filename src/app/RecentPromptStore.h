@@ -46,18 +46,25 @@ public:
     // Empties the list, notifies (also when already empty) and saves.
     void clear();
 
+    // Why the last save of the file failed; none after a save that worked. The list in memory is
+    // what the user sees either way, so the settings window shows this next to it.
+    const std::optional<QString> &saveError() const { return m_saveError; }
+
     void setClockForTesting(std::function<QDateTime()> now) { m_now = std::move(now); }
 
 signals:
     void promptsChanged();
+    void saveErrorChanged();
 
 private:
     void load();
     void save();
     bool moveUnreadableFileAside();
+    void setSaveError(std::optional<QString> error);
 
     QString m_filePath;
     QList<RecentPrompt> m_prompts;
     bool m_fileIsUnreadable = false;
     std::function<QDateTime()> m_now;
+    std::optional<QString> m_saveError;
 };

@@ -40,11 +40,23 @@ public:
     virtual void stopRunning() = 0;
 };
 
+// Keeps a device watch alive; destroying it stops the watch.
+class DeviceWatch
+{
+public:
+    virtual ~DeviceWatch() = default;
+};
+
 // The system's microphones.
 class MicrophoneService
 {
 public:
     virtual ~MicrophoneService() = default;
+
+    // Calls `changed` on the main thread whenever an input device appears, disappears or changes,
+    // as the sound server announces it (no polling), until the handle is destroyed. The caller then
+    // asks devices() again. Null when the service cannot watch (no sound server).
+    [[nodiscard]] virtual std::unique_ptr<DeviceWatch> watchDevices(std::function<void()> changed) = 0;
 
     // Every input device, monitors of outputs excluded.
     virtual std::vector<AudioDevice> devices() = 0;

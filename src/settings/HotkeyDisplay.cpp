@@ -47,6 +47,12 @@ HotkeyDisplay::HotkeyDisplay(GlobalShortcuts &shortcuts, ShortcutName name, QWid
     refresh();
 }
 
+HotkeyDisplay::~HotkeyDisplay()
+{
+    // A recorder going with this display stops recording as it goes; nothing here may hear that.
+    disconnect(&m_shortcuts, nullptr, this, nullptr);
+}
+
 QString HotkeyDisplay::warningText() const
 {
     return m_warning->isVisibleTo(this) ? m_warning->text() : QString();
@@ -78,8 +84,9 @@ void HotkeyDisplay::refresh()
     // The caps and the recorder are built anew each time; an old recorder may be the one whose
     // signal got us here, so it goes later.
     if (m_keycaps) {
-        m_keycaps->deleteLater();
         m_layout->removeWidget(m_keycaps);
+        m_keycaps->hide();
+        m_keycaps->deleteLater();
         m_keycaps = nullptr;
     }
     if (m_recorder) {
@@ -109,9 +116,9 @@ void HotkeyDisplay::refresh()
         m_keycaps = new IdleKeycapDisplay(HotkeyKeys::keys(m_shortcuts.shortcut(m_name)), this);
         m_keycaps->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_layout->addWidget(m_keycaps, 0, Qt::AlignVCenter);
-        showOutcome();
     }
-    setToolTip(m_isRecording ? QString() : toolTipText);
+    setToolTip(QString());
+    showOutcome();
     adjustSize();
     updateGeometry();
 }

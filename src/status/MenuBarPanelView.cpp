@@ -12,6 +12,7 @@
 #include "status/WindowShape.h"
 
 #include <QPainter>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 MenuBarPanelView::MenuBarPanelView(AppState &appState, RecentPromptStore &recentPrompts, UpdaterViewModel &updater,
@@ -49,6 +50,8 @@ MenuBarPanelView::MenuBarPanelView(AppState &appState, RecentPromptStore &recent
     connect(addRow(preferencesLabel, RowTrailing::hotkey(preferencesHint)), &QAbstractButton::clicked, this,
             &MenuBarPanelView::openSettings);
     connect(addRow(quitLabel, RowTrailing::hotkey(quitHint)), &QAbstractButton::clicked, this, &MenuBarPanelView::quit);
+    // The settings command: Ctrl+, while the panel is open, as its row says.
+    connect(new QShortcut(QKeySequence(preferencesHint), this), &QShortcut::activated, this, &MenuBarPanelView::openSettings);
 
     connect(&m_appState, &AppState::stateChanged, this, &MenuBarPanelView::refreshRecordingRow);
     refreshRecordingRow();

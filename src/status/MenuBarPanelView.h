@@ -18,8 +18,8 @@ class WindowShape;
 
 // The tray panel: a 260 px column with the header, "Open Lumko", the update row, the paste row,
 // "Recent Prompts", the recording row, the microphone and hot-key rows, help and feedback,
-// "Preferences…" and the quit row. Rows whose action is not built do nothing when clicked; the
-// shortcut texts are hints only (the panel registers no shortcut).
+// "Preferences…" and the quit row. Rows whose action is not built do nothing when clicked. Of the
+// shortcut texts only "Ctrl+," works (it opens the settings while the panel is open).
 class MenuBarPanelView : public QWidget
 {
     Q_OBJECT

@@ -54,7 +54,14 @@ QSizeF SystemSymbol::size(Name name, qreal p)
     case Name::checkmark: return {p * 0.92, p * 0.82};
     case Name::chevronDown:
     case Name::chevronUp: return {p * 0.92, p * 0.54};
-    case Name::chevronRight: return {p * 0.54, p * 0.92};
+    case Name::chevronRight:
+    case Name::chevronLeft: return {p * 0.54, p * 0.92};
+    case Name::eye:
+    case Name::eyeSlash: return {p * 1.2, p * 0.82};
+    case Name::questionmark: return {p * 0.6, p * 0.95};
+    case Name::tray: return {p * 1.1, p * 0.9};
+    case Name::trash: return {p * 0.85, p * 1.0};
+    case Name::arrowDownCircle: return {p * 1.02, p * 1.02};
     case Name::docText: return {p * 0.8, p * 1.0};
     case Name::arrowRight: return {p * 0.9, p * 0.78};
     case Name::keyFill: return {p * 0.7, p * 1.04};
@@ -164,9 +171,14 @@ void SystemSymbol::paint(QPainter &painter, Name name, const QRectF &box, qreal 
         break;
     case Name::chevronDown:
     case Name::chevronUp:
-    case Name::chevronRight: {
+    case Name::chevronRight:
+    case Name::chevronLeft: {
         QPainterPath chevron;
-        if (name == Name::chevronRight) {
+        if (name == Name::chevronLeft) {
+            chevron.moveTo(inner.topRight());
+            chevron.lineTo(inner.left(), inner.center().y());
+            chevron.lineTo(inner.bottomRight());
+        } else if (name == Name::chevronRight) {
             chevron.moveTo(inner.topLeft());
             chevron.lineTo(inner.right(), inner.center().y());
             chevron.lineTo(inner.bottomLeft());
@@ -282,6 +294,79 @@ void SystemSymbol::paint(QPainter &painter, Name name, const QRectF &box, qreal 
         painter.setPen(Qt::NoPen);
         painter.setBrush(color);
         painter.drawRoundedRect(QRectF(r.left(), bodyTop, r.width(), r.bottom() - bodyTop), p * 0.12, p * 0.12);
+        break;
+    }
+    case Name::eye:
+    case Name::eyeSlash: {
+        QPainterPath lid;
+        lid.moveTo(inner.left(), inner.center().y());
+        lid.quadTo(inner.center().x(), inner.top() - inner.height() * 0.45, inner.right(), inner.center().y());
+        lid.quadTo(inner.center().x(), inner.bottom() + inner.height() * 0.45, inner.left(), inner.center().y());
+        painter.drawPath(lid);
+        const qreal pupil = inner.height() * 0.22;
+        painter.setBrush(color);
+        painter.drawEllipse(inner.center(), pupil, pupil);
+        if (name == Name::eyeSlash)
+            painter.drawLine(QPointF(inner.left() + inner.width() * 0.12, r.top()), QPointF(inner.right() - inner.width() * 0.12, r.bottom()));
+        break;
+    }
+    case Name::questionmark: {
+        QPainterPath hook;
+        const qreal radius = inner.width() / 2.0;
+        const QRectF arc(inner.left(), inner.top(), inner.width(), 2 * radius);
+        hook.arcMoveTo(arc, 160);
+        hook.arcTo(arc, 160, -250);
+        hook.lineTo(inner.center().x(), inner.top() + inner.height() * 0.68);
+        painter.drawPath(hook);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawEllipse(QPointF(inner.center().x(), inner.bottom() - w * 0.2), w * 0.75, w * 0.75);
+        break;
+    }
+    case Name::tray: {
+        QPainterPath outline;
+        const qreal shelf = inner.top() + inner.height() * 0.55;
+        outline.moveTo(inner.left() + inner.width() * 0.15, inner.top());
+        outline.lineTo(inner.right() - inner.width() * 0.15, inner.top());
+        outline.lineTo(inner.right(), shelf);
+        outline.lineTo(inner.right(), inner.bottom());
+        outline.lineTo(inner.left(), inner.bottom());
+        outline.lineTo(inner.left(), shelf);
+        outline.closeSubpath();
+        painter.drawPath(outline);
+        QPainterPath notch;
+        notch.moveTo(inner.left(), shelf);
+        notch.lineTo(inner.left() + inner.width() * 0.3, shelf);
+        notch.lineTo(inner.left() + inner.width() * 0.38, shelf + inner.height() * 0.18);
+        notch.lineTo(inner.right() - inner.width() * 0.38, shelf + inner.height() * 0.18);
+        notch.lineTo(inner.right() - inner.width() * 0.3, shelf);
+        notch.lineTo(inner.right(), shelf);
+        painter.drawPath(notch);
+        break;
+    }
+    case Name::trash: {
+        const qreal lidY = inner.top() + inner.height() * 0.18;
+        painter.drawLine(QPointF(inner.left(), lidY), QPointF(inner.right(), lidY));
+        painter.drawLine(QPointF(inner.center().x() - inner.width() * 0.18, inner.top()),
+                         QPointF(inner.center().x() + inner.width() * 0.18, inner.top()));
+        QPainterPath can;
+        can.moveTo(inner.left() + inner.width() * 0.12, lidY);
+        can.lineTo(inner.left() + inner.width() * 0.2, inner.bottom());
+        can.lineTo(inner.right() - inner.width() * 0.2, inner.bottom());
+        can.lineTo(inner.right() - inner.width() * 0.12, lidY);
+        painter.drawPath(can);
+        break;
+    }
+    case Name::arrowDownCircle: {
+        painter.drawEllipse(inner);
+        const QPointF c = inner.center();
+        const qreal h = inner.height() * 0.28;
+        painter.drawLine(QPointF(c.x(), c.y() - h), QPointF(c.x(), c.y() + h));
+        QPainterPath head;
+        head.moveTo(c.x() - h * 0.8, c.y() + h * 0.2);
+        head.lineTo(c.x(), c.y() + h);
+        head.lineTo(c.x() + h * 0.8, c.y() + h * 0.2);
+        painter.drawPath(head);
         break;
     }
     }

@@ -31,6 +31,13 @@ public:
         eyeFill,
         eyeSlashFill,
         lockFill,
+        chevronLeft,
+        eye,
+        eyeSlash,
+        questionmark,
+        tray,
+        trash,
+        arrowDownCircle,
     };
 
     static QSizeF size(Name name, qreal pointSize);

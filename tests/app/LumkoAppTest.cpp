@@ -14,10 +14,17 @@
 #include "status/RecordingFocusView.h"
 #include "status/RecordingFocusWindowController.h"
 #include "support/FakeAppWindows.h"
+#include "support/FakeGlobalShortcut.h"
 #include "support/FakeLoginItemService.h"
 #include "support/FakePermissionBackend.h"
 #include "support/FakeRecordingSession.h"
 #include "support/FakeRunServices.h"
+#include "support/FakeCapturePlatform.h"
+#include "support/FakeSecretStore.h"
+#include "settings/SettingsView.h"
+
+#include <QPointer>
+#include <QTest>
 #include "support/LogCapture.h"
 #include "support/ManualTimerSource.h"
 
@@ -61,6 +68,17 @@ protected:
                                            [this] { launched << QStringLiteral("hot key"); },
                                            [this] { launched << QStringLiteral("sweep"); }};
         services.showTrayIcon = tray;
+        services.platform.capture.microphones = std::make_shared<FakeMicrophoneService>();
+        services.platform.secrets = secrets;
+        services.checkKey = [](QString, CancellationToken) -> QCoro::Task<KeyValidationResult> {
+            co_return KeyValidationResult::valid;
+        };
+        services.platform.makeGlobalShortcut = [this] {
+            auto made = std::make_unique<FakeGlobalShortcut>();
+            made->answer = grabAnswer;
+            hotKey = made.get();
+            return made;
+        };
         return std::make_unique<LumkoApp>(std::move(services));
     }
 
@@ -69,7 +87,10 @@ protected:
     ManualTimerSource timers;
     FakeSessionFactory sessions{dir.path()};
     FakeRunServices run;
+    std::shared_ptr<FakeSecretStore> secrets = std::make_shared<FakeSecretStore>();
     QStringList launched;
+    FakeGlobalShortcut *hotKey = nullptr;
+    GlobalShortcut::GrabOutcome grabAnswer = GlobalShortcut::GrabOutcome::grabbed;
 };
 
 TEST_F(LumkoAppTest, LaunchTasksRunOncePerProcessAndOnboardingIsReadAtEveryBuild)
@@ -84,6 +105,39 @@ TEST_F(LumkoAppTest, LaunchTasksRunOncePerProcessAndOnboardingIsReadAtEveryBuild
     auto second = build();
     EXPECT_EQ(launched.size(), 4) << "built again: nothing runs twice";
     EXPECT_FALSE(LumkoApp::shouldPresentOnboardingAtLaunch());
+}
+
+TEST_F(LumkoAppTest, RecordingHotKeyIsRegisteredAtLaunchAndShownInThePanel)
+{
+    LogCapture logs;
+    auto app = build();
+    ASSERT_NE(hotKey, nullptr);
+    EXPECT_EQ(hotKey->chord(), KeyChord::defaultRecording());
+    ASSERT_TRUE(hotKey->press());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(logs.summary().filter(QStringLiteral("hotkey|default|fired")).size(), 1) << logs.summary().join(u'\n').toStdString();
+    app->permissions().refresh();
+    EXPECT_EQ(app->permissions().accessibilityStatus(), PermissionStatus::granted);
+
+    MenuBarPanelView *panel = app->menuBarExtra()->panel();
+    EXPECT_EQ(panel->recordingRow()->trailing(), RowTrailing::hotkey(QStringLiteral("Super+Shift+R")));
+    app->globalShortcuts().setShortcut(ShortcutName::toggleRecording(), KeyChord(Qt::ControlModifier | Qt::AltModifier, Qt::Key_K));
+    EXPECT_EQ(panel->recordingRow()->trailing(), RowTrailing::hotkey(QStringLiteral("Ctrl+Alt+K")));
+    app->globalShortcuts().setShortcut(ShortcutName::toggleRecording(), std::nullopt);
+    EXPECT_EQ(panel->recordingRow()->trailing(), RowTrailing::none());
+}
+
+TEST_F(LumkoAppTest, RefusedHotKeyIsLoggedAndTheApplicationRunsOn)
+{
+    LogCapture logs;
+    grabAnswer = GlobalShortcut::GrabOutcome::taken;
+    auto app = build(false, false);
+    EXPECT_EQ(app->globalShortcuts().grabOutcome(ShortcutName::toggleRecording()), GlobalShortcut::GrabOutcome::taken);
+    EXPECT_TRUE(logs.summary().contains(
+        QStringLiteral("hotkey|error|toggleRecording not grabbed — Super+Shift+R is held by another program")));
+    app->permissions().refresh();
+    EXPECT_EQ(app->permissions().accessibilityStatus(), PermissionStatus::notDetermined);
+    EXPECT_EQ(launched.last(), QStringLiteral("sweep")) << "the launch tasks went on";
 }
 
 TEST_F(LumkoAppTest, LaunchAtLoginStartsFromTheSystemRecord)
@@ -129,13 +183,26 @@ TEST_F(LumkoAppTest, PanelStartRowRecordsTheWholeDisplayWithThePillAndWithoutThe
     EXPECT_EQ(app->recentPrompts().prompts().first().prompt, QStringLiteral("# Make it blue"));
 }
 
-TEST_F(LumkoAppTest, SettingsWindowNotBuiltYetOnlyLogs)
+TEST_F(LumkoAppTest, SettingsOpenOnceAndARaisedWindowIsTheSameOne)
 {
     auto app = build(false, false);
-    LogCapture logs;
+    EXPECT_EQ(app->settingsWindow(), nullptr) << "never opened at launch";
     app->openSettings();
-    const QStringList lines = logs.summary();
-    EXPECT_EQ(lines.filter(QStringLiteral("settings window requested")).size(), 1) << lines.join(u'\n').toStdString();
+    QPointer<SettingsView> first = app->settingsWindow();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("Lumko Settings"));
+    EXPECT_EQ(first->width(), 720);
+    first->setRoute(SettingsView::Route::recentPrompts);
+    app->openSettings();
+    EXPECT_EQ(app->settingsWindow(), first.data());
+    EXPECT_EQ(first->route(), SettingsView::Route::recentPrompts) << "raising keeps the page";
+
+    // Closed, it is gone; the next opening starts on the root page.
+    first->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 2000));
+    app->openSettings();
+    ASSERT_TRUE(app->settingsWindow());
+    EXPECT_EQ(app->settingsWindow()->route(), SettingsView::Route::root);
 }
 
 TEST_F(LumkoAppTest, SetupWindowOpensAtLaunchOnlyWhileOnboardingIsIncomplete)

@@ -1,5 +1,6 @@
 #include "platform/input/KeyChord.h"
 #include "platform/linux/gui/X11KeyMapping.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -39,6 +39,29 @@ bool click(const QPoint &at)
         .has_value();
 }
 
+bool clickInWindow(const QString &windowId, const QPoint &at)
+{
+    return run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), windowId, QString::number(at.x()),
+                                           QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")})
+        .has_value();
+}
+
+std::optional<QString> windowNamed(const QString &title)
+{
+    const auto ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                                     QStringLiteral("^") + title + QStringLiteral("$")});
+    if (!ids || ids->trimmed().isEmpty())
+        return std::nullopt;
+    return ids->split(QLatin1Char('\n'), Qt::SkipEmptyParts).first().trimmed();
+}
+
+bool type(const QString &text)
+{
+    return run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text}).has_value();
+}
+
+bool key(const QString &keyName) { return run(QStringLiteral("xdotool"), {QStringLiteral("key"), keyName}).has_value(); }
+
 QList<QRect> visibleWindows(qint64 pid)
 {
     QList<QRect> frames;

@@ -28,6 +28,13 @@ QString applicationPath();
 std::optional<QString> run(const QString &program, const QStringList &arguments);
 // A left click at a root position.
 bool click(const QPoint &at);
+// A click at `at` inside the window (client coordinates, whatever the window manager's frame).
+bool clickInWindow(const QString &windowId, const QPoint &at);
+// The id of the visible window with this title, waited for a little.
+std::optional<QString> windowNamed(const QString &title);
+// Types text into the window that has the keyboard focus.
+bool type(const QString &text);
+bool key(const QString &keyName);
 // The frames (root coordinates) of the process's mapped windows.
 QList<QRect> visibleWindows(qint64 pid);
 QString describe(const QList<QRect> &frames);

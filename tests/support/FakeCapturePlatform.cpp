@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
 
 FakeScreenStream::~FakeScreenStream()
@@ -224,4 +225,30 @@ CapturePlatform FakeCapturePlatform::platform()
     };
     platform.clock = [now = now] { return now->load(); };
     return platform;
+}
+
+struct FakeMicrophoneService::Watch final : DeviceWatch
+{
+    std::shared_ptr<std::function<void()>> changed;
+};
+
+std::unique_ptr<DeviceWatch> FakeMicrophoneService::watchDevices(std::function<void()> changed)
+{
+    auto watch = std::make_unique<Watch>();
+    watch->changed = std::make_shared<std::function<void()>>(std::move(changed));
+    m_watchers.push_back(watch->changed);
+    return watch;
+}
+
+void FakeMicrophoneService::announceChange()
+{
+    for (const auto &weak : m_watchers) {
+        if (auto changed = weak.lock())
+            (*changed)();
+    }
+}
+
+int FakeMicrophoneService::liveWatches() const
+{
+    return int(std::count_if(m_watchers.begin(), m_watchers.end(), [](const auto &weak) { return !weak.expired(); }));
 }

@@ -96,6 +96,15 @@ public:
     std::optional<AudioDevice> device(const QString &uniqueId) override;
     std::optional<AudioDevice> defaultDevice() override;
     std::variant<std::unique_ptr<MicrophoneCapture>, Error> createCapture(const AudioDevice &device) override;
+    std::unique_ptr<DeviceWatch> watchDevices(std::function<void()> changed) override;
+
+    // Tells every live watch that the devices changed, as the sound server would.
+    void announceChange();
+    int liveWatches() const;
+
+private:
+    struct Watch;
+    std::vector<std::weak_ptr<std::function<void()>>> m_watchers;
 };
 
 // What a FakeMovieWriter was asked to do; shared with the test, which outlives the writer.

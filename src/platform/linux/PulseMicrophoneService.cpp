@@ -1,5 +1,6 @@
 #include "platform/linux/PulseMicrophoneService.h"
 
+#include "platform/linux/PulseDeviceWatch.h"
 #include "platform/linux/PulseMicrophoneCapture.h"
 
 #include <pulse/pulseaudio.h>
@@ -120,4 +121,9 @@ std::variant<std::unique_ptr<MicrophoneCapture>, Error> PulseMicrophoneService::
     if (device.uniqueId.isEmpty())
         return Error(ErrorDomain::audio, PA_ERR_NOENTITY, QStringLiteral("no source name"));
     return std::make_unique<PulseMicrophoneCapture>(device.uniqueId);
+}
+
+std::unique_ptr<DeviceWatch> PulseMicrophoneService::watchDevices(std::function<void()> changed)
+{
+    return PulseDeviceWatch::start(std::move(changed));
 }

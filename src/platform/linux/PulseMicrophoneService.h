@@ -12,6 +12,8 @@ public:
     std::optional<AudioDevice> device(const QString &uniqueId) override;
     std::optional<AudioDevice> defaultDevice() override;
     std::variant<std::unique_ptr<MicrophoneCapture>, Error> createCapture(const AudioDevice &device) override;
+    // A subscription to the server's source events (see PulseDeviceWatch).
+    std::unique_ptr<DeviceWatch> watchDevices(std::function<void()> changed) override;
 
 private:
     struct Snapshot

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "settings/SettingsSection.h"
+
+class APIKeyFieldModel;
+class QLabel;
+class QLineEdit;
+class SettingsButton;
+class SettingsStatusPill;
+class SymbolButton;
+struct SettingsServices;
+
+// "API & Authentication": the key field (masked unless revealed), its status pill, what went
+// wrong with the keyring when something did, and "Revalidate". The section makes its own model,
+// so a new section reads the stored key again.
+class APIAuthSection : public SettingsSection
+{
+    Q_OBJECT
+public:
+    explicit APIAuthSection(const SettingsServices &services, QWidget *parent = nullptr);
+
+    APIKeyFieldModel &model() const { return *m_model; }
+    QLineEdit *keyField() const { return m_field; }
+    SettingsStatusPill *statusPill() const { return m_pill; }
+    SettingsButton *revalidateButton() const { return m_revalidate; }
+    QLabel *problemLabel() const { return m_problem; }
+
+private:
+    void refresh();
+
+    APIKeyFieldModel *m_model;
+    QLineEdit *m_field;
+    SymbolButton *m_reveal;
+    SymbolButton *m_hide;
+    SettingsStatusPill *m_pill;
+    SettingsButton *m_revalidate;
+    QLabel *m_problem;
+};

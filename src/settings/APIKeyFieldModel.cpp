@@ -1,0 +1,211 @@
+#include "settings/APIKeyFieldModel.h"
+
+#include "platform/SecretStore.h"
+
+struct APIKeyFieldModel::Ledger
+{
+    APIKeyFieldModel *model = nullptr; // null once the model is gone
+    quint64 latestCheck = 0;
+    quint64 latestRead = 0;
+};
+
+namespace {
+QString readProblem(const Error &error)
+{
+    const auto code = KeyringErrorCode(error.code());
+    if (code == KeyringErrorCode::accessDenied || code == KeyringErrorCode::timedOut)
+        return QStringLiteral("Your keyring is locked or did not answer (%1). Unlock it when it asks, then press Revalidate.")
+            .arg(error.detail());
+    return QStringLiteral("Couldn't read your keyring: %1").arg(error.detail());
+}
+
+QString saveProblem(const Error &error) { return QStringLiteral("The key was not stored — the keyring refused: %1").arg(error.detail()); }
+QString deleteProblem(const Error &error) { return QStringLiteral("The key was not removed — the keyring refused: %1").arg(error.detail()); }
+} // namespace
+
+APIKeyFieldModel::APIKeyFieldModel(KeychainStore keychain, KeyCheck check, QObject *parent)
+    : QObject(parent), m_keychain(std::move(keychain)), m_check(std::move(check)), m_ledger(std::make_shared<Ledger>())
+{
+    m_ledger->model = this;
+    readStoredKey([this] {
+        if (!m_storedKey)
+            return;
+        m_rawKey = *m_storedKey;
+        emit rawKeyChanged();
+        setState(m_storedKey->isEmpty() ? State::unverified : State::verified);
+    });
+}
+
+APIKeyFieldModel::~APIKeyFieldModel() { m_ledger->model = nullptr; }
+
+void APIKeyFieldModel::setRawKey(const QString &text)
+{
+    if (text == m_rawKey)
+        return;
+    m_rawKey = text;
+    emit rawKeyChanged();
+    keyDidChange();
+}
+
+void APIKeyFieldModel::setRevealed(bool revealed)
+{
+    if (revealed == m_isRevealed)
+        return;
+    m_isRevealed = revealed;
+    emit isRevealedChanged();
+}
+
+void APIKeyFieldModel::keyDidChange()
+{
+    // A running test is for a key the field no longer shows: its answer must not store it.
+    if (m_state == State::checking)
+        ++m_ledger->latestCheck;
+    if (m_state != State::unverified)
+        setState(State::unverified);
+}
+
+void APIKeyFieldModel::commit()
+{
+    const QString trimmed = m_rawKey.trimmed();
+    if (trimmed.isEmpty()) {
+        ++m_ledger->latestCheck;
+        setState(State::unverified);
+        // Never delete a key that was not even read (a locked keyring shows an empty field).
+        if (m_storedKey && !m_storedKey->isEmpty())
+            deleteStoredKey();
+        return;
+    }
+    if (m_state == State::verified && m_storedKey && trimmed == *m_storedKey)
+        return;
+    validate(trimmed, true, true);
+}
+
+void APIKeyFieldModel::revalidate()
+{
+    const QString typed = m_rawKey.trimmed();
+    if (!typed.isEmpty()) {
+        validate(typed, true, false);
+        return;
+    }
+    auto testStored = [this] {
+        const QString stored = m_storedKey.value_or(QString());
+        if (stored.isEmpty())
+            setState(State::unverified);
+        else
+            validate(stored, true, false);
+    };
+    if (m_storedKey)
+        testStored();
+    else
+        readStoredKey(testStored); // the keyring asks to be unlocked again
+}
+
+void APIKeyFieldModel::validate(const QString &key, bool save, bool saveOnUnknown)
+{
+    setState(State::checking);
+    const quint64 id = ++m_ledger->latestCheck;
+    auto run = [](std::shared_ptr<Ledger> ledger, KeychainStore keychain, KeyCheck check, QString checkedKey, bool saveWhenValid,
+                  bool saveWhenUnknown, quint64 checkId) -> QCoro::Task<void> {
+        const KeyValidationResult result = co_await check(checkedKey);
+        auto current = [&] {
+            return ledger->latestCheck == checkId && (!ledger->model || ledger->model->m_state == State::checking);
+        };
+        if (!current())
+            co_return; // superseded, edited or cleared meanwhile: nothing is stored
+        const bool store = (result == KeyValidationResult::valid && saveWhenValid) ||
+                           (result == KeyValidationResult::unknown && saveWhenUnknown);
+        if (store) {
+            const auto saved = co_await keychain.save(checkedKey);
+            APIKeyFieldModel *model = ledger->model;
+            if (saved.ok() && model)
+                model->m_storedKey = checkedKey; // stored, whatever the field shows by now
+            if (!current() || !model)
+                co_return;
+            if (!saved.ok()) {
+                model->setKeyringProblem(saveProblem(saved.error()));
+                model->setState(State::unverified);
+                co_return;
+            }
+            model->setKeyringProblem(std::nullopt);
+        }
+        APIKeyFieldModel *model = ledger->model;
+        if (!model)
+            co_return;
+        switch (result) {
+        case KeyValidationResult::valid:
+            model->setState(State::verified);
+            break;
+        case KeyValidationResult::invalid:
+            model->setState(State::invalid);
+            break;
+        case KeyValidationResult::unknown:
+            model->setState(State::unverified);
+            break;
+        }
+    };
+    (void)run(m_ledger, m_keychain, m_check, key, save, saveOnUnknown, id);
+}
+
+void APIKeyFieldModel::readStoredKey(std::function<void()> then)
+{
+    setReadingKeyring(true);
+    const quint64 id = ++m_ledger->latestRead;
+    auto run = [](std::shared_ptr<Ledger> ledger, KeychainStore keychain, std::function<void()> andThen,
+                  quint64 readId) -> QCoro::Task<void> {
+        const auto key = co_await keychain.read();
+        APIKeyFieldModel *model = ledger->model;
+        if (!model || ledger->latestRead != readId)
+            co_return;
+        model->setReadingKeyring(false);
+        if (!key.ok()) {
+            model->m_storedKey.reset();
+            model->setKeyringProblem(readProblem(key.error()));
+            co_return;
+        }
+        model->m_storedKey = key->value_or(QString());
+        model->setKeyringProblem(std::nullopt);
+        andThen();
+    };
+    (void)run(m_ledger, m_keychain, std::move(then), id);
+}
+
+void APIKeyFieldModel::deleteStoredKey()
+{
+    auto run = [](std::shared_ptr<Ledger> ledger, KeychainStore keychain) -> QCoro::Task<void> {
+        const auto removed = co_await keychain.remove();
+        APIKeyFieldModel *model = ledger->model;
+        if (!model)
+            co_return;
+        if (removed.ok()) {
+            model->m_storedKey = QString();
+            model->setKeyringProblem(std::nullopt);
+        } else {
+            model->setKeyringProblem(deleteProblem(removed.error()));
+        }
+    };
+    (void)run(m_ledger, m_keychain);
+}
+
+void APIKeyFieldModel::setState(State state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    emit stateChanged();
+}
+
+void APIKeyFieldModel::setReadingKeyring(bool reading)
+{
+    if (reading == m_readingKeyring)
+        return;
+    m_readingKeyring = reading;
+    emit isReadingKeyringChanged();
+}
+
+void APIKeyFieldModel::setKeyringProblem(std::optional<QString> problem)
+{
+    if (problem == m_keyringProblem)
+        return;
+    m_keyringProblem = std::move(problem);
+    emit keyringProblemChanged();
+}

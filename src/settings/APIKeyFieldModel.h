@@ -1,0 +1,85 @@
+#pragma once
+
+#include "app/KeychainStore.h"
+#include "pipeline/KeyValidationResult.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The API key field of the settings window: the text as typed, whether it is shown unmasked, and
+// the verdict on the key. An edited key is tested against the hosted service before it is stored;
+// the keyring holds the only stored copy.
+//
+// Every test gets a number; only the latest test, and only while its verdict is still awaited,
+// may store its key or change the state. Editing or clearing the field during a test drops that
+// test, so a key the user has moved away from is never stored by a late answer. A test keeps
+// running when the window closes: a key found valid is then still stored.
+//
+// The keyring is asynchronous. Until the stored key has been read (or when it could not be, for
+// instance a locked keyring whose unlock prompt was dismissed), nothing is deleted on an empty
+// field, and keyringProblem() says what went wrong; "Revalidate" reads the keyring again, which
+// brings up its unlock prompt. A save or delete that fails is reported the same way and never
+// counts as done. The key itself is never logged and never part of a problem text.
+// Main thread only.
+class APIKeyFieldModel : public QObject
+{
+    Q_OBJECT
+public:
+    enum class State { unverified, checking, verified, invalid };
+    using KeyCheck = std::function<QCoro::Task<KeyValidationResult>(QString key)>;
+
+    // Starts reading the stored key; no network traffic.
+    APIKeyFieldModel(KeychainStore keychain, KeyCheck check, QObject *parent = nullptr);
+    ~APIKeyFieldModel() override;
+
+    const QString &rawKey() const { return m_rawKey; }
+    // The field's text changed (the text is kept exactly as typed).
+    void setRawKey(const QString &text);
+    bool isRevealed() const { return m_isRevealed; }
+    void setRevealed(bool revealed);
+    State state() const { return m_state; }
+    // Reading the keyring at creation (or again for "Revalidate").
+    bool isReadingKeyring() const { return m_readingKeyring; }
+    std::optional<QString> keyringProblem() const { return m_keyringProblem; }
+
+    // Return in the field, or the field losing focus.
+    void commit();
+    // The "Revalidate" button: tests the typed key, else the stored one.
+    void revalidate();
+
+signals:
+    void rawKeyChanged();
+    void isRevealedChanged();
+    void stateChanged();
+    void isReadingKeyringChanged();
+    void keyringProblemChanged();
+
+private:
+    struct Ledger;
+    friend struct Ledger;
+
+    void keyDidChange();
+    void validate(const QString &key, bool save, bool saveOnUnknown);
+    void setState(State state);
+    void setReadingKeyring(bool reading);
+    void setKeyringProblem(std::optional<QString> problem);
+    void readStoredKey(std::function<void()> then);
+    void deleteStoredKey();
+
+    KeychainStore m_keychain;
+    KeyCheck m_check;
+    QString m_rawKey;
+    bool m_isRevealed = false;
+    State m_state = State::unverified;
+    bool m_readingKeyring = false;
+    std::optional<QString> m_keyringProblem;
+    // The stored key as last read or written; none while unknown.
+    std::optional<QString> m_storedKey;
+    // Shared with running tests and keyring calls, which may outlive the model.
+    std::shared_ptr<Ledger> m_ledger;
+};

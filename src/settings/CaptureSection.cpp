@@ -1,0 +1,43 @@
+#include "settings/CaptureSection.h"
+
+#include "app/PermissionsManager.h"
+#include "settings/MicrophonePicker.h"
+#include "settings/MicrophonePickerModel.h"
+#include "settings/SettingsRow.h"
+#include "settings/SettingsServices.h"
+#include "status/Palette.h"
+#include "status/TextLabel.h"
+#include "status/UiFont.h"
+
+namespace {
+QString microphoneDescription(PermissionStatus status)
+{
+    return status == PermissionStatus::granted
+               ? QStringLiteral("Input device used to record your narration.")
+               : QStringLiteral("Microphone access isn't granted — re-run setup to enable it.");
+}
+} // namespace
+
+CaptureSection::CaptureSection(const SettingsServices &services, QWidget *parent)
+    : SettingsSection(QStringLiteral("Capture"), parent)
+{
+    auto *model = new MicrophonePickerModel(*services.preferences, *services.microphones, this);
+    m_picker = new MicrophonePicker(*model);
+    PermissionsManager *permissions = services.permissions;
+    m_microphoneRow = new SettingsRow(QStringLiteral("Microphone Source"), microphoneDescription(permissions->microphoneStatus()), 14,
+                                      m_picker);
+    addRow(m_microphoneRow);
+    connect(permissions, &PermissionsManager::microphoneStatusChanged, m_microphoneRow,
+            [this, permissions] { m_microphoneRow->setDescription(microphoneDescription(permissions->microphoneStatus())); });
+    addDivider();
+
+    QWidget *hotkey = nullptr;
+    if (services.makeHotkeyControl) {
+        hotkey = services.makeHotkeyControl(this);
+    } else {
+        hotkey = new TextLabel(services.hotKeyText().value_or(QStringLiteral("None")), UiFont::monospaced(12), Palette::textSecondary());
+        hotkey->setObjectName(QStringLiteral("hotkeyText"));
+    }
+    m_hotkeyRow = new SettingsRow(QStringLiteral("Global Hotkey"), QStringLiteral("Press anywhere to start a recording."), 14, hotkey);
+    addRow(m_hotkeyRow);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QComboBox>
+
+class MicrophonePickerModel;
+
+// The "Microphone Source" menu. While on screen it follows the sound server; only a choice the
+// user makes is written to the preferences.
+class MicrophonePicker : public QComboBox
+{
+    Q_OBJECT
+public:
+    explicit MicrophonePicker(MicrophonePickerModel &model, QWidget *parent = nullptr);
+
+    MicrophonePickerModel &model() const { return m_model; }
+    // The identifiers of the listed entries, in order ("" for "System Default").
+    QStringList entryIDs() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void rebuild();
+    void showSelection();
+
+    MicrophonePickerModel &m_model;
+};

@@ -1,0 +1,51 @@
+#include "settings/MicrophonePickerModel.h"
+
+#include "app/PreferencesStore.h"
+#include "platform/Microphone.h"
+
+#include <algorithm>
+
+MicrophonePickerModel::MicrophonePickerModel(PreferencesStore &preferences, MicrophoneService &microphones, QObject *parent)
+    : QObject(parent), m_preferences(preferences), m_microphones(microphones)
+{
+    connect(&m_preferences, &PreferencesStore::microphoneDeviceIDChanged, this, [this] {
+        emit entriesChanged(); // the "not connected" entry comes and goes with the choice
+        emit selectionChanged();
+    });
+}
+
+MicrophonePickerModel::~MicrophonePickerModel() = default;
+
+void MicrophonePickerModel::start()
+{
+    if (!m_watch)
+        m_watch = m_microphones.watchDevices([this] { loadDevices(); });
+    loadDevices();
+}
+
+void MicrophonePickerModel::stop() { m_watch.reset(); }
+
+void MicrophonePickerModel::loadDevices()
+{
+    QList<Entry> devices;
+    for (const AudioDevice &device : m_microphones.devices())
+        devices.append({device.uniqueId, device.localizedName, true});
+    if (devices == m_devices)
+        return;
+    m_devices = std::move(devices);
+    emit entriesChanged();
+}
+
+QList<MicrophonePickerModel::Entry> MicrophonePickerModel::entries() const
+{
+    QList<Entry> list{{QString(), systemDefaultName, true}};
+    list.append(m_devices);
+    const QString stored = m_preferences.microphoneDeviceID();
+    if (!stored.isEmpty() && std::none_of(m_devices.begin(), m_devices.end(), [&](const Entry &e) { return e.id == stored; }))
+        list.append({stored, QStringLiteral("%1 — not connected").arg(stored), false});
+    return list;
+}
+
+QString MicrophonePickerModel::selection() const { return m_preferences.microphoneDeviceID(); }
+
+void MicrophonePickerModel::choose(const QString &id) { m_preferences.setMicrophoneDeviceID(id); }

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class DeviceWatch;
+class MicrophoneService;
+class PreferencesStore;
+
+// What the "Microphone Source" picker lists and selects. The list follows the sound server live
+// while the picker is on screen (a device plugged in or out shows at once). The stored choice is
+// only ever changed by the user picking an entry: a stored microphone that is not plugged in
+// stays stored, is listed as not connected and shows selected. Main thread only; the store and
+// the service must outlive the model.
+class MicrophonePickerModel : public QObject
+{
+    Q_OBJECT
+public:
+    struct Entry
+    {
+        QString id;   // empty: the system default
+        QString name; // shown as plain text
+        bool connected = true;
+        bool operator==(const Entry &) const = default;
+    };
+
+    static inline const QString systemDefaultName = QStringLiteral("System Default");
+
+    MicrophonePickerModel(PreferencesStore &preferences, MicrophoneService &microphones, QObject *parent = nullptr);
+    ~MicrophonePickerModel() override;
+
+    // On screen: lists the devices and follows the server; off screen: stops following.
+    void start();
+    void stop();
+    bool isWatching() const { return m_watch != nullptr; }
+
+    // "System Default", then the devices in the server's order, then the stored microphone when it
+    // is not connected.
+    QList<Entry> entries() const;
+    // Whether a divider follows "System Default" (there are devices).
+    bool hasDevices() const { return !m_devices.isEmpty(); }
+    // The entry that shows selected: the stored identifier ("" for the system default).
+    QString selection() const;
+    // The user picked an entry.
+    void choose(const QString &id);
+
+signals:
+    void entriesChanged();
+    void selectionChanged();
+
+private:
+    void loadDevices();
+
+    PreferencesStore &m_preferences;
+    MicrophoneService &m_microphones;
+    QList<Entry> m_devices;
+    std::unique_ptr<DeviceWatch> m_watch;
+};

@@ -1,0 +1,206 @@
+#include "settings/RecentPromptsView.h"
+
+#include "app/RecentPromptStore.h"
+#include "settings/RecentPromptsBrowserModel.h"
+#include "settings/RelativeAge.h"
+#include "settings/SaveProblemLabel.h"
+#include "settings/SettingsButton.h"
+#include "settings/SettingsServices.h"
+#include "status/ElidedText.h"
+#include "status/Palette.h"
+#include "status/SymbolView.h"
+#include "status/TextLabel.h"
+#include "status/UiFont.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+QWidget *sidebarRow(const RecentPrompt &entry, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    auto *layout = new QVBoxLayout(row);
+    layout->setContentsMargins(8, 4, 8, 4);
+    layout->setSpacing(2);
+    layout->addWidget(new ElidedText(entry.title, UiFont::system(13), Palette::textPrimary(), 2, row));
+    layout->addWidget(new TextLabel(RelativeAge::text(entry.timestamp), UiFont::system(11), Palette::textSecondary(), row));
+    row->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return row;
+}
+
+QWidget *emptyState(QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    auto *layout = new QVBoxLayout(page);
+    layout->setSpacing(12);
+    layout->addStretch();
+    layout->addWidget(new SymbolView(SystemSymbol::Name::tray, 36, QFont::Normal, Palette::textTertiary(), page), 0, Qt::AlignHCenter);
+    layout->addWidget(new TextLabel(QStringLiteral("No prompts yet"), UiFont::system(15, QFont::DemiBold), Palette::textPrimary(), page), 0,
+                      Qt::AlignHCenter);
+    layout->addWidget(new TextLabel(QStringLiteral("Your recent prompts will appear here."), UiFont::system(12), Palette::textSecondary(),
+                                    page),
+                      0, Qt::AlignHCenter);
+    layout->addStretch();
+    page->setObjectName(QStringLiteral("emptyState"));
+    return page;
+}
+} // namespace
+
+RecentPromptsView::RecentPromptsView(const SettingsServices &services, QWidget *parent)
+    : QWidget(parent),
+      m_model(new RecentPromptsBrowserModel(*services.recentPrompts, *services.timers, services.copyText, this))
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(8);
+    m_pages = new QStackedWidget(this);
+    outer->addWidget(m_pages, 1);
+    QLabel *saveProblem = SaveProblemLabel::make(*services.recentPrompts, this);
+    saveProblem->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(saveProblem);
+    m_pages->addWidget(emptyState(m_pages));
+
+    auto *split = new QSplitter(Qt::Horizontal, m_pages);
+    split->setChildrenCollapsible(false);
+    m_list = new QListWidget(split);
+    m_list->setObjectName(QStringLiteral("promptList"));
+    m_list->setMinimumWidth(220);
+    m_list->setMaximumWidth(320);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"
+                                         "QListWidget::item { border-radius: 6px; }"
+                                         "QListWidget::item:selected { background: rgba(255, 255, 255, 36); }"));
+
+    m_detailPages = new QStackedWidget(split);
+    m_detailPages->setMinimumWidth(360);
+    auto *noSelection = new QWidget(m_detailPages);
+    auto *noSelectionLayout = new QVBoxLayout(noSelection);
+    noSelectionLayout->addStretch();
+    noSelectionLayout->addWidget(new TextLabel(QStringLiteral("Select a prompt"), UiFont::system(13), Palette::textSecondary(), noSelection),
+                                 0, Qt::AlignHCenter);
+    noSelectionLayout->addStretch();
+    m_detailPages->addWidget(noSelection);
+
+    auto *detail = new QWidget(m_detailPages);
+    auto *detailLayout = new QVBoxLayout(detail);
+    detailLayout->setContentsMargins(16, 16, 16, 16);
+    detailLayout->setSpacing(12);
+    auto *header = new QHBoxLayout;
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    m_title = new QLabel(detail);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setWordWrap(true);
+    m_title->setFont(UiFont::system(14, QFont::DemiBold));
+    m_title->setMaximumHeight(2 * m_title->fontMetrics().lineSpacing() + 2); // at most two lines
+    m_title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_title->setMinimumWidth(160);
+    QPalette titlePalette = m_title->palette();
+    titlePalette.setColor(QPalette::WindowText, Palette::textPrimary());
+    m_title->setPalette(titlePalette);
+    m_title->setObjectName(QStringLiteral("detailTitle"));
+    m_date = new TextLabel(QString(), UiFont::system(11), Palette::textSecondary(), detail);
+    titles->addWidget(m_title);
+    titles->addWidget(m_date);
+    header->addLayout(titles, 1);
+    m_copy = new SettingsButton(SettingsButton::Style::secondary, QStringLiteral("Copy"), detail);
+    m_copy->setObjectName(QStringLiteral("copyPromptButton"));
+    m_delete = new SettingsButton(SettingsButton::Style::destructive, QString(), detail);
+    m_delete->setObjectName(QStringLiteral("deletePromptButton"));
+    m_delete->setSymbol(SystemSymbol::Name::trash);
+    m_delete->setToolTip(QStringLiteral("Delete this prompt"));
+    header->addSpacing(8);
+    header->addWidget(m_copy, 0, Qt::AlignTop);
+    header->addSpacing(8);
+    header->addWidget(m_delete, 0, Qt::AlignTop);
+    detailLayout->addLayout(header);
+    auto *divider = new QFrame(detail);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 20);"));
+    detailLayout->addWidget(divider);
+    m_prompt = new QPlainTextEdit(detail); // plain text only: a prompt is never read as markup
+    m_prompt->setObjectName(QStringLiteral("promptText"));
+    m_prompt->setReadOnly(true);
+    m_prompt->setFrameShape(QFrame::NoFrame);
+    m_prompt->setFont(UiFont::monospaced(12));
+    QPalette promptPalette = m_prompt->palette();
+    promptPalette.setColor(QPalette::Base, Qt::transparent);
+    promptPalette.setColor(QPalette::Text, Palette::textPrimary());
+    m_prompt->setPalette(promptPalette);
+    detailLayout->addWidget(m_prompt, 1);
+    m_detailPages->addWidget(detail);
+    split->addWidget(m_list);
+    split->addWidget(m_detailPages);
+    split->setStretchFactor(1, 1);
+    split->setSizes({260, 400});
+    m_pages->addWidget(split);
+
+    connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0 && row < m_model->prompts().size())
+            m_model->setSelectedID(m_model->prompts().at(row).id);
+    });
+    connect(m_copy, &QAbstractButton::clicked, this, [this] {
+        if (const auto entry = m_model->selectedEntry())
+            m_model->copy(*entry);
+    });
+    connect(m_delete, &QAbstractButton::clicked, this, [this] {
+        if (const auto entry = m_model->selectedEntry())
+            m_model->remove(*entry);
+    });
+    connect(m_model, &RecentPromptsBrowserModel::promptsChanged, this, &RecentPromptsView::rebuildList);
+    connect(m_model, &RecentPromptsBrowserModel::selectedIDChanged, this, &RecentPromptsView::showSelection);
+    connect(m_model, &RecentPromptsBrowserModel::didCopyTickIDChanged, this, &RecentPromptsView::showSelection);
+    rebuildList();
+}
+
+bool RecentPromptsView::showsPlaceholder() const { return m_pages->currentIndex() == 0; }
+
+void RecentPromptsView::rebuildList()
+{
+    const QSignalBlocker blocker(m_list);
+    m_list->clear();
+    for (const RecentPrompt &entry : m_model->prompts()) {
+        auto *item = new QListWidgetItem(m_list);
+        QWidget *row = sidebarRow(entry, m_list);
+        item->setSizeHint(QSize(240, row->sizeHint().height() + 4));
+        m_list->setItemWidget(item, row);
+    }
+    m_pages->setCurrentIndex(m_model->prompts().isEmpty() ? 0 : 1);
+    showSelection();
+}
+
+void RecentPromptsView::showSelection()
+{
+    const auto entry = m_model->selectedEntry();
+    {
+        const QSignalBlocker blocker(m_list);
+        int row = -1;
+        if (entry) {
+            for (int i = 0; i < m_model->prompts().size(); ++i) {
+                if (m_model->prompts().at(i).id == entry->id)
+                    row = i;
+            }
+        }
+        m_list->setCurrentRow(row);
+    }
+    m_detailPages->setCurrentIndex(entry ? 1 : 0);
+    if (!entry)
+        return;
+    m_title->setText(entry->title);
+    m_date->setText(QLocale::system().toString(entry->timestamp.toLocalTime(), QLocale::ShortFormat));
+    m_date->adjustSize();
+    if (m_prompt->toPlainText() != entry->prompt)
+        m_prompt->setPlainText(entry->prompt);
+    const bool copied = m_model->didCopyTickID() == entry->id;
+    m_copy->setSymbol(copied ? SystemSymbol::Name::checkmark : SystemSymbol::Name::docOnDoc);
+    m_copy->setText(copied ? QStringLiteral("Copied") : QStringLiteral("Copy"));
+    m_copy->updateGeometry();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QStackedWidget;
+class RecentPromptsBrowserModel;
+class SettingsButton;
+class TextLabel;
+struct SettingsServices;
+
+// The Recent Prompts page: the saved prompts in a list at the left and the selected one at the
+// right, where it is copied or deleted; a placeholder when the history is empty. Titles and
+// prompts are shown as plain text.
+class RecentPromptsView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit RecentPromptsView(const SettingsServices &services, QWidget *parent = nullptr);
+
+    RecentPromptsBrowserModel &model() const { return *m_model; }
+    bool showsPlaceholder() const;
+    QListWidget *list() const { return m_list; }
+    SettingsButton *copyButton() const { return m_copy; }
+    SettingsButton *deleteButton() const { return m_delete; }
+    QPlainTextEdit *promptText() const { return m_prompt; }
+
+private:
+    void rebuildList();
+    void showSelection();
+
+    RecentPromptsBrowserModel *m_model;
+    QStackedWidget *m_pages;
+    QListWidget *m_list;
+    QStackedWidget *m_detailPages;
+    QLabel *m_title;
+    TextLabel *m_date;
+    SettingsButton *m_copy;
+    SettingsButton *m_delete;
+    QPlainTextEdit *m_prompt;
+};

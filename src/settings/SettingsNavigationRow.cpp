@@ -1,0 +1,50 @@
+#include "settings/SettingsNavigationRow.h"
+
+#include "settings/SettingsRowText.h"
+#include "status/FlexibleSpace.h"
+#include "status/Palette.h"
+#include "status/SymbolView.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+
+SettingsNavigationRow::SettingsNavigationRow(const QString &label, const QString &description, QWidget *parent)
+    : QAbstractButton(parent)
+{
+    setText(label);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(20, 14, 20, 14);
+    layout->setSpacing(16);
+    layout->addWidget(SettingsRowText::make(label, description, this), 1);
+    FlexibleSpace::add(layout, 12);
+    auto *chevron = new SymbolView(SystemSymbol::Name::chevronRight, 11, QFont::DemiBold, Palette::textTertiary(), this);
+    chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(chevron, 0, Qt::AlignVCenter);
+}
+
+QSize SettingsNavigationRow::sizeHint() const { return layout()->sizeHint(); }
+QSize SettingsNavigationRow::minimumSizeHint() const { return layout()->minimumSize(); }
+
+void SettingsNavigationRow::paintEvent(QPaintEvent *)
+{
+    if (!m_hovered)
+        return;
+    QPainter painter(this);
+    painter.fillRect(rect(), Palette::withOpacity(Palette::white(), 0.03));
+}
+
+void SettingsNavigationRow::enterEvent(QEnterEvent *event)
+{
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void SettingsNavigationRow::leaveEvent(QEvent *event)
+{
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}

@@ -1,0 +1,39 @@
+#include "settings/SettingsSubpage.h"
+
+#include "status/Palette.h"
+#include "status/SymbolButton.h"
+#include "status/TextLabel.h"
+#include "status/UiFont.h"
+
+#include <QHBoxLayout>
+#include <QShortcut>
+#include <QVBoxLayout>
+#include <QCoreApplication>
+
+SettingsSubpage::SettingsSubpage(const QString &title, std::function<void()> onBack, QWidget *content, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(24, 4, 24, 12);
+    titleRow->setSpacing(8);
+    m_back = new SymbolButton(SystemSymbol::Name::chevronLeft, 13, QFont::DemiBold, Palette::textSecondary(), 6, this);
+    m_back->setObjectName(QStringLiteral("backButton"));
+    m_back->setToolTip(QStringLiteral("Back to Settings"));
+    m_back->setCursor(Qt::PointingHandCursor);
+    titleRow->addWidget(m_back);
+    titleRow->addWidget(new TextLabel(title, UiFont::system(14, QFont::DemiBold), Palette::textPrimary(), this));
+    titleRow->addStretch();
+    column->addLayout(titleRow);
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(16, 0, 16, 16);
+    body->addWidget(content);
+    column->addLayout(body, 1);
+
+    // Queued: the page is replaced by the action, so it must not be deleted inside its own signal.
+    connect(m_back, &QAbstractButton::clicked, this, [onBack] { QMetaObject::invokeMethod(qApp, onBack, Qt::QueuedConnection); });
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, m_back, &QAbstractButton::click);
+}

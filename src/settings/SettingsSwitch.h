@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QAbstractButton>
+
+// An on/off switch, green when on. Its accessible name is the row's label (not drawn).
+class SettingsSwitch : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    explicit SettingsSwitch(const QString &accessibleName, QWidget *parent = nullptr);
+
+    QSize sizeHint() const override { return {38, 22}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "settings/SettingsServices.h"
+
+#include <QWidget>
+
+class AboutSupportSection;
+class APIAuthSection;
+class AppBehaviorSection;
+class CaptureSection;
+class HistorySection;
+class OutputModeSection;
+class QScrollArea;
+class QVBoxLayout;
+class RecentPromptsView;
+class SettingsSubpage;
+
+// The whole content of the settings window: the header over either the root page (the six
+// sections in a scrolling column) or the Recent Prompts page. The page that is not shown does not
+// exist: returning to the root page builds its sections anew (an uncommitted key edit is gone and
+// the key is read again), and each opening of Recent Prompts starts with the newest prompt.
+class SettingsView : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class Route { root, recentPrompts };
+
+    static constexpr int kWidth = 720;
+    static constexpr int kMinimumHeight = 400;
+
+    explicit SettingsView(SettingsServices services, QWidget *parent = nullptr);
+
+    Route route() const { return m_route; }
+    void setRoute(Route route);
+
+    // The sections of the root page (null on the Recent Prompts page).
+    APIAuthSection *apiAuthSection() const { return m_apiAuth; }
+    CaptureSection *captureSection() const { return m_capture; }
+    OutputModeSection *outputModeSection() const { return m_outputMode; }
+    HistorySection *historySection() const { return m_history; }
+    AppBehaviorSection *appBehaviorSection() const { return m_appBehavior; }
+    AboutSupportSection *aboutSupportSection() const { return m_aboutSupport; }
+    QScrollArea *scrollArea() const { return m_scroll; }
+    // The Recent Prompts page (null on the root page).
+    SettingsSubpage *subpage() const { return m_subpage; }
+    RecentPromptsView *recentPromptsView() const { return m_recentPrompts; }
+
+    const SettingsServices &services() const { return m_services; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void buildPage();
+
+    SettingsServices m_services;
+    Route m_route = Route::root;
+    QVBoxLayout *m_layout;
+    QWidget *m_page = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    APIAuthSection *m_apiAuth = nullptr;
+    CaptureSection *m_capture = nullptr;
+    OutputModeSection *m_outputMode = nullptr;
+    HistorySection *m_history = nullptr;
+    AppBehaviorSection *m_appBehavior = nullptr;
+    AboutSupportSection *m_aboutSupport = nullptr;
+    SettingsSubpage *m_subpage = nullptr;
+    RecentPromptsView *m_recentPrompts = nullptr;
+};

@@ -1,0 +1,268 @@
+// The key field's model against an in-memory keyring and the loopback fake of the hosted service
+// (real HTTP through the real client's key check).
+#include "pipeline/OpenAIClient.h"
+#include "platform/SecretStore.h"
+#include "settings/APIKeyFieldModel.h"
+#include "support/FakeModelService.h"
+#include "support/FakeSecretStore.h"
+#include "support/LogCapture.h"
+#include "support/WaitForTask.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+using Reply = FakeModelService::Reply;
+using State = APIKeyFieldModel::State;
+
+namespace {
+const QString service = QStringLiteral("com.quistavel.Lumko");
+const QString account = QStringLiteral("openai_api_key");
+
+class APIKeyFieldModelTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<APIKeyFieldModel> makeModel()
+    {
+        OpenAIClient::Settings settings = OpenAIClient::defaultSettings();
+        settings.baseUrl = server.baseUrl();
+        settings.keyCheckTimeout = 10s;
+        auto check = [settings](QString key) -> QCoro::Task<KeyValidationResult> {
+            const OpenAIClient client({}, settings);
+            co_return co_await client.validateKey(std::move(key));
+        };
+        auto model = std::make_unique<APIKeyFieldModel>(KeychainStore(secrets, service, account), check);
+        settle(*model);
+        return model;
+    }
+
+    // Runs the event loop until the model is done with the keyring and the service.
+    static void settle(APIKeyFieldModel &model)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isReadingKeyring() && model.state() != State::checking; }, 15000));
+        QTest::qWait(20); // a keyring write after the verdict
+    }
+
+    std::optional<QString> stored() const
+    {
+        const auto it = secrets.items.find({service, account});
+        return it == secrets.items.end() ? std::nullopt : std::optional<QString>(QString::fromUtf8(*it));
+    }
+    void store(const QString &key) { secrets.items.insert({service, account}, key.toUtf8()); }
+
+    FakeSecretStore secrets;
+    FakeModelService server;
+};
+} // namespace
+
+TEST_F(APIKeyFieldModelTest, OpeningShowsTheStoredKeyMaskedAndVerifiedWithoutARequest)
+{
+    store(QStringLiteral(" sk-stored "));
+    auto model = makeModel();
+    EXPECT_EQ(model->rawKey(), QStringLiteral(" sk-stored ")); // untrimmed, as stored
+    EXPECT_FALSE(model->isRevealed());
+    EXPECT_EQ(model->state(), State::verified);
+    EXPECT_TRUE(server.requests().isEmpty());
+
+    secrets.items.clear();
+    auto empty = makeModel();
+    EXPECT_EQ(empty->rawKey(), QString());
+    EXPECT_EQ(empty->state(), State::unverified);
+}
+
+TEST_F(APIKeyFieldModelTest, CommitTestsTheTrimmedKeyAndStoresItByTheVerdict)
+{
+    struct Case
+    {
+        const char *name;
+        int status;
+        State state;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"accepted", 200, State::verified, true},
+        {"rejected", 401, State::invalid, false},
+        {"forbidden", 403, State::invalid, false},
+        {"no verdict", 500, State::unverified, true}, // a commit stores on "unknown"
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        secrets.items.clear();
+        store(QStringLiteral("sk-old"));
+        auto model = makeModel();
+        server.enqueue(QStringLiteral("models"), Reply::json(c.status, "{}"));
+        model->setRawKey(QStringLiteral("  sk-new\n"));
+        EXPECT_EQ(model->state(), State::unverified) << "an edit drops the verdict at once";
+        model->commit();
+        EXPECT_EQ(model->state(), State::checking);
+        settle(*model);
+        EXPECT_EQ(model->state(), c.state);
+        EXPECT_EQ(stored(), c.stored ? QStringLiteral("sk-new") : QStringLiteral("sk-old"));
+        EXPECT_EQ(model->rawKey(), QStringLiteral("  sk-new\n")) << "the field keeps what was typed";
+        EXPECT_EQ(server.requests(QStringLiteral("models")).last().header("Authorization"), QByteArray("Bearer sk-new"));
+    }
+}
+
+TEST_F(APIKeyFieldModelTest, CommitOfTheVerifiedStoredKeySendsNothingButAnUnverifiedOneIsTestedAgain)
+{
+    store(QStringLiteral("sk-same"));
+    auto model = makeModel();
+    model->commit();
+    EXPECT_EQ(model->state(), State::verified);
+    QTest::qWait(50);
+    EXPECT_TRUE(server.requests().isEmpty());
+
+    model->setRawKey(QStringLiteral("sk-sam"));
+    model->setRawKey(QStringLiteral("sk-same")); // edited back: no verdict stands
+    server.enqueue(QStringLiteral("models"), Reply::json(200, "{}"));
+    model->commit();
+    settle(*model);
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(model->state(), State::verified);
+}
+
+TEST_F(APIKeyFieldModelTest, ReturnWithOnlySpacesDeletesTheStoredKey)
+{
+    store(QStringLiteral("sk-old"));
+    auto model = makeModel();
+    model->setRawKey(QStringLiteral("   "));
+    model->commit();
+    settle(*model);
+    EXPECT_EQ(model->state(), State::unverified);
+    EXPECT_EQ(stored(), std::nullopt);
+    EXPECT_EQ(model->rawKey(), QStringLiteral("   "));
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(APIKeyFieldModelTest, RevalidateTestsTheTypedElseTheStoredKeyAndStoresNothingWithoutAVerdict)
+{
+    store(QStringLiteral("sk-stored"));
+    auto model = makeModel();
+    model->setRawKey(QString());
+    server.enqueue(QStringLiteral("models"), Reply::json(200, "{}"));
+    model->revalidate();
+    settle(*model);
+    EXPECT_EQ(server.requests().last().header("Authorization"), QByteArray("Bearer sk-stored"));
+    EXPECT_EQ(model->state(), State::verified);
+
+    model->setRawKey(QStringLiteral("sk-typed"));
+    server.enqueue(QStringLiteral("models"), Reply::json(503, "{}"));
+    model->revalidate();
+    settle(*model);
+    EXPECT_EQ(model->state(), State::unverified);
+    EXPECT_EQ(stored(), QStringLiteral("sk-stored")) << "revalidate never stores on an unknown verdict";
+
+    secrets.items.clear();
+    auto none = makeModel();
+    const auto before = server.requests().size();
+    none->revalidate();
+    EXPECT_EQ(none->state(), State::unverified);
+    QTest::qWait(50);
+    EXPECT_EQ(server.requests().size(), before);
+}
+
+TEST_F(APIKeyFieldModelTest, ALateVerdictAfterTheFieldWasClearedOrEditedStoresNothing)
+{
+    for (const bool clear : {true, false}) {
+        SCOPED_TRACE(clear ? "cleared" : "edited");
+        secrets.items.clear();
+        auto model = makeModel();
+        server.enqueue(QStringLiteral("models"), Reply::json(200, "{}").after(600ms));
+        model->setRawKey(QStringLiteral("sk-first"));
+        model->commit();
+        ASSERT_TRUE(server.waitForRequests(server.requests().size() + 1));
+        if (clear) {
+            model->setRawKey(QString());
+            model->commit();
+        } else {
+            model->setRawKey(QStringLiteral("sk-first-but-changed"));
+        }
+        EXPECT_EQ(model->state(), State::unverified);
+        QTest::qWait(1200); // the answer arrives meanwhile
+        EXPECT_EQ(model->state(), State::unverified);
+        EXPECT_EQ(stored(), std::nullopt);
+    }
+}
+
+TEST_F(APIKeyFieldModelTest, OnlyTheLatestOfOverlappingChecksCounts)
+{
+    auto model = makeModel();
+    server.enqueue(QStringLiteral("models"), Reply::json(200, "{}").after(800ms)); // the first key, slowly accepted
+    server.enqueue(QStringLiteral("models"), Reply::json(401, "{}"));               // the second, rejected at once
+    model->setRawKey(QStringLiteral("sk-first"));
+    model->commit();
+    ASSERT_TRUE(server.waitForRequests(1));
+    model->setRawKey(QStringLiteral("sk-second"));
+    model->commit();
+    settle(*model);
+    QTest::qWait(1200);
+    EXPECT_EQ(model->state(), State::invalid);
+    EXPECT_EQ(stored(), std::nullopt) << "the superseded key's late acceptance stored it";
+}
+
+TEST_F(APIKeyFieldModelTest, AFailedKeyringSaveIsShownWithItsReasonNeverAsStored)
+{
+    auto model = makeModel();
+    secrets.failure = Error(ErrorDomain::keyring, int(KeyringErrorCode::accessDenied), QStringLiteral("the collection is locked"));
+    server.enqueue(QStringLiteral("models"), Reply::json(200, "{}"));
+    model->setRawKey(QStringLiteral("sk-good"));
+    model->commit();
+    settle(*model);
+    EXPECT_NE(model->state(), State::verified);
+    ASSERT_TRUE(model->keyringProblem());
+    EXPECT_TRUE(model->keyringProblem()->contains(QStringLiteral("the collection is locked")));
+    EXPECT_TRUE(model->keyringProblem()->contains(QStringLiteral("not stored")));
+    EXPECT_FALSE(model->keyringProblem()->contains(QStringLiteral("sk-good")));
+    EXPECT_EQ(stored(), std::nullopt);
+}
+
+TEST_F(APIKeyFieldModelTest, ALockedKeyringIsNotNoKeyAndRevalidateAsksItAgain)
+{
+    store(QStringLiteral("sk-kept"));
+    secrets.failure = Error(ErrorDomain::keyring, int(KeyringErrorCode::accessDenied), QStringLiteral("unlock dismissed"));
+    auto model = makeModel();
+    ASSERT_TRUE(model->keyringProblem());
+    EXPECT_TRUE(model->keyringProblem()->contains(QStringLiteral("locked")));
+    EXPECT_EQ(model->rawKey(), QString());
+
+    // The empty field losing focus must not delete a key that was never read.
+    secrets.failure.reset();
+    model->commit();
+    settle(*model);
+    EXPECT_EQ(stored(), QStringLiteral("sk-kept"));
+
+    // Revalidate reads the keyring again (its unlock prompt) and tests what it holds.
+    server.enqueue(QStringLiteral("models"), Reply::json(200, "{}"));
+    model->revalidate();
+    settle(*model);
+    EXPECT_EQ(model->keyringProblem(), std::nullopt);
+    EXPECT_EQ(model->state(), State::verified);
+    EXPECT_EQ(server.requests().last().header("Authorization"), QByteArray("Bearer sk-kept"));
+}
+
+TEST_F(APIKeyFieldModelTest, ACheckOutlivesTheModelAndStillStoresAValidKey)
+{
+    auto model = makeModel();
+    server.enqueue(QStringLiteral("models"), Reply::json(200, "{}").after(300ms));
+    model->setRawKey(QStringLiteral("sk-closing"));
+    model->commit();
+    model.reset(); // the window closed
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored().has_value(); }, 10000));
+    EXPECT_EQ(stored(), QStringLiteral("sk-closing"));
+}
+
+TEST_F(APIKeyFieldModelTest, TheKeyIsNeverLogged)
+{
+    LogCapture log;
+    store(QStringLiteral("sk-secret-stored"));
+    auto model = makeModel();
+    server.enqueue(QStringLiteral("models"), Reply::json(200, "{}"));
+    model->setRawKey(QStringLiteral("sk-secret-typed"));
+    model->commit();
+    settle(*model);
+    for (const QString &line : log.summary())
+        EXPECT_FALSE(line.contains(QStringLiteral("sk-secret"))) << line.toStdString();
+}

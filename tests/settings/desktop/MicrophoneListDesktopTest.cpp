@@ -1,0 +1,59 @@
+// The microphone picker over the desktop's real sound server: a source added while the settings
+// window is open shows up at once (the server's own announcement, no reopening), and goes again.
+#include "platform/linux/PulseMicrophoneService.h"
+#include "settings/CaptureSection.h"
+#include "settings/MicrophonePicker.h"
+#include "settings/SettingsView.h"
+#include "support/SettingsTestBed.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+std::optional<QString> pactl(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("pactl"), arguments);
+    if (!process.waitForFinished(10000) || process.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+} // namespace
+
+TEST(MicrophoneListDesktopTest, ASourceAddedWhileTheWindowIsOpenAppearsInThePicker)
+{
+    ASSERT_TRUE(qEnvironmentVariableIsSet("LUMKO_HEADLESS_DESKTOP")) << "run under scripts/headless-desktop";
+    SettingsTestBed bed;
+    PulseMicrophoneService microphones;
+    auto services = bed.services();
+    services.microphones = &microphones;
+    SettingsView view(services);
+    view.resize(SettingsView::kWidth, 720);
+    view.show();
+    MicrophonePicker *picker = view.captureSection()->microphonePicker();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->entryIDs().contains(QStringLiteral("lumko_mic")); }, 10000))
+        << picker->entryIDs().join(QLatin1Char(',')).toStdString();
+    EXPECT_FALSE(picker->entryIDs().contains(QStringLiteral("lumko_sink.monitor"))) << "monitors are not microphones";
+
+    // A second microphone: a null sink's monitor remapped as a source.
+    const auto sink = pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=settings_extra_sink"),
+                             QStringLiteral("sink_properties=device.description=ExtraSpeaker")});
+    ASSERT_TRUE(sink);
+    const auto source = pactl({QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                               QStringLiteral("master=settings_extra_sink.monitor"), QStringLiteral("source_name=settings_extra_mic"),
+                               QStringLiteral("source_properties=device.description=ExtraMicrophone")});
+    ASSERT_TRUE(source);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return picker->entryIDs().contains(QStringLiteral("settings_extra_mic")); }, 10000))
+        << picker->entryIDs().join(QLatin1Char(',')).toStdString();
+    EXPECT_GE(picker->findText(QStringLiteral("ExtraMicrophone")), 0);
+
+    // Chosen, then unplugged: it stays chosen and shows as not connected.
+    picker->activated(picker->findData(QStringLiteral("settings_extra_mic")));
+    pactl({QStringLiteral("unload-module"), *source});
+    pactl({QStringLiteral("unload-module"), *sink});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return picker->currentText().contains(QStringLiteral("not connected")); }, 10000))
+        << picker->currentText().toStdString();
+    EXPECT_EQ(bed.preferences->microphoneDeviceID(), QStringLiteral("settings_extra_mic"));
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "app/CrashReporting.h"
+#include "app/DiagnosticReport.h"
+#include "app/GlobalShortcuts.h"
+#include "app/LaunchAtLoginController.h"
+#include "app/PermissionsManager.h"
+#include "app/PreferencesStore.h"
+#include "app/RecentPromptStore.h"
+#include "app/UpdaterViewModel.h"
+#include "common/UserDefaults.h"
+#include "onboarding/OnboardingState.h"
+#include "settings/HotkeyDisplay.h"
+#include "settings/SettingsServices.h"
+#include "support/FakeAppWindows.h"
+#include "support/FakeCapturePlatform.h"
+#include "support/FakeGlobalShortcut.h"
+#include "support/FakeLoginItemService.h"
+#include "support/FakePermissionBackend.h"
+#include "support/FakeSecretStore.h"
+#include "support/ManualTimerSource.h"
+
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// Every model the settings window works on, over fakes: user defaults and history in a temporary
+// folder, an in-memory keyring, fake microphones, login items and permissions, manual timers.
+// The key check answers `keyVerdict` at once unless the test gives its own. Confirmations answer
+// `confirmAnswer` and are recorded; opened addresses, copied texts and setup openings too.
+struct SettingsTestBed
+{
+    QTemporaryDir dir;
+    std::unique_ptr<UserDefaults> defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("settings.json")));
+    ManualTimerSource timers;
+    FakePermissionBackend *permissionBackend = nullptr;
+    std::unique_ptr<PreferencesStore> preferences = std::make_unique<PreferencesStore>(*defaults);
+    std::unique_ptr<PermissionsManager> permissions = makePermissions();
+    std::unique_ptr<OnboardingState> onboarding = std::make_unique<OnboardingState>(*defaults);
+    std::unique_ptr<RecentPromptStore> recentPrompts =
+        std::make_unique<RecentPromptStore>(dir.filePath(QStringLiteral("Lumko/recent_prompts.json")));
+    FakeLoginItemService loginItems;
+    std::unique_ptr<LaunchAtLoginController> launchAtLogin = std::make_unique<LaunchAtLoginController>(loginItems);
+    QNetworkAccessManager network;
+    std::unique_ptr<UpdaterViewModel> updater = std::make_unique<UpdaterViewModel>(QUrl(), QStringLiteral("0.1.0"), &network);
+    FakeMicrophoneService microphones;
+    GlobalShortcuts shortcuts{*defaults, [] { return std::make_unique<FakeGlobalShortcut>(); }, permissions.get()};
+    FakeSecretStore secrets;
+    KeyValidationResult keyVerdict = KeyValidationResult::valid;
+    bool confirmAnswer = false;
+    QList<ConfirmationRequest> confirmations;
+    QList<QUrl> openedUrls;
+    QStringList copiedTexts;
+    int onboardingOpenings = 0;
+
+    SettingsTestBed() { CrashReporting::setUserDefaultsForTesting(defaults.get()); }
+    ~SettingsTestBed() { CrashReporting::setUserDefaultsForTesting(nullptr); }
+
+    std::unique_ptr<PermissionsManager> makePermissions()
+    {
+        auto backend = std::make_unique<FakePermissionBackend>();
+        backend->microphone = PermissionBackend::MicrophoneAuthorization::authorized;
+        backend->preflight = true;
+        permissionBackend = backend.get();
+        return std::make_unique<PermissionsManager>(*defaults, std::move(backend), std::make_unique<FakeAppWindows>(), timers);
+    }
+
+    SettingsServices services()
+    {
+        SettingsServices s;
+        s.preferences = preferences.get();
+        s.permissions = permissions.get();
+        s.onboarding = onboarding.get();
+        s.recentPrompts = recentPrompts.get();
+        s.launchAtLogin = launchAtLogin.get();
+        s.updater = updater.get();
+        s.microphones = &microphones;
+        s.keychain = KeychainStore(secrets, QStringLiteral("com.quistavel.Lumko"), QStringLiteral("openai_api_key"));
+        s.validateKey = [this](QString) -> QCoro::Task<KeyValidationResult> { co_return keyVerdict; };
+        s.hotKeyText = [this] { return DiagnosticReport::hotKeyText(shortcuts); };
+        s.makeHotkeyControl = [this](QWidget *parent) -> QWidget * {
+            return new HotkeyDisplay(shortcuts, ShortcutName::toggleRecording(), parent);
+        };
+        s.confirm = [this](const ConfirmationRequest &request, QWidget *) {
+            confirmations << request;
+            return confirmAnswer;
+        };
+        s.openUrl = [this](const QUrl &url) { openedUrls << url; };
+        s.copyText = [this](const QString &text) { copiedTexts << text; };
+        s.openOnboarding = [this] { ++onboardingOpenings; };
+        s.timers = &timers;
+        return s;
+    }
+
+    void storeKey(const QString &key) { secrets.items.insert({QStringLiteral("com.quistavel.Lumko"), QStringLiteral("openai_api_key")}, key.toUtf8()); }
+};
