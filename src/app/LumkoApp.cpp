@@ -11,7 +11,10 @@
 #include "common/Log.h"
 #include "common/UserDefaults.h"
 #include "onboarding/OnboardingState.h"
+#include "platform/linux/PulseMicrophoneService.h"
+#include "platform/linux/X11WindowList.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
+#include "selector/AreaSelectorWindowController.h"
 #include "status/MenuBarExtra.h"
 #include "status/PillWindowController.h"
 #include "status/RecordingFocusWindowController.h"
@@ -41,6 +44,9 @@ LumkoApp::LumkoApp(Services services, QObject *parent)
     m_recentPrompts = std::make_unique<RecentPromptStore>(services.recentPromptsFile);
     // The flag starts from the system's record of the login item.
     m_launchAtLogin = std::make_unique<LaunchAtLoginController>(*m_loginItems);
+    m_areaSelectorController = std::make_unique<AreaSelectorWindowController>(
+        services.windowList ? std::move(services.windowList) : std::make_shared<X11WindowList>(),
+        services.microphones ? std::move(services.microphones) : std::make_shared<PulseMicrophoneService>());
     m_pillController = std::make_unique<PillWindowController>(*m_appState);
 
     AppStateLinks::linkPermissions(*m_appState, m_permissions.get());
@@ -63,6 +69,7 @@ LumkoApp::~LumkoApp()
 {
     // The windows go before the model they show.
     m_menuBarExtra.reset();
+    m_areaSelectorController.reset();
     m_recordingFocusController.reset();
     m_pillController.reset();
 }

@@ -4,6 +4,8 @@
 #include "app/RecordingSessionHandle.h"
 #include "app/RunServices.h"
 #include "platform/LoginItemService.h"
+#include "platform/Microphone.h"
+#include "platform/WindowList.h"
 
 #include <QObject>
 
@@ -12,6 +14,7 @@
 #include <optional>
 
 class AppState;
+class AreaSelectorWindowController;
 class LaunchAtLoginController;
 class MenuBarExtra;
 class OnboardingState;
@@ -40,6 +43,8 @@ public:
         std::unique_ptr<LoginItemService> loginItems;   // XDG autostart
         std::optional<QString> recentPromptsFile;       // the history's default file
         std::optional<LaunchTasks> launchTasks;         // LaunchTasks::application()
+        std::shared_ptr<WindowListService> windowList;  // the X11 window manager's list
+        std::shared_ptr<MicrophoneService> microphones; // the sound server's sources
         bool showTrayIcon = true;
     };
 
@@ -60,6 +65,7 @@ public:
     RecentPromptStore &recentPrompts() const { return *m_recentPrompts; }
     LaunchAtLoginController &launchAtLogin() const { return *m_launchAtLogin; }
     PillWindowController &pillController() const { return *m_pillController; }
+    AreaSelectorWindowController &areaSelectorController() const { return *m_areaSelectorController; }
     RecordingFocusWindowController &recordingFocusController() const { return *m_recordingFocusController; }
     // Made on first use.
     UpdaterViewModel &updater();
@@ -79,6 +85,7 @@ private:
     std::unique_ptr<OnboardingState> m_onboarding;
     std::unique_ptr<RecentPromptStore> m_recentPrompts;
     std::unique_ptr<LaunchAtLoginController> m_launchAtLogin;
+    std::unique_ptr<AreaSelectorWindowController> m_areaSelectorController;
     std::unique_ptr<PillWindowController> m_pillController;
     std::unique_ptr<RecordingFocusWindowController> m_recordingFocusController;
     std::unique_ptr<UpdaterViewModel> m_updater;
