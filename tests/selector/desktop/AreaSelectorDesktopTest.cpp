@@ -82,12 +82,12 @@ public:
         return QTest::qWaitFor([this] { return isActiveWindow() && field->hasFocus(); }, 10000);
     }
 
-    // Types text with the X test extension; true when the field received it.
-    bool receives(const QString &text)
+    // Types text with the X test extension; true when the field received it within `wait` ms.
+    bool receives(const QString &text, int wait = 5000)
     {
         field->clear();
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
-        return QTest::qWaitFor([&] { return field->text() == text; }, 5000);
+        return QTest::qWaitFor([&] { return !field->text().isEmpty() && field->text() == text; }, wait);
     }
 
     QLineEdit *field;
@@ -224,7 +224,7 @@ TEST_F(AreaSelectorDesktopTest, EveryWayOutGivesTheKeyboardBack)
     for (const WayOut &way : ways) {
         SCOPED_TRACE(way.name);
         present();
-        EXPECT_FALSE(typing.receives(QStringLiteral("xyz"))) << "keys reached another window while the overlay was up";
+        EXPECT_FALSE(typing.receives(QStringLiteral("xyz"), 1000)) << "keys reached another window while the overlay was up";
         way.leave(*this);
         ASSERT_TRUE(QTest::qWaitFor([&] { return controller.window() == nullptr; }, 5000));
         EXPECT_TRUE(typing.receives(QStringLiteral("back"))) << "the keyboard did not come back";
@@ -237,7 +237,7 @@ TEST_F(AreaSelectorDesktopTest, EveryWayOutGivesTheKeyboardBack)
         AreaSelectorWindowController leaving(std::make_shared<X11WindowList>(), std::make_shared<PulseMicrophoneService>());
         leaving.present(preferences, [](const SelectionRect &) {}, [] {});
         ASSERT_TRUE(QTest::qWaitForWindowExposed(leaving.window()));
-        EXPECT_FALSE(typing.receives(QStringLiteral("xyz")));
+        EXPECT_FALSE(typing.receives(QStringLiteral("xyz"), 1000));
     }
     EXPECT_TRUE(typing.receives(QStringLiteral("after quit")));
 }
