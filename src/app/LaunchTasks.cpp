@@ -12,6 +12,7 @@ LaunchTasks LaunchTasks::application()
 {
     return {[] { CrashReporting::start(); },
             [] { CrashReporting::addBreadcrumb(BreadcrumbCategory::appLifecycle, BreadcrumbLevel::info, "app launched"); },
+            {},
             [] { TemporaryFiles::sweep(); }};
 }
 
@@ -20,7 +21,7 @@ bool LaunchTasks::runOncePerProcess(const LaunchTasks &tasks)
     if (didRunLaunchTasks)
         return false;
     didRunLaunchTasks = true;
-    for (const auto &task : {tasks.startCrashReporting, tasks.addLaunchBreadcrumb, tasks.sweepTemporaryFiles}) {
+    for (const auto &task : {tasks.startCrashReporting, tasks.addLaunchBreadcrumb, tasks.registerHotKey, tasks.sweepTemporaryFiles}) {
         if (task)
             task();
     }

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/AppStateLinks.h"
+#include "app/HotKeyGate.h"
 #include "app/LaunchAtLoginController.h"
 #include "app/PermissionsManager.h"
 #include "app/OnboardingOpening.h"
@@ -57,11 +58,22 @@ LumkoApp::LumkoApp(Services services, QObject *parent)
 
     presentOnboardingAtLaunch = !m_onboarding->hasCompletedOnboarding();
 
-    LaunchTasks::runOncePerProcess(services.launchTasks ? *services.launchTasks : LaunchTasks::application());
+    m_globalShortcuts = std::make_unique<GlobalShortcuts>(
+        m_defaults, services.makeGlobalShortcut ? std::move(services.makeGlobalShortcut) : &GlobalShortcut::createSystem,
+        m_permissions.get());
+    LaunchTasks tasks = services.launchTasks ? *services.launchTasks : LaunchTasks::application();
+    tasks.registerHotKey = [this, given = std::move(tasks.registerHotKey)] {
+        if (given)
+            given();
+        registerRecordingHotKey();
+    };
+    LaunchTasks::runOncePerProcess(tasks);
 
     if (services.showTrayIcon) {
         MenuBarPanelView::Actions actions{[this] { openSettings(); }, [] { QCoreApplication::quit(); }};
         m_menuBarExtra = std::make_unique<MenuBarExtra>(*m_appState, *m_recentPrompts, updater(), std::move(actions));
+        connect(m_globalShortcuts.get(), &GlobalShortcuts::shortcutChanged, this, &LumkoApp::showRecordingHotKeyHint);
+        showRecordingHotKeyHint();
     }
 }
 
@@ -69,6 +81,7 @@ LumkoApp::~LumkoApp()
 {
     // The windows go before the model they show.
     m_menuBarExtra.reset();
+    m_globalShortcuts.reset();
     m_areaSelectorController.reset();
     m_recordingFocusController.reset();
     m_pillController.reset();
@@ -104,4 +117,24 @@ void LumkoApp::openSettings()
 void LumkoApp::openOnboarding()
 {
     OnboardingOpening::openOnboarding();
+}
+
+void LumkoApp::registerRecordingHotKey()
+{
+    // Weak references only: the registration keeps none of the six objects alive.
+    m_globalShortcuts->onKeyDown(
+        ShortcutName::toggleRecording(),
+        [appState = QPointer<AppState>(m_appState.get()), preferences = QPointer<PreferencesStore>(m_preferences.get()),
+         permissions = QPointer<PermissionsManager>(m_permissions.get()),
+         onboarding = QPointer<OnboardingState>(m_onboarding.get()),
+         areaSelector = QPointer<AreaSelectorWindowController>(m_areaSelectorController.get()),
+         pill = QPointer<PillWindowController>(m_pillController.get())] {
+            handleRecordingHotKey(appState, preferences, permissions, onboarding, areaSelector, pill);
+        });
+}
+
+void LumkoApp::showRecordingHotKeyHint()
+{
+    if (m_menuBarExtra)
+        m_menuBarExtra->panel()->setRecordingHotKeyHint(m_globalShortcuts->displayText(ShortcutName::toggleRecording()));
 }

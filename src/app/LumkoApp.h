@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/GlobalShortcuts.h"
 #include "app/LaunchTasks.h"
 #include "app/RecordingSessionHandle.h"
 #include "app/RunServices.h"
@@ -42,7 +43,9 @@ public:
         std::function<std::unique_ptr<PermissionsManager>(UserDefaults &)> makePermissions;
         std::unique_ptr<LoginItemService> loginItems;   // XDG autostart
         std::optional<QString> recentPromptsFile;       // the history's default file
-        std::optional<LaunchTasks> launchTasks;         // LaunchTasks::application()
+        // LaunchTasks::application(); the hot key's registration runs after the one given here.
+        std::optional<LaunchTasks> launchTasks;
+        GlobalShortcuts::ShortcutFactory makeGlobalShortcut; // GlobalShortcut::createSystem
         std::shared_ptr<WindowListService> windowList;  // the X11 window manager's list
         std::shared_ptr<MicrophoneService> microphones; // the sound server's sources
         bool showTrayIcon = true;
@@ -67,6 +70,8 @@ public:
     PillWindowController &pillController() const { return *m_pillController; }
     AreaSelectorWindowController &areaSelectorController() const { return *m_areaSelectorController; }
     RecordingFocusWindowController &recordingFocusController() const { return *m_recordingFocusController; }
+    // The global shortcuts: the chord of `toggleRecording`, its grab and the recorder state.
+    GlobalShortcuts &globalShortcuts() const { return *m_globalShortcuts; }
     // Made on first use.
     UpdaterViewModel &updater();
     // Null when the tray icon is off.
@@ -77,11 +82,15 @@ public:
     void openOnboarding();
 
 private:
+    void registerRecordingHotKey();
+    void showRecordingHotKeyHint();
+
     UserDefaults &m_defaults;
     std::unique_ptr<LoginItemService> m_loginItems;
     std::unique_ptr<AppState> m_appState;
     std::unique_ptr<PreferencesStore> m_preferences;
     std::unique_ptr<PermissionsManager> m_permissions;
+    std::unique_ptr<GlobalShortcuts> m_globalShortcuts;
     std::unique_ptr<OnboardingState> m_onboarding;
     std::unique_ptr<RecentPromptStore> m_recentPrompts;
     std::unique_ptr<LaunchAtLoginController> m_launchAtLogin;

@@ -15,7 +15,8 @@
 
 MenuBarPanelView::MenuBarPanelView(AppState &appState, RecentPromptStore &recentPrompts, UpdaterViewModel &updater,
                                    Actions actions, bool highlightRecentPrompts, QWidget *parent)
-    : QWidget(parent), m_appState(appState), m_actions(std::move(actions))
+    : QWidget(parent), m_appState(appState), m_actions(std::move(actions)),
+      m_recordingHotKeyHint(RecordingRowModel::hotkeyHint)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedWidth(kWidth);
@@ -66,9 +67,15 @@ MenuRow *MenuBarPanelView::row(const QString &label) const
     return nullptr;
 }
 
+void MenuBarPanelView::setRecordingHotKeyHint(const std::optional<QString> &hint)
+{
+    m_recordingHotKeyHint = hint;
+    refreshRecordingRow();
+}
+
 void MenuBarPanelView::refreshRecordingRow()
 {
-    const RecordingRowModel model = RecordingRowModel::forState(m_appState.state());
+    const RecordingRowModel model = RecordingRowModel::forState(m_appState.state(), m_recordingHotKeyHint);
     m_recordingRow->setLabel(model.label);
     m_recordingRow->setTrailing(model.trailing);
     m_recordingRow->setDisabled(model.isDisabled);

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class AppState;
 class CheckForUpdatesView;
@@ -51,6 +52,9 @@ public:
     // The menu row with this label (the recording row under its current label), or null.
     MenuRow *row(const QString &label) const;
 
+    // The recording row's hint: the recording hot key's chord ("Super+Shift+R"); none hides it.
+    void setRecordingHotKeyHint(const std::optional<QString> &hint);
+
     // Runs the settings action, then closes the panel.
     void openSettings();
     void quit();
@@ -67,6 +71,7 @@ private:
 
     AppState &m_appState;
     Actions m_actions;
+    std::optional<QString> m_recordingHotKeyHint;
     MenuRow *m_recordingRow = nullptr;
     PasteLastPromptRow *m_pasteRow = nullptr;
     CheckForUpdatesView *m_updateRow = nullptr;

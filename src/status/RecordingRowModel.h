@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // What the tray panel's recording row shows and does in each state: stop an active recording,
 // nothing while processing (greyed), otherwise start a whole-display recording.
 struct RecordingRowModel
@@ -16,10 +18,11 @@ struct RecordingRowModel
     bool isDisabled = false;
     Action action = Action::none;
 
-    // The recording hot key's default chord, shown as a hint only.
+    // The recording hot key's default chord. The row shows the chord in use as a hint only.
     static inline const QString hotkeyHint = QStringLiteral("Super+Shift+R");
 
-    static RecordingRowModel forState(const RecordingState &state);
+    // With no chord (the user cleared it) the row shows no hint.
+    static RecordingRowModel forState(const RecordingState &state, const std::optional<QString> &hotkeyText = hotkeyHint);
 
     bool operator==(const RecordingRowModel &) const = default;
 };

@@ -55,6 +55,7 @@ protected:
         services.recentPromptsFile = dir.filePath(QStringLiteral("recent_prompts.json"));
         services.launchTasks = LaunchTasks{[this] { launched << QStringLiteral("crash reporting"); },
                                            [this] { launched << QStringLiteral("breadcrumb"); },
+                                           [this] { launched << QStringLiteral("hot key"); },
                                            [this] { launched << QStringLiteral("sweep"); }};
         services.showTrayIcon = tray;
         return std::make_unique<LumkoApp>(std::move(services));
@@ -71,13 +72,14 @@ protected:
 TEST_F(LumkoAppTest, LaunchTasksRunOncePerProcessAndOnboardingIsReadAtEveryBuild)
 {
     auto first = build();
-    EXPECT_EQ(launched, (QStringList{QStringLiteral("crash reporting"), QStringLiteral("breadcrumb"), QStringLiteral("sweep")}));
+    EXPECT_EQ(launched, (QStringList{QStringLiteral("crash reporting"), QStringLiteral("breadcrumb"), QStringLiteral("hot key"),
+                                     QStringLiteral("sweep")}));
     EXPECT_TRUE(LumkoApp::shouldPresentOnboardingAtLaunch()) << "onboarding never completed";
 
     first->onboarding().setHasCompletedOnboarding(true);
     first.reset();
     auto second = build();
-    EXPECT_EQ(launched.size(), 3) << "built again: nothing runs twice";
+    EXPECT_EQ(launched.size(), 4) << "built again: nothing runs twice";
     EXPECT_FALSE(LumkoApp::shouldPresentOnboardingAtLaunch());
 }
 
