@@ -327,3 +327,60 @@ TEST_F(AreaSelectorDesktopTest, OverlayDimsTheScreenWithAndWithoutACompositor)
         ASSERT_TRUE(QTest::qWaitFor([&] { return controller.window() == nullptr; }, 5000));
     }
 }
+
+// Two monitors side by side on the one X screen: the overlay covers only the one under the
+// pointer. Qt reads the monitors at start-up, so the check runs in a child process started after
+// the monitors were made.
+TEST_F(AreaSelectorDesktopTest, TheOverlayCoversOnlyTheMonitorUnderThePointer)
+{
+    const QRect left(0, 0, 720, 900);
+    const QRect right(720, 0, 720, 900);
+    if (qEnvironmentVariableIsSet("LUMKO_TWO_MONITORS")) {
+        ASSERT_EQ(QGuiApplication::screens().size(), 2);
+        const QColor colour(200, 120, 40);
+        ColourWindow backdrop(QStringLiteral("backdrop"), colour, QRect(0, 40, 1440, 860));
+        backdrop.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
+        for (const QRect &monitor : {right, left}) {
+            xdotool({QStringLiteral("mousemove"), QString::number(monitor.center().x()), QString::number(monitor.center().y())});
+            present();
+            EXPECT_EQ(controller.window()->geometry(), monitor);
+            EXPECT_EQ(controller.window()->screen()->geometry(), monitor);
+            drag(monitor.topLeft() + QPoint(100, 200), monitor.topLeft() + QPoint(400, 500));
+            key(QStringLiteral("Return"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return controller.window() == nullptr; }, 5000));
+            ASSERT_FALSE(confirmed.empty());
+            EXPECT_EQ(confirmed.back().rect, QRectF(monitor.topLeft() + QPoint(100, 200), QSize(300, 300)));
+            EXPECT_EQ(confirmed.back().screenLocalizedName, controller.screenUnderMouse()->name());
+        }
+
+        // The overlay's monitor goes away while it is up: the selection is cancelled and the
+        // keyboard is free again.
+        xdotool({QStringLiteral("mousemove"), QString::number(right.center().x()), QString::number(right.center().y())});
+        present();
+        ASSERT_EQ(QProcess::execute(QStringLiteral("xrandr"), {QStringLiteral("--delmonitor"), QStringLiteral("lumko-right")}), 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return controller.window() == nullptr; }, 10000)) << "still up on a gone monitor";
+        EXPECT_EQ(cancelled, 1);
+        return;
+    }
+
+    const auto xrandr = [](const QStringList &arguments) {
+        return QProcess::execute(QStringLiteral("xrandr"), arguments) == 0;
+    };
+    ASSERT_TRUE(xrandr({QStringLiteral("--setmonitor"), QStringLiteral("lumko-left"), QStringLiteral("720/190x900/254+0+0"),
+                        QStringLiteral("screen")}));
+    ASSERT_TRUE(xrandr({QStringLiteral("--setmonitor"), QStringLiteral("lumko-right"),
+                        QStringLiteral("720/190x900/254+720+0"), QStringLiteral("none")}));
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LUMKO_TWO_MONITORS"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=AreaSelectorDesktopTest.TheOverlayCoversOnlyTheMonitorUnderThePointer")});
+    const bool finished = child.waitForFinished(120000);
+    xrandr({QStringLiteral("--delmonitor"), QStringLiteral("lumko-right")});
+    xrandr({QStringLiteral("--delmonitor"), QStringLiteral("lumko-left")});
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(child.exitCode(), 0) << "the two-monitor run failed";
+}
