@@ -1,0 +1,147 @@
+#include "platform/linux/X11GlobalShortcut.h"
+#include "support/OtherClientKeyGrab.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <gtest/gtest.h>
+
+using Outcome = GlobalShortcut::GrabOutcome;
+
+namespace {
+const KeyChord kSuperShiftR = KeyChord::defaultRecording();
+const KeyChord kCtrlAltK{Qt::ControlModifier | Qt::AltModifier, Qt::Key_K};
+
+// Types keys on the display as a user would (XTest through xdotool).
+void type(const QString &keys)
+{
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}), 0) << keys.toStdString();
+}
+
+class X11GlobalShortcutTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        ASSERT_NE(x11, nullptr) << "runs on the X11 desktop";
+        shortcut = std::make_unique<X11GlobalShortcut>(x11->connection());
+        spy = std::make_unique<QSignalSpy>(shortcut.get(), &GlobalShortcut::pressed);
+    }
+
+    // Presses `keys`, then the probe chord that is grabbed, and waits for the probe: whatever the
+    // first press did has been delivered by then. Returns how often the first one fired.
+    int firingsOf(const QString &keys, const QString &probe)
+    {
+        const int before = int(spy->count());
+        type(keys);
+        type(probe);
+        EXPECT_TRUE(spy->wait(10000) || spy->count() > before) << "the probe " << probe.toStdString() << " never fired";
+        // Let a late second signal in.
+        QCoreApplication::processEvents();
+        return int(spy->count()) - before - 1;
+    }
+
+    std::unique_ptr<X11GlobalShortcut> shortcut;
+    std::unique_ptr<QSignalSpy> spy;
+};
+
+TEST_F(X11GlobalShortcutTest, ChordFiresWhateverLocksAreOn)
+{
+    ASSERT_EQ(shortcut->grab(kSuperShiftR), Outcome::grabbed);
+    type(QStringLiteral("super+shift+r"));
+    ASSERT_TRUE(spy->wait(10000));
+    EXPECT_EQ(spy->count(), 1);
+
+    for (const QString &lock : {QStringLiteral("Caps_Lock"), QStringLiteral("Num_Lock")}) {
+        type(lock); // on
+        const int before = int(spy->count());
+        type(QStringLiteral("super+shift+r"));
+        EXPECT_TRUE(spy->wait(10000)) << lock.toStdString() << " on";
+        EXPECT_EQ(spy->count(), before + 1);
+        type(lock); // off again
+    }
+    type(QStringLiteral("Caps_Lock"));
+    type(QStringLiteral("Num_Lock"));
+    const int before = int(spy->count());
+    type(QStringLiteral("super+shift+r"));
+    EXPECT_TRUE(spy->wait(10000)) << "both locks on";
+    EXPECT_EQ(spy->count(), before + 1);
+    type(QStringLiteral("Caps_Lock"));
+    type(QStringLiteral("Num_Lock"));
+}
+
+TEST_F(X11GlobalShortcutTest, OtherModifiersDoNotFire)
+{
+    ASSERT_EQ(shortcut->grab(kSuperShiftR), Outcome::grabbed);
+    EXPECT_EQ(firingsOf(QStringLiteral("super+r"), QStringLiteral("super+shift+r")), 0);
+    EXPECT_EQ(firingsOf(QStringLiteral("ctrl+super+shift+r"), QStringLiteral("super+shift+r")), 0);
+}
+
+TEST_F(X11GlobalShortcutTest, RegrabLetsTheOldChordGo)
+{
+    ASSERT_EQ(shortcut->grab(kSuperShiftR), Outcome::grabbed);
+    ASSERT_EQ(shortcut->grab(kCtrlAltK), Outcome::grabbed);
+    EXPECT_EQ(shortcut->chord(), kCtrlAltK);
+    EXPECT_EQ(firingsOf(QStringLiteral("super+shift+r"), QStringLiteral("ctrl+alt+k")), 0);
+
+    // Another client can have the old chord now.
+    OtherClientKeyGrab other(kSuperShiftR);
+    EXPECT_TRUE(other.holds());
+}
+
+TEST_F(X11GlobalShortcutTest, SuspendedChordDoesNotFireUntilResumed)
+{
+    ASSERT_EQ(shortcut->grab(kSuperShiftR), Outcome::grabbed);
+    shortcut->suspend();
+    EXPECT_TRUE(shortcut->isSuspended());
+    {
+        // Suspended, the chord is free: another client may take it for a moment.
+        OtherClientKeyGrab other(kSuperShiftR);
+        EXPECT_TRUE(other.holds());
+    }
+    EXPECT_EQ(shortcut->resume(), Outcome::grabbed);
+    type(QStringLiteral("super+shift+r"));
+    EXPECT_TRUE(spy->wait(10000));
+}
+
+TEST_F(X11GlobalShortcutTest, ChordHeldByAnotherClientIsTakenAndNothingIsKept)
+{
+    {
+        OtherClientKeyGrab other(kSuperShiftR);
+        ASSERT_TRUE(other.holds());
+        EXPECT_EQ(shortcut->grab(kSuperShiftR), Outcome::taken);
+        EXPECT_EQ(shortcut->outcome(), Outcome::taken);
+        EXPECT_EQ(shortcut->chord(), kSuperShiftR) << "still the chord asked for";
+        // The other client keeps it whole: a grab of the last combination is still refused.
+        OtherClientKeyGrab third(kSuperShiftR);
+        EXPECT_FALSE(third.holds());
+    }
+    // Once the other program has gone, asking again gets it.
+    EXPECT_EQ(shortcut->grab(kSuperShiftR), Outcome::grabbed);
+    type(QStringLiteral("super+shift+r"));
+    EXPECT_TRUE(spy->wait(10000));
+}
+
+TEST_F(X11GlobalShortcutTest, ReleaseAndEndOfLifeFreeTheChord)
+{
+    ASSERT_EQ(shortcut->grab(kSuperShiftR), Outcome::grabbed);
+    shortcut->release();
+    EXPECT_EQ(shortcut->chord(), std::nullopt);
+    EXPECT_EQ(shortcut->outcome(), Outcome::nothingToGrab);
+    EXPECT_TRUE(OtherClientKeyGrab(kSuperShiftR).holds());
+
+    ASSERT_EQ(shortcut->grab(kSuperShiftR), Outcome::grabbed);
+    shortcut.reset();
+    EXPECT_TRUE(OtherClientKeyGrab(kSuperShiftR).holds());
+}
+
+TEST_F(X11GlobalShortcutTest, NoChordAndUnknownKeys)
+{
+    EXPECT_EQ(shortcut->grab(std::nullopt), Outcome::nothingToGrab);
+    EXPECT_EQ(shortcut->grab(KeyChord(Qt::ControlModifier, Qt::Key_LaunchG)), Outcome::failed);
+}
+
+} // namespace

@@ -1,0 +1,29 @@
+#include "support/OtherClientKeyGrab.h"
+
+#include "platform/linux/X11KeyMapping.h"
+#include "platform/linux/XcbSupport.h"
+
+OtherClientKeyGrab::OtherClientKeyGrab(const KeyChord &chord) : m_connection(xcb_connect(nullptr, nullptr))
+{
+    if (xcb_connection_has_error(m_connection))
+        return;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    const auto masks = X11KeyMapping::readModifierMasks(m_connection);
+    const uint16_t modifiers = X11KeyMapping::modifierBits(chord.modifiers(), masks);
+    const auto codes = X11KeyMapping::keycodesFor(m_connection, X11KeyMapping::keysymFor(chord.key()));
+    m_holds = !codes.empty();
+    for (xcb_keycode_t code : codes) {
+        for (uint16_t lock : X11KeyMapping::lockCombinations(masks)) {
+            const auto cookie = xcb_grab_key_checked(m_connection, 1, root, uint16_t(modifiers | lock), code,
+                                                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+            if (Xcb::Reply<xcb_generic_error_t> error{xcb_request_check(m_connection, cookie)})
+                m_holds = false;
+        }
+    }
+}
+
+OtherClientKeyGrab::~OtherClientKeyGrab()
+{
+    // Closing the connection lets every grab go.
+    xcb_disconnect(m_connection);
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/KeyChord.h"
+
+#include <xcb/xcb.h>
+
+#include <vector>
+
+// Another X client, as a program that uses the chord would be: its own connection to the display
+// that grabs a chord on the root window (with every lock combination) and holds it while it lives.
+class OtherClientKeyGrab
+{
+public:
+    explicit OtherClientKeyGrab(const KeyChord &chord);
+    ~OtherClientKeyGrab();
+    OtherClientKeyGrab(const OtherClientKeyGrab &) = delete;
+    OtherClientKeyGrab &operator=(const OtherClientKeyGrab &) = delete;
+
+    // Every combination was granted to this client.
+    bool holds() const { return m_holds; }
+
+private:
+    xcb_connection_t *m_connection = nullptr;
+    bool m_holds = false;
+};
