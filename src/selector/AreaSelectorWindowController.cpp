@@ -96,8 +96,11 @@ void AreaSelectorWindowController::present(PreferencesStore &preferences, AreaSe
     // Shown without taking the input focus: the keyboard grab brings every key here, and when it
     // is released the focus is still where the user left it.
     FloatingWindowStack::orderFront(m_window);
-    if (!m_window->grabKeyboardFromDisplay())
+    if (!m_window->grabKeyboardFromDisplay()) {
+        // Another program holds the keyboard: take the focus instead, so that Escape still works.
         Log::ui().error("area selector could not take the keyboard — keys may reach other windows");
+        m_window->activateWindow();
+    }
     installEventMonitors();
     observeScreenChanges();
 }

@@ -384,3 +384,45 @@ TEST_F(AreaSelectorDesktopTest, TheOverlayCoversOnlyTheMonitorUnderThePointer)
     ASSERT_TRUE(finished);
     EXPECT_EQ(child.exitCode(), 0) << "the two-monitor run failed";
 }
+
+// With a scale factor the selection and the window frames are Qt's logical pixels: a drag and a
+// window measured in the display's pixels come out halved at QT_SCALE_FACTOR=2. Runs in a child
+// process started with the factor.
+TEST_F(AreaSelectorDesktopTest, AScaleFactorKeepsTheSelectionInLogicalPixels)
+{
+    if (qEnvironmentVariableIsSet("LUMKO_SCALED")) {
+        ASSERT_EQ(screen->devicePixelRatio(), 2.0);
+        ColourWindow window(QStringLiteral("Scaled window"), QColor(90, 90, 200), QRect(100, 80, 300, 200));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.frameGeometry() != window.geometry(); }, 10000));
+        X11WindowList windows;
+        const DesktopWindow *entry = nullptr;
+        std::vector<DesktopWindow> list;
+        ASSERT_TRUE(QTest::qWaitFor([&] { list = windows.onScreenWindows(); return (entry = find(list, window.winId())); }, 10000));
+        // Qt rounds each frame margin to whole logical pixels; the list keeps the exact value.
+        const QRectF qtFrame(window.frameGeometry());
+        for (const auto &[listed, qt] : {std::pair{entry->frame.left(), qtFrame.left()}, {entry->frame.top(), qtFrame.top()},
+                                         {entry->frame.right(), qtFrame.right()}, {entry->frame.bottom(), qtFrame.bottom()}})
+            EXPECT_NEAR(listed, qt, 1.0);
+        EXPECT_NEAR(entry->frame.width(), window.width() + 0.0, 4.0) << "logical, not the display's pixels";
+
+        present();
+        drag({200, 200}, {600, 500}); // the display's own pixels
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller.state()->confirmableSelection().has_value(); }, 5000));
+        key(QStringLiteral("Return"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !confirmed.empty(); }, 5000));
+        EXPECT_EQ(confirmed[0].rect, QRectF(100, 100, 200, 150));
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LUMKO_SCALED"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=AreaSelectorDesktopTest.AScaleFactorKeepsTheSelectionInLogicalPixels")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    EXPECT_EQ(child.exitCode(), 0) << "the scaled run failed";
+}
