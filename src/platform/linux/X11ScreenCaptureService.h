@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ScreenCapture.h"
+#include "platform/linux/XcbSupport.h"
 
 #include <QRect>
 
@@ -36,7 +37,8 @@ private:
     std::vector<Monitor> monitors();
     double devicePixelRatio() const;
 
-    xcb_connection_t *m_connection = nullptr;
+    Xcb::DisplayConnection m_display;
+    xcb_connection_t *m_connection = nullptr; // m_display's, while connected
     uint32_t m_root = 0;
     QRect m_rootPixels;
 };

@@ -73,44 +73,20 @@ QRectF toLogical(const QRect &physical)
 }
 } // namespace
 
-X11WindowList::X11WindowList() = default;
-
-X11WindowList::~X11WindowList()
-{
-    if (m_connection)
-        xcb_disconnect(m_connection);
-}
-
-bool X11WindowList::connect()
-{
-    if (m_connection && !xcb_connection_has_error(m_connection))
-        return true;
-    if (m_connection)
-        xcb_disconnect(m_connection);
-    int screenNumber = 0;
-    m_connection = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(m_connection))
-        return false;
-    xcb_screen_iterator_t roots = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
-    for (int i = 0; i < screenNumber && roots.rem; ++i)
-        xcb_screen_next(&roots);
-    m_root = roots.data->root;
-    return true;
-}
-
 std::vector<DesktopWindow> X11WindowList::onScreenWindows()
 {
     std::vector<DesktopWindow> result;
-    if (!connect())
+    if (!m_display.connect())
         return result;
-    xcb_connection_t *c = m_connection;
+    xcb_connection_t *c = m_display.get();
+    const xcb_window_t root = m_display.screen()->root;
     const Atoms atoms(c);
 
     // Bottom to top as the window manager keeps it.
-    std::vector<uint32_t> stacking = words(c, m_root, atoms.clientListStacking, XCB_ATOM_WINDOW);
+    std::vector<uint32_t> stacking = words(c, root, atoms.clientListStacking, XCB_ATOM_WINDOW);
     if (stacking.empty())
-        stacking = words(c, m_root, atoms.clientList, XCB_ATOM_WINDOW);
-    const std::vector<uint32_t> current = words(c, m_root, atoms.currentDesktop, XCB_ATOM_CARDINAL);
+        stacking = words(c, root, atoms.clientList, XCB_ATOM_WINDOW);
+    const std::vector<uint32_t> current = words(c, root, atoms.currentDesktop, XCB_ATOM_CARDINAL);
 
     for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
         const xcb_window_t window = *it;
@@ -128,7 +104,7 @@ std::vector<DesktopWindow> X11WindowList::onScreenWindows()
 
         const auto geometry = Xcb::owned(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
         const auto position = Xcb::owned(
-            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, m_root, 0, 0), nullptr));
+            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr));
         if (!geometry || !position)
             continue;
         QRect frame(position->dst_x, position->dst_y, geometry->width, geometry->height);

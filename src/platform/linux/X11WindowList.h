@@ -1,8 +1,7 @@
 #pragma once
 
 #include "platform/WindowList.h"
-
-#include <xcb/xcb.h>
+#include "platform/linux/XcbSupport.h"
 
 // The window manager's client windows in stacking order (_NET_CLIENT_LIST_STACKING), front-most
 // first, with their frames (_NET_FRAME_EXTENTS added), titles (_NET_WM_NAME, else WM_NAME) and
@@ -12,16 +11,8 @@
 class X11WindowList : public WindowListService
 {
 public:
-    X11WindowList();
-    ~X11WindowList() override;
-    X11WindowList(const X11WindowList &) = delete;
-    X11WindowList &operator=(const X11WindowList &) = delete;
-
     std::vector<DesktopWindow> onScreenWindows() override;
 
 private:
-    bool connect();
-
-    xcb_connection_t *m_connection = nullptr;
-    xcb_window_t m_root = XCB_WINDOW_NONE;
+    Xcb::DisplayConnection m_display;
 };

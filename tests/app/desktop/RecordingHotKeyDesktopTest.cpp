@@ -17,6 +17,7 @@
 #include "support/LogCapture.h"
 #include "support/ManualTimerSource.h"
 #include "support/OtherClientKeyGrab.h"
+#include "support/XdoTool.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -27,14 +28,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void xdotool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    ASSERT_TRUE(process.waitForFinished(10000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-}
 
 void pressHotKey()
 {

@@ -17,6 +17,7 @@
 #include "support/FakeRunServices.h"
 #include "support/MovieProbe.h"
 #include "support/Screenshot.h"
+#include "support/XdoTool.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,15 +33,6 @@
 #include <stdexcept>
 
 namespace {
-
-// Runs xdotool with the arguments and waits for it.
-void xdotool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    ASSERT_TRUE(process.waitForFinished(10000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-}
 
 // A managed window in one colour with a title.
 class ColourWindow : public QWidget
