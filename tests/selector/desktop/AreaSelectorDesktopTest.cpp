@@ -182,10 +182,26 @@ TEST_F(AreaSelectorDesktopTest, WindowsOfKnownSizeAreListedFrontMostFirstAndPick
     EXPECT_EQ(confirmed[0].rect, QRectF(front.frameGeometry()));
     EXPECT_EQ(confirmed[0].screenLocalizedName, screen->name());
 
-    // A minimised window is no candidate.
+    // A minimised window, a window on another desktop, a dock and a desktop window are no candidates.
     front.showMinimized();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !find(windows.onScreenWindows(), front.winId()); }, 10000));
     EXPECT_TRUE(find(windows.onScreenWindows(), back.winId()));
+    xdotool({QStringLiteral("set_desktop_for_window"), QString::number(back.winId()), QStringLiteral("1")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !find(windows.onScreenWindows(), back.winId()); }, 10000))
+        << "listed while on another desktop";
+    for (const char *type : {"_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_TYPE_DESKTOP"}) {
+        SCOPED_TRACE(type);
+        ColourWindow special(QStringLiteral("special"), QColor(10, 10, 10), QRect(0, 700, 1440, 100));
+        special.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&special));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find(windows.onScreenWindows(), special.winId()); }, 10000));
+        ASSERT_EQ(QProcess::execute(QStringLiteral("xprop"),
+                                    {QStringLiteral("-id"), QString::number(special.winId()), QStringLiteral("-f"),
+                                     QStringLiteral("_NET_WM_WINDOW_TYPE"), QStringLiteral("32a"), QStringLiteral("-set"),
+                                     QStringLiteral("_NET_WM_WINDOW_TYPE"), QString::fromLatin1(type)}),
+                  0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !find(windows.onScreenWindows(), special.winId()); }, 10000));
+    }
 }
 
 TEST_F(AreaSelectorDesktopTest, EveryWayOutGivesTheKeyboardBack)
@@ -265,6 +281,46 @@ TEST_F(AreaSelectorDesktopTest, ADragAndReturnRecordsExactlyThatRectangle)
     const qreal ratio = screen->devicePixelRatio();
     EXPECT_EQ(info.width, qRound(expected.width() * ratio));
     EXPECT_EQ(info.height, qRound(expected.height() * ratio));
+    app.dismiss();
+    TemporaryFiles::setDirectoryForTesting({});
+}
+
+TEST_F(AreaSelectorDesktopTest, AClickedWindowIsRecordedAtItsFrame)
+{
+    TemporaryFiles::setDirectoryForTesting(dir.filePath(QStringLiteral("tmp")));
+    FakeRunServices services;
+    AppState app(RecordingSessionAdapter::factory(), services.services());
+    ColourWindow target(QStringLiteral("Recorded window"), QColor(220, 180, 40), QRect(260, 220, 640, 360));
+    target.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&target));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return target.frameGeometry() != target.geometry(); }, 10000));
+
+    const QPointer<AppState> weakApp(&app);
+    const QPointer<PreferencesStore> weakPreferences(&preferences);
+    controller.present(
+        preferences, [&](const SelectionRect &s) { startRecordingFromSelection(weakApp, weakPreferences, s); }, [] {});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.window()));
+    key(QStringLiteral("space"));
+    const QPoint inside = target.geometry().center();
+    xdotool({QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y()), QStringLiteral("click"),
+             QStringLiteral("1")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.state() && controller.state()->settledWindowID(); }, 5000));
+    key(QStringLiteral("Return"));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.state() == RecordingState::recording(); }, 15000)) << app.state().name().toStdString();
+    ASSERT_TRUE(app.activeSelection());
+    EXPECT_EQ(app.activeSelection()->target, SelectionRect::Target::window(uint32_t(target.winId()), QStringLiteral("Recorded window")));
+    EXPECT_EQ(app.activeSelection()->rect, QRectF(target.frameGeometry()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.elapsedSeconds() >= 1.0; }, 15000));
+    app.stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.lastRecordingURL().isEmpty(); }, 30000));
+    const MovieProbe::Info info = MovieProbe::info(app.lastRecordingURL());
+    ASSERT_TRUE(info.opened);
+    // The window is captured on its own by its id: its contents, without the window manager's
+    // decorations around them.
+    const QSize client = target.size() * screen->devicePixelRatio();
+    EXPECT_EQ(info.width, client.width());
+    EXPECT_EQ(info.height, client.height());
     app.dismiss();
     TemporaryFiles::setDirectoryForTesting({});
 }
