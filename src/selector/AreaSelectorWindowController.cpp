@@ -25,8 +25,10 @@
 namespace {
 // Runs a caller's callback; a callback that throws is logged, never let through the event loop
 // (the overlay is already gone by then).
-template <typename F> void runGuarded(const char *what, F &&callback)
+void runGuarded(const char *what, const std::function<void()> &callback)
 {
+    if (!callback)
+        return;
     try {
         callback();
     } catch (const std::exception &e) {
@@ -83,7 +85,8 @@ void AreaSelectorWindowController::present(PreferencesStore &preferences, AreaSe
     m_state->setOnConfirm([self, onConfirm = std::move(onConfirm)](const SelectionRect &selection) {
         if (self)
             self->teardown();
-        runGuarded("confirm", [&] { onConfirm(selection); });
+        if (onConfirm)
+            runGuarded("confirm", [&] { onConfirm(selection); });
     });
     m_state->setOnCancel([self, onCancel = std::move(onCancel)] {
         if (self)
@@ -251,8 +254,8 @@ bool AreaSelectorWindowController::handleMouseEvent(QMouseEvent &event)
         kind = event.buttons() & Qt::LeftButton ? Kind::dragged : Kind::moved;
     }
 
-    // A handler may end the presentation: keep the state alive for the rest of this event.
-    const QPointer<AreaSelectorState> guard = m_state;
+    // A confirmation ends the presentation, but the state is only deleted later: the reference
+    // stays good for the rest of this event.
     AreaSelectorState &state = *m_state;
     const QPointF p = event.position();
     const QSizeF viewSize = m_window->size();
