@@ -2,6 +2,7 @@
 
 #include "BuildInfo.h"
 #include "app/CrashReporting.h"
+#include "app/GlobalShortcuts.h"
 #include "app/PrivateTextScrubber.h"
 #include "common/LogStore.h"
 
@@ -32,6 +33,11 @@ QString appVersionString()
 }
 
 QString osVersionString() { return QSysInfo::kernelVersion(); }
+
+std::optional<QString> hotKeyText(GlobalShortcuts &shortcuts)
+{
+    return shortcuts.displayText(ShortcutName::toggleRecording());
+}
 
 QString microphoneDescription(const QString &storedID, const std::function<std::optional<QString>(const QString &)> &nameOf)
 {

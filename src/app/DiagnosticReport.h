@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+class GlobalShortcuts;
+
 // The plain-text summary a user copies from the settings window into a support request. Built on
 // demand on the main thread, never stored. Log lines come from this process's ring buffer, where
 // private values are already redacted; paths and key-like words are scrubbed once more.
@@ -30,6 +32,10 @@ struct Inputs
 };
 
 QString buildDiagnosticReport(const Inputs &inputs);
+
+// The report's hot-key text: the chord of `toggleRecording` in use ("Super+Shift+R"), none when the
+// user cleared it.
+std::optional<QString> hotKeyText(GlobalShortcuts &shortcuts);
 
 // "<short version> (build <build number>)"; an empty piece shows as "?".
 QString appVersionString(const QString &shortVersion, const QString &buildNumber);

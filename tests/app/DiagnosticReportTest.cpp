@@ -1,10 +1,12 @@
 #include "app/CrashReporting.h"
 #include "app/DiagnosticReport.h"
+#include "app/GlobalShortcuts.h"
 
 #include "BuildInfo.h"
 #include "common/Log.h"
 #include "common/LogStore.h"
 #include "common/UserDefaults.h"
+#include "support/FakeGlobalShortcut.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -96,6 +98,14 @@ TEST_F(DiagnosticReportTest, ValuesOwnedElsewhere)
     const QStringList lines = buildDiagnosticReport(in).split(QLatin1Char('\n'));
     EXPECT_EQ(lines[9], QStringLiteral("  Microphone: Not connected (stored: alsa_input.gone)"));
     EXPECT_EQ(lines[10], QStringLiteral("  Hotkey:     (none)"));
+
+    // The chord in use, as the user changed or cleared it.
+    GlobalShortcuts shortcuts(*defaults, [] { return std::make_unique<FakeGlobalShortcut>(); });
+    EXPECT_EQ(hotKeyText(shortcuts), QStringLiteral("Super+Shift+R"));
+    shortcuts.setShortcut(ShortcutName::toggleRecording(), KeyChord(Qt::ControlModifier | Qt::AltModifier, Qt::Key_F5));
+    EXPECT_EQ(hotKeyText(shortcuts), QStringLiteral("Ctrl+Alt+F5"));
+    shortcuts.setShortcut(ShortcutName::toggleRecording(), std::nullopt);
+    EXPECT_EQ(hotKeyText(shortcuts), std::nullopt);
 
     EXPECT_EQ(microphoneDescription(QString(), in.microphoneName), QStringLiteral("System Default"));
     EXPECT_EQ(appVersionString(QStringLiteral("1.4.0"), QString()), QStringLiteral("1.4.0 (build ?)"));

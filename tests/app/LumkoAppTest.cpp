@@ -13,6 +13,7 @@
 #include "status/RecordingFocusView.h"
 #include "status/RecordingFocusWindowController.h"
 #include "support/FakeAppWindows.h"
+#include "support/FakeGlobalShortcut.h"
 #include "support/FakeLoginItemService.h"
 #include "support/FakePermissionBackend.h"
 #include "support/FakeRecordingSession.h"
@@ -58,6 +59,12 @@ protected:
                                            [this] { launched << QStringLiteral("hot key"); },
                                            [this] { launched << QStringLiteral("sweep"); }};
         services.showTrayIcon = tray;
+        services.makeGlobalShortcut = [this] {
+            auto made = std::make_unique<FakeGlobalShortcut>();
+            made->answer = grabAnswer;
+            hotKey = made.get();
+            return made;
+        };
         return std::make_unique<LumkoApp>(std::move(services));
     }
 
@@ -67,6 +74,8 @@ protected:
     FakeSessionFactory sessions{dir.path()};
     FakeRunServices run;
     QStringList launched;
+    FakeGlobalShortcut *hotKey = nullptr;
+    GlobalShortcut::GrabOutcome grabAnswer = GlobalShortcut::GrabOutcome::grabbed;
 };
 
 TEST_F(LumkoAppTest, LaunchTasksRunOncePerProcessAndOnboardingIsReadAtEveryBuild)
@@ -81,6 +90,39 @@ TEST_F(LumkoAppTest, LaunchTasksRunOncePerProcessAndOnboardingIsReadAtEveryBuild
     auto second = build();
     EXPECT_EQ(launched.size(), 4) << "built again: nothing runs twice";
     EXPECT_FALSE(LumkoApp::shouldPresentOnboardingAtLaunch());
+}
+
+TEST_F(LumkoAppTest, RecordingHotKeyIsRegisteredAtLaunchAndShownInThePanel)
+{
+    LogCapture logs;
+    auto app = build();
+    ASSERT_NE(hotKey, nullptr);
+    EXPECT_EQ(hotKey->chord(), KeyChord::defaultRecording());
+    ASSERT_TRUE(hotKey->press());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(logs.summary().filter(QStringLiteral("hotkey|default|fired")).size(), 1) << logs.summary().join(u'\n').toStdString();
+    app->permissions().refresh();
+    EXPECT_EQ(app->permissions().accessibilityStatus(), PermissionStatus::granted);
+
+    MenuBarPanelView *panel = app->menuBarExtra()->panel();
+    EXPECT_EQ(panel->recordingRow()->trailing(), RowTrailing::hotkey(QStringLiteral("Super+Shift+R")));
+    app->globalShortcuts().setShortcut(ShortcutName::toggleRecording(), KeyChord(Qt::ControlModifier | Qt::AltModifier, Qt::Key_K));
+    EXPECT_EQ(panel->recordingRow()->trailing(), RowTrailing::hotkey(QStringLiteral("Ctrl+Alt+K")));
+    app->globalShortcuts().setShortcut(ShortcutName::toggleRecording(), std::nullopt);
+    EXPECT_EQ(panel->recordingRow()->trailing(), RowTrailing::none());
+}
+
+TEST_F(LumkoAppTest, RefusedHotKeyIsLoggedAndTheApplicationRunsOn)
+{
+    LogCapture logs;
+    grabAnswer = GlobalShortcut::GrabOutcome::taken;
+    auto app = build(false, false);
+    EXPECT_EQ(app->globalShortcuts().grabOutcome(ShortcutName::toggleRecording()), GlobalShortcut::GrabOutcome::taken);
+    EXPECT_TRUE(logs.summary().contains(
+        QStringLiteral("hotkey|error|toggleRecording not grabbed — Super+Shift+R is held by another program")));
+    app->permissions().refresh();
+    EXPECT_EQ(app->permissions().accessibilityStatus(), PermissionStatus::notDetermined);
+    EXPECT_EQ(launched.last(), QStringLiteral("sweep")) << "the launch tasks went on";
 }
 
 TEST_F(LumkoAppTest, LaunchAtLoginStartsFromTheSystemRecord)

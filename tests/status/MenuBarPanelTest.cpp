@@ -48,6 +48,10 @@ TEST(RecordingRowModel, FollowsTheState)
     for (const Case &c : cases) {
         const RecordingRowModel model = RecordingRowModel::forState(c.state);
         EXPECT_EQ(model, (RecordingRowModel{c.label, RowTrailing::hotkey(kHint), c.disabled, c.action})) << c.state.name().toStdString();
+        // The chord in use; none when the user cleared it.
+        EXPECT_EQ(RecordingRowModel::forState(c.state, QStringLiteral("Ctrl+Alt+K")).trailing,
+                  RowTrailing::hotkey(QStringLiteral("Ctrl+Alt+K")));
+        EXPECT_EQ(RecordingRowModel::forState(c.state, std::nullopt).trailing, RowTrailing::none());
     }
 }
 
