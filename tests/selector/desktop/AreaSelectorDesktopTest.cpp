@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -402,10 +403,20 @@ TEST_F(AreaSelectorDesktopTest, TheOverlayCoversOnlyTheMonitorUnderThePointer)
             EXPECT_EQ(confirmed.back().screenLocalizedName, controller.screenUnderMouse()->name());
         }
 
-        // The overlay's monitor goes away while it is up: the selection is cancelled and the
-        // keyboard is free again.
+        // Another monitor goes away while the overlay is up: it stays.
         xdotool({QStringLiteral("mousemove"), QString::number(right.center().x()), QString::number(right.center().y())});
         present();
+        ASSERT_EQ(QProcess::execute(QStringLiteral("xrandr"), {QStringLiteral("--delmonitor"), QStringLiteral("lumko-left")}), 0);
+        ASSERT_TRUE(QTest::qWaitFor([] {
+            const QList<QScreen *> screens = QGuiApplication::screens();
+            return std::none_of(screens.begin(), screens.end(),
+                                [](const QScreen *s) { return s->name() == QStringLiteral("lumko-left"); });
+        }, 10000));
+        QTest::qWait(300); // the selector looks one step after the change
+        EXPECT_NE(controller.window(), nullptr) << "closed although its own monitor is still there";
+        EXPECT_EQ(cancelled, 0);
+
+        // The overlay's monitor goes away while it is up: the selection is cancelled.
         ASSERT_EQ(QProcess::execute(QStringLiteral("xrandr"), {QStringLiteral("--delmonitor"), QStringLiteral("lumko-right")}), 0);
         EXPECT_TRUE(QTest::qWaitFor([&] { return controller.window() == nullptr; }, 10000)) << "still up on a gone monitor";
         EXPECT_EQ(cancelled, 1);
@@ -427,8 +438,9 @@ TEST_F(AreaSelectorDesktopTest, TheOverlayCoversOnlyTheMonitorUnderThePointer)
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_filter=AreaSelectorDesktopTest.TheOverlayCoversOnlyTheMonitorUnderThePointer")});
     const bool finished = child.waitForFinished(120000);
-    xrandr({QStringLiteral("--delmonitor"), QStringLiteral("lumko-right")});
-    xrandr({QStringLiteral("--delmonitor"), QStringLiteral("lumko-left")});
+    // Whatever the child left behind.
+    QProcess::execute(QStringLiteral("xrandr"), {QStringLiteral("--delmonitor"), QStringLiteral("lumko-right")});
+    QProcess::execute(QStringLiteral("xrandr"), {QStringLiteral("--delmonitor"), QStringLiteral("lumko-left")});
     ASSERT_TRUE(finished);
     EXPECT_EQ(child.exitCode(), 0) << "the two-monitor run failed";
 }
