@@ -90,6 +90,10 @@ void GlobalShortcuts::onKeyDown(const ShortcutName &name, std::function<void()> 
             const std::function<void()> action = found->second.action;
             action();
         });
+        connect(entry.grab.get(), &GlobalShortcut::outcomeChanged, this, [this, text](GrabOutcome outcome) {
+            if (const auto found = m_entries.find(text); found != m_entries.end())
+                noteOutcome(found->second, outcome);
+        });
     }
     if (isRecorderActive()) {
         entry.regrabWhenResumed = true;

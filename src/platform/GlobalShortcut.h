@@ -50,6 +50,8 @@ public:
 
 signals:
     void pressed();
+    // The grab changed by itself, outside grab/resume (a new keymap made it grab afresh).
+    void outcomeChanged(GlobalShortcut::GrabOutcome outcome);
 };
 
 // A readable name of an outcome for logs and tests: "grabbed", "taken", "failed", "nothingToGrab".

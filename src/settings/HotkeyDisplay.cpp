@@ -47,6 +47,12 @@ HotkeyDisplay::HotkeyDisplay(GlobalShortcuts &shortcuts, ShortcutName name, QWid
     refresh();
 }
 
+HotkeyDisplay::~HotkeyDisplay()
+{
+    // A recorder going with this display stops recording as it goes; nothing here may hear that.
+    disconnect(&m_shortcuts, nullptr, this, nullptr);
+}
+
 QString HotkeyDisplay::warningText() const
 {
     return m_warning->isVisibleTo(this) ? m_warning->text() : QString();

@@ -28,6 +28,7 @@ public:
     static inline const QString failedText = QStringLiteral("Could not be set");
 
     HotkeyDisplay(GlobalShortcuts &shortcuts, ShortcutName name, QWidget *parent = nullptr);
+    ~HotkeyDisplay() override;
 
     bool isRecording() const { return m_isRecording; }
     // Grows each time the caps are read afresh.

@@ -12,6 +12,12 @@
 namespace {
 constexpr qreal kRadius = 6;
 constexpr int kFontSize = 12;
+constexpr int kTextInset = 8;
+
+QFont textFont()
+{
+    return UiFont::system(kFontSize);
+}
 } // namespace
 
 ShortcutRecorder::ShortcutRecorder(GlobalShortcuts &shortcuts, ShortcutName name, QWidget *parent)
@@ -34,7 +40,12 @@ ShortcutRecorder::~ShortcutRecorder()
 
 QSize ShortcutRecorder::sizeHint() const
 {
-    return QSize(kMinimumWidth, kMinimumHeight);
+    // Wide enough for the longest thing it says.
+    const QFontMetrics metrics(textFont());
+    int width = kMinimumWidth;
+    for (const QString &text : {m_text, ChordRecording::refusedHint})
+        width = qMax(width, metrics.horizontalAdvance(text) + 2 * kTextInset);
+    return QSize(width, kMinimumHeight);
 }
 
 void ShortcutRecorder::startRecording()
@@ -68,6 +79,7 @@ void ShortcutRecorder::setText(const QString &text, bool refused)
 {
     m_text = text;
     m_refused = refused;
+    updateGeometry();
     update();
 }
 
@@ -140,8 +152,8 @@ void ShortcutRecorder::paintEvent(QPaintEvent *)
     const QPainterPath shape = ContinuousRoundedRect::path(frame, kRadius);
     painter.fillPath(shape, Palette::surface());
     painter.strokePath(shape, QPen(m_recording ? Palette::accent() : Palette::hairline(), 1.0));
-    painter.setFont(UiFont::system(kFontSize));
+    painter.setFont(textFont());
     const bool held = m_text != ChordRecording::prompt;
     painter.setPen(m_refused ? Palette::amber() : held ? Palette::textPrimary() : Palette::textTertiary());
-    painter.drawText(frame.adjusted(8, 0, -8, 0), Qt::AlignCenter, m_text);
+    painter.drawText(frame.adjusted(kTextInset, 0, -kTextInset, 0), Qt::AlignCenter, m_text);
 }

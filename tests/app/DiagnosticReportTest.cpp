@@ -7,6 +7,7 @@
 #include "common/LogStore.h"
 #include "common/UserDefaults.h"
 #include "support/FakeGlobalShortcut.h"
+#include "support/QtPrinters.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

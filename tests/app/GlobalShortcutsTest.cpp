@@ -6,6 +6,7 @@
 #include "support/FakePermissionBackend.h"
 #include "support/LogCapture.h"
 #include "support/ManualTimerSource.h"
+#include "support/QtPrinters.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -156,6 +157,20 @@ TEST_F(GlobalShortcutsTest, RefusedGrabIsReportedAndLogged)
     shortcuts->setShortcut(kName, kCtrlAltK);
     EXPECT_TRUE(permissionBackend->trusted);
     EXPECT_TRUE(grab->press());
+}
+
+TEST_F(GlobalShortcutsTest, GrabLostByItselfIsReported)
+{
+    create();
+    registerAction();
+    ASSERT_TRUE(permissionBackend->trusted);
+    QSignalSpy outcomes(shortcuts.get(), &GlobalShortcuts::grabOutcomeChanged);
+    LogCapture logs;
+    grab->loseGrab(Outcome::taken);
+    EXPECT_FALSE(permissionBackend->trusted);
+    EXPECT_EQ(shortcuts->grabOutcome(kName), Outcome::taken);
+    EXPECT_EQ(outcomes.count(), 1);
+    EXPECT_EQ(logs.summary().filter(QStringLiteral("held by another program")).size(), 1);
 }
 
 TEST_F(GlobalShortcutsTest, RecorderSuspendsTheGrabAndTheNewChordIsGrabbedWhenItStops)

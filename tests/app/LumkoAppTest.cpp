@@ -176,7 +176,8 @@ TEST_F(LumkoAppTest, WindowsNotBuiltYetOnlyLog)
     app->applicationDidFinishLaunching(); // onboarding incomplete: asks for the setup window
     const QStringList lines = logs.summary();
     EXPECT_TRUE(lines.filter(QStringLiteral("settings window requested")).size() == 1) << lines.join(u'\n').toStdString();
-    EXPECT_TRUE(lines.filter(QStringLiteral("setup window requested")).size() == 1) << lines.join(u'\n').toStdString();
+    // No setup window has stored its opener yet.
+    EXPECT_TRUE(lines.filter(QStringLiteral("requestOpenOnboarding is nil")).size() == 1) << lines.join(u'\n').toStdString();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/KeyChord.h"
 #include "platform/linux/X11KeyMapping.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

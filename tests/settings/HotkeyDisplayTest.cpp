@@ -6,6 +6,7 @@
 #include "settings/ShortcutRecorder.h"
 #include "support/FakeGlobalShortcut.h"
 #include "support/Screenshot.h"
+#include "support/QtPrinters.h"
 
 #include <QHBoxLayout>
 #include <QSignalSpy>
@@ -125,6 +126,7 @@ TEST_F(HotkeyDisplayTest, EscapeCancelsAndBackspaceClears)
     type(Qt::Key_R); // a bare letter is refused; still reading
     EXPECT_TRUE(display->isRecording());
     EXPECT_EQ(display->recorder()->text(), ChordRecording::refusedHint);
+    shot("hotkey-display-recording-refused-key");
     type(Qt::Key_Escape);
     EXPECT_FALSE(display->isRecording());
     EXPECT_EQ(caps(), (QStringList{"Super", "Shift", "R"}));

@@ -1,5 +1,6 @@
 #include "settings/ChordRecording.h"
 #include "settings/HotkeyKeys.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

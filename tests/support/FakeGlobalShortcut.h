@@ -63,6 +63,12 @@ public:
         emit pressed();
         return true;
     }
+    // The desktop takes the grab away by itself (another keymap, and the chord is held elsewhere).
+    void loseGrab(GrabOutcome outcome)
+    {
+        m_outcome = outcome;
+        emit outcomeChanged(outcome);
+    }
     bool isGrabbed() const { return m_outcome == GrabOutcome::grabbed && !m_suspended; }
 
 private:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/KeyChord.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -8,3 +10,7 @@
 // Readable gtest failure messages for Qt text types (found by argument-dependent lookup).
 inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 inline void PrintTo(const QByteArray &bytes, std::ostream *os) { *os << '"' << bytes.toStdString() << '"'; }
+inline void PrintTo(const KeyChord &chord, std::ostream *os)
+{
+    *os << (chord.isValid() ? chord.toString().toStdString() : std::string("(no chord)"));
+}

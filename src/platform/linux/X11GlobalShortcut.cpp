@@ -174,6 +174,8 @@ bool X11GlobalShortcut::nativeEventFilter(const QByteArray &eventType, void *mes
                         return;
                     ungrabKeys();
                     m_outcome = grabKeys();
+                    if (m_outcome != GrabOutcome::grabbed)
+                        emit outcomeChanged(m_outcome);
                 },
                 Qt::QueuedConnection);
         }

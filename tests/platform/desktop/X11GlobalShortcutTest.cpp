@@ -1,9 +1,14 @@
 #include "platform/linux/X11GlobalShortcut.h"
 #include "support/OtherClientKeyGrab.h"
+#include "support/TypedKeys.h"
+
+#include "platform/linux/XcbSupport.h"
+#include "support/QtPrinters.h"
 
 #include <QGuiApplication>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTest>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <gtest/gtest.h>
@@ -14,11 +19,51 @@ namespace {
 const KeyChord kSuperShiftR = KeyChord::defaultRecording();
 const KeyChord kCtrlAltK{Qt::ControlModifier | Qt::AltModifier, Qt::Key_K};
 
-// Types keys on the display as a user would (XTest through xdotool).
 void type(const QString &keys)
 {
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}), 0) << keys.toStdString();
+    ASSERT_TRUE(typeKeys(keys)) << keys.toStdString();
 }
+
+// Moves Num Lock to another modifier bit for as long as it lives, as a keymap tool would.
+class NumLockOnMod3
+{
+public:
+    NumLockOnMod3() : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        auto reply = Xcb::owned(xcb_get_modifier_mapping_reply(m_connection.get(), xcb_get_modifier_mapping(m_connection.get()), nullptr));
+        if (!reply)
+            return;
+        m_perModifier = reply->keycodes_per_modifier;
+        const xcb_keycode_t *codes = xcb_get_modifier_mapping_keycodes(reply.get());
+        m_original.assign(codes, codes + 8 * m_perModifier);
+        std::vector<xcb_keycode_t> moved = m_original;
+        const int mod2 = 4, mod3 = 5;
+        for (int i = 0; i < m_perModifier; ++i) {
+            std::swap(moved[mod2 * m_perModifier + i], moved[mod3 * m_perModifier + i]);
+        }
+        m_moved = set(moved);
+    }
+    ~NumLockOnMod3()
+    {
+        if (m_moved)
+            set(m_original);
+    }
+    bool moved() const { return m_moved; }
+
+private:
+    bool set(const std::vector<xcb_keycode_t> &codes)
+    {
+        // The server refuses while a modifier key is down; it is not, here.
+        auto reply = Xcb::owned(xcb_set_modifier_mapping_reply(
+            m_connection.get(), xcb_set_modifier_mapping(m_connection.get(), uint8_t(m_perModifier), codes.data()), nullptr));
+        return reply && reply->status == XCB_MAPPING_STATUS_SUCCESS;
+    }
+
+    Xcb::Connection m_connection;
+    int m_perModifier = 0;
+    std::vector<xcb_keycode_t> m_original;
+    bool m_moved = false;
+};
 
 class X11GlobalShortcutTest : public ::testing::Test
 {
@@ -71,6 +116,38 @@ TEST_F(X11GlobalShortcutTest, ChordFiresWhateverLocksAreOn)
     EXPECT_EQ(spy->count(), before + 1);
     type(QStringLiteral("Caps_Lock"));
     type(QStringLiteral("Num_Lock"));
+}
+
+TEST_F(X11GlobalShortcutTest, NewKeymapIsGrabbedAfresh)
+{
+    ASSERT_EQ(shortcut->grab(kSuperShiftR), Outcome::grabbed);
+    // The new mapping reaches the shortcut through the event loop: press until it has.
+    const auto firesSoon = [this] {
+        return QTest::qWaitFor([this] { return typeKeys(QStringLiteral("super+shift+r")) && spy->wait(300); }, 10000);
+    };
+    {
+        NumLockOnMod3 remap;
+        ASSERT_TRUE(remap.moved());
+        type(QStringLiteral("Num_Lock"));
+        EXPECT_TRUE(firesSoon()) << "Num Lock on, now on Mod3";
+        type(QStringLiteral("Num_Lock"));
+    }
+    type(QStringLiteral("Num_Lock"));
+    EXPECT_TRUE(firesSoon()) << "Num Lock on, back on Mod2";
+    type(QStringLiteral("Num_Lock"));
+    EXPECT_EQ(shortcut->outcome(), Outcome::grabbed);
+}
+
+TEST_F(X11GlobalShortcutTest, HeldChordFiresOnce)
+{
+    ASSERT_EQ(shortcut->grab(kSuperShiftR), Outcome::grabbed);
+    // Held long enough for the server's auto-repeat to send the key again and again.
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                                       QStringLiteral("xdotool keydown super+shift+r; sleep 1.5; xdotool keyup r shift super")}),
+              0);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return spy->count() > 0; }, 10000));
+    EXPECT_EQ(firingsOf(QStringLiteral("shift"), QStringLiteral("super+shift+r")), 0);
+    EXPECT_EQ(spy->count(), 2) << "one for the held press, one for the next";
 }
 
 TEST_F(X11GlobalShortcutTest, OtherModifiersDoNotFire)

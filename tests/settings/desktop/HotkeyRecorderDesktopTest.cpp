@@ -6,9 +6,10 @@
 #include "settings/HotkeyDisplay.h"
 #include "settings/IdleKeycapDisplay.h"
 #include "settings/ShortcutRecorder.h"
+#include "support/TypedKeys.h"
+#include "support/QtPrinters.h"
 
 #include <QHBoxLayout>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,7 +20,7 @@ const ShortcutName &kName = ShortcutName::toggleRecording();
 
 void type(const QString &keys)
 {
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}), 0) << keys.toStdString();
+    ASSERT_TRUE(typeKeys(keys)) << keys.toStdString();
 }
 
 class HotkeyRecorderDesktopTest : public ::testing::Test
