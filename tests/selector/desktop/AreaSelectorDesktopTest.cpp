@@ -467,12 +467,48 @@ TEST_F(AreaSelectorDesktopTest, AScaleFactorKeepsTheSelectionInLogicalPixels)
             EXPECT_NEAR(listed, qt, 1.0);
         EXPECT_NEAR(entry->frame.width(), window.width() + 0.0, 4.0) << "logical, not the display's pixels";
 
-        present();
+        // The recording covers the display pixels the user dragged over: exactly the area of a
+        // window placed there (outside the window manager, so it stands where it is put).
+        const QColor colour(230, 120, 30);
+        QWidget patch(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+        patch.setPalette(QPalette(colour));
+        patch.setAutoFillBackground(true);
+        patch.setGeometry(100, 100, 200, 150);
+        patch.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&patch));
+        TemporaryFiles::setDirectoryForTesting(dir.filePath(QStringLiteral("tmp")));
+        FakeRunServices services;
+        AppState app(RecordingSessionAdapter::factory(), services.services());
+        const QPointer<AppState> weakApp(&app);
+        controller.present(
+            preferences,
+            [&](const SelectionRect &s) {
+                confirmed.push_back(s);
+                startRecordingFromSelection(weakApp, &preferences, s);
+            },
+            [] {});
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.window()));
         drag({200, 200}, {600, 500}); // the display's own pixels
         ASSERT_TRUE(QTest::qWaitFor([&] { return controller.state()->confirmableSelection().has_value(); }, 5000));
         key(QStringLiteral("Return"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !confirmed.empty(); }, 5000));
         EXPECT_EQ(confirmed[0].rect, QRectF(100, 100, 200, 150));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app.state() == RecordingState::recording(); }, 15000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app.elapsedSeconds() >= 1.0; }, 15000));
+        app.stop();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !app.lastRecordingURL().isEmpty(); }, 30000));
+        // The movie is measured in logical pixels like the selection; its picture is the patch.
+        const MovieProbe::Info info = MovieProbe::info(app.lastRecordingURL());
+        EXPECT_EQ(info.width, 200);
+        EXPECT_EQ(info.height, 150);
+        const auto frames = MovieProbe::frameMeans(app.lastRecordingURL(), QRect(0, 0, info.width, info.height));
+        ASSERT_FALSE(frames.empty());
+        const QColor mean = frames.back().mean;
+        EXPECT_NEAR(mean.red(), colour.red(), 12);
+        EXPECT_NEAR(mean.green(), colour.green(), 12);
+        EXPECT_NEAR(mean.blue(), colour.blue(), 12);
+        app.dismiss();
+        TemporaryFiles::setDirectoryForTesting({});
         return;
     }
     QProcess child;
