@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/AppStateLinks.h"
 #include "app/DiagnosticReport.h"
+#include "app/HotKeyGate.h"
 #include "app/LaunchAtLoginController.h"
 #include "app/LiveRunServices.h"
 #include "app/PermissionsManager.h"
@@ -19,6 +20,7 @@
 #include "platform/input/UnavailableGlobalShortcut.h"
 #include "settings/HotkeyDisplay.h"
 #include "settings/SettingsView.h"
+#include "selector/AreaSelectorWindowController.h"
 #include "status/MenuBarExtra.h"
 #include "status/PillWindowController.h"
 #include "status/RecordingFocusWindowController.h"
@@ -73,6 +75,8 @@ LumkoApp::LumkoApp(Services services, QObject *parent)
     m_recentPrompts = std::make_unique<RecentPromptStore>(services.recentPromptsFile);
     // The flag starts from the system's record of the login item.
     m_launchAtLogin = std::make_unique<LaunchAtLoginController>(*m_loginItems);
+    m_areaSelectorController = std::make_unique<AreaSelectorWindowController>(
+        std::move(services.platform.windowList), services.platform.capture.microphones, m_compositing.get());
     m_pillController = std::make_unique<PillWindowController>(*m_appState, m_compositing.get());
 
     AppStateLinks::linkPermissions(*m_appState, m_permissions.get());
@@ -127,6 +131,7 @@ LumkoApp::~LumkoApp()
     m_onboardingWindow.reset();
     m_menuBarExtra.reset();
     m_globalShortcuts.reset();
+    m_areaSelectorController.reset();
     m_recordingFocusController.reset();
     m_pillController.reset();
 }
@@ -208,16 +213,16 @@ void LumkoApp::openOnboarding()
 
 void LumkoApp::registerRecordingHotKey()
 {
-    // Held weakly: the registration outlives nothing it does not own.
-    m_globalShortcuts->onKeyDown(ShortcutName::toggleRecording(), [app = QPointer<LumkoApp>(this)] {
-        if (app)
-            app->handleRecordingHotKey();
-    });
-}
-
-void LumkoApp::handleRecordingHotKey()
-{
-    Log::hotkey().notice("fired — the area selector is not part of this build yet");
+    // Weak references only: the registration keeps none of the six objects alive.
+    m_globalShortcuts->onKeyDown(
+        ShortcutName::toggleRecording(),
+        [appState = QPointer<AppState>(m_appState.get()), preferences = QPointer<PreferencesStore>(m_preferences.get()),
+         permissions = QPointer<PermissionsManager>(m_permissions.get()),
+         onboarding = QPointer<OnboardingState>(m_onboarding.get()),
+         areaSelector = QPointer<AreaSelectorWindowController>(m_areaSelectorController.get()),
+         pill = QPointer<PillWindowController>(m_pillController.get())] {
+            handleRecordingHotKey(appState, preferences, permissions, onboarding, areaSelector, pill);
+        });
 }
 
 void LumkoApp::showRecordingHotKeyHint()

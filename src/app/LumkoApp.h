@@ -19,6 +19,7 @@
 #include <optional>
 
 class AppState;
+class AreaSelectorWindowController;
 class LaunchAtLoginController;
 class MenuBarExtra;
 class OnboardingState;
@@ -81,6 +82,7 @@ public:
     RecentPromptStore &recentPrompts() const { return *m_recentPrompts; }
     LaunchAtLoginController &launchAtLogin() const { return *m_launchAtLogin; }
     PillWindowController &pillController() const { return *m_pillController; }
+    AreaSelectorWindowController &areaSelectorController() const { return *m_areaSelectorController; }
     RecordingFocusWindowController &recordingFocusController() const { return *m_recordingFocusController; }
     // The global shortcuts: the chord of `toggleRecording`, its grab and the recorder state.
     GlobalShortcuts &globalShortcuts() const { return *m_globalShortcuts; }
@@ -99,9 +101,6 @@ public:
     SettingsView *settingsWindow() const { return m_settingsWindow; }
     void openOnboarding();
 
-    // Every key-down of the recording hot key (`toggleRecording`) comes here.
-    void handleRecordingHotKey();
-
 private:
     void registerRecordingHotKey();
     void showRecordingHotKeyHint();
@@ -118,6 +117,7 @@ private:
     std::unique_ptr<OnboardingState> m_onboarding;
     std::unique_ptr<RecentPromptStore> m_recentPrompts;
     std::unique_ptr<LaunchAtLoginController> m_launchAtLogin;
+    std::unique_ptr<AreaSelectorWindowController> m_areaSelectorController;
     std::unique_ptr<PillWindowController> m_pillController;
     std::unique_ptr<RecordingFocusWindowController> m_recordingFocusController;
     std::unique_ptr<UpdaterViewModel> m_updater;

@@ -9,6 +9,7 @@
 #include "platform/PermissionBackend.h"
 #include "platform/SecretStore.h"
 #include "platform/TrayColors.h"
+#include "platform/WindowList.h"
 
 #include <memory>
 
@@ -29,4 +30,6 @@ struct PlatformServices
     TrayColors::ForegroundSource trayForeground;
     // Makes the desktop-wide key grab; none: no key can be grabbed.
     std::function<std::unique_ptr<GlobalShortcut>()> makeGlobalShortcut;
+    // The window manager's windows, for picking a window to record.
+    std::shared_ptr<WindowListService> windowList;
 };

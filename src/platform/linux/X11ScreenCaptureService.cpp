@@ -21,27 +21,15 @@ CaptureScreen captureScreen(const ScreenLayout::Screen &screen) { return {screen
 
 X11ScreenCaptureService::X11ScreenCaptureService(std::shared_ptr<ScreenLayout> layout) : m_layout(std::move(layout)) {}
 
-X11ScreenCaptureService::~X11ScreenCaptureService()
-{
-    if (m_connection)
-        xcb_disconnect(m_connection);
-}
+X11ScreenCaptureService::~X11ScreenCaptureService() = default;
 
 bool X11ScreenCaptureService::connect()
 {
-    if (m_connection && !xcb_connection_has_error(m_connection))
-        return true;
-    if (m_connection)
-        xcb_disconnect(m_connection);
-    int screenNumber = 0;
-    m_connection = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(m_connection))
+    if (!m_display.connect())
         return false;
-    xcb_screen_iterator_t roots = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
-    for (int i = 0; i < screenNumber && roots.rem; ++i)
-        xcb_screen_next(&roots);
-    m_root = roots.data->root;
-    m_rootPixels = QRect(0, 0, roots.data->width_in_pixels, roots.data->height_in_pixels);
+    m_connection = m_display.get();
+    m_root = m_display.screen()->root;
+    m_rootPixels = QRect(0, 0, m_display.screen()->width_in_pixels, m_display.screen()->height_in_pixels);
     return true;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "platform/ScreenCapture.h"
+
 #include "platform/ScreenLayout.h"
+#include "platform/linux/XcbSupport.h"
 
 #include <QRect>
 
@@ -38,7 +40,8 @@ private:
     double devicePixelRatio() const;
 
     std::shared_ptr<ScreenLayout> m_layout;
-    xcb_connection_t *m_connection = nullptr;
+    Xcb::DisplayConnection m_display;
+    xcb_connection_t *m_connection = nullptr; // m_display's, while connected
     uint32_t m_root = 0;
     QRect m_rootPixels;
 };

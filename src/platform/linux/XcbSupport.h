@@ -29,6 +29,35 @@ struct Disconnect
 };
 using Connection = std::unique_ptr<xcb_connection_t, Disconnect>;
 
+// A connection of its own to the default display, made on first use and made again once it broke.
+class DisplayConnection
+{
+public:
+    // True while there is a working connection.
+    bool connect()
+    {
+        if (m_connection && !xcb_connection_has_error(m_connection.get()))
+            return true;
+        int screenNumber = 0;
+        m_connection.reset(xcb_connect(nullptr, &screenNumber));
+        m_screen = nullptr;
+        if (xcb_connection_has_error(m_connection.get()))
+            return false;
+        xcb_screen_iterator_t roots = xcb_setup_roots_iterator(xcb_get_setup(m_connection.get()));
+        for (int i = 0; i < screenNumber && roots.rem; ++i)
+            xcb_screen_next(&roots);
+        m_screen = roots.data;
+        return m_screen != nullptr;
+    }
+    xcb_connection_t *get() const { return m_connection.get(); }
+    // The display's default screen (its root window and size); null while not connected.
+    const xcb_screen_t *screen() const { return m_screen; }
+
+private:
+    Connection m_connection;
+    const xcb_screen_t *m_screen = nullptr;
+};
+
 // The atom of that name; XCB_ATOM_NONE when it does not exist yet and onlyIfExists is set, or on error.
 inline xcb_atom_t internAtom(xcb_connection_t *c, const char *name, bool onlyIfExists = true)
 {

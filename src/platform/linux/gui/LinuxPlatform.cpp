@@ -13,6 +13,7 @@
 #include "platform/linux/gui/X11DesktopCompositing.h"
 #include "platform/linux/gui/X11GlobalShortcut.h"
 #include "platform/linux/gui/X11TrayColors.h"
+#include "platform/linux/gui/X11WindowList.h"
 #include "platform/linux/SessionSupport.h"
 #include "platform/linux/X11ScreenCaptureService.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
@@ -45,6 +46,7 @@ PlatformServices assemble(const QProcessEnvironment &environment)
     services.compositing = std::make_shared<X11DesktopCompositing>();
     services.trayForeground = &X11TrayColors::foreground;
     services.makeGlobalShortcut = &X11GlobalShortcut::create;
+    services.windowList = std::make_shared<X11WindowList>();
     return services;
 }
 

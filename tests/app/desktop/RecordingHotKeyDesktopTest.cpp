@@ -1,0 +1,138 @@
+// The recording road from the real global hot key on the headless desktop: the application built
+// over fakes of the recording session and the permissions, with the real X11 grab, window list
+// and overlay. Run under scripts/headless-desktop.
+#include "platform/linux/PulseMicrophoneService.h"
+#include "platform/linux/gui/X11GlobalShortcut.h"
+#include "platform/linux/gui/X11WindowList.h"
+#include "support/FakeSecretStore.h"
+#include "app/AppState.h"
+#include "app/LaunchTasks.h"
+#include "app/LumkoApp.h"
+#include "app/PermissionsManager.h"
+#include "common/UserDefaults.h"
+#include "onboarding/OnboardingState.h"
+#include "selector/AreaSelectorWindow.h"
+#include "selector/AreaSelectorWindowController.h"
+#include "support/FakeAppWindows.h"
+#include "support/FakeLoginItemService.h"
+#include "support/FakePermissionBackend.h"
+#include "support/FakeRecordingSession.h"
+#include "support/FakeRunServices.h"
+#include "support/LogCapture.h"
+#include "support/ManualTimerSource.h"
+#include "support/OtherClientKeyGrab.h"
+#include "support/XdoTool.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void pressHotKey()
+{
+    xdotool({QStringLiteral("key"), QStringLiteral("super+shift+r")});
+}
+
+class RecordingHotKeyDesktopTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(qEnvironmentVariableIsSet("LUMKO_HEADLESS_DESKTOP")) << "run under scripts/headless-desktop";
+        ASSERT_TRUE(dir.isValid());
+        LaunchTasks::resetForTesting();
+        defaults.setValue(OnboardingState::hasCompletedOnboardingKey, true);
+    }
+    void TearDown() override { LaunchTasks::resetForTesting(); }
+
+    std::unique_ptr<LumkoApp> build()
+    {
+        LumkoApp::Services services;
+        services.makeSession = sessions.factory();
+        services.run = run.services();
+        services.defaults = &defaults;
+        services.timers = &timers;
+        auto backend = std::make_unique<FakePermissionBackend>();
+        backend->preflight = true;
+        backend->microphone = PermissionBackend::MicrophoneAuthorization::authorized;
+        services.platform.permissions = std::move(backend);
+        services.platform.windows = std::make_unique<FakeAppWindows>();
+        services.platform.loginItems = std::make_unique<FakeLoginItemService>();
+        services.platform.secrets = std::make_shared<FakeSecretStore>();
+        // The desktop's own key grab, window list and microphones: the road from the real key press.
+        services.platform.makeGlobalShortcut = &X11GlobalShortcut::create;
+        services.platform.windowList = std::make_shared<X11WindowList>();
+        services.platform.capture.microphones = std::make_shared<PulseMicrophoneService>();
+        services.checkKey = [](QString, CancellationToken) -> QCoro::Task<KeyValidationResult> {
+            co_return KeyValidationResult::unknown;
+        };
+        services.recentPromptsFile = dir.filePath(QStringLiteral("recent_prompts.json"));
+        services.launchTasks = LaunchTasks{};
+        services.showTrayIcon = false;
+        return std::make_unique<LumkoApp>(std::move(services));
+    }
+
+    QTemporaryDir dir;
+    UserDefaults defaults{dir.filePath(QStringLiteral("settings.json"))};
+    ManualTimerSource timers;
+    FakeSessionFactory sessions{dir.path()};
+    FakeRunServices run;
+};
+
+} // namespace
+
+TEST_F(RecordingHotKeyDesktopTest, TheHotKeyOpensTheSelectorWhoseSelectionStartsAndStopsTheRecording)
+{
+    auto app = build();
+    AreaSelectorWindowController &selector = app->areaSelectorController();
+    QScreen *screen = QGuiApplication::primaryScreen();
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("450")});
+
+    pressHotKey();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return selector.window() != nullptr; }, 10000)) << "the hot key opened nothing";
+    AreaSelectorWindow *overlay = selector.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay));
+    EXPECT_EQ(overlay->geometry(), screen->geometry());
+
+    pressHotKey(); // already up: nothing changes
+    QTest::qWait(300);
+    EXPECT_EQ(selector.window(), overlay);
+
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("150"), QStringLiteral("mousedown"),
+             QStringLiteral("1"), QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("300"),
+             QStringLiteral("mousemove"), QStringLiteral("600"), QStringLiteral("450"), QStringLiteral("mouseup"),
+             QStringLiteral("1"), QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sessions.count() == 1; }, 10000)) << "no recording started";
+    EXPECT_EQ(selector.window(), nullptr);
+    auto session = sessions.last();
+    ASSERT_TRUE(session->selection);
+    EXPECT_EQ(session->selection->rect, QRectF(200, 150, 400, 300));
+    EXPECT_EQ(session->selection->screenLocalizedName, screen->name());
+    session->startSucceeds();
+    ASSERT_TRUE(app->appState().isRecordingActive());
+
+    pressHotKey(); // the same key stops it
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session->stopCalls == 1; }, 10000));
+    EXPECT_EQ(selector.window(), nullptr);
+}
+
+TEST_F(RecordingHotKeyDesktopTest, AChordHeldByAnotherProgramIsLoggedAndTheApplicationRuns)
+{
+    OtherClientKeyGrab other(KeyChord::defaultRecording());
+    ASSERT_TRUE(other.holds());
+    LogCapture log;
+    auto app = build();
+    EXPECT_TRUE(log.summary().contains(
+        QStringLiteral("hotkey|error|toggleRecording not grabbed — Super+Shift+R is held by another program")))
+        << log.summary().join(QLatin1Char('\n')).toStdString();
+    app->permissions().refresh();
+    EXPECT_NE(app->permissions().accessibilityStatus(), PermissionStatus::granted);
+    pressHotKey();
+    QTest::qWait(300);
+    EXPECT_EQ(app->areaSelectorController().window(), nullptr) << "the other program has the key";
+}
