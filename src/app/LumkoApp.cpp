@@ -4,6 +4,7 @@
 #include "app/AppStateLinks.h"
 #include "app/LaunchAtLoginController.h"
 #include "app/PermissionsManager.h"
+#include "app/OnboardingOpening.h"
 #include "app/PreferencesStore.h"
 #include "app/RecentPromptStore.h"
 #include "app/UpdaterViewModel.h"
@@ -95,5 +96,5 @@ void LumkoApp::openSettings()
 
 void LumkoApp::openOnboarding()
 {
-    Log::onboarding().notice("setup window requested — it is not part of this build yet");
+    OnboardingOpening::openOnboarding();
 }

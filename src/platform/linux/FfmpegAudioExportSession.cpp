@@ -1,7 +1,8 @@
 #include "platform/linux/FfmpegAudioExportSession.h"
 
+#include "platform/linux/FfmpegAacEncoder.h"
+
 extern "C" {
-#include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
 #include <libswresample/swresample.h>
 }
@@ -28,24 +29,9 @@ Result<void, Error> createPrivateFile(const QByteArray &path)
     return {};
 }
 
-int supportedSampleRate(const AVCodec *encoder, int wanted)
-{
-    if (!encoder->supported_samplerates)
-        return wanted;
-    for (const int *rate = encoder->supported_samplerates; *rate; ++rate) {
-        if (*rate == wanted)
-            return wanted;
-    }
-    return 48000;
-}
-
 struct SwrDeleter
 {
     void operator()(SwrContext *s) const { swr_free(&s); }
-};
-struct FifoDeleter
-{
-    void operator()(AVAudioFifo *f) const { av_audio_fifo_free(f); }
 };
 } // namespace
 
@@ -126,11 +112,9 @@ Result<void, Error> FfmpegAudioExportSession::reencode(AVFormatContext *output, 
 {
     AVStream *in = m_input->streams[m_stream];
     const AVCodec *decoderCodec = avcodec_find_decoder(in->codecpar->codec_id);
-    const AVCodec *encoderCodec = avcodec_find_encoder(AV_CODEC_ID_AAC);
     Ffmpeg::Codec decoder(avcodec_alloc_context3(decoderCodec));
-    Ffmpeg::Codec encoder(avcodec_alloc_context3(encoderCodec));
-    if (!decoder || !encoder)
-        return fail(Ffmpeg::error(AVERROR(ENOMEM), "allocate audio codecs"));
+    if (!decoder)
+        return fail(Ffmpeg::error(AVERROR(ENOMEM), "allocate audio decoder"));
     if (const int r = avcodec_parameters_to_context(decoder.get(), in->codecpar); r < 0)
         return fail(Ffmpeg::error(r, "set up audio decoder"));
     decoder->pkt_timebase = in->time_base;
@@ -138,103 +122,50 @@ Result<void, Error> FfmpegAudioExportSession::reencode(AVFormatContext *output, 
         return fail(Ffmpeg::error(r, "open audio decoder"));
 
     const int channels = std::clamp(decoder->ch_layout.nb_channels, 1, 2);
-    encoder->sample_fmt = AV_SAMPLE_FMT_FLTP;
-    encoder->sample_rate = supportedSampleRate(encoderCodec, decoder->sample_rate > 0 ? decoder->sample_rate : 48000);
-    av_channel_layout_default(&encoder->ch_layout, channels);
-    encoder->bit_rate = kAacBitRatePerChannel * channels;
-    encoder->time_base = {1, encoder->sample_rate};
-    if (output->oformat->flags & AVFMT_GLOBALHEADER)
-        encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (const int r = avcodec_open2(encoder.get(), encoderCodec, nullptr); r < 0)
-        return fail(Ffmpeg::error(r, "open AAC encoder"));
-
-    AVStream *out = avformat_new_stream(output, nullptr);
-    if (!out)
-        return fail(Ffmpeg::error(AVERROR(ENOMEM), "add audio stream"));
-    if (const int r = avcodec_parameters_from_context(out->codecpar, encoder.get()); r < 0)
-        return fail(Ffmpeg::error(r, "set audio parameters"));
-    out->time_base = encoder->time_base;
+    const int rate = FfmpegAacEncoder::supportedSampleRate(decoder->sample_rate > 0 ? decoder->sample_rate : 48000);
+    auto opened = FfmpegAacEncoder::open(output, rate, channels, int64_t(kAacBitRatePerChannel) * channels);
+    if (!opened)
+        return fail(opened.error());
+    const std::unique_ptr<FfmpegAacEncoder> encoder = std::move(opened).value();
     if (const int r = avio_open(&output->pb, output->url, AVIO_FLAG_WRITE); r < 0)
         return fail(Ffmpeg::error(r, "open audio file"));
     if (const int r = avformat_write_header(output, nullptr); r < 0)
         return fail(Ffmpeg::error(r, "write audio header"));
 
+    AVChannelLayout layout;
+    av_channel_layout_default(&layout, channels);
     SwrContext *rawSwr = nullptr;
-    if (const int r = swr_alloc_set_opts2(&rawSwr, &encoder->ch_layout, encoder->sample_fmt, encoder->sample_rate,
-                                          &decoder->ch_layout, decoder->sample_fmt, decoder->sample_rate, 0, nullptr);
+    if (const int r = swr_alloc_set_opts2(&rawSwr, &layout, AV_SAMPLE_FMT_FLTP, rate, &decoder->ch_layout,
+                                          decoder->sample_fmt, decoder->sample_rate, 0, nullptr);
         r < 0)
         return fail(Ffmpeg::error(r, "set up resampler"));
     std::unique_ptr<SwrContext, SwrDeleter> swr(rawSwr);
     if (const int r = swr_init(swr.get()); r < 0)
         return fail(Ffmpeg::error(r, "start resampler"));
-    std::unique_ptr<AVAudioFifo, FifoDeleter> fifo(
-        av_audio_fifo_alloc(encoder->sample_fmt, encoder->ch_layout.nb_channels, 4096));
     Ffmpeg::Frame decoded(av_frame_alloc());
-    Ffmpeg::Frame chunk(av_frame_alloc());
     Ffmpeg::Packet packet(av_packet_alloc());
-    Ffmpeg::Packet encodedPacket(av_packet_alloc());
-    if (!fifo || !decoded || !chunk || !packet || !encodedPacket)
+    if (!decoded || !packet)
         return fail(Ffmpeg::error(AVERROR(ENOMEM), "allocate audio buffers"));
-    int64_t nextPts = 0;
 
-    const auto encode = [&](AVFrame *frame) -> Result<void, Error> {
-        if (const int r = avcodec_send_frame(encoder.get(), frame); r < 0)
-            return fail(Ffmpeg::error(r, "encode audio"));
-        for (;;) {
-            const int r = avcodec_receive_packet(encoder.get(), encodedPacket.get());
-            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
-                return {};
-            if (r < 0)
-                return fail(Ffmpeg::error(r, "encode audio"));
-            av_packet_rescale_ts(encodedPacket.get(), encoder->time_base, out->time_base);
-            encodedPacket->stream_index = 0;
-            if (const int w = av_interleaved_write_frame(output, encodedPacket.get()); w < 0)
-                return fail(Ffmpeg::error(w, "write audio"));
-        }
-    };
-    // Feeds the encoder whole frames of its own size from the FIFO; at the end also the rest.
-    const auto pump = [&](bool last) -> Result<void, Error> {
-        while (av_audio_fifo_size(fifo.get()) >= encoder->frame_size
-               || (last && av_audio_fifo_size(fifo.get()) > 0)) {
-            const int n = std::min(av_audio_fifo_size(fifo.get()), encoder->frame_size);
-            av_frame_unref(chunk.get());
-            chunk->format = encoder->sample_fmt;
-            chunk->sample_rate = encoder->sample_rate;
-            chunk->nb_samples = n;
-            av_channel_layout_copy(&chunk->ch_layout, &encoder->ch_layout);
-            if (const int r = av_frame_get_buffer(chunk.get(), 0); r < 0)
-                return fail(Ffmpeg::error(r, "allocate audio frame"));
-            av_audio_fifo_read(fifo.get(), reinterpret_cast<void **>(chunk->data), n);
-            chunk->pts = nextPts;
-            nextPts += n;
-            if (auto r = encode(chunk.get()); !r)
-                return r;
-        }
-        return {};
-    };
-    // Converts one decoded frame (none: the resampler's remaining delay) into the FIFO.
     const auto convert = [&](const AVFrame *frame) -> Result<void, Error> {
         const int capacity = swr_get_out_samples(swr.get(), frame ? frame->nb_samples : 0);
         if (capacity <= 0)
             return {};
         uint8_t **planes = nullptr;
-        if (const int r = av_samples_alloc_array_and_samples(&planes, nullptr, encoder->ch_layout.nb_channels,
-                                                             capacity, encoder->sample_fmt, 0);
+        if (const int r = av_samples_alloc_array_and_samples(&planes, nullptr, channels, capacity, AV_SAMPLE_FMT_FLTP, 0);
             r < 0)
             return fail(Ffmpeg::error(r, "allocate samples"));
         const int got = swr_convert(swr.get(), planes, capacity,
                                     frame ? const_cast<const uint8_t **>(frame->extended_data) : nullptr,
                                     frame ? frame->nb_samples : 0);
-        int written = got;
+        Result<void, Error> pushed;
         if (got > 0)
-            written = av_audio_fifo_write(fifo.get(), reinterpret_cast<void **>(planes), got);
+            pushed = encoder->push(reinterpret_cast<const float *const *>(planes), got);
         av_freep(&planes[0]);
         av_freep(&planes);
         if (got < 0)
             return fail(Ffmpeg::error(got, "convert audio"));
-        if (written < 0)
-            return fail(Ffmpeg::error(written, "buffer audio"));
-        return {};
+        return pushed;
     };
     const auto drainDecoder = [&]() -> Result<void, Error> {
         for (;;) {
@@ -247,8 +178,8 @@ Result<void, Error> FfmpegAudioExportSession::reencode(AVFormatContext *output, 
             av_frame_unref(decoded.get());
             if (!converted)
                 return converted;
-            if (auto pumped = pump(false); !pumped)
-                return pumped;
+            if (auto encoded = encoder->encodeBuffered(false); !encoded)
+                return encoded;
         }
     };
 
@@ -277,9 +208,7 @@ Result<void, Error> FfmpegAudioExportSession::reencode(AVFormatContext *output, 
         return r;
     if (auto r = convert(nullptr); !r)
         return r;
-    if (auto r = pump(true); !r)
-        return r;
-    if (auto r = encode(nullptr); !r)
+    if (auto r = encoder->finish(); !r)
         return r;
     if (const int r = av_write_trailer(output); r < 0)
         return fail(Ffmpeg::error(r, "finish audio file"));

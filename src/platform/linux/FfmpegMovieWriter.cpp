@@ -5,8 +5,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/audio_fifo.h>
-#include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 }
 #include <libyuv.h>
@@ -63,18 +61,23 @@ std::variant<std::unique_ptr<MovieWriter>, Error> FfmpegMovieWriter::create(cons
         return Error::posix(errno);
     std::unique_ptr<FfmpegMovieWriter> writer(new FfmpegMovieWriter(path, fd));
 
-    int result = avformat_alloc_output_context2(&writer->m_format, nullptr, "mov", nullptr);
-    if (result < 0 || !writer->m_format)
+    AVFormatContext *format = nullptr;
+    int result = avformat_alloc_output_context2(&format, nullptr, "mov", nullptr);
+    if (result < 0 || !format)
         return Ffmpeg::error(result < 0 ? result : AVERROR(ENOMEM), "avformat_alloc_output_context2");
+    writer->m_format.reset(format);
     auto *buffer = static_cast<unsigned char *>(av_malloc(ioBufferSize));
-    writer->m_io = avio_alloc_context(buffer, ioBufferSize, 1, &writer->m_fd, nullptr, writePacket, seekFile);
-    if (!writer->m_io) {
+    AVIOContext *io = buffer ? avio_alloc_context(buffer, ioBufferSize, 1, &writer->m_fd, nullptr, writePacket, seekFile)
+                             : nullptr;
+    if (!io) {
         av_free(buffer);
         return Ffmpeg::error(AVERROR(ENOMEM), "avio_alloc_context");
     }
-    writer->m_format->pb = writer->m_io;
-    writer->m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
-    writer->m_packet = av_packet_alloc();
+    format->pb = io;
+    format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    writer->m_packet.reset(av_packet_alloc());
+    if (!writer->m_packet)
+        return Ffmpeg::error(AVERROR(ENOMEM), "av_packet_alloc");
     return std::unique_ptr<MovieWriter>(std::move(writer));
 }
 
@@ -82,25 +85,25 @@ FfmpegMovieWriter::FfmpegMovieWriter(QString path, int fd) : m_path(std::move(pa
 
 FfmpegMovieWriter::~FfmpegMovieWriter()
 {
-    avcodec_free_context(&m_video);
-    avcodec_free_context(&m_audio);
-    av_frame_free(&m_videoFrame);
-    av_frame_free(&m_audioFrame);
-    av_packet_free(&m_packet);
-    if (m_fifo)
-        av_audio_fifo_free(m_fifo);
     closeFile();
-    avformat_free_context(m_format);
+}
+
+void FfmpegMovieWriter::FormatDeleter::operator()(AVFormatContext *c) const
+{
+    // The custom I/O context is ours to free; closeFile() normally has done it already.
+    if (c->pb) {
+        av_freep(&c->pb->buffer);
+        avio_context_free(&c->pb);
+    }
+    avformat_free_context(c);
 }
 
 void FfmpegMovieWriter::closeFile()
 {
-    if (m_io) {
-        avio_flush(m_io);
-        av_freep(&m_io->buffer);
-        avio_context_free(&m_io);
-        if (m_format)
-            m_format->pb = nullptr;
+    if (m_format && m_format->pb) {
+        avio_flush(m_format->pb);
+        av_freep(&m_format->pb->buffer);
+        avio_context_free(&m_format->pb);
     }
     if (m_fd >= 0) {
         ::close(m_fd);
@@ -110,8 +113,13 @@ void FfmpegMovieWriter::closeFile()
 
 bool FfmpegMovieWriter::fail(int averror, const char *what)
 {
+    return fail(Ffmpeg::error(averror, what));
+}
+
+bool FfmpegMovieWriter::fail(const Error &error)
+{
     if (!m_error)
-        m_error = Ffmpeg::error(averror, what);
+        m_error = error;
     if (m_status == Status::writing)
         m_status = Status::failed;
     return false;
@@ -135,7 +143,9 @@ bool FfmpegMovieWriter::addVideoInput(const VideoSettings &settings)
         return fail(AVERROR_ENCODER_NOT_FOUND, "libx264");
     m_width = settings.width;
     m_height = settings.height;
-    m_video = avcodec_alloc_context3(codec);
+    m_video.reset(avcodec_alloc_context3(codec));
+    if (!m_video)
+        return fail(AVERROR(ENOMEM), "avcodec_alloc_context3");
     // 4:2:0 needs even sizes (and crops only in steps of two): an odd size is padded by one pixel.
     m_video->width = m_width + (m_width & 1);
     m_video->height = m_height + (m_height & 1);
@@ -154,20 +164,22 @@ bool FfmpegMovieWriter::addVideoInput(const VideoSettings &settings)
     av_opt_set(m_video->priv_data, "preset", "ultrafast", 0);
     av_opt_set_int(m_video->priv_data, "crf", 23, 0);
     av_opt_set_int(m_video->priv_data, "forced-idr", 1, 0);
-    if (int result = avcodec_open2(m_video, codec, nullptr); result < 0)
+    if (int result = avcodec_open2(m_video.get(), codec, nullptr); result < 0)
         return fail(result, "avcodec_open2 libx264");
 
-    m_videoFrame = av_frame_alloc();
+    m_videoFrame.reset(av_frame_alloc());
+    if (!m_videoFrame)
+        return fail(AVERROR(ENOMEM), "av_frame_alloc");
     m_videoFrame->format = m_video->pix_fmt;
     m_videoFrame->width = m_video->width;
     m_videoFrame->height = m_video->height;
-    if (int result = av_frame_get_buffer(m_videoFrame, 0); result < 0)
+    if (int result = av_frame_get_buffer(m_videoFrame.get(), 0); result < 0)
         return fail(result, "av_frame_get_buffer");
 
-    m_videoStream = avformat_new_stream(m_format, nullptr);
+    m_videoStream = avformat_new_stream(m_format.get(), nullptr);
     if (!m_videoStream)
         return fail(AVERROR(ENOMEM), "avformat_new_stream");
-    avcodec_parameters_from_context(m_videoStream->codecpar, m_video);
+    avcodec_parameters_from_context(m_videoStream->codecpar, m_video.get());
     m_videoStream->time_base = m_video->time_base;
     m_videoStream->avg_frame_rate = m_video->framerate;
     return true;
@@ -177,34 +189,10 @@ bool FfmpegMovieWriter::addAudioInput(const AudioSettings &settings)
 {
     if (m_audio || settings.formatId != 0x61616320 || settings.channels != 1)
         return fail(AVERROR(EINVAL), "audio input");
-    const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
-    if (!codec)
-        return fail(AVERROR_ENCODER_NOT_FOUND, "aac");
-    m_audio = avcodec_alloc_context3(codec);
-    m_audio->sample_fmt = AV_SAMPLE_FMT_FLTP;
-    m_audio->sample_rate = settings.sampleRate;
-    av_channel_layout_default(&m_audio->ch_layout, 1);
-    m_audio->bit_rate = settings.bitRate;
-    m_audio->time_base = AVRational{1, settings.sampleRate};
-    if (m_format->oformat->flags & AVFMT_GLOBALHEADER)
-        m_audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (int result = avcodec_open2(m_audio, codec, nullptr); result < 0)
-        return fail(result, "avcodec_open2 aac");
-
-    m_audioFrame = av_frame_alloc();
-    m_audioFrame->format = m_audio->sample_fmt;
-    m_audioFrame->sample_rate = m_audio->sample_rate;
-    m_audioFrame->nb_samples = m_audio->frame_size;
-    av_channel_layout_copy(&m_audioFrame->ch_layout, &m_audio->ch_layout);
-    if (int result = av_frame_get_buffer(m_audioFrame, 0); result < 0)
-        return fail(result, "av_frame_get_buffer audio");
-    m_fifo = av_audio_fifo_alloc(m_audio->sample_fmt, 1, m_audio->frame_size * 8);
-
-    m_audioStream = avformat_new_stream(m_format, nullptr);
-    if (!m_audioStream)
-        return fail(AVERROR(ENOMEM), "avformat_new_stream");
-    avcodec_parameters_from_context(m_audioStream->codecpar, m_audio);
-    m_audioStream->time_base = m_audio->time_base;
+    auto encoder = FfmpegAacEncoder::open(m_format.get(), settings.sampleRate, 1, settings.bitRate);
+    if (!encoder)
+        return fail(encoder.error());
+    m_audio = std::move(encoder).value();
     return true;
 }
 
@@ -212,7 +200,7 @@ bool FfmpegMovieWriter::startWriting()
 {
     if (!m_video || m_status != Status::unknown)
         return fail(AVERROR(EINVAL), "start writing");
-    if (int result = avformat_write_header(m_format, nullptr); result < 0) {
+    if (int result = avformat_write_header(m_format.get(), nullptr); result < 0) {
         m_status = Status::failed;
         return fail(result, "avformat_write_header");
     }
@@ -231,15 +219,15 @@ bool FfmpegMovieWriter::isReadyForMoreMediaData(Track track) const
     return m_status == Status::writing && (track == Track::video ? !m_videoFinished : !m_audioFinished);
 }
 
-bool FfmpegMovieWriter::encode(AVCodecContext *encoder, AVStream *stream, AVFrame *frame)
+bool FfmpegMovieWriter::encodeVideo(AVFrame *frame)
 {
-    int result = avcodec_send_frame(encoder, frame);
+    int result = avcodec_send_frame(m_video.get(), frame);
     if (result < 0 && result != AVERROR_EOF)
         return fail(result, "avcodec_send_frame");
-    while ((result = avcodec_receive_packet(encoder, m_packet)) >= 0) {
-        av_packet_rescale_ts(m_packet, encoder->time_base, stream->time_base);
-        m_packet->stream_index = stream->index;
-        if (int written = av_interleaved_write_frame(m_format, m_packet); written < 0)
+    while ((result = avcodec_receive_packet(m_video.get(), m_packet.get())) >= 0) {
+        av_packet_rescale_ts(m_packet.get(), m_video->time_base, m_videoStream->time_base);
+        m_packet->stream_index = m_videoStream->index;
+        if (int written = av_interleaved_write_frame(m_format.get(), m_packet.get()); written < 0)
             return fail(written, "av_interleaved_write_frame");
     }
     if (result != AVERROR(EAGAIN) && result != AVERROR_EOF)
@@ -256,7 +244,7 @@ void FfmpegMovieWriter::appendVideo(const VideoFrame &frame)
     const int64_t slot = std::llround(double(frame.ptsNs - *m_startNs) * framesPerSecond / 1e9);
     if (slot < 0 || slot <= m_lastSlot)
         return;
-    if (int result = av_frame_make_writable(m_videoFrame); result < 0) {
+    if (int result = av_frame_make_writable(m_videoFrame.get()); result < 0) {
         fail(result, "av_frame_make_writable");
         return;
     }
@@ -293,7 +281,7 @@ void FfmpegMovieWriter::appendVideo(const VideoFrame &frame)
         m_nextKeySlot = (slot / every + 1) * every;
     }
     m_lastSlot = slot;
-    if (encode(m_video, m_videoStream, m_videoFrame))
+    if (encodeVideo(m_videoFrame.get()))
         ++m_videoFramesWritten;
 }
 
@@ -302,7 +290,7 @@ void FfmpegMovieWriter::appendAudio(const AudioBuffer &buffer)
     if (!m_audio || !isReadyForMoreMediaData(Track::audio) || !m_startNs || !buffer.format)
         return;
     const AudioFormat &format = *buffer.format;
-    if (format.encoding != AudioFormat::Encoding::linearPcm || format.sampleRate != m_audio->sample_rate
+    if (format.encoding != AudioFormat::Encoding::linearPcm || format.sampleRate != m_audio->sampleRate()
         || format.channels <= 0)
         return; // the microphone delivers 44.1 kHz PCM; anything else cannot be placed in time
     const int frames = buffer.frameCount();
@@ -332,13 +320,13 @@ void FfmpegMovieWriter::appendAudio(const AudioBuffer &buffer)
         mono[size_t(i)] = sum / float(channels);
     }
 
-    const int rate = m_audio->sample_rate;
+    const int rate = m_audio->sampleRate();
     // Where this buffer's first sample belongs on the movie's time line, in samples.
     const int64_t position = std::llround(double(buffer.ptsNs - *m_startNs) * rate / 1e9);
     if (m_nextAudioPts) {
         // Samples lost on the way (a dropped buffer): fill the gap with silence so the sample
         // count stays the clock. Small jitter is left alone.
-        const int64_t expected = *m_nextAudioPts + av_audio_fifo_size(m_fifo);
+        const int64_t expected = *m_nextAudioPts + m_audio->buffered();
         const int64_t gap = position - expected;
         if (gap > rate / 10) {
             const std::vector<float> silence(size_t(gap), 0.0f);
@@ -354,49 +342,33 @@ void FfmpegMovieWriter::placeAudio()
     // The microphone's time stamps improve over its first buffers (its start estimate only ever
     // moves earlier), so the track is placed once half a second has arrived, using the newest
     // estimate; from then on the sample count is the clock, as AAC needs a gapless track.
-    const int rate = m_audio->sample_rate;
-    const int buffered = av_audio_fifo_size(m_fifo);
+    const int rate = m_audio->sampleRate();
+    const int buffered = m_audio->buffered();
     const double firstNs = double(m_audioEndNs) - double(buffered) * 1e9 / rate;
     int64_t position = std::llround((firstNs - double(*m_startNs)) * rate / 1e9);
     if (position < 0) {
-        av_audio_fifo_drain(m_fifo, int(std::min<int64_t>(-position, buffered))); // before the first frame
+        m_audio->discard(int(std::min<int64_t>(-position, buffered))); // before the first frame
         position = 0;
     }
     m_nextAudioPts = position;
+    m_audio->setNextPts(position);
 }
 
 void FfmpegMovieWriter::pushAudioSamples(const float *samples, int count)
 {
-    void *planes[1] = {const_cast<float *>(samples)};
-    if (av_audio_fifo_write(m_fifo, planes, count) < count) {
-        fail(AVERROR(ENOMEM), "av_audio_fifo_write");
+    const float *planes[1] = {samples};
+    if (auto pushed = m_audio->push(planes, count); !pushed) {
+        fail(pushed.error());
         return;
     }
     if (!m_nextAudioPts) {
-        if (av_audio_fifo_size(m_fifo) < m_audio->sample_rate / 2)
+        if (m_audio->buffered() < m_audio->sampleRate() / 2)
             return;
         placeAudio();
     }
-    encodeAudioFromFifo(false);
-}
-
-void FfmpegMovieWriter::encodeAudioFromFifo(bool includingPartial)
-{
-    while (m_status == Status::writing) {
-        const int available = av_audio_fifo_size(m_fifo);
-        if (available <= 0 || (!includingPartial && available < m_audio->frame_size))
-            return;
-        const int count = std::min(available, m_audio->frame_size);
-        if (int result = av_frame_make_writable(m_audioFrame); result < 0) {
-            fail(result, "av_frame_make_writable audio");
-            return;
-        }
-        m_audioFrame->nb_samples = count; // the AAC encoder takes a short last frame
-        av_audio_fifo_read(m_fifo, reinterpret_cast<void **>(m_audioFrame->data), count);
-        m_audioFrame->pts = *m_nextAudioPts;
-        *m_nextAudioPts += count;
-        encode(m_audio, m_audioStream, m_audioFrame);
-    }
+    if (auto encoded = m_audio->encodeBuffered(false); !encoded)
+        fail(encoded.error());
+    m_nextAudioPts = m_audio->nextPts();
 }
 
 void FfmpegMovieWriter::markAsFinished(Track track)
@@ -415,22 +387,22 @@ void FfmpegMovieWriter::finishWriting()
             m_status = Status::failed;
         return;
     }
-    if (m_audio && !m_nextAudioPts && av_audio_fifo_size(m_fifo) > 0)
+    if (m_audio && !m_nextAudioPts && m_audio->buffered() > 0)
         placeAudio();
-    if (m_audio && m_nextAudioPts)
-        encodeAudioFromFifo(true);
     if (m_status == Status::writing)
-        encode(m_video, m_videoStream, nullptr);
-    if (m_status == Status::writing && m_audio)
-        encode(m_audio, m_audioStream, nullptr);
+        encodeVideo(nullptr);
+    if (m_status == Status::writing && m_audio && m_nextAudioPts) {
+        if (auto finished = m_audio->finish(); !finished)
+            fail(finished.error());
+    }
     if (m_status == Status::writing) {
-        if (int result = av_write_trailer(m_format); result < 0)
+        if (int result = av_write_trailer(m_format.get()); result < 0)
             fail(result, "av_write_trailer");
     }
-    if (m_io) {
-        avio_flush(m_io);
-        if (m_io->error < 0)
-            fail(m_io->error, "avio_flush");
+    if (AVIOContext *io = m_format->pb) {
+        avio_flush(io);
+        if (io->error < 0)
+            fail(io->error, "avio_flush");
     }
     if (m_fd >= 0 && ::fsync(m_fd) != 0 && errno != EINVAL)
         fail(AVERROR(errno), "fsync");

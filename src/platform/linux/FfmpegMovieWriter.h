@@ -1,18 +1,12 @@
 #pragma once
 
 #include "platform/MovieWriter.h"
+#include "platform/linux/FfmpegAacEncoder.h"
+#include "platform/linux/FfmpegSupport.h"
 
 #include <memory>
 #include <variant>
 #include <vector>
-
-struct AVAudioFifo;
-struct AVCodecContext;
-struct AVFormatContext;
-struct AVFrame;
-struct AVIOContext;
-struct AVPacket;
-struct AVStream;
 
 // The movie writer over FFmpeg: QuickTime .mov, H.264 (libx264, yuv420p, ultrafast, a keyframe
 // every 2 s of recording time) and AAC (mono, 44.1 kHz, 64 kbit/s). Screen frames are BGRA,
@@ -49,9 +43,15 @@ public:
 private:
     FfmpegMovieWriter(QString path, int fd);
 
+    // The movie's muxer over our own file descriptor.
+    struct FormatDeleter
+    {
+        void operator()(AVFormatContext *c) const;
+    };
+
     bool fail(int averror, const char *what);
-    bool encode(AVCodecContext *encoder, AVStream *stream, AVFrame *frame);
-    void encodeAudioFromFifo(bool includingPartial);
+    bool fail(const Error &error);
+    bool encodeVideo(AVFrame *frame);
     void pushAudioSamples(const float *samples, int count);
     void placeAudio();
     void closeFile();
@@ -61,16 +61,12 @@ private:
     Status m_status = Status::unknown;
     std::optional<Error> m_error;
 
-    AVFormatContext *m_format = nullptr;
-    AVIOContext *m_io = nullptr;
-    AVCodecContext *m_video = nullptr;
-    AVCodecContext *m_audio = nullptr;
+    std::unique_ptr<AVFormatContext, FormatDeleter> m_format;
+    Ffmpeg::Codec m_video;
     AVStream *m_videoStream = nullptr;
-    AVStream *m_audioStream = nullptr;
-    AVFrame *m_videoFrame = nullptr;
-    AVFrame *m_audioFrame = nullptr;
-    AVPacket *m_packet = nullptr;
-    AVAudioFifo *m_fifo = nullptr;
+    Ffmpeg::Frame m_videoFrame;
+    Ffmpeg::Packet m_packet;
+    std::unique_ptr<FfmpegAacEncoder> m_audio;
     std::vector<uint8_t> m_scaled; // frames of another size, scaled
     int m_width = 0; // the size asked for; the encoder's may be one larger
     int m_height = 0;

@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxPermissionBackend.h"
 
 #include "platform/linux/SettingsPages.h"
+#include "platform/linux/XcbSupport.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -18,32 +19,10 @@
 #include <memory>
 
 namespace {
-template <typename T>
-using FreePtr = std::unique_ptr<T, decltype(&std::free)>;
+using Xcb::internAtom;
+using Xcb::property;
 
-template <typename T>
-FreePtr<T> owned(T *reply)
-{
-    return FreePtr<T>(reply, &std::free);
-}
-
-xcb_atom_t internAtom(xcb_connection_t *c, const char *name)
-{
-    auto reply = owned(xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
-// The property's bytes, empty when absent or of another format.
-QByteArray property(xcb_connection_t *c, xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
-{
-    if (name == XCB_ATOM_NONE)
-        return {};
-    auto reply = owned(xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, type, 0, 1 << 16), nullptr));
-    if (!reply || reply->type == XCB_ATOM_NONE)
-        return {};
-    return QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())),
-                      xcb_get_property_value_length(reply.get()) * (reply->format / 8));
-}
+using Xcb::owned;
 
 bool isViewable(xcb_connection_t *c, xcb_window_t window)
 {

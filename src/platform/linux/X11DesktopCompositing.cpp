@@ -3,7 +3,7 @@
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
 
-#include <xcb/xcb.h>
+#include "platform/linux/XcbSupport.h"
 
 #include <cstdlib>
 #include <memory>
@@ -15,9 +15,6 @@ std::optional<bool> &override()
     static std::optional<bool> value;
     return value;
 }
-
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
 } // namespace
 
 bool isActive()
@@ -29,13 +26,11 @@ bool isActive()
     if (!connection)
         return true;
     // A compositing manager owns the selection _NET_WM_CM_S<screen> (the first screen here).
-    static const char name[] = "_NET_WM_CM_S0";
-    Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof(name) - 1, name), nullptr),
-                                        &std::free);
-    if (!atom)
+    const xcb_atom_t selection = Xcb::internAtom(connection, "_NET_WM_CM_S0", false);
+    if (selection == XCB_ATOM_NONE)
         return false;
-    Reply<xcb_get_selection_owner_reply_t> owner(
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr), &std::free);
+    Xcb::Reply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr));
     return owner && owner->owner != XCB_NONE;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/linux/X11ScreenCaptureService.h"
 
 #include "platform/linux/X11ScreenStream.h"
+#include "platform/linux/XcbSupport.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -14,26 +15,10 @@
 #include <cstring>
 
 namespace {
-template <typename T> struct FreeDeleter
-{
-    void operator()(T *p) const { std::free(p); }
-};
-template <typename T> using Reply = std::unique_ptr<T, FreeDeleter<T>>;
+using Xcb::Reply;
+using Xcb::atomName;
 
-xcb_atom_t atom(xcb_connection_t *c, const char *name)
-{
-    Reply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
-QString atomName(xcb_connection_t *c, xcb_atom_t atom)
-{
-    Reply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr));
-    if (!reply)
-        return {};
-    return QString::fromUtf8(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
-}
+xcb_atom_t atom(xcb_connection_t *c, const char *name) { return Xcb::internAtom(c, name); }
 
 CaptureScreen captureScreen(const QScreen *screen) { return {screen->name(), QRectF(screen->geometry()), std::nullopt}; }
 } // namespace

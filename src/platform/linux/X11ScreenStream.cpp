@@ -1,6 +1,7 @@
 #include "platform/linux/X11ScreenStream.h"
 
 #include "platform/MediaClock.h"
+#include "platform/linux/XcbSupport.h"
 
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -14,11 +15,7 @@
 #include <sys/shm.h>
 
 namespace {
-template <typename T> struct FreeDeleter
-{
-    void operator()(T *p) const { std::free(p); }
-};
-template <typename T> using Reply = std::unique_ptr<T, FreeDeleter<T>>;
+using Xcb::Reply;
 
 Error captureError(int code, const QString &detail) { return Error(ErrorDomain::capture, code, detail); }
 } // namespace
