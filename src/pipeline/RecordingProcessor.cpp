@@ -75,50 +75,78 @@ SampledFrame sample(MovieMedia &media, GeneratedFrame generated)
     return sampled;
 }
 
-// One lane: the times first, first + stride, first + 2 stride ... with a frame generator of its
-// own, each handed on in time order as soon as it is done.
+// The answer of a generator for the n-th time, or a failure when it has none.
+SampledFrame sampleNext(MovieMedia &media, FrameGenerator &generator, const std::vector<MediaTime> &times, size_t n)
+{
+    std::optional<GeneratedFrame> generated = generator.next();
+    if (!generated) {
+        // A generator that ends early still owes this answer: the times after it must go on.
+        generated = GeneratedFrame{times[n], fail(Error(ErrorDomain::ffmpeg, -1,
+                                                        QStringLiteral("no picture for the requested time")))};
+    }
+    return sample(media, std::move(*generated));
+}
+
+// One lane: the times first, first + stride, first + 2 stride ... before `end`, with a frame
+// generator of its own, each handed on in time order as soon as it is done.
 void runLane(MovieMedia &media, const QString &moviePath, const std::vector<MediaTime> &times, size_t first,
-             size_t stride, InOrderHandOff<SampledFrame> &handOff, const CancellationToken &token)
+             size_t stride, size_t end, InOrderHandOff<SampledFrame> &handOff, const CancellationToken &token)
 {
     std::vector<MediaTime> mine;
-    for (size_t n = first; n < times.size(); n += stride)
+    for (size_t n = first; n < end; n += stride)
         mine.push_back(times[n]);
+    if (mine.empty())
+        return;
     auto generator = media.makeFrameGenerator(moviePath, std::move(mine), RecordingProcessor::frameTolerance());
-    for (size_t n = first; n < times.size(); n += stride) {
+    for (size_t n = first; n < end; n += stride) {
         if (!handOff.waitForTurn(n, token))
             return;
-        std::optional<GeneratedFrame> generated = generator->next();
-        if (!generated) {
-            // A generator that ends early still owes this answer: the times after it must go on.
-            generated = GeneratedFrame{times[n], fail(Error(ErrorDomain::ffmpeg, -1,
-                                                            QStringLiteral("no picture for the requested time")))};
-        }
-        handOff.deliver(n, sample(media, std::move(*generated)));
+        handOff.deliver(n, sampleNext(media, *generator, times, n));
     }
 }
 
-// Decodes, scales and encodes the frames of all times in lanes side by side, one per core, each
-// taking every lane-count-th time; `write` receives the results one at a time in time order. At
-// most two results per lane are under way or waiting at once, whatever the recording's length.
+// The last time on its own, ahead of its turn: a recording rarely ends on a keyframe, so its last
+// picture is often the one that needs decoding from the keyframe before it, and started last it
+// would keep everything waiting at the end. Its result is the only one held out of turn.
+void runLastTimeFirst(MovieMedia &media, const QString &moviePath, const std::vector<MediaTime> &times,
+                      InOrderHandOff<SampledFrame> &handOff, const CancellationToken &token)
+{
+    if (token.isCancelled())
+        return;
+    const size_t last = times.size() - 1;
+    auto generator = media.makeFrameGenerator(moviePath, {times[last]}, RecordingProcessor::frameTolerance());
+    handOff.deliver(last, sampleNext(media, *generator, times, last));
+}
+
+// Decodes, scales and encodes the frames of all times in lanes side by side, each taking every
+// lane-count-th time; `write` receives the results one at a time in time order. At most eight
+// results per lane (small JPEGs) are under way or waiting at once, whatever the recording's
+// length: room for the other lanes to go on while the first one decodes the last picture.
 void sampleAll(MovieMedia &media, const QString &moviePath, const std::vector<MediaTime> &times, int maxLanes,
                const std::function<void(SampledFrame &&)> &write, const CancellationToken &token)
 {
     const size_t wanted = std::min(size_t(std::max(1, maxLanes)), times.size());
-    InOrderHandOff<SampledFrame> handOff(2 * wanted, write);
+    InOrderHandOff<SampledFrame> handOff(8 * wanted, write);
+    const size_t shared = times.size() - 1; // the times the lanes share; the first lane also takes the last
     // The lanes' stride is the number of threads that could be started, so the threads wait for it.
     std::promise<size_t> laneCount;
     const std::shared_future<size_t> lanes = laneCount.get_future().share();
+    const auto lane = [&, lanes](size_t index) {
+        if (index == 0)
+            runLastTimeFirst(media, moviePath, times, handOff, token);
+        runLane(media, moviePath, times, index, lanes.get(), shared, handOff, token);
+    };
     std::vector<std::thread> threads;
-    for (size_t lane = 0; lane + 1 < wanted; ++lane) {
+    for (size_t index = 0; index + 1 < wanted; ++index) {
         try {
-            threads.emplace_back([&, lanes, lane] { runLane(media, moviePath, times, lane, lanes.get(), handOff, token); });
+            threads.emplace_back(lane, index);
         } catch (const std::system_error &) {
             break; // no more threads to be had: fewer lanes
         }
     }
     const size_t count = threads.size() + 1; // the last lane runs here
     laneCount.set_value(count);
-    runLane(media, moviePath, times, count - 1, count, handOff, token);
+    lane(count - 1);
     for (std::thread &thread : threads)
         thread.join();
 }
