@@ -122,6 +122,7 @@ std::optional<Error> X11ScreenStream::startCapture()
     // A window moves and is read whole; a display or an area is read where it changed, when the
     // server can tell.
     m_copy.clear();
+    m_copyCurrent = false;
     m_lastCursor = {};
     if (!m_target.window) {
         if (auto tracker = X11DamageTracker::create(m_connection->connection, m_connection->root))
@@ -201,7 +202,7 @@ std::shared_ptr<X11ScreenStream::Buffer> X11ScreenStream::makeBuffer()
     return buffer;
 }
 
-bool X11ScreenStream::grab(Buffer &buffer)
+bool X11ScreenStream::grab(Buffer &buffer, bool withCursor)
 {
     xcb_connection_t *c = m_connection->connection;
     QRect area(m_target.pixelRect.topLeft(), QSize(buffer.width, buffer.height));
@@ -245,16 +246,21 @@ bool X11ScreenStream::grab(Buffer &buffer)
         const int below = buffer.height - dy - visible.height();
         std::memset(buffer.pixels + size_t(dy + visible.height()) * rowBytes, 0, size_t(below) * rowBytes);
     }
-    if (m_connection->hasCursor)
+    if (withCursor && m_connection->hasCursor)
         compositeCursor(buffer, area);
     return true;
 }
 
 X11ScreenStream::CursorMark X11ScreenStream::compositeCursor(Buffer &buffer, const QRect &grabbed)
 {
+    return compositeCursor(buffer, grabbed, xcb_xfixes_get_cursor_image(m_connection->connection));
+}
+
+X11ScreenStream::CursorMark X11ScreenStream::compositeCursor(Buffer &buffer, const QRect &grabbed,
+                                                             xcb_xfixes_get_cursor_image_cookie_t asked)
+{
     xcb_connection_t *c = m_connection->connection;
-    Reply<xcb_xfixes_get_cursor_image_reply_t> cursor(
-        xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr));
+    Reply<xcb_xfixes_get_cursor_image_reply_t> cursor(xcb_xfixes_get_cursor_image_reply(c, asked, nullptr));
     if (!cursor)
         return {};
     const uint32_t *source = xcb_xfixes_get_cursor_image_cursor_image(cursor.get());
@@ -321,53 +327,74 @@ bool X11ScreenStream::refresh(Buffer &buffer, std::optional<std::vector<QRect>> 
 {
     // More rectangles than this are read as their bounding box: fewer round trips.
     constexpr size_t maxRects = 32;
+    // The cursor is asked for first, so that its answer travels with the damage's.
+    std::optional<xcb_xfixes_get_cursor_image_cookie_t> cursorAsked;
+    if (m_connection->hasCursor)
+        cursorAsked = xcb_xfixes_get_cursor_image(m_connection->connection);
     const auto damaged = m_damage->take();
     if (!damaged)
         return false;
     const QRect area = m_target.pixelRect;
     const QRect visible = area.intersected(QRect(0, 0, m_connection->rootWidth, m_connection->rootHeight));
     const bool first = m_copy.empty();
+    if (first)
+        m_copy.assign(size_t(area.width()) * area.height() * 4, 0);
     std::vector<QRect> rects;
-    if (first) {
-        m_copy.assign(size_t(area.width()) * area.height() * 4, 0); // off screen stays black
-        if (!visible.isEmpty())
-            rects.push_back(visible.translated(-area.topLeft()));
-    } else {
-        for (const QRect &r : *damaged) {
-            const QRect inside = r.intersected(visible);
-            if (!inside.isEmpty())
-                rects.push_back(inside.translated(-area.topLeft()));
-        }
-        if (rects.size() > maxRects) {
-            QRect box;
-            for (const QRect &r : rects)
-                box |= r;
-            rects = {box};
-        }
+    for (const QRect &r : *damaged) {
+        const QRect inside = r.intersected(visible);
+        if (!inside.isEmpty())
+            rects.push_back(inside.translated(-area.topLeft()));
     }
-    if (!rects.empty() && !readIntoCopy(rects))
-        return false;
-
-    const auto addStale = [](std::vector<QRect> &stale, const std::vector<QRect> &more) {
-        stale.insert(stale.end(), more.begin(), more.end());
-        if (stale.size() > maxRects) {
-            QRect box;
-            for (const QRect &r : stale)
-                box |= r;
-            stale = {box};
-        }
+    if (rects.size() > maxRects) {
+        QRect box;
+        for (const QRect &r : rects)
+            box |= r;
+        rects = {box};
+    }
+    const auto pixelsOf = [](const std::vector<QRect> &list) {
+        qint64 sum = 0;
+        for (const QRect &r : list)
+            sum += qint64(r.width()) * r.height();
+        return sum;
     };
-    for (const auto &held : m_buffers)
-        addStale(held->stale, rects);
-    const size_t stride = size_t(buffer.width) * 4;
-    for (const QRect &r : buffer.stale) {
-        for (int row = r.top(); row <= r.bottom(); ++row)
-            std::memcpy(buffer.pixels + size_t(row) * stride + size_t(r.x()) * 4,
-                        m_copy.data() + size_t(row) * stride + size_t(r.x()) * 4, size_t(r.width()) * 4);
-    }
-    buffer.stale.clear();
+    const qint64 half = qint64(area.width()) * area.height() / 2;
+    const bool mostlyChanged = pixelsOf(rects) >= half;
 
-    const CursorMark cursor = m_connection->hasCursor ? compositeCursor(buffer, area) : CursorMark{};
+    if (first || !m_copyCurrent || mostlyChanged || pixelsOf(rects) + pixelsOf(buffer.stale) >= half) {
+        // Much to bring up to date: the server writes the whole area straight into the buffer, and
+        // the copy is taken from it only once changes are small again.
+        if (!grab(buffer, false))
+            return false;
+        for (const auto &held : m_buffers)
+            held->stale = {QRect(0, 0, area.width(), area.height())};
+        buffer.stale.clear();
+        m_copyCurrent = !mostlyChanged;
+        if (m_copyCurrent)
+            std::memcpy(m_copy.data(), buffer.pixels, m_copy.size());
+    } else {
+        if (!rects.empty() && !readIntoCopy(rects))
+            return false;
+        const auto addStale = [](std::vector<QRect> &stale, const std::vector<QRect> &more) {
+            stale.insert(stale.end(), more.begin(), more.end());
+            if (stale.size() > maxRects) {
+                QRect box;
+                for (const QRect &r : stale)
+                    box |= r;
+                stale = {box};
+            }
+        };
+        for (const auto &held : m_buffers)
+            addStale(held->stale, rects);
+        const size_t stride = size_t(buffer.width) * 4;
+        for (const QRect &r : buffer.stale) {
+            for (int row = r.top(); row <= r.bottom(); ++row)
+                std::memcpy(buffer.pixels + size_t(row) * stride + size_t(r.x()) * 4,
+                            m_copy.data() + size_t(row) * stride + size_t(r.x()) * 4, size_t(r.width()) * 4);
+        }
+        buffer.stale.clear();
+    }
+
+    const CursorMark cursor = cursorAsked ? compositeCursor(buffer, area, *cursorAsked) : CursorMark{};
     if (!cursor.drawn.isEmpty())
         buffer.stale.push_back(cursor.drawn); // the copy has no cursor there
     if (first) {

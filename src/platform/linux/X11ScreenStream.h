@@ -3,6 +3,8 @@
 #include "platform/ScreenCapture.h"
 #include "platform/linux/X11DamageTracker.h"
 
+#include <xcb/xfixes.h>
+
 #include <QRect>
 #include <QSize>
 
@@ -23,6 +25,7 @@
 // the rectangles drawn to since the last frame are read from the server into a copy of the area,
 // each buffer is brought up to date from that copy, and every frame says what changed since the
 // previous one (VideoFrame::changed), so a still screen costs almost nothing to grab or convert.
+// When most of the area changes, the server writes it whole into the buffer as without Damage.
 class X11ScreenStream : public ScreenStream
 {
 public:
@@ -59,13 +62,14 @@ private:
     std::shared_ptr<Buffer> makeBuffer();
     std::shared_ptr<Buffer> freeBuffer();
     // Grabs one image into buffer; false when the window vanished or the connection broke.
-    bool grab(Buffer &buffer);
+    bool grab(Buffer &buffer, bool withCursor = true);
     // Damage: brings the area's copy and then buffer up to date; `changed` is what differs from
     // the previous frame (absent for the first). False when the connection broke.
     bool refresh(Buffer &buffer, std::optional<std::vector<QRect>> &changed);
     // Reads these rectangles of the area (frame coordinates) into the area's copy.
     bool readIntoCopy(const std::vector<QRect> &rects);
     CursorMark compositeCursor(Buffer &buffer, const QRect &grabbed);
+    CursorMark compositeCursor(Buffer &buffer, const QRect &grabbed, xcb_xfixes_get_cursor_image_cookie_t asked);
 
     Target m_target;
     ScreenCaptureService::StopHandler m_onStoppedWithError;
@@ -78,6 +82,7 @@ private:
     // server's drop box for the rectangles read, and the cursor of the frame delivered last.
     std::optional<X11DamageTracker> m_damage;
     std::vector<uint8_t> m_copy;
+    bool m_copyCurrent = false; // the copy shows the area as of the last frame
     std::shared_ptr<Buffer> m_dropBox;
     CursorMark m_lastCursor;
     uint64_t m_sequence = 0;
