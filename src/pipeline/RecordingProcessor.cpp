@@ -107,14 +107,17 @@ void runLane(MovieMedia &media, const QString &moviePath, const std::vector<Medi
 
 // The last time on its own, ahead of its turn: a recording rarely ends on a keyframe, so its last
 // picture is often the one that needs decoding from the keyframe before it, and started last it
-// would keep everything waiting at the end. Its result is the only one held out of turn.
+// would keep everything waiting at the end. Its result is the only one held out of turn, and its
+// decoder has threads of its own for that run of frames.
 void runLastTimeFirst(MovieMedia &media, const QString &moviePath, const std::vector<MediaTime> &times,
                       InOrderHandOff<SampledFrame> &handOff, const CancellationToken &token)
 {
+    constexpr int decoderThreads = 4;
     if (token.isCancelled())
         return;
     const size_t last = times.size() - 1;
-    auto generator = media.makeFrameGenerator(moviePath, {times[last]}, RecordingProcessor::frameTolerance());
+    auto generator =
+        media.makeFrameGenerator(moviePath, {times[last]}, RecordingProcessor::frameTolerance(), decoderThreads);
     handOff.deliver(last, sampleNext(media, *generator, times, last));
 }
 
