@@ -124,7 +124,7 @@ TEST_F(LumkoAppTest, PanelStartRowRecordsTheWholeDisplayWithThePillAndWithoutThe
     EXPECT_EQ(app->recentPrompts().prompts().first().prompt, QStringLiteral("# Make it blue"));
 }
 
-TEST_F(LumkoAppTest, WindowsNotBuiltYetOnlyLog)
+TEST_F(LumkoAppTest, SettingsOnlyLogsAndTheSetupWindowNeedsItsOpener)
 {
     auto app = build(false, false);
     LogCapture logs;
@@ -132,7 +132,8 @@ TEST_F(LumkoAppTest, WindowsNotBuiltYetOnlyLog)
     app->applicationDidFinishLaunching(); // onboarding incomplete: asks for the setup window
     const QStringList lines = logs.summary();
     EXPECT_TRUE(lines.filter(QStringLiteral("settings window requested")).size() == 1) << lines.join(u'\n').toStdString();
-    EXPECT_TRUE(lines.filter(QStringLiteral("setup window requested")).size() == 1) << lines.join(u'\n').toStdString();
+    // No setup window has registered its opener in this test.
+    EXPECT_TRUE(lines.filter(QStringLiteral("requestOpenOnboarding is nil")).size() == 1) << lines.join(u'\n').toStdString();
 }
 
 } // namespace
