@@ -1,14 +1,20 @@
 // Capture benchmark (run through run-bench.sh):
 //   bench_capture --content                  full-screen changing content (scrolling text and colour)
+//   bench_capture --still-content            a still form where only a 200 x 100 field changes, with
+//                                            the cursor moving, like a person narrating over a form
 //   bench_capture --stimulus FIRST PERIOD N  flashes + tones for the A/V offset
-//   bench_capture --compare SECONDS OUTDIR   records with the session, then with the ffmpeg CLI,
-//                                            and prints the figures
+//   bench_capture --compare SECONDS OUTDIR [CASE TARGET]
+//                                            records with the session, then with the ffmpeg CLI,
+//                                            and prints the figures (CASE names the content, TARGET
+//                                            is the CPU ratio aimed at)
 #include "pipeline/RecordingSession.h"
 #include "platform/linux/gui/LinuxPlatform.h"
 #include "support/MovieProbe.h"
 #include "support/SyncStimulus.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QPaintEvent>
 #include <QDir>
 #include <QFile>
 #include <QEventLoop>
@@ -79,6 +85,55 @@ private:
     QImage m_page;
     QTimer m_timer;
     int m_offset = 0;
+};
+
+// A still form over the content area; a 200 x 100 field in it changes ten times a second and
+// the pointer circles over the form.
+class StillContentWindow : public QWidget
+{
+public:
+    StillContentWindow()
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)
+    {
+        setGeometry(kContentArea);
+        connect(&m_fieldTimer, &QTimer::timeout, this, [this] {
+            ++m_count;
+            update(kField);
+        });
+        m_fieldTimer.start(100);
+        connect(&m_pointerTimer, &QTimer::timeout, this, [this] {
+            m_angle += 0.05;
+            QCursor::setPos(960 + int(300 * std::cos(m_angle)), 440 + int(200 * std::sin(m_angle)));
+        });
+        m_pointerTimer.start(1000 / kFps);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter painter(this);
+        painter.fillRect(event->rect(), QColor(245, 245, 245));
+        QFont font = painter.font();
+        font.setPixelSize(18);
+        painter.setFont(font);
+        for (int row = 0; row < 12; ++row) {
+            const QRect label(200, 60 + row * 64, 300, 40);
+            painter.setPen(Qt::black);
+            painter.drawText(label, Qt::AlignVCenter, QStringLiteral("Field %1").arg(row + 1));
+            painter.setPen(QColor(160, 160, 160));
+            painter.drawRect(QRect(560, 60 + row * 64, 900, 40));
+        }
+        painter.fillRect(kField, QColor::fromHsv((m_count * 17) % 360, 120, 240));
+        painter.setPen(Qt::black);
+        painter.drawText(kField, Qt::AlignCenter, QStringLiteral("typed %1").arg(m_count));
+    }
+
+private:
+    static constexpr QRect kField{1500, 300, 200, 100};
+    QTimer m_fieldTimer;
+    QTimer m_pointerTimer;
+    int m_count = 0;
+    double m_angle = 0;
 };
 
 struct Usage
@@ -251,7 +306,7 @@ QString offsetText(const Analysis &a)
                       : QStringLiteral("n/a");
 }
 
-int compare(int recordSeconds, const QString &outDir)
+int compare(int recordSeconds, const QString &outDir, const QString &caseName, double cpuTarget)
 {
     const QSize size = QGuiApplication::primaryScreen()->size();
     const QString ours = outDir + QStringLiteral("/lumko.mov");
@@ -267,11 +322,11 @@ int compare(int recordSeconds, const QString &outDir)
     const Analysis b = analyse(theirs);
     const double ourCpu = ourUsage->cpuSeconds / a.duration;
     const double theirCpu = theirUsage->cpuSeconds / b.duration;
-    std::printf("capture benchmark: %d s of %dx%d changing content at %d fps with the microphone\n", recordSeconds,
-                size.width(), size.height(), kFps);
+    std::printf("capture benchmark: %d s of %dx%d %s at %d fps with the microphone\n", recordSeconds,
+                size.width(), size.height(), qPrintable(caseName), kFps);
     std::printf("%-28s %22s %22s %8s\n", "", "lumko session", "ffmpeg CLI", "ratio");
-    std::printf("%-28s %22.3f %22.3f %7.2fx   (target <= 0.50x)\n", "CPU s per recorded s", ourCpu, theirCpu,
-                ourCpu / theirCpu);
+    std::printf("%-28s %22.3f %22.3f %7.2fx   (target <= %.2fx: %s)\n", "CPU s per recorded s", ourCpu, theirCpu,
+                ourCpu / theirCpu, cpuTarget, ourCpu / theirCpu <= cpuTarget ? "met" : "MISSED");
     std::printf("%-28s %22.1f %22.1f %7.2fx\n", "peak memory (MB)", ourUsage->peakMegabytes, theirUsage->peakMegabytes,
                 ourUsage->peakMegabytes / theirUsage->peakMegabytes);
     const QString ourFrames = QStringLiteral("%1/%2 (%3%)").arg(a.frames).arg(a.expected).arg(100.0 * a.frames / std::max<int64_t>(1, a.expected), 0, 'f', 1);
@@ -300,8 +355,15 @@ int main(int argc, char **argv)
         stimulus.wait();
         return 0;
     }
+    if (args.size() >= 2 && args[1] == QLatin1String("--still-content")) {
+        StillContentWindow window;
+        window.show();
+        return app.exec();
+    }
     if (args.size() >= 4 && args[1] == QLatin1String("--compare"))
-        return compare(args[2].toInt(), args[3]);
-    std::fprintf(stderr, "usage: bench_capture --content | --stimulus FIRST PERIOD N | --compare SECONDS OUTDIR\n");
+        return compare(args[2].toInt(), args[3], args.size() >= 5 ? args[4] : QStringLiteral("changing content"),
+                       args.size() >= 6 ? args[5].toDouble() : 0.45);
+    std::fprintf(stderr, "usage: bench_capture --content | --still-content | --stimulus FIRST PERIOD N | --compare "
+                         "SECONDS OUTDIR [CASE TARGET]\n");
     return 2;
 }

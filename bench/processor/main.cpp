@@ -1,13 +1,17 @@
 // Benchmark: the recording processor against the ffmpeg command line doing the same job (copy
-// the AAC track into audio.m4a, one JPEG every 2 s from 2 s on, at most 1024 px) on a
-// 180-second 1920x1080 30 fps recording made with the recorder's settings (x264 ultrafast,
-// yuv420p, a keyframe every 2 s, AAC mono 44.1 kHz 64 kbit/s). Each run is a child process, so
-// wall time, CPU time and peak memory are its own.
+// the AAC track into audio.m4a, one JPEG every 2 s, at most 1024 px) on a 180-second 1920x1080
+// 30 fps recording made with the recorder's settings (x264 ultrafast, yuv420p, a keyframe every
+// 2 s, AAC mono 44.1 kHz 64 kbit/s). Two command lines: the plain one, which decodes every frame,
+// and the one an ffmpeg expert writes for such a movie, which decodes keyframes only
+// (-skip_frame nokey, -fps_mode passthrough). Each run is a child process, so wall time, CPU time
+// and peak memory are its own.
 //
-//   bench_processor [--runs N] [--movie PATH]
+//   bench_processor [--runs N] [--movie PATH] [--cores N] [--lanes N]
 //
-// The movie is made with the ffmpeg command line on first use and kept (default: next to this
-// program). Targets: the processor at most 0.4x the command line's wall time and 0.5x its memory.
+// --cores N keeps every child on the first N cores; --lanes N gives the processor N frame lanes
+// (default: one per core it may use). The movie is made with the ffmpeg command
+// line on first use and kept (default: next to this program). Targets: the processor at most 0.3x
+// the keyframes-only command's wall time and 0.4x its memory; on 2 cores no slower than it.
 #include "common/LogStore.h"
 #include "pipeline/RecordingProcessor.h"
 #include "pipeline/TemporaryFiles.h"
@@ -15,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -23,6 +28,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +41,8 @@ struct Measure
     int exitCode = -1;
 };
 
+int g_cores = 0; // 0: every core
+
 Measure runChild(const std::vector<std::string> &argv)
 {
     std::vector<char *> args;
@@ -44,6 +52,13 @@ Measure runChild(const std::vector<std::string> &argv)
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
+        if (g_cores > 0) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            for (int cpu = 0; cpu < g_cores; ++cpu)
+                CPU_SET(cpu, &set);
+            sched_setaffinity(0, sizeof set, &set);
+        }
         execvp(args[0], args.data());
         _exit(127);
     }
@@ -59,10 +74,22 @@ Measure runChild(const std::vector<std::string> &argv)
     return m;
 }
 
+int g_lanes = 0; // 0: the processor's default
+
 QCoro::Task<> processInto(QString movie, std::optional<Result<ProcessedRecording, RunError>> *out)
 {
-    RecordingProcessor processor{std::make_shared<FfmpegMovieMedia>()};
-    out->emplace(co_await processor.process(movie, nullptr, CancellationToken()));
+    RecordingProcessor processor(std::make_shared<FfmpegMovieMedia>(), g_lanes > 0 ? g_lanes : RecordingProcessor::defaultFrameLanes());
+    // With LUMKO_BENCH_STAGES set, the child tells when each stage began.
+    QElapsedTimer clock;
+    clock.start();
+    RecordingProcessor::StageLabelSink stages;
+    if (qEnvironmentVariableIsSet("LUMKO_BENCH_STAGES"))
+        stages = [clock](const QString &label) {
+            std::fprintf(stderr, "%6lld ms  %s\n", clock.elapsed(), qPrintable(label));
+        };
+    out->emplace(co_await processor.process(movie, stages, CancellationToken()));
+    if (stages)
+        std::fprintf(stderr, "%6lld ms  done\n", clock.elapsed());
 }
 
 // Child: the processor on the movie, working directories under tmp.
@@ -97,8 +124,10 @@ double median(std::vector<double> v)
 
 int main(int argc, char **argv)
 {
-    if (argc == 4 && std::string(argv[1]) == "--child")
+    if (argc == 5 && std::string(argv[1]) == "--child") {
+        g_lanes = std::atoi(argv[4]);
         return runProcessor(argc, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
 
     int runs = 3;
     std::string movie = (QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath() + "/processor-bench-180s.mov").toStdString();
@@ -107,6 +136,10 @@ int main(int argc, char **argv)
             runs = std::max(1, std::atoi(argv[i + 1]));
         else if (std::string(argv[i]) == "--movie")
             movie = argv[i + 1];
+        else if (std::string(argv[i]) == "--lanes")
+            g_lanes = std::max(0, std::atoi(argv[i + 1]));
+        else if (std::string(argv[i]) == "--cores")
+            g_cores = std::max(0, std::atoi(argv[i + 1]));
     }
     if (!QFileInfo::exists(QString::fromStdString(movie))) {
         std::printf("making %s ...\n", movie.c_str());
@@ -121,34 +154,62 @@ int main(int argc, char **argv)
         }
     }
 
-    std::vector<double> lw, lc, lm, fw, fc, fm;
+    struct Series
+    {
+        std::vector<double> wall, cpu, peak;
+        void add(const Measure &m) { wall.push_back(m.wall), cpu.push_back(m.cpu), peak.push_back(m.peakMb); }
+    };
+    Series processor, plain, keyframes;
     for (int run = 0; run < runs; ++run) {
-        QTemporaryDir lumkoDir, ffmpegDir;
-        const Measure lumko = runChild({argv[0], "--child", movie, lumkoDir.path().toStdString()});
+        QTemporaryDir lumkoDir, ffmpegDir, keyDir;
+        const Measure lumko =
+            runChild({argv[0], "--child", movie, lumkoDir.path().toStdString(), std::to_string(g_lanes)});
         const std::string out = ffmpegDir.path().toStdString();
         const Measure ff = runChild({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", movie, "-map", "0:a:0", "-c:a",
                                      "copy", out + "/audio.m4a", "-map", "0:v:0", "-vf",
                                      "fps=1/2:start_time=2,scale=1024:576:flags=lanczos", "-q:v", "5",
                                      "-start_number", "0", out + "/frame-%03d.jpg"});
+        const std::string keyOut = keyDir.path().toStdString();
+        const Measure key = runChild({"ffmpeg", "-nostdin", "-v", "error", "-y", "-skip_frame", "nokey", "-i", movie,
+                                      "-map", "0:a:0", "-c:a", "copy", keyOut + "/audio.m4a", "-map", "0:v:0",
+                                      "-fps_mode", "passthrough", "-vf", "scale=1024:576:flags=lanczos", "-q:v", "5",
+                                      "-start_number", "0", keyOut + "/frame-%03d.jpg"});
         const int ffFrames = countFiles(ffmpegDir.path(), QStringLiteral("frame-*.jpg"));
-        if (lumko.exitCode != 0 || ff.exitCode != 0 || ffFrames != 90) {
-            std::fprintf(stderr, "run %d failed: processor exit %d, ffmpeg exit %d with %d frames\n", run,
-                         lumko.exitCode, ff.exitCode, ffFrames);
+        const int keyFrames = countFiles(keyDir.path(), QStringLiteral("frame-*.jpg"));
+        if (lumko.exitCode != 0 || ff.exitCode != 0 || key.exitCode != 0 || ffFrames != 90 || keyFrames < 89) {
+            std::fprintf(stderr, "run %d failed: processor exit %d, ffmpeg exit %d with %d frames, keyframes-only "
+                                 "exit %d with %d frames\n",
+                         run, lumko.exitCode, ff.exitCode, ffFrames, key.exitCode, keyFrames);
             return 1;
         }
-        std::printf("run %d  processor: wall %6.2f s  cpu %6.2f s  peak %6.1f MB | ffmpeg: wall %6.2f s  cpu %6.2f s  "
-                    "peak %6.1f MB\n",
-                    run + 1, lumko.wall, lumko.cpu, lumko.peakMb, ff.wall, ff.cpu, ff.peakMb);
-        lw.push_back(lumko.wall), lc.push_back(lumko.cpu), lm.push_back(lumko.peakMb);
-        fw.push_back(ff.wall), fc.push_back(ff.cpu), fm.push_back(ff.peakMb);
+        std::printf("run %d  processor: wall %5.2f s cpu %5.2f s peak %6.1f MB | ffmpeg: wall %5.2f s cpu %5.2f s "
+                    "peak %6.1f MB | keyframes-only: wall %5.2f s cpu %5.2f s peak %6.1f MB\n",
+                    run + 1, lumko.wall, lumko.cpu, lumko.peakMb, ff.wall, ff.cpu, ff.peakMb, key.wall, key.cpu,
+                    key.peakMb);
+        processor.add(lumko), plain.add(ff), keyframes.add(key);
     }
 
-    const double wallRatio = median(lw) / median(fw), cpuRatio = median(lc) / median(fc), memRatio = median(lm) / median(fm);
-    std::printf("\nmedian of %d runs       wall (s)   cpu (s)   peak (MB)\n", runs);
-    std::printf("processor             %8.2f  %8.2f  %9.1f\n", median(lw), median(lc), median(lm));
-    std::printf("ffmpeg command line   %8.2f  %8.2f  %9.1f\n", median(fw), median(fc), median(fm));
-    std::printf("ratio                 %8.2fx %8.2fx %9.2fx\n", wallRatio, cpuRatio, memRatio);
-    std::printf("targets: wall <= 0.40x %s, memory <= 0.50x %s\n", wallRatio <= 0.4 ? "met" : "MISSED",
-                memRatio <= 0.5 ? "met" : "MISSED");
+    const auto row = [](const char *name, const Series &s) {
+        std::printf("%-30s %8.2f  %8.2f  %9.1f\n", name, median(s.wall), median(s.cpu), median(s.peak));
+    };
+    const auto ratio = [](const char *name, const Series &a, const Series &b) {
+        std::printf("%-30s %8.2fx %8.2fx %9.2fx\n", name, median(a.wall) / median(b.wall), median(a.cpu) / median(b.cpu),
+                    median(a.peak) / median(b.peak));
+    };
+    std::printf("\nmedian of %d runs on %s cores   wall (s)   cpu (s)   peak (MB)\n", runs,
+                g_cores > 0 ? std::to_string(g_cores).c_str() : "all");
+    row("processor", processor);
+    row("ffmpeg, every frame decoded", plain);
+    row("ffmpeg, keyframes only", keyframes);
+    ratio("processor / every frame", processor, plain);
+    ratio("processor / keyframes only", processor, keyframes);
+    const double wallRatio = median(processor.wall) / median(keyframes.wall);
+    const double memRatio = median(processor.peak) / median(keyframes.peak);
+    if (g_cores > 0 && g_cores <= 2)
+        std::printf("target on %d cores: wall <= 1.00x the keyframes-only command %s\n", g_cores,
+                    wallRatio <= 1.0 ? "met" : "MISSED");
+    else
+        std::printf("targets against the keyframes-only command: wall <= 0.30x %s, memory <= 0.40x %s\n",
+                    wallRatio <= 0.3 ? "met" : "MISSED", memRatio <= 0.4 ? "met" : "MISSED");
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "common/Async.h"
 #include "common/Log.h"
+#include "pipeline/InOrderHandOff.h"
 #include "pipeline/PrivateFile.h"
 #include "pipeline/RecordingManifest.h"
 #include "pipeline/TemporaryFiles.h"
@@ -9,20 +10,20 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
 
 #include <algorithm>
 #include <functional>
 #include <cmath>
+#include <future>
 #include <system_error>
 #include <thread>
 
 namespace {
 const QString kAudioFileName = QStringLiteral("audio.m4a");
 const QString kManifestFileName = QStringLiteral("manifest.json");
-// Frame pipelines run side by side, each with its own decoder, over consecutive runs of times.
-// Two lanes take a three-minute 1080p recording from about 3 s to 1.5 s here; each further lane
-// costs about 9 MB for its decoder and gains less.
-constexpr int kMaxFrameLanes = 2;
 
 Error cancelledError() { return Error(ErrorDomain::cancelled, 0, QStringLiteral("processing cancelled")); }
 
@@ -47,75 +48,110 @@ struct SampledFrame
     QByteArray jpeg;
 };
 
-std::vector<SampledFrame> sampleLane(MovieMedia &media, const QString &moviePath, std::vector<MediaTime> times,
-                                     const CancellationToken &token)
+// Decodes, scales and encodes one generator answer.
+SampledFrame sample(MovieMedia &media, GeneratedFrame generated)
 {
-    std::vector<SampledFrame> results;
-    auto generator = media.makeFrameGenerator(moviePath, std::move(times), RecordingProcessor::frameTolerance());
-    while (!token.isCancelled()) {
-        std::optional<GeneratedFrame> generated = generator->next();
-        if (!generated)
-            break;
-        SampledFrame &sampled = results.emplace_back();
-        sampled.requestedTime = generated->requestedTime;
-        if (!generated->picture) {
-            sampled.outcome = SampledFrame::Outcome::generationFailed;
-            sampled.error = generated->picture.error();
-            continue;
-        }
-        sampled.actualTime = generated->picture->actualTime;
-        const MovieImagePtr small =
-            media.downsample(std::move(generated->picture->image), RecordingProcessor::frameSizeLimit);
-        if (!small) {
-            sampled.outcome = SampledFrame::Outcome::downsampleFailed;
-            continue;
-        }
-        auto jpeg = media.encodeJpeg(*small, RecordingProcessor::jpegQuality);
-        if (!jpeg) {
-            sampled.outcome = SampledFrame::Outcome::encodeFailed;
-            sampled.error = jpeg.error();
-            continue;
-        }
-        sampled.outcome = SampledFrame::Outcome::encoded;
-        sampled.jpeg = std::move(jpeg).value();
+    SampledFrame sampled;
+    sampled.requestedTime = generated.requestedTime;
+    if (!generated.picture) {
+        sampled.outcome = SampledFrame::Outcome::generationFailed;
+        sampled.error = generated.picture.error();
+        return sampled;
     }
-    return results;
+    sampled.actualTime = generated.picture->actualTime;
+    const MovieImagePtr small = media.downsample(std::move(generated.picture->image), RecordingProcessor::frameSizeLimit);
+    if (!small) {
+        sampled.outcome = SampledFrame::Outcome::downsampleFailed;
+        return sampled;
+    }
+    auto jpeg = media.encodeJpeg(*small, RecordingProcessor::jpegQuality);
+    if (!jpeg) {
+        sampled.outcome = SampledFrame::Outcome::encodeFailed;
+        sampled.error = jpeg.error();
+        return sampled;
+    }
+    sampled.outcome = SampledFrame::Outcome::encoded;
+    sampled.jpeg = std::move(jpeg).value();
+    return sampled;
 }
 
-// Decodes, scales and encodes the frames of all times, in lanes running in parallel; the
-// results come back in time order.
-std::vector<SampledFrame> sampleAll(MovieMedia &media, const QString &moviePath, const std::vector<MediaTime> &times,
-                                    const CancellationToken &token)
+// The answer of a generator for the n-th time, or a failure when it has none.
+SampledFrame sampleNext(MovieMedia &media, FrameGenerator &generator, const std::vector<MediaTime> &times, size_t n)
 {
-    const size_t lanes = std::clamp<size_t>(size_t(QThread::idealThreadCount()), 1, kMaxFrameLanes);
-    const size_t laneCount = std::min(lanes, times.size());
-    std::vector<std::vector<SampledFrame>> laneResults(laneCount);
-    std::vector<std::function<void()>> lanesWork;
-    size_t begin = 0;
-    for (size_t lane = 0; lane < laneCount; ++lane) {
-        const size_t count = times.size() / laneCount + (lane < times.size() % laneCount ? 1 : 0);
-        std::vector<MediaTime> chunk(times.begin() + ptrdiff_t(begin), times.begin() + ptrdiff_t(begin + count));
-        begin += count;
-        lanesWork.emplace_back([&media, &moviePath, &token, &laneResults, lane, chunk = std::move(chunk)] {
-            laneResults[lane] = sampleLane(media, moviePath, chunk, token);
-        });
+    std::optional<GeneratedFrame> generated = generator.next();
+    if (!generated) {
+        // A generator that ends early still owes this answer: the times after it must go on.
+        generated = GeneratedFrame{times[n], fail(Error(ErrorDomain::ffmpeg, -1,
+                                                        QStringLiteral("no picture for the requested time")))};
     }
-    // All lanes but the last get a thread of their own; the last runs here.
+    return sample(media, std::move(*generated));
+}
+
+// One lane: the times first, first + stride, first + 2 stride ... before `end`, with a frame
+// generator of its own, each handed on in time order as soon as it is done.
+void runLane(MovieMedia &media, const QString &moviePath, const std::vector<MediaTime> &times, size_t first,
+             size_t stride, size_t end, InOrderHandOff<SampledFrame> &handOff, const CancellationToken &token)
+{
+    std::vector<MediaTime> mine;
+    for (size_t n = first; n < end; n += stride)
+        mine.push_back(times[n]);
+    if (mine.empty())
+        return;
+    auto generator = media.makeFrameGenerator(moviePath, std::move(mine), RecordingProcessor::frameTolerance());
+    for (size_t n = first; n < end; n += stride) {
+        if (!handOff.waitForTurn(n, token))
+            return;
+        handOff.deliver(n, sampleNext(media, *generator, times, n));
+    }
+}
+
+// The last time on its own, ahead of its turn: a recording rarely ends on a keyframe, so its last
+// picture is often the one that needs decoding from the keyframe before it, and started last it
+// would keep everything waiting at the end. Its result is the only one held out of turn, and its
+// decoder has threads of its own for that run of frames.
+void runLastTimeFirst(MovieMedia &media, const QString &moviePath, const std::vector<MediaTime> &times,
+                      InOrderHandOff<SampledFrame> &handOff, const CancellationToken &token)
+{
+    constexpr int decoderThreads = 4;
+    if (token.isCancelled())
+        return;
+    const size_t last = times.size() - 1;
+    auto generator =
+        media.makeFrameGenerator(moviePath, {times[last]}, RecordingProcessor::frameTolerance(), decoderThreads);
+    handOff.deliver(last, sampleNext(media, *generator, times, last));
+}
+
+// Decodes, scales and encodes the frames of all times in lanes side by side, each taking every
+// lane-count-th time; `write` receives the results one at a time in time order. At most eight
+// results per lane (small JPEGs) are under way or waiting at once, whatever the recording's
+// length: room for the other lanes to go on while the first one decodes the last picture.
+void sampleAll(MovieMedia &media, const QString &moviePath, const std::vector<MediaTime> &times, int maxLanes,
+               const std::function<void(SampledFrame &&)> &write, const CancellationToken &token)
+{
+    const size_t wanted = std::min(size_t(std::max(1, maxLanes)), times.size());
+    InOrderHandOff<SampledFrame> handOff(8 * wanted, write);
+    const size_t shared = times.size() - 1; // the times the lanes share; the first lane also takes the last
+    // The lanes' stride is the number of threads that could be started, so the threads wait for it.
+    std::promise<size_t> laneCount;
+    const std::shared_future<size_t> lanes = laneCount.get_future().share();
+    const auto lane = [&, lanes](size_t index) {
+        if (index == 0)
+            runLastTimeFirst(media, moviePath, times, handOff, token);
+        runLane(media, moviePath, times, index, lanes.get(), shared, handOff, token);
+    };
     std::vector<std::thread> threads;
-    for (size_t lane = 0; lane + 1 < laneCount; ++lane) {
+    for (size_t index = 0; index + 1 < wanted; ++index) {
         try {
-            threads.emplace_back(std::ref(lanesWork[lane]));
+            threads.emplace_back(lane, index);
         } catch (const std::system_error &) {
-            lanesWork[lane](); // no thread to be had: the lane runs here instead
+            break; // no more threads to be had: fewer lanes
         }
     }
-    lanesWork.back()();
+    const size_t count = threads.size() + 1; // the last lane runs here
+    laneCount.set_value(count);
+    lane(count - 1);
     for (std::thread &thread : threads)
         thread.join();
-    std::vector<SampledFrame> all;
-    for (auto &results : laneResults)
-        std::move(results.begin(), results.end(), std::back_inserter(all));
-    return all;
 }
 
 // Runs blocking work on a worker thread and waits for it to end even when the token is
@@ -129,7 +165,17 @@ auto onWorker(Work &work)
 }
 } // namespace
 
-RecordingProcessor::RecordingProcessor(std::shared_ptr<MovieMedia> media) : m_media(std::move(media)) {}
+RecordingProcessor::RecordingProcessor(std::shared_ptr<MovieMedia> media, int frameLanes)
+    : m_media(std::move(media)), m_frameLanes(std::max(1, frameLanes))
+{
+}
+
+int RecordingProcessor::defaultFrameLanes()
+{
+    // Each lane holds a decoder and a full-size picture (about 7.5 MB for 1080p); past four lanes
+    // the time saved is small against the memory.
+    return std::clamp(QThread::idealThreadCount(), 1, maxDefaultFrameLanes);
+}
 
 std::vector<MediaTime> RecordingProcessor::sampleTimes(double start, double end, double step)
 {
@@ -176,22 +222,35 @@ QCoro::Task<Result<ProcessedRecording, RunError>> RecordingProcessor::process(QS
     if (!isUsableDuration(duration.value()))
         co_return failure(processingError(ProcessingError::Kind::emptyRecording));
 
+    // The frames are made while the narration is saved (both only read the movie); the labels,
+    // the log lines and which error wins still follow the order audio, then frames. The frame
+    // work stops early when the caller cancels or the audio fails, and is always waited for:
+    // nothing may remove the working directory while it still writes there.
     setLabel("Saving your narration…");
+    const CancellationToken framesToken;
+    QObject::connect(token.notifier(), &CancellationNotifier::cancelled, framesToken.notifier(),
+                     [framesToken] { framesToken.cancel(); });
+    if (token.isCancelled())
+        framesToken.cancel();
+    QFuture<Result<QList<ExtractedFrame>, RunError>> extracting =
+        QtConcurrent::run([media, moviePath, workingDirectory, framesToken, lanes = m_frameLanes] {
+            return extractFrames(*media, moviePath, workingDirectory, framesToken, lanes);
+        });
     auto export_ = [media, moviePath, workingDirectory, token] {
         return exportAudio(*media, moviePath, workingDirectory, token);
     };
     const auto audio = std::move(*co_await onWorker(export_));
-    if (!audio)
+    if (!audio) {
+        framesToken.cancel();
+        co_await extracting;
         co_return failure(audio.error());
+    }
     Log::processing().info("isolated audio: %1", Log::pub(QFileInfo(audio.value()).fileName()));
 
     setLabel("Capturing key moments…");
-    auto extract = [media, moviePath, workingDirectory, token] {
-        return extractFrames(*media, moviePath, workingDirectory, token);
-    };
-    const auto frames = std::move(*co_await onWorker(extract));
+    const auto frames = co_await extracting;
     if (!frames)
-        co_return failure(frames.error());
+        co_return failure(token.isCancelled() ? RunError(cancelledError()) : frames.error());
     const auto nameOf = [](const ExtractedFrame &frame) { return QFileInfo(frame.url).fileName(); };
     const QString none = QStringLiteral("—");
     Log::processing().info("extracted %1 frames (first=%2, last=%3)", Log::pub(qint64(frames->size())),
@@ -238,7 +297,7 @@ Result<QString, RunError> RecordingProcessor::exportAudio(MovieMedia &media, con
 
 Result<QList<ExtractedFrame>, RunError> RecordingProcessor::extractFrames(MovieMedia &media, const QString &moviePath,
                                                                           const QString &workingDirectory,
-                                                                          const CancellationToken &token)
+                                                                          const CancellationToken &token, int frameLanes)
 {
     if (token.isCancelled())
         return fail(RunError(cancelledError()));
@@ -257,13 +316,9 @@ Result<QList<ExtractedFrame>, RunError> RecordingProcessor::extractFrames(MovieM
     if (times.empty())
         return fail(RunError(processingError(ProcessingError::Kind::emptyRecording)));
 
-    const std::vector<SampledFrame> sampled = sampleAll(media, moviePath, times, token);
-    if (token.isCancelled())
-        return fail(RunError(cancelledError()));
-
-    // Written in order; a failed time takes no number, so names and indexes stay contiguous.
-    // A damaged movie can miss thousands of pictures: one missing picture has its own line, more
-    // make one summary line, so they never flood the log that diagnostics read.
+    // Written in time order as the lanes finish them; a failed time takes no number, so names and
+    // indexes stay contiguous. A damaged movie can miss thousands of pictures: one missing picture
+    // has its own line, more make one summary line, so they never flood the log that diagnostics read.
     struct Missing
     {
         MediaTime requestedTime;
@@ -273,7 +328,7 @@ Result<QList<ExtractedFrame>, RunError> RecordingProcessor::extractFrames(MovieM
     QList<ExtractedFrame> frames;
     int counter = 0;
     const QDir directory(workingDirectory);
-    for (const SampledFrame &frame : sampled) {
+    const auto write = [&](SampledFrame &&frame) {
         switch (frame.outcome) {
         case SampledFrame::Outcome::generationFailed:
             missing.push_back({frame.requestedTime, [time = frame.requestedTime, error = frame.error] {
@@ -281,17 +336,17 @@ Result<QList<ExtractedFrame>, RunError> RecordingProcessor::extractFrames(MovieM
                                                            Log::pub(QString::asprintf("%.2fs", time.seconds())),
                                                            Log::priv(error.description()));
                                }});
-            continue;
+            return;
         case SampledFrame::Outcome::downsampleFailed:
             missing.push_back({frame.requestedTime, [counter] {
                                    Log::processing().error("downsample failed at index %1", Log::pub(qint64(counter)));
                                }});
-            continue;
+            return;
         case SampledFrame::Outcome::encodeFailed:
             missing.push_back({frame.requestedTime, [counter] {
                                    Log::processing().error("JPEG encode failed at index %1", Log::pub(qint64(counter)));
                                }});
-            continue;
+            return;
         case SampledFrame::Outcome::encoded:
             break;
         }
@@ -300,11 +355,14 @@ Result<QList<ExtractedFrame>, RunError> RecordingProcessor::extractFrames(MovieM
             missing.push_back({frame.requestedTime, [counter] {
                                    Log::processing().error("JPEG encode failed at index %1", Log::pub(qint64(counter)));
                                }});
-            continue;
+            return;
         }
         frames.append(ExtractedFrame{path, frame.actualTime, counter});
         ++counter;
-    }
+    };
+    sampleAll(media, moviePath, times, frameLanes, write, token);
+    if (token.isCancelled())
+        return fail(RunError(cancelledError()));
     if (missing.size() == 1)
         missing.front().logAlone();
     else if (missing.size() > 1)

@@ -24,7 +24,13 @@ public:
     // captures its owner weakly and does nothing once the owner is gone.
     using StageLabelSink = std::function<void(const QString &)>;
 
-    explicit RecordingProcessor(std::shared_ptr<MovieMedia> media);
+    // frameLanes: how many frames are decoded, scaled and encoded at once (each lane holds one
+    // decoder and one picture at a time); the output is the same for any number.
+    explicit RecordingProcessor(std::shared_ptr<MovieMedia> media,
+                                int frameLanes = defaultFrameLanes());
+    // One lane per core the process may use, at most maxDefaultFrameLanes.
+    static int defaultFrameLanes();
+    static constexpr int maxDefaultFrameLanes = 4;
 
     // A main-thread coroutine; the heavy work runs on worker threads. On failure the working
     // directory has been removed before the error is returned. The errors: ProcessingError,
@@ -52,10 +58,12 @@ public:
                                                  const QString &workingDirectory, const CancellationToken &token);
     static Result<QList<ExtractedFrame>, RunError> extractFrames(MovieMedia &media, const QString &moviePath,
                                                                  const QString &workingDirectory,
-                                                                 const CancellationToken &token);
+                                                                 const CancellationToken &token,
+                                                                 int frameLanes = defaultFrameLanes());
     static Result<void, ProcessingError> writeManifest(const QString &audioPath, const QList<ExtractedFrame> &frames,
                                                        MediaTime duration, const QString &workingDirectory);
 
 private:
     std::shared_ptr<MovieMedia> m_media;
+    int m_frameLanes;
 };

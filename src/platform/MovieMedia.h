@@ -32,8 +32,11 @@ public:
 
     // Answers each requested time (ascending) with a picture of the video within the tolerance
     // either side: a nearby keyframe where there is one, else the frame nearest the time.
+    // decoderThreads above 1 decodes runs of frames faster, at the memory of a picture per thread;
+    // the pictures are the same.
     virtual std::unique_ptr<FrameGenerator> makeFrameGenerator(const QString &moviePath,
-                                                               std::vector<MediaTime> times, MediaTime tolerance) = 0;
+                                                               std::vector<MediaTime> times, MediaTime tolerance,
+                                                               int decoderThreads = 1) = 0;
 
     // The image itself when its longer side is within the limit, else a copy scaled to
     // fittedSize with a high-quality filter; none when scaling fails.

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QRect>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // One captured screen image: 32-bit BGRA rows (alpha unused), stamped on the media clock.
 // The pixels stay valid as long as a copy of the frame (its storage) is alive; a source
@@ -21,4 +24,9 @@ struct VideoFrame
     bool dataReady = true;
     // The frame's capture status; absent when the source attached none.
     std::optional<int> status;
+    // The source's count of the frames it delivered, and the parts of this frame that differ from
+    // the one it delivered before (absent: unknown, take all as changed). A consumer that kept the
+    // previous frame need only look again at these.
+    uint64_t sequence = 0;
+    std::optional<std::vector<QRect>> changed;
 };

@@ -41,6 +41,25 @@ TEST_F(RecordingProcessorDecisionsTest, FailedPicturesAreLoggedAndSkippedWithout
                     .contains(QStringLiteral("extracted 2 frames (first=frame-000.jpg, last=frame-001.jpg)")));
 }
 
+TEST_F(RecordingProcessorDecisionsTest, LanesSideBySideKeepTheOrderAndTheNumbering)
+{
+    media->duration = MediaTime{24, 1}; // twelve pictures, 2 to 24 s
+    media->failingPictures = {0, 5};
+    media->failingEncodes = {6, 11};
+    for (const int lanes : {1, 3, 5}) {
+        RecordingProcessor parallel(media, lanes);
+        const auto result = run(parallel, moviePath);
+        ASSERT_TRUE(result.ok()) << lanes;
+        const QList<int> pictures{1, 2, 3, 4, 7, 8, 9, 10};
+        ASSERT_EQ(result->frames.size(), pictures.size()) << lanes;
+        for (qsizetype i = 0; i < pictures.size(); ++i) {
+            EXPECT_EQ(result->frames[i].index, i);
+            EXPECT_TRUE(result->frames[i].url.endsWith(QString::asprintf("/frame-%03d.jpg", int(i))));
+            EXPECT_EQ(contents(result->frames[i].url), "picture " + QByteArray::number(pictures[i])) << lanes;
+        }
+    }
+}
+
 TEST_F(RecordingProcessorDecisionsTest, OneMissingPictureHasItsOwnLineAndMoreMakeOneSummary)
 {
     const struct

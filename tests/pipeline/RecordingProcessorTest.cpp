@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <sys/stat.h>
 
 namespace {
@@ -107,6 +108,46 @@ TEST_F(RecordingProcessorTest, RecordingBecomesAudioFramesAndManifest)
                            QStringLiteral("manifest written")}));
     EXPECT_TRUE(processingLines(LogLevel::error).isEmpty());
     EXPECT_TRUE(QFileInfo::exists(moviePath)); // the movie is the caller's
+}
+
+TEST_F(RecordingProcessorTest, AnyNumberOfFrameLanesWritesTheSameFilesByteForByte)
+{
+    // Keyframes between the sample times and B-frames: every lane decodes its way to its times.
+    TestMovieSpec spec;
+    spec.width = 1280;
+    spec.height = 720;
+    spec.seconds = 22;
+    spec.keyframeInterval = 25;
+    spec.bFrames = true;
+    const QString moviePath = movie(QStringLiteral("lanes.mov"), spec);
+
+    const auto filesOf = [](const QString &directory) {
+        std::map<QString, QByteArray> files;
+        for (const QFileInfo &info : QDir(directory).entryInfoList(QDir::Files)) {
+            QFile file(info.filePath());
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            files[info.fileName()] = file.readAll();
+        }
+        return files;
+    };
+    RecordingProcessor oneLane(std::make_shared<FfmpegMovieMedia>(), 1);
+    const auto reference = run(oneLane, moviePath);
+    ASSERT_TRUE(reference.ok());
+    ASSERT_EQ(reference->frames.size(), 11);
+    const auto expected = filesOf(reference->workingDirectory);
+    ASSERT_EQ(expected.size(), 13u); // audio, 11 frames, manifest
+
+    for (const int lanes : {2, 3, 8}) {
+        RecordingProcessor parallel(std::make_shared<FfmpegMovieMedia>(), lanes);
+        const auto result = run(parallel, moviePath);
+        ASSERT_TRUE(result.ok()) << lanes;
+        EXPECT_TRUE(filesOf(result->workingDirectory) == expected) << lanes << " lanes";
+        ASSERT_EQ(result->frames.size(), reference->frames.size());
+        for (qsizetype i = 0; i < result->frames.size(); ++i) {
+            EXPECT_EQ(result->frames[i].index, reference->frames[i].index);
+            EXPECT_EQ(result->frames[i].timestamp, reference->frames[i].timestamp);
+        }
+    }
 }
 
 // Movies from other recorders: keyframes far apart, B-frames, a length that ends on a sample

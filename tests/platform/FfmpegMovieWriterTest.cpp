@@ -2,10 +2,12 @@
 #include "support/MovieProbe.h"
 
 #include <QFile>
+#include <QRect>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sys/stat.h>
 
@@ -125,6 +127,51 @@ TEST_F(FfmpegMovieWriterTest, OddSizesArePaddedAndLostAudioBecomesSilence)
     EXPECT_GT(MovieProbe::rms(samples, at(0.2), at(0.5)), 0.2);
     EXPECT_LT(MovieProbe::rms(samples, at(0.65), at(0.85)), 0.02); // the gap stays in its place
     EXPECT_GT(MovieProbe::rms(samples, at(1.0), at(1.3)), 0.2);
+}
+
+TEST_F(FfmpegMovieWriterTest, FramesThatSayWhatChangedGiveTheSameMovieAsWholeFrames)
+{
+    // A square moving over a still background, on an odd size; one frame of the source is lost
+    // on the way, so the frame after it does not follow the last one written.
+    const int width = 321, height = 241;
+    const auto square = [](int i) { return QRect(13 + 5 * i, 9 + 3 * i, 21, 19); };
+    const auto picture = [&](int i, bool describe, uint64_t sequence) {
+        VideoFrame f = frame(width, height, 0, 0xff2060a0u);
+        auto *pixels = const_cast<uint32_t *>(reinterpret_cast<const uint32_t *>(f.pixels));
+        const QRect s = square(i);
+        for (int y = s.top(); y <= s.bottom(); ++y)
+            std::fill(pixels + y * width + s.left(), pixels + y * width + s.right() + 1, 0xffe0c040u + uint32_t(i));
+        f.sequence = sequence;
+        if (describe && i > 0)
+            f.changed = std::vector<QRect>{square(i - 1), s};
+        return f;
+    };
+    const auto write = [&](const QString &file, bool describe) {
+        path = file;
+        auto writer = open(width, height);
+        writer->startSession(0);
+        for (int i = 0; i < 45; ++i) {
+            if (i == 20)
+                continue; // lost before the writer
+            VideoFrame f = picture(i, describe, uint64_t(i + 1));
+            f.ptsNs = i * frameNs;
+            writer->appendVideo(f);
+        }
+        writer->markAsFinished(MovieWriter::Track::video);
+        writer->markAsFinished(MovieWriter::Track::audio);
+        writer->finishWriting();
+        EXPECT_EQ(writer->status(), MovieWriter::Status::completed);
+        QFile written(file);
+        EXPECT_TRUE(written.open(QIODevice::ReadOnly));
+        return written.readAll();
+    };
+    const QByteArray whole = write(dir.filePath(QStringLiteral("whole.mov")), false);
+    const QByteArray described = write(dir.filePath(QStringLiteral("described.mov")), true);
+    ASSERT_FALSE(whole.isEmpty());
+    EXPECT_TRUE(whole == described);
+    const auto frames = MovieProbe::frameMeans(dir.filePath(QStringLiteral("described.mov")), square(44));
+    ASSERT_EQ(frames.size(), 44u);
+    EXPECT_GT(frames.back().mean.red(), 200);
 }
 
 TEST_F(FfmpegMovieWriterTest, NeverOpensAnExistingFile)

@@ -15,6 +15,8 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <cerrno>
 
 namespace {
@@ -170,7 +172,8 @@ TEST_F(MovieMediaTest, ExportFailuresCarryTheirCause)
 }
 
 // A movie with a keyframe only at its start: every picture needs decoding forward; times off
-// the frame grid get the nearest frame; a time past the end gets an error.
+// the frame grid get the nearest frame; a time past the end gets an error. A decoder with threads
+// gives the very same pictures.
 TEST_F(MovieMediaTest, GeneratorFindsTheNearestFrameBetweenKeyframes)
 {
     TestMovieSpec spec;
@@ -179,28 +182,33 @@ TEST_F(MovieMediaTest, GeneratorFindsTheNearestFrameBetweenKeyframes)
     const QString source = movie(QStringLiteral("sparse.mov"), spec);
     const std::vector<MediaTime> times{MediaTime::fromSeconds(1.04, 600), MediaTime::fromSeconds(1.06, 600),
                                        MediaTime::fromSeconds(3.96, 600), MediaTime::fromSeconds(30, 600)};
-    auto generator = media->makeFrameGenerator(source, times, MediaTime{300, 600});
-    const int expected[] = {10, 11, 40};
-    for (int i = 0; i < 3; ++i) {
-        const auto frame = generator->next();
-        ASSERT_TRUE(frame.has_value());
-        EXPECT_EQ(frame->requestedTime, times[size_t(i)]);
-        ASSERT_TRUE(frame->picture.ok());
-        EXPECT_DOUBLE_EQ(frame->picture->actualTime.seconds(), expected[i] / 10.0);
-        const MovieImagePtr same = media->downsample(frame->picture->image, 1024);
-        EXPECT_EQ(same, frame->picture->image); // already small enough: the image itself
-        const auto jpeg = media->encodeJpeg(*same, 0.6);
-        ASSERT_TRUE(jpeg.ok());
-        QFile out(dir.filePath(QStringLiteral("f.jpg")));
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(*jpeg);
-        out.close();
-        EXPECT_EQ(TestMovieWriter::frameNumberOfJpeg(out.fileName()), expected[i]);
+    std::map<int, std::vector<QByteArray>> jpegs;
+    for (const int threads : {1, 4}) {
+        auto generator = media->makeFrameGenerator(source, times, MediaTime{300, 600}, threads);
+        const int expected[] = {10, 11, 40};
+        for (int i = 0; i < 3; ++i) {
+            const auto frame = generator->next();
+            ASSERT_TRUE(frame.has_value());
+            EXPECT_EQ(frame->requestedTime, times[size_t(i)]);
+            ASSERT_TRUE(frame->picture.ok());
+            EXPECT_DOUBLE_EQ(frame->picture->actualTime.seconds(), expected[i] / 10.0);
+            const MovieImagePtr same = media->downsample(frame->picture->image, 1024);
+            EXPECT_EQ(same, frame->picture->image); // already small enough: the image itself
+            const auto jpeg = media->encodeJpeg(*same, 0.6);
+            ASSERT_TRUE(jpeg.ok());
+            jpegs[threads].push_back(*jpeg);
+            QFile out(dir.filePath(QStringLiteral("f.jpg")));
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(*jpeg);
+            out.close();
+            EXPECT_EQ(TestMovieWriter::frameNumberOfJpeg(out.fileName()), expected[i]) << threads << " threads";
+        }
+        const auto past = generator->next();
+        ASSERT_TRUE(past.has_value());
+        EXPECT_FALSE(past->picture.ok());
+        EXPECT_FALSE(generator->next().has_value());
     }
-    const auto past = generator->next();
-    ASSERT_TRUE(past.has_value());
-    EXPECT_FALSE(past->picture.ok());
-    EXPECT_FALSE(generator->next().has_value());
+    EXPECT_TRUE(jpegs[1] == jpegs[4]);
 }
 
 TEST_F(MovieMediaTest, LargePicturesAreScaledAndEncodedAtQuality60)

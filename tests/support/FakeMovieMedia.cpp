@@ -60,7 +60,7 @@ std::unique_ptr<AudioExportSession> FakeMovieMedia::makeAudioExportSession(const
 }
 
 std::unique_ptr<FrameGenerator> FakeMovieMedia::makeFrameGenerator(const QString &, std::vector<MediaTime> times,
-                                                                   MediaTime)
+                                                                   MediaTime, int)
 {
     return std::make_unique<FakeGenerator>(*this, std::move(times));
 }

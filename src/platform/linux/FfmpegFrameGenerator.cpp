@@ -9,8 +9,10 @@ extern "C" {
 #include <algorithm>
 #include <cstdlib>
 
-FfmpegFrameGenerator::FfmpegFrameGenerator(QString moviePath, std::vector<MediaTime> times, MediaTime tolerance)
-    : m_path(std::move(moviePath)), m_times(std::move(times)), m_tolerance(tolerance)
+FfmpegFrameGenerator::FfmpegFrameGenerator(QString moviePath, std::vector<MediaTime> times, MediaTime tolerance,
+                                           int decoderThreads)
+    : m_path(std::move(moviePath)), m_times(std::move(times)), m_tolerance(tolerance),
+      m_decoderThreads(std::max(1, decoderThreads))
 {
 }
 
@@ -60,9 +62,11 @@ Result<void, Error> FfmpegFrameGenerator::open()
     if (const int r = avcodec_parameters_to_context(m_decoder.get(), stream->codecpar); r < 0)
         return fail(Ffmpeg::error(r, "set up video decoder"));
     m_decoder->pkt_timebase = stream->time_base;
-    // One thread per generator: pictures come out with no pipeline delay, and callers run
-    // several generators side by side when they want more speed.
-    m_decoder->thread_count = 1;
+    // One thread unless asked for more: pictures come out with no pipeline delay, and callers
+    // run several generators side by side when they want more speed. More threads decode
+    // successive frames at once (a long run from a keyframe to a time far after it).
+    m_decoder->thread_count = m_decoderThreads;
+    m_decoder->thread_type = FF_THREAD_FRAME;
     if (const int r = avcodec_open2(m_decoder.get(), codec, nullptr); r < 0)
         return fail(Ffmpeg::error(r, "open video decoder"));
 

@@ -16,7 +16,7 @@
 class FfmpegFrameGenerator : public FrameGenerator
 {
 public:
-    FfmpegFrameGenerator(QString moviePath, std::vector<MediaTime> times, MediaTime tolerance);
+    FfmpegFrameGenerator(QString moviePath, std::vector<MediaTime> times, MediaTime tolerance, int decoderThreads = 1);
 
     std::optional<GeneratedFrame> next() override;
 
@@ -36,6 +36,7 @@ private:
     std::vector<MediaTime> m_times;
     size_t m_nextIndex = 0;
     MediaTime m_tolerance;
+    int m_decoderThreads = 1;
 
     bool m_openAttempted = false;
     std::optional<Error> m_openError;

@@ -151,9 +151,10 @@ std::unique_ptr<AudioExportSession> FfmpegMovieMedia::makeAudioExportSession(con
 }
 
 std::unique_ptr<FrameGenerator> FfmpegMovieMedia::makeFrameGenerator(const QString &moviePath,
-                                                                     std::vector<MediaTime> times, MediaTime tolerance)
+                                                                     std::vector<MediaTime> times, MediaTime tolerance,
+                                                                     int decoderThreads)
 {
-    return std::make_unique<FfmpegFrameGenerator>(moviePath, std::move(times), tolerance);
+    return std::make_unique<FfmpegFrameGenerator>(moviePath, std::move(times), tolerance, decoderThreads);
 }
 
 MovieImagePtr FfmpegMovieMedia::downsample(const MovieImagePtr &image, int limit)

@@ -12,7 +12,7 @@ public:
     Result<bool, Error> loadHasVideoTrack(const QString &moviePath) override;
     std::unique_ptr<AudioExportSession> makeAudioExportSession(const QString &moviePath) override;
     std::unique_ptr<FrameGenerator> makeFrameGenerator(const QString &moviePath, std::vector<MediaTime> times,
-                                                       MediaTime tolerance) override;
+                                                       MediaTime tolerance, int decoderThreads = 1) override;
     MovieImagePtr downsample(const MovieImagePtr &image, int limit) override;
     Result<QByteArray, Error> encodeJpeg(const MovieImage &image, double quality) override;
 };

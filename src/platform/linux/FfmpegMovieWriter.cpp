@@ -251,7 +251,8 @@ void FfmpegMovieWriter::appendVideo(const VideoFrame &frame)
 
     const uint8_t *pixels = frame.pixels;
     int stride = frame.stride;
-    if (frame.width != m_width || frame.height != m_height) {
+    const bool scaled = frame.width != m_width || frame.height != m_height;
+    if (scaled) {
         // Device pixels of a scaled screen to the logical size asked for.
         m_scaled.resize(size_t(m_width) * m_height * 4);
         libyuv::ARGBScale(frame.pixels, frame.stride, frame.width, frame.height, m_scaled.data(), m_width * 4, m_width,
@@ -259,17 +260,18 @@ void FfmpegMovieWriter::appendVideo(const VideoFrame &frame)
         pixels = m_scaled.data();
         stride = m_width * 4;
     }
-    uint8_t **planes = m_videoFrame->data;
-    const int *lines = m_videoFrame->linesize;
-    libyuv::ARGBToI420(pixels, stride, planes[0], lines[0], planes[1], lines[1], planes[2], lines[2], m_width,
-                       m_height);
-    // Odd sizes: the padding column or row repeats its neighbour.
-    if (m_video->width != m_width) {
-        for (int y = 0; y < m_height; ++y)
-            planes[0][y * lines[0] + m_width] = planes[0][y * lines[0] + m_width - 1];
-    }
-    if (m_video->height != m_height)
-        std::memcpy(planes[0] + m_height * lines[0], planes[0] + (m_height - 1) * lines[0], size_t(m_video->width));
+    // The picture of the source's previous frame is still in place when that frame was the last one
+    // converted: then only what changed since is converted again (nothing for a still screen).
+    const bool incremental =
+        !scaled && frame.changed && m_convertedSequence && frame.sequence == *m_convertedSequence + 1;
+    m_convertedSequence.reset();
+    if (!incremental)
+        convertArea(pixels, stride, QRect(0, 0, m_width, m_height));
+    else
+        for (const QRect &area : *frame.changed)
+            convertArea(pixels, stride, area);
+    if (!scaled)
+        m_convertedSequence = frame.sequence;
 
     m_videoFrame->pts = slot;
     m_videoFrame->pict_type = AV_PICTURE_TYPE_NONE;
@@ -283,6 +285,31 @@ void FfmpegMovieWriter::appendVideo(const VideoFrame &frame)
     m_lastSlot = slot;
     if (encodeVideo(m_videoFrame.get()))
         ++m_videoFramesWritten;
+}
+
+void FfmpegMovieWriter::convertArea(const uint8_t *pixels, int stride, const QRect &area)
+{
+    // Whole 2x2 blocks, as 4:2:0 keeps one chroma sample for each: the result is the same as a
+    // conversion of the whole picture.
+    const QRect clipped = area.intersected(QRect(0, 0, m_width, m_height));
+    if (clipped.isEmpty())
+        return;
+    const int left = clipped.left() & ~1;
+    const int top = clipped.top() & ~1;
+    const int right = std::min(m_width, (clipped.right() + 2) & ~1); // exclusive
+    const int bottom = std::min(m_height, (clipped.bottom() + 2) & ~1);
+    uint8_t **planes = m_videoFrame->data;
+    const int *lines = m_videoFrame->linesize;
+    libyuv::ARGBToI420(pixels + size_t(top) * stride + size_t(left) * 4, stride, planes[0] + top * lines[0] + left,
+                       lines[0], planes[1] + top / 2 * lines[1] + left / 2, lines[1],
+                       planes[2] + top / 2 * lines[2] + left / 2, lines[2], right - left, bottom - top);
+    // Odd sizes: the padding column or row repeats its neighbour.
+    if (m_video->width != m_width && right == m_width) {
+        for (int y = top; y < bottom; ++y)
+            planes[0][y * lines[0] + m_width] = planes[0][y * lines[0] + m_width - 1];
+    }
+    if (m_video->height != m_height && bottom == m_height)
+        std::memcpy(planes[0] + m_height * lines[0], planes[0] + (m_height - 1) * lines[0], size_t(m_video->width));
 }
 
 void FfmpegMovieWriter::appendAudio(const AudioBuffer &buffer)

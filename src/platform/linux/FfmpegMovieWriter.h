@@ -49,6 +49,8 @@ private:
         void operator()(AVFormatContext *c) const;
     };
 
+    // BGRA pixels of the asked-for size, that area of them into the video frame.
+    void convertArea(const uint8_t *pixels, int stride, const QRect &area);
     bool fail(int averror, const char *what);
     bool fail(const Error &error);
     bool encodeVideo(AVFrame *frame);
@@ -73,6 +75,7 @@ private:
 
     std::optional<int64_t> m_startNs;
     int64_t m_lastSlot = -1;
+    std::optional<uint64_t> m_convertedSequence; // the source frame whose picture m_videoFrame holds
     int64_t m_nextKeySlot = 0;
     int64_t m_videoFramesWritten = 0;
     std::optional<int64_t> m_nextAudioPts; // in samples; set once the track is placed

@@ -43,6 +43,9 @@ struct X11ScreenStream::Buffer
     uint32_t segment = 0;
     int width = 0;
     int height = 0;
+    // Damage: where the pixels differ from the area's copy (frame coordinates), the cursor drawn
+    // into them included.
+    std::vector<QRect> stale;
 
     ~Buffer()
     {
@@ -116,6 +119,21 @@ std::optional<Error> X11ScreenStream::startCapture()
     if (!readable)
         return captureError(8, QStringLiteral("cannot read the screen"));
 
+    // A window moves and is read whole; a display or an area is read where it changed, when the
+    // server can tell.
+    m_copy.clear();
+    m_copyCurrent = false;
+    m_lastCursor = {};
+    if (!m_target.window) {
+        if (auto tracker = X11DamageTracker::create(m_connection->connection, m_connection->root))
+            m_damage.emplace(std::move(*tracker));
+        if (m_damage) {
+            m_dropBox = makeBuffer();
+            if (!m_dropBox)
+                m_damage.reset();
+        }
+    }
+
     m_stopping = false;
     m_thread = std::thread([this] { run(); });
     return std::nullopt;
@@ -131,6 +149,9 @@ void X11ScreenStream::stopCapture()
     if (m_thread.joinable())
         m_thread.join();
     if (m_connection) {
+        m_damage.reset();
+        if (m_dropBox)
+            m_buffers.push_back(std::move(m_dropBox));
         for (const auto &buffer : m_buffers)
             xcb_shm_detach(m_connection->connection, buffer->segment);
         xcb_flush(m_connection->connection);
@@ -147,10 +168,18 @@ std::shared_ptr<X11ScreenStream::Buffer> X11ScreenStream::freeBuffer()
     }
     if (int(m_buffers.size()) >= m_target.queueDepth)
         return nullptr;
+    auto buffer = makeBuffer();
+    if (buffer)
+        m_buffers.push_back(buffer);
+    return buffer;
+}
 
+std::shared_ptr<X11ScreenStream::Buffer> X11ScreenStream::makeBuffer()
+{
     auto buffer = std::make_shared<Buffer>();
     buffer->width = m_target.pixelRect.width();
     buffer->height = m_target.pixelRect.height();
+    buffer->stale = {QRect(0, 0, buffer->width, buffer->height)};
     const size_t size = size_t(buffer->width) * buffer->height * 4;
     buffer->shmId = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
     if (buffer->shmId < 0)
@@ -170,11 +199,10 @@ std::shared_ptr<X11ScreenStream::Buffer> X11ScreenStream::freeBuffer()
         std::free(error);
         return nullptr;
     }
-    m_buffers.push_back(buffer);
     return buffer;
 }
 
-bool X11ScreenStream::grab(Buffer &buffer)
+bool X11ScreenStream::grab(Buffer &buffer, bool withCursor)
 {
     xcb_connection_t *c = m_connection->connection;
     QRect area(m_target.pixelRect.topLeft(), QSize(buffer.width, buffer.height));
@@ -218,21 +246,28 @@ bool X11ScreenStream::grab(Buffer &buffer)
         const int below = buffer.height - dy - visible.height();
         std::memset(buffer.pixels + size_t(dy + visible.height()) * rowBytes, 0, size_t(below) * rowBytes);
     }
-    if (m_connection->hasCursor)
+    if (withCursor && m_connection->hasCursor)
         compositeCursor(buffer, area);
     return true;
 }
 
-void X11ScreenStream::compositeCursor(Buffer &buffer, const QRect &grabbed)
+X11ScreenStream::CursorMark X11ScreenStream::compositeCursor(Buffer &buffer, const QRect &grabbed)
+{
+    return compositeCursor(buffer, grabbed, xcb_xfixes_get_cursor_image(m_connection->connection));
+}
+
+X11ScreenStream::CursorMark X11ScreenStream::compositeCursor(Buffer &buffer, const QRect &grabbed,
+                                                             xcb_xfixes_get_cursor_image_cookie_t asked)
 {
     xcb_connection_t *c = m_connection->connection;
-    Reply<xcb_xfixes_get_cursor_image_reply_t> cursor(
-        xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr));
+    Reply<xcb_xfixes_get_cursor_image_reply_t> cursor(xcb_xfixes_get_cursor_image_reply(c, asked, nullptr));
     if (!cursor)
-        return;
+        return {};
     const uint32_t *source = xcb_xfixes_get_cursor_image_cursor_image(cursor.get());
     const int left = cursor->x - cursor->xhot - grabbed.x();
     const int top = cursor->y - cursor->yhot - grabbed.y();
+    CursorMark mark{cursor->cursor_serial, QPoint(cursor->x, cursor->y),
+                    QRect(left, top, cursor->width, cursor->height).intersected(QRect(0, 0, buffer.width, buffer.height))};
     for (int j = 0; j < cursor->height; ++j) {
         const int y = top + j;
         if (y < 0 || y >= buffer.height)
@@ -250,6 +285,129 @@ void X11ScreenStream::compositeCursor(Buffer &buffer, const QRect &grabbed)
                 target[k] = uint8_t(((pixel >> (8 * k)) & 0xff) + target[k] * (255 - alpha) / 255);
         }
     }
+    return mark;
+}
+
+bool X11ScreenStream::readIntoCopy(const std::vector<QRect> &rects)
+{
+    xcb_connection_t *c = m_connection->connection;
+    const QPoint origin = m_target.pixelRect.topLeft();
+    // All requests at once, each into its own place in the drop box (the rectangles do not
+    // overlap, so together they fit), then every answer.
+    std::vector<xcb_shm_get_image_cookie_t> cookies;
+    std::vector<size_t> offsets;
+    size_t offset = 0;
+    for (const QRect &r : rects) {
+        cookies.push_back(xcb_shm_get_image(c, m_connection->root, int16_t(r.x() + origin.x()),
+                                            int16_t(r.y() + origin.y()), uint16_t(r.width()), uint16_t(r.height()),
+                                            ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, m_dropBox->segment, uint32_t(offset)));
+        offsets.push_back(offset);
+        offset += size_t(r.width()) * r.height() * 4;
+    }
+    bool read = true;
+    for (size_t i = 0; i < rects.size(); ++i) {
+        xcb_generic_error_t *error = nullptr;
+        const auto image = Xcb::owned(xcb_shm_get_image_reply(c, cookies[i], &error));
+        std::free(error);
+        if (!image) {
+            read = false;
+            continue;
+        }
+        const QRect &r = rects[i];
+        const size_t rowBytes = size_t(r.width()) * 4;
+        const size_t copyStride = size_t(m_target.pixelRect.width()) * 4;
+        for (int row = 0; row < r.height(); ++row)
+            std::memcpy(m_copy.data() + size_t(r.y() + row) * copyStride + size_t(r.x()) * 4,
+                        m_dropBox->pixels + offsets[i] + size_t(row) * rowBytes, rowBytes);
+    }
+    return read;
+}
+
+bool X11ScreenStream::refresh(Buffer &buffer, std::optional<std::vector<QRect>> &changed)
+{
+    // More rectangles than this are read as their bounding box: fewer round trips.
+    constexpr size_t maxRects = 32;
+    // The cursor is asked for first, so that its answer travels with the damage's.
+    std::optional<xcb_xfixes_get_cursor_image_cookie_t> cursorAsked;
+    if (m_connection->hasCursor)
+        cursorAsked = xcb_xfixes_get_cursor_image(m_connection->connection);
+    const auto damaged = m_damage->take();
+    if (!damaged)
+        return false;
+    const QRect area = m_target.pixelRect;
+    const QRect visible = area.intersected(QRect(0, 0, m_connection->rootWidth, m_connection->rootHeight));
+    const bool first = m_copy.empty();
+    if (first)
+        m_copy.assign(size_t(area.width()) * area.height() * 4, 0);
+    std::vector<QRect> rects;
+    for (const QRect &r : *damaged) {
+        const QRect inside = r.intersected(visible);
+        if (!inside.isEmpty())
+            rects.push_back(inside.translated(-area.topLeft()));
+    }
+    if (rects.size() > maxRects) {
+        QRect box;
+        for (const QRect &r : rects)
+            box |= r;
+        rects = {box};
+    }
+    const auto pixelsOf = [](const std::vector<QRect> &list) {
+        qint64 sum = 0;
+        for (const QRect &r : list)
+            sum += qint64(r.width()) * r.height();
+        return sum;
+    };
+    const qint64 half = qint64(area.width()) * area.height() / 2;
+    const bool mostlyChanged = pixelsOf(rects) >= half;
+
+    if (first || !m_copyCurrent || mostlyChanged || pixelsOf(rects) + pixelsOf(buffer.stale) >= half) {
+        // Much to bring up to date: the server writes the whole area straight into the buffer, and
+        // the copy is taken from it only once changes are small again.
+        if (!grab(buffer, false))
+            return false;
+        for (const auto &held : m_buffers)
+            held->stale = {QRect(0, 0, area.width(), area.height())};
+        buffer.stale.clear();
+        m_copyCurrent = !mostlyChanged;
+        if (m_copyCurrent)
+            std::memcpy(m_copy.data(), buffer.pixels, m_copy.size());
+    } else {
+        if (!rects.empty() && !readIntoCopy(rects))
+            return false;
+        const auto addStale = [](std::vector<QRect> &stale, const std::vector<QRect> &more) {
+            stale.insert(stale.end(), more.begin(), more.end());
+            if (stale.size() > maxRects) {
+                QRect box;
+                for (const QRect &r : stale)
+                    box |= r;
+                stale = {box};
+            }
+        };
+        for (const auto &held : m_buffers)
+            addStale(held->stale, rects);
+        const size_t stride = size_t(buffer.width) * 4;
+        for (const QRect &r : buffer.stale) {
+            for (int row = r.top(); row <= r.bottom(); ++row)
+                std::memcpy(buffer.pixels + size_t(row) * stride + size_t(r.x()) * 4,
+                            m_copy.data() + size_t(row) * stride + size_t(r.x()) * 4, size_t(r.width()) * 4);
+        }
+        buffer.stale.clear();
+    }
+
+    const CursorMark cursor = cursorAsked ? compositeCursor(buffer, area, *cursorAsked) : CursorMark{};
+    if (!cursor.drawn.isEmpty())
+        buffer.stale.push_back(cursor.drawn); // the copy has no cursor there
+    if (first) {
+        changed.reset();
+    } else {
+        changed = std::move(rects);
+        if (!(cursor == m_lastCursor)) {
+            changed->push_back(m_lastCursor.drawn);
+            changed->push_back(cursor.drawn);
+        }
+    }
+    m_lastCursor = cursor;
+    return true;
 }
 
 void X11ScreenStream::run()
@@ -282,7 +440,8 @@ void X11ScreenStream::run()
         if (!buffer)
             continue; // every buffer still waits for the writer: skip this frame
         const int64_t pts = scheduled + std::clamp<int64_t>(MediaClock::nowNs() - scheduled, 0, interval.count() * 45 / 100);
-        if (!grab(*buffer)) {
+        std::optional<std::vector<QRect>> changed;
+        if (!(m_damage ? refresh(*buffer, changed) : grab(*buffer))) {
             const bool broken = xcb_connection_has_error(m_connection->connection) != 0;
             if (m_onStoppedWithError)
                 m_onStoppedWithError(broken ? captureError(9, QStringLiteral("the X display connection broke"))
@@ -297,6 +456,8 @@ void X11ScreenStream::run()
         frame.storage = buffer;
         frame.ptsNs = pts;
         frame.status = VideoFrame::complete;
+        frame.sequence = ++m_sequence;
+        frame.changed = std::move(changed);
         buffer.reset();
         m_handler(frame);
     }

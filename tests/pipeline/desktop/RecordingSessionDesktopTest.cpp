@@ -8,6 +8,7 @@
 #include "support/MovieProbe.h"
 #include "support/SyncStimulus.h"
 
+#include <QCursor>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
@@ -150,6 +151,57 @@ TEST_F(RecordingSessionDesktopTest, RecordsAnAreaWithItsPixelsAndTheNarration)
     EXPECT_GT(MovieProbe::rms(samples), 0.02);
     ASSERT_FALSE(levels.empty());
     EXPECT_GT(*std::max_element(levels.begin(), levels.end()), 0.1f);
+}
+
+TEST_F(RecordingSessionDesktopTest, AStillScreenIsRecordedFrameForFrameWithWhatChangesOnIt)
+{
+    // A still window with one small part that changes colour while the pointer moves over it: the
+    // server tells only the changed parts, and the movie still has every frame and every change.
+    const QColor background(40, 160, 220);
+    auto window = colourWindow(QRect(100, 100, 600, 420), background, false);
+    auto field = std::make_unique<QWidget>(window.get());
+    field->setAutoFillBackground(true);
+    field->setGeometry(200, 150, 60, 40); // (150, 100) in the recorded area
+    const auto paintField = [&](const QColor &colour) {
+        QPalette palette = field->palette();
+        palette.setColor(QPalette::Window, colour);
+        field->setPalette(palette);
+        field->show();
+        field->update();
+    };
+    paintField(QColor(230, 40, 40));
+    QTest::qWait(200);
+
+    auto session = make(area(QRectF(150, 150, 400, 300)));
+    ASSERT_TRUE(start(session).ok());
+    for (int step = 0; step < 45; ++step) { // 1.5 s, the field turns green half-way
+        if (step == 22)
+            paintField(QColor(40, 200, 60));
+        QCursor::setPos(200 + step * 6, 300);
+        QTest::qWait(33);
+    }
+    QTest::qWait(500);
+    session->stop();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !outcomes.empty(); }, 10000));
+    ASSERT_EQ(outcomes[0].kind, Outcome::Kind::finished);
+    const QString movie = outcomes[0].movieFile;
+
+    const MovieProbe::Info info = MovieProbe::info(movie);
+    ASSERT_TRUE(info.opened);
+    EXPECT_GE(double(info.videoFrames), 0.9 * 30 * info.videoDuration);
+    const auto fieldFrames = MovieProbe::frameMeans(movie, QRect(155, 105, 50, 30));
+    const auto stillFrames = MovieProbe::frameMeans(movie, QRect(300, 20, 80, 60));
+    ASSERT_GE(fieldFrames.size(), 30u);
+    ASSERT_EQ(stillFrames.size(), fieldFrames.size());
+    const auto near = [](const QColor &seen, const QColor &expected) {
+        return std::abs(seen.red() - expected.red()) + std::abs(seen.green() - expected.green())
+                   + std::abs(seen.blue() - expected.blue())
+               < 40;
+    };
+    EXPECT_TRUE(near(fieldFrames.front().mean, QColor(230, 40, 40))) << fieldFrames.front().mean.name().toStdString();
+    EXPECT_TRUE(near(fieldFrames.back().mean, QColor(40, 200, 60))) << fieldFrames.back().mean.name().toStdString();
+    for (const auto &frame : stillFrames)
+        EXPECT_TRUE(near(frame.mean, background)) << frame.time << " " << frame.mean.name().toStdString();
 }
 
 TEST_F(RecordingSessionDesktopTest, AudioAndVideoStayInSync)
