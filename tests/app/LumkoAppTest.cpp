@@ -20,6 +20,7 @@
 #include "support/FakeRecordingSession.h"
 #include "support/FakeRunServices.h"
 #include "support/FakeCapturePlatform.h"
+#include "support/FakeAppServices.h"
 #include "support/FakeSecretStore.h"
 #include "settings/SettingsView.h"
 
@@ -49,20 +50,10 @@ protected:
 
     std::unique_ptr<LumkoApp> build(bool loginItemEnabled = false, bool tray = true)
     {
-        LumkoApp::Services services;
-        services.makeSession = sessions.factory();
-        services.run = run.services();
-        services.defaults = &defaults;
-        services.timers = &timers;
-        auto backend = std::make_unique<FakePermissionBackend>();
-        backend->preflight = true;
-        backend->microphone = PermissionBackend::MicrophoneAuthorization::authorized;
-        services.platform.permissions = std::move(backend);
-        services.platform.windows = std::make_unique<FakeAppWindows>();
+        LumkoApp::Services services = fakeAppServices(defaults, timers, sessions, run, dir.path());
         auto loginItems = std::make_unique<FakeLoginItemService>();
         loginItems->enabled = loginItemEnabled;
         services.platform.loginItems = std::move(loginItems);
-        services.recentPromptsFile = dir.filePath(QStringLiteral("recent_prompts.json"));
         services.launchTasks = LaunchTasks{[this] { launched << QStringLiteral("crash reporting"); },
                                            [this] { launched << QStringLiteral("breadcrumb"); },
                                            [this] { launched << QStringLiteral("hot key"); },
@@ -70,9 +61,6 @@ protected:
         services.showTrayIcon = tray;
         services.platform.capture.microphones = std::make_shared<FakeMicrophoneService>();
         services.platform.secrets = secrets;
-        services.checkKey = [](QString, CancellationToken) -> QCoro::Task<KeyValidationResult> {
-            co_return KeyValidationResult::valid;
-        };
         services.platform.makeGlobalShortcut = [this] {
             auto made = std::make_unique<FakeGlobalShortcut>();
             made->answer = grabAnswer;

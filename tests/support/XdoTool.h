@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QProcess>
+#include "support/DesktopApplication.h"
+
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -8,8 +9,5 @@
 // Input on the test display through xdotool (the X test extension): the command runs to its end.
 inline void xdotool(const QStringList &arguments)
 {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    ASSERT_TRUE(process.waitForFinished(10000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    ASSERT_TRUE(DesktopApplication::run(QStringLiteral("xdotool"), arguments).has_value()) << arguments.join(u' ').toStdString();
 }

@@ -2,7 +2,7 @@
 // with xdotool it reaches the application; held by another X client first, it is refused, logged
 // with the chord, and the application runs on.
 #include "support/OtherClientKeyGrab.h"
-#include "support/TypedKeys.h"
+#include "support/DesktopApplication.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -74,7 +74,7 @@ TEST_F(HotKeyDesktopTest, TypedChordReachesTheApplication)
 {
     start();
     ASSERT_TRUE(waitForOutput(QStringLiteral("toggleRecording grabbed as Super+Shift+R")));
-    ASSERT_TRUE(typeKeys(QStringLiteral("super+shift+r")));
+    ASSERT_TRUE(DesktopApplication::key(QStringLiteral("super+shift+r")));
     EXPECT_TRUE(waitForOutput(QStringLiteral("[hotkey] default: fired")));
 }
 
@@ -85,7 +85,7 @@ TEST_F(HotKeyDesktopTest, ChordHeldByAnotherProgramIsLoggedAndTheApplicationRuns
     start();
     ASSERT_TRUE(waitForOutput(QStringLiteral("toggleRecording not grabbed — Super+Shift+R is held by another program")));
     // The press goes to the program that holds the chord; Lumko keeps running.
-    ASSERT_TRUE(typeKeys(QStringLiteral("super+shift+r")));
+    ASSERT_TRUE(DesktopApplication::key(QStringLiteral("super+shift+r")));
     QTest::qWait(1000);
     output += app.readAll();
     EXPECT_EQ(app.state(), QProcess::Running);

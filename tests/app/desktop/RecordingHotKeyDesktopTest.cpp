@@ -4,7 +4,7 @@
 #include "platform/linux/PulseMicrophoneService.h"
 #include "platform/linux/gui/X11GlobalShortcut.h"
 #include "platform/linux/gui/X11WindowList.h"
-#include "support/FakeSecretStore.h"
+#include "support/FakeAppServices.h"
 #include "app/AppState.h"
 #include "app/LaunchTasks.h"
 #include "app/LumkoApp.h"
@@ -52,26 +52,11 @@ protected:
 
     std::unique_ptr<LumkoApp> build()
     {
-        LumkoApp::Services services;
-        services.makeSession = sessions.factory();
-        services.run = run.services();
-        services.defaults = &defaults;
-        services.timers = &timers;
-        auto backend = std::make_unique<FakePermissionBackend>();
-        backend->preflight = true;
-        backend->microphone = PermissionBackend::MicrophoneAuthorization::authorized;
-        services.platform.permissions = std::move(backend);
-        services.platform.windows = std::make_unique<FakeAppWindows>();
-        services.platform.loginItems = std::make_unique<FakeLoginItemService>();
-        services.platform.secrets = std::make_shared<FakeSecretStore>();
+        LumkoApp::Services services = fakeAppServices(defaults, timers, sessions, run, dir.path());
         // The desktop's own key grab, window list and microphones: the road from the real key press.
         services.platform.makeGlobalShortcut = &X11GlobalShortcut::create;
         services.platform.windowList = std::make_shared<X11WindowList>();
         services.platform.capture.microphones = std::make_shared<PulseMicrophoneService>();
-        services.checkKey = [](QString, CancellationToken) -> QCoro::Task<KeyValidationResult> {
-            co_return KeyValidationResult::unknown;
-        };
-        services.recentPromptsFile = dir.filePath(QStringLiteral("recent_prompts.json"));
         services.launchTasks = LaunchTasks{};
         services.showTrayIcon = false;
         return std::make_unique<LumkoApp>(std::move(services));

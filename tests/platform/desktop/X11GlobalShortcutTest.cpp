@@ -1,6 +1,6 @@
 #include "platform/linux/gui/X11GlobalShortcut.h"
 #include "support/OtherClientKeyGrab.h"
-#include "support/TypedKeys.h"
+#include "support/DesktopApplication.h"
 
 #include "platform/linux/XcbSupport.h"
 #include "support/QtPrinters.h"
@@ -21,7 +21,7 @@ const KeyChord kCtrlAltK{Qt::ControlModifier | Qt::AltModifier, Qt::Key_K};
 
 void type(const QString &keys)
 {
-    ASSERT_TRUE(typeKeys(keys)) << keys.toStdString();
+    ASSERT_TRUE(DesktopApplication::key(keys)) << keys.toStdString();
 }
 
 // Moves Num Lock to another modifier bit for as long as it lives, as a keymap tool would.
@@ -123,7 +123,7 @@ TEST_F(X11GlobalShortcutTest, NewKeymapIsGrabbedAfresh)
     ASSERT_EQ(shortcut->grab(kSuperShiftR), Outcome::grabbed);
     // The new mapping reaches the shortcut through the event loop: press until it has.
     const auto firesSoon = [this] {
-        return QTest::qWaitFor([this] { return typeKeys(QStringLiteral("super+shift+r")) && spy->wait(300); }, 10000);
+        return QTest::qWaitFor([this] { return DesktopApplication::key(QStringLiteral("super+shift+r")) && spy->wait(300); }, 10000);
     };
     {
         NumLockOnMod3 remap;

@@ -7,7 +7,7 @@
 #include "settings/HotkeyDisplay.h"
 #include "settings/IdleKeycapDisplay.h"
 #include "settings/ShortcutRecorder.h"
-#include "support/TypedKeys.h"
+#include "support/DesktopApplication.h"
 #include "support/QtPrinters.h"
 
 #include <QHBoxLayout>
@@ -21,7 +21,7 @@ const ShortcutName &kName = ShortcutName::toggleRecording();
 
 void type(const QString &keys)
 {
-    ASSERT_TRUE(typeKeys(keys)) << keys.toStdString();
+    ASSERT_TRUE(DesktopApplication::key(keys)) << keys.toStdString();
 }
 
 class HotkeyRecorderDesktopTest : public ::testing::Test
