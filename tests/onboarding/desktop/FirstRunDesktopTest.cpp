@@ -212,23 +212,12 @@ TEST_F(FirstRunDesktopTest, NewUserWalksFromWelcomeToAllSet)
     EXPECT_EQ(storedStep(), 0);
     EXPECT_EQ(app.state(), QProcess::Running) << "Done ends the setup, not the application";
 
-    // With the setup complete the hot key opens the area selector over the screen (a build without
-    // the selector only says so); Escape puts it away.
+    // With the setup complete the hot key opens the area selector over the screen; Escape puts it away.
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-    QByteArray output;
     ASSERT_TRUE(run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("super+shift+r")}));
-    bool selectorShown = false;
-    bool selectorAbsent = false;
-    (void)QTest::qWaitFor([&] {
-        output += app.readAllStandardOutput() + app.readAllStandardError();
-        selectorAbsent = output.contains("the area selector is not part of this build");
-        const QList<QRect> windows = visibleWindows(app.processId());
-        selectorShown = std::any_of(windows.begin(), windows.end(), [&](const QRect &r) { return r.size() == screen; });
-        return selectorShown || selectorAbsent;
-    }, 10000);
-    EXPECT_TRUE(selectorShown || selectorAbsent) << "the hot key did not reach the application";
-    if (selectorShown)
-        run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+    const auto selector = waitForWindow([&](const QRect &r) { return r.size() == screen; }, "area selector");
+    ASSERT_TRUE(selector) << "the hot key did not open the area selector";
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
 
     // Nothing but the keyring holds the key: not the settings, not any file of the application.
     for (const QString &folder : {QStringLiteral("config"), QStringLiteral("data"), QStringLiteral("cache")}) {
@@ -239,7 +228,7 @@ TEST_F(FirstRunDesktopTest, NewUserWalksFromWelcomeToAllSet)
             EXPECT_FALSE(file.readAll().contains(kTypedKey.toUtf8())) << file.fileName().toStdString();
         }
     }
-    output += app.readAllStandardOutput() + app.readAllStandardError();
+    const QByteArray output = app.readAllStandardOutput() + app.readAllStandardError();
     EXPECT_FALSE(output.contains(kTypedKey.toUtf8())) << "the key reached the log";
 }
 
