@@ -68,9 +68,9 @@ LumkoApp::LumkoApp(Services services, QObject *parent)
     // The order is fixed: later objects use earlier ones.
     m_appState = std::make_unique<AppState>(std::move(services.makeSession), std::move(services.run));
     m_preferences = std::make_unique<PreferencesStore>(m_defaults);
+    TimerSource &timers = services.timers ? *services.timers : TimerSource::system();
     m_permissions = std::make_unique<PermissionsManager>(m_defaults, std::move(services.platform.permissions),
-                                                         std::move(services.platform.windows),
-                                                         services.timers ? *services.timers : TimerSource::system());
+                                                         std::move(services.platform.windows), timers);
     m_onboarding = std::make_unique<OnboardingState>(m_defaults);
     m_recentPrompts = std::make_unique<RecentPromptStore>(services.recentPromptsFile);
     // The flag starts from the system's record of the login item.
@@ -96,7 +96,7 @@ LumkoApp::LumkoApp(Services services, QObject *parent)
     OnboardingServices onboardingServices{
         m_onboarding.get(),
         m_permissions.get(),
-        &TimerSource::system(),
+        &timers,
         KeychainStore::forApiKey(*m_secrets),
         std::move(services.checkKey),
         QUrl(QString::fromUtf8(BuildInfo::apiKeyPageUrl)),

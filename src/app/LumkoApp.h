@@ -41,8 +41,8 @@ class LumkoApp : public QObject
 {
     Q_OBJECT
 public:
-    // What the application is built over. The platform's permission backend, windows and login
-    // items are required; the other optional members take the application's own.
+    // What the application is built over. The platform's keyring, permission backend, windows and
+    // login items are required; the other optional members take the application's own.
     struct Services
     {
         PlatformServices platform;           // the system, assembled by main (tests: fakes)
