@@ -105,50 +105,51 @@ void runLane(MovieMedia &media, const QString &moviePath, const std::vector<Medi
     }
 }
 
-// The last time on its own, ahead of its turn: a recording rarely ends on a keyframe, so its last
-// picture is often the one that needs decoding from the keyframe before it, and started last it
-// would keep everything waiting at the end. Its result is the only one held out of turn, and its
-// decoder has threads of its own for that run of frames.
-void runLastTimeFirst(MovieMedia &media, const QString &moviePath, const std::vector<MediaTime> &times,
-                      InOrderHandOff<SampledFrame> &handOff, const CancellationToken &token)
+// The last time on a thread of its own, ahead of its turn: a recording rarely ends on a keyframe,
+// so its last picture is often the one that needs decoding from the keyframe before it, the
+// longest piece of work by far; left to a lane, it would keep everything waiting at the end. Its
+// result is the only one held out of turn.
+void runLastTime(MovieMedia &media, const QString &moviePath, const std::vector<MediaTime> &times,
+                 InOrderHandOff<SampledFrame> &handOff, const CancellationToken &token)
 {
-    constexpr int decoderThreads = 4;
     if (token.isCancelled())
         return;
     const size_t last = times.size() - 1;
-    auto generator =
-        media.makeFrameGenerator(moviePath, {times[last]}, RecordingProcessor::frameTolerance(), decoderThreads);
+    auto generator = media.makeFrameGenerator(moviePath, {times[last]}, RecordingProcessor::frameTolerance(),
+                                              RecordingProcessor::lastTimeDecoderThreads);
     handOff.deliver(last, sampleNext(media, *generator, times, last));
 }
 
-// Decodes, scales and encodes the frames of all times in lanes side by side, each taking every
-// lane-count-th time; `write` receives the results one at a time in time order. At most eight
-// results per lane (small JPEGs) are under way or waiting at once, whatever the recording's
-// length: room for the other lanes to go on while the first one decodes the last picture.
+// Decodes, scales and encodes the frames of all times: the last one on a thread of its own, the
+// others in lanes side by side, each lane taking every lane-count-th time; `write` receives the
+// results one at a time in time order. At most eight results per lane (small JPEGs) are under way
+// or waiting at once, whatever the recording's length.
 void sampleAll(MovieMedia &media, const QString &moviePath, const std::vector<MediaTime> &times, int maxLanes,
                const std::function<void(SampledFrame &&)> &write, const CancellationToken &token)
 {
-    const size_t wanted = std::min(size_t(std::max(1, maxLanes)), times.size());
+    const size_t shared = times.size() - 1; // the times the lanes share: all but the last
+    const size_t wanted = std::max<size_t>(1, std::min(size_t(std::max(1, maxLanes)), shared));
     InOrderHandOff<SampledFrame> handOff(8 * wanted, write);
-    const size_t shared = times.size() - 1; // the times the lanes share; the first lane also takes the last
     // The lanes' stride is the number of threads that could be started, so the threads wait for it.
     std::promise<size_t> laneCount;
     const std::shared_future<size_t> lanes = laneCount.get_future().share();
     const auto lane = [&, lanes](size_t index) {
-        if (index == 0)
-            runLastTimeFirst(media, moviePath, times, handOff, token);
         runLane(media, moviePath, times, index, lanes.get(), shared, handOff, token);
     };
     std::vector<std::thread> threads;
-    for (size_t index = 0; index + 1 < wanted; ++index) {
-        try {
+    bool lastStarted = false;
+    try {
+        threads.emplace_back([&] { runLastTime(media, moviePath, times, handOff, token); });
+        lastStarted = true;
+        for (size_t index = 0; index + 1 < wanted; ++index)
             threads.emplace_back(lane, index);
-        } catch (const std::system_error &) {
-            break; // no more threads to be had: fewer lanes
-        }
+    } catch (const std::system_error &) {
+        // no more threads to be had: fewer lanes
     }
-    const size_t count = threads.size() + 1; // the last lane runs here
+    const size_t count = threads.size() + (lastStarted ? 0 : 1); // the last lane runs here
     laneCount.set_value(count);
+    if (!lastStarted)
+        runLastTime(media, moviePath, times, handOff, token);
     lane(count - 1);
     for (std::thread &thread : threads)
         thread.join();

@@ -31,6 +31,9 @@ public:
     // One lane per core the process may use, at most maxDefaultFrameLanes.
     static int defaultFrameLanes();
     static constexpr int maxDefaultFrameLanes = 4;
+    // The last picture usually needs a run of frames decoded (a recording rarely ends on a
+    // keyframe): its decoder takes this many threads, beside the lanes.
+    static constexpr int lastTimeDecoderThreads = 2;
 
     // A main-thread coroutine; the heavy work runs on worker threads. On failure the working
     // directory has been removed before the error is returned. The errors: ProcessingError,

@@ -248,27 +248,45 @@ TEST_F(MovieMediaTest, UnreadableMoviesGiveErrorsNotPictures)
     EXPECT_FALSE(media->loadHasVideoTrack(garbage).ok());
 }
 
-// Colours come out right whichever matrix the movie was made with (BT.709 marked, or unmarked
-// and taken as BT.601, as screen recorders write).
-TEST_F(MovieMediaTest, ColoursFollowTheMovieColourMatrix)
+// Colours come out right whichever matrix and range the movie was made with (BT.709 marked, or
+// unmarked and taken as BT.601, as screen recorders write; limited or full range; 4:2:0 or 4:4:4),
+// scaled or at their own size.
+TEST_F(MovieMediaTest, ColoursFollowTheMovieColourMatrixAndRange)
 {
+    struct Case
+    {
+        const char *name;
+        bool bt709, fullRange, yuv444;
+        int width;
+    };
+    const Case cases[] = {
+        {"BT.601 limited, scaled", false, false, false, 1280},
+        {"BT.709 limited, scaled", true, false, false, 1280},
+        {"BT.601 full, scaled", false, true, false, 1280},
+        {"BT.601 limited, own size", false, false, false, 640},
+        {"BT.601 full, own size", false, true, false, 640},
+        {"BT.709 limited, own size", true, false, false, 640},
+        {"BT.601 limited 4:4:4, scaled", false, false, true, 1280},
+    };
     const std::array<int, 3> orange{220, 120, 40};
-    for (const bool bt709 : {false, true}) {
-        SCOPED_TRACE(bt709 ? "BT.709" : "BT.601");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         TestMovieSpec spec;
         spec.seconds = 2.5;
-        spec.width = 1280;
+        spec.width = c.width;
         spec.height = 720;
         spec.solidRgb = orange;
-        spec.bt709 = bt709;
-        const QString source = movie(bt709 ? QStringLiteral("709.mov") : QStringLiteral("601.mov"), spec);
+        spec.bt709 = c.bt709;
+        spec.fullRange = c.fullRange;
+        spec.yuv444 = c.yuv444;
+        const QString source = movie(QString::fromLatin1(c.name).replace(' ', '_') + QStringLiteral(".mov"), spec);
         auto frame = media->makeFrameGenerator(source, {MediaTime{1200, 600}}, MediaTime{300, 600})->next();
         ASSERT_TRUE(frame && frame->picture.ok());
         const MovieImagePtr small = media->downsample(frame->picture->image, 1024);
         ASSERT_NE(small, nullptr);
         const std::array<int, 3> colour = TestMovieWriter::centreColourOfJpeg(media->encodeJpeg(*small, 0.6).value());
-        for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(colour[size_t(c)], orange[size_t(c)], 6) << "channel " << c;
+        for (int ch = 0; ch < 3; ++ch)
+            EXPECT_NEAR(colour[size_t(ch)], orange[size_t(ch)], 6) << "channel " << ch;
     }
 }
 

@@ -45,13 +45,15 @@ void paintFrameNumber(AVFrame *frame, int number, bool yuv444)
             std::fill_n(frame->data[plane] + y * frame->linesize[plane], cw, 128);
 }
 
-void paintSolid(AVFrame *frame, const std::array<int, 3> &rgb, bool bt709, bool yuv444)
+void paintSolid(AVFrame *frame, const std::array<int, 3> &rgb, bool bt709, bool fullRange, bool yuv444)
 {
     const double kr = bt709 ? 0.2126 : 0.299, kb = bt709 ? 0.0722 : 0.114;
     const double r = rgb[0], g = rgb[1], b = rgb[2];
     const double y = kr * r + (1 - kr - kb) * g + kb * b;
-    const int values[3] = {int(std::lround(16 + 219 * y / 255)), int(std::lround(128 + 224 * (b - y) / (2 * (1 - kb)) / 255)),
-                           int(std::lround(128 + 224 * (r - y) / (2 * (1 - kr)) / 255))};
+    const double luma = fullRange ? 255 : 219, chroma = fullRange ? 255 : 224, black = fullRange ? 0 : 16;
+    const int values[3] = {int(std::lround(black + luma * y / 255)),
+                           int(std::lround(128 + chroma * (b - y) / (2 * (1 - kb)) / 255)),
+                           int(std::lround(128 + chroma * (r - y) / (2 * (1 - kr)) / 255))};
     for (int plane = 0; plane < 3; ++plane) {
         const int w = plane == 0 || yuv444 ? frame->width : (frame->width + 1) / 2;
         const int h = plane == 0 || yuv444 ? frame->height : (frame->height + 1) / 2;
@@ -119,6 +121,8 @@ QString TestMovieWriter::write(const QString &path, const TestMovieSpec &spec)
             video.codec->color_trc = AVCOL_TRC_BT709;
             video.codec->color_range = AVCOL_RANGE_MPEG;
         }
+        if (spec.fullRange)
+            video.codec->color_range = AVCOL_RANGE_JPEG;
         if (output->oformat->flags & AVFMT_GLOBALHEADER)
             video.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         av_opt_set(video.codec->priv_data, "preset", spec.bFrames ? "veryfast" : "ultrafast", 0);
@@ -172,7 +176,7 @@ QString TestMovieWriter::write(const QString &path, const TestMovieSpec &spec)
             frame->height = spec.height;
             av_frame_get_buffer(frame, 0);
             if (spec.solidRgb)
-                paintSolid(frame, *spec.solidRgb, spec.bt709, spec.yuv444);
+                paintSolid(frame, *spec.solidRgb, spec.bt709, spec.fullRange, spec.yuv444);
             else
                 paintFrameNumber(frame, nextFrame, spec.yuv444);
             frame->pts = nextFrame++;

@@ -23,9 +23,11 @@ struct TestMovieSpec
     Audio audio = Audio::aac;
     bool audioFirst = false;   // "faststart": the index at the front of the file
     // Instead of frame numbers, every frame filled with this colour (0-255 RGB), stored as
-    // limited-range YUV with the BT.709 matrix (marked so) or else BT.601 (unmarked).
+    // limited-range YUV with the BT.709 matrix (marked so) or else BT.601 (unmarked); full range
+    // (marked so) when asked.
     std::optional<std::array<int, 3>> solidRgb;
     bool bt709 = false;
+    bool fullRange = false;
 };
 
 namespace TestMovieWriter {

@@ -41,7 +41,7 @@ std::optional<GeneratedFrame> FfmpegFrameGenerator::next()
 
 Result<void, Error> FfmpegFrameGenerator::open()
 {
-    auto input = Ffmpeg::openInput(m_path);
+    auto input = Ffmpeg::openInput(m_path, Ffmpeg::Probe::headerOnly);
     if (!input)
         return fail(input.error());
     m_input = std::move(input).value();

@@ -7,12 +7,14 @@
 #include "common/Log.h"
 
 extern "C" {
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -73,6 +75,80 @@ Ffmpeg::Frame toRgb(const AVFrame *source, int width, int height)
         return nullptr;
     return target;
 }
+// Whether the frame's YCbCr is what JPEG holds once its range is made full: 8-bit 4:2:0 with
+// BT.601 coefficients (also the unmarked case). Such frames are scaled and encoded as YCbCr,
+// without the round trip through RGB, which costs most of the time otherwise.
+bool isJpegMatrix420(const AVFrame *frame)
+{
+    bool fullRange = frame->color_range == AVCOL_RANGE_JPEG;
+    return plainFormat(AVPixelFormat(frame->format), fullRange) == AV_PIX_FMT_YUV420P
+           && swsColorspace(frame->colorspace) == SWS_CS_ITU601;
+}
+
+bool isFullRange420(const AVFrame *frame)
+{
+    return frame->format == AV_PIX_FMT_YUVJ420P
+           || (frame->format == AV_PIX_FMT_YUV420P && frame->color_range == AVCOL_RANGE_JPEG);
+}
+
+// A scaler from BT.601 4:2:0 of one size and range to full-range 4:2:0 of another. One per thread,
+// kept while the sizes stay: its Lanczos tables take as long to make as a picture takes to scale.
+// The ranges are set before it is made, or a conversion between equal sizes is a plain copy.
+SwsContext *jpegYuvScaler(int sourceWidth, int sourceHeight, bool sourceFullRange, int width, int height)
+{
+    struct Scaler
+    {
+        std::unique_ptr<SwsContext, SwsDeleter> context;
+        std::array<int, 5> key{};
+    };
+    thread_local Scaler scaler;
+    const std::array<int, 5> key{sourceWidth, sourceHeight, int(sourceFullRange), width, height};
+    if (scaler.context && scaler.key == key)
+        return scaler.context.get();
+    scaler.context.reset(sws_alloc_context());
+    SwsContext *sws = scaler.context.get();
+    if (!sws)
+        return nullptr;
+    av_opt_set_int(sws, "srcw", sourceWidth, 0);
+    av_opt_set_int(sws, "srch", sourceHeight, 0);
+    av_opt_set_int(sws, "src_format", AV_PIX_FMT_YUV420P, 0);
+    av_opt_set_int(sws, "src_range", sourceFullRange ? 1 : 0, 0);
+    av_opt_set_int(sws, "dstw", width, 0);
+    av_opt_set_int(sws, "dsth", height, 0);
+    av_opt_set_int(sws, "dst_format", AV_PIX_FMT_YUV420P, 0);
+    av_opt_set_int(sws, "dst_range", 1, 0);
+    av_opt_set_int(sws, "sws_flags", SWS_LANCZOS, 0);
+    if (sws_init_context(sws, nullptr, nullptr) < 0) {
+        scaler.context.reset();
+        return nullptr;
+    }
+    scaler.key = key;
+    return sws;
+}
+
+// A BT.601 4:2:0 frame as full-range 4:2:0 at width x height (Lanczos when the size changes).
+Ffmpeg::Frame toJpegYuv(const AVFrame *source, int width, int height)
+{
+    bool fullRange = source->color_range == AVCOL_RANGE_JPEG;
+    plainFormat(AVPixelFormat(source->format), fullRange);
+    SwsContext *sws = jpegYuvScaler(source->width, source->height, fullRange, width, height);
+    if (!sws)
+        return nullptr;
+    Ffmpeg::Frame target(av_frame_alloc());
+    if (!target)
+        return nullptr;
+    target->format = AV_PIX_FMT_YUV420P;
+    target->color_range = AVCOL_RANGE_JPEG;
+    target->colorspace = AVCOL_SPC_SMPTE170M;
+    target->width = width;
+    target->height = height;
+    if (av_frame_get_buffer(target.get(), 0) < 0)
+        return nullptr;
+    if (sws_scale(sws, source->data, source->linesize, 0, source->height, target->data, target->linesize) != height)
+        return nullptr;
+    return target;
+}
+
 // How far the header's duration may stray from the streams' extent before the extent wins.
 constexpr double kDurationTolerance = 1.0;
 
@@ -118,7 +194,7 @@ FfmpegMovieMedia::FfmpegMovieMedia()
 
 Result<MediaTime, Error> FfmpegMovieMedia::loadDuration(const QString &moviePath)
 {
-    auto input = Ffmpeg::openInput(moviePath);
+    auto input = Ffmpeg::openInput(moviePath, Ffmpeg::Probe::headerOnly);
     if (!input)
         return fail(input.error());
     const int64_t duration = input.value()->duration;
@@ -139,7 +215,7 @@ Result<MediaTime, Error> FfmpegMovieMedia::loadDuration(const QString &moviePath
 
 Result<bool, Error> FfmpegMovieMedia::loadHasVideoTrack(const QString &moviePath)
 {
-    auto input = Ffmpeg::openInput(moviePath);
+    auto input = Ffmpeg::openInput(moviePath, Ffmpeg::Probe::headerOnly);
     if (!input)
         return fail(input.error());
     return Ffmpeg::videoStream(input->get()) >= 0;
@@ -165,7 +241,9 @@ MovieImagePtr FfmpegMovieMedia::downsample(const MovieImagePtr &image, int limit
     const QSize size = fittedSize(image->width(), image->height(), limit);
     if (size == QSize(image->width(), image->height()))
         return image;
-    Ffmpeg::Frame scaled = toRgb(decoded->frame(), size.width(), size.height());
+    const AVFrame *source = decoded->frame();
+    Ffmpeg::Frame scaled = isJpegMatrix420(source) ? toJpegYuv(source, size.width(), size.height())
+                                                   : toRgb(source, size.width(), size.height());
     if (!scaled)
         return nullptr;
     return std::make_shared<FfmpegImage>(std::move(scaled));
@@ -178,7 +256,12 @@ Result<QByteArray, Error> FfmpegMovieMedia::encodeJpeg(const MovieImage &image, 
         return fail(Error(kJpegDomain, -1, QStringLiteral("not a decoded picture")));
     const AVFrame *frame = decoded->frame();
     Ffmpeg::Frame converted;
-    if (frame->format != AV_PIX_FMT_RGB24) {
+    if (isJpegMatrix420(frame) && !isFullRange420(frame)) {
+        converted = toJpegYuv(frame, frame->width, frame->height);
+        if (!converted)
+            return fail(Error(kJpegDomain, -1, QStringLiteral("colour conversion failed")));
+        frame = converted.get();
+    } else if (!isJpegMatrix420(frame) && frame->format != AV_PIX_FMT_RGB24) {
         converted = toRgb(frame, frame->width, frame->height);
         if (!converted)
             return fail(Error(kJpegDomain, -1, QStringLiteral("colour conversion failed")));
@@ -191,8 +274,16 @@ Result<QByteArray, Error> FfmpegMovieMedia::encodeJpeg(const MovieImage &image, 
     unsigned char *bytes = nullptr;
     unsigned long size = 0;
     const int jpegQuality = std::clamp(int(std::lround(quality * 100.0)), 1, 100);
-    const int r = tjCompress2(compressor, frame->data[0], frame->width, frame->linesize[0], frame->height, TJPF_RGB,
-                              &bytes, &size, TJSAMP_420, jpegQuality, 0);
+    int r = 0;
+    if (frame->format == AV_PIX_FMT_RGB24) {
+        r = tjCompress2(compressor, frame->data[0], frame->width, frame->linesize[0], frame->height, TJPF_RGB, &bytes,
+                        &size, TJSAMP_420, jpegQuality, 0);
+    } else {
+        const unsigned char *planes[3] = {frame->data[0], frame->data[1], frame->data[2]};
+        const int strides[3] = {frame->linesize[0], frame->linesize[1], frame->linesize[2]};
+        r = tjCompressFromYUVPlanes(compressor, planes, frame->width, strides, frame->height, TJSAMP_420, &bytes,
+                                    &size, jpegQuality, 0);
+    }
     Result<QByteArray, Error> result = QByteArray();
     if (r != 0)
         result = fail(Error(kJpegDomain, tjGetErrorCode(compressor), QString::fromUtf8(tjGetErrorStr2(compressor))));

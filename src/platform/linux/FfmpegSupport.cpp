@@ -45,7 +45,7 @@ Error movieError(int code, const char *context)
 }
 } // namespace
 
-Result<Ffmpeg::Input, Error> Ffmpeg::openInput(const QString &path)
+Result<Ffmpeg::Input, Error> Ffmpeg::openInput(const QString &path, Probe probe)
 {
     const QByteArray url = "file:" + QFile::encodeName(path);
     AVDictionary *options = nullptr;
@@ -58,6 +58,8 @@ Result<Ffmpeg::Input, Error> Ffmpeg::openInput(const QString &path)
     if (opened < 0)
         return fail(movieError(opened, "open movie"));
     Input input(raw);
+    if (probe == Probe::headerOnly)
+        return input;
     const int found = avformat_find_stream_info(input.get(), nullptr);
     if (found < 0)
         return fail(movieError(found, "read stream information"));

@@ -49,11 +49,16 @@ Error error(int code, const char *context);
 // A failure that FFmpeg reports without a code.
 Error error(const char *context);
 
-// Opens a local QuickTime/MP4 movie file for reading with its stream information. Only the file
-// protocol and that format are allowed and the path is never read as a URL, so neither a file
-// name nor a file's contents can make FFmpeg reach other files or hosts. A movie whose tables are
-// too large to be real fails as invalid data (the reader itself says "out of memory").
-Result<Input, Error> openInput(const QString &path);
+// What opening a movie reads: its header and sample tables only (enough to find and decode
+// pictures), or also the first packets of each stream, decoded, to learn what the header leaves
+// out (needed when the streams are copied).
+enum class Probe { headerOnly, streams };
+
+// Opens a local QuickTime/MP4 movie file for reading. Only the file protocol and that format are
+// allowed and the path is never read as a URL, so neither a file name nor a file's contents can
+// make FFmpeg reach other files or hosts. A movie whose tables are too large to be real fails as
+// invalid data (the reader itself says "out of memory").
+Result<Input, Error> openInput(const QString &path, Probe probe = Probe::streams);
 
 // Sends FFmpeg's own messages (warnings and errors) to the "processing" log at debug level with
 // their text private (they may name files), instead of FFmpeg's default output to stderr.
