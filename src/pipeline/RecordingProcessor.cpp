@@ -173,8 +173,8 @@ RecordingProcessor::RecordingProcessor(std::shared_ptr<MovieMedia> media, int fr
 
 int RecordingProcessor::defaultFrameLanes()
 {
-    // Each lane holds a decoder and a full-size picture (about 9 MB for 1080p, with the decoder's tables); past four lanes
-    // the time saved is small against the memory.
+    // Each lane holds a decoder and a full-size picture (about 9 MB for 1080p, with the decoder's
+    // tables); past four lanes the time saved is small against the memory.
     return std::clamp(QThread::idealThreadCount(), 1, maxDefaultFrameLanes);
 }
 
