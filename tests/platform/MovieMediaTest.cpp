@@ -257,16 +257,17 @@ TEST_F(MovieMediaTest, ColoursFollowTheMovieColourMatrixAndRange)
     {
         const char *name;
         bool bt709, fullRange, yuv444;
-        int width;
+        int width, height;
     };
     const Case cases[] = {
-        {"BT.601 limited, scaled", false, false, false, 1280},
-        {"BT.709 limited, scaled", true, false, false, 1280},
-        {"BT.601 full, scaled", false, true, false, 1280},
-        {"BT.601 limited, own size", false, false, false, 640},
-        {"BT.601 full, own size", false, true, false, 640},
-        {"BT.709 limited, own size", true, false, false, 640},
-        {"BT.601 limited 4:4:4, scaled", false, false, true, 1280},
+        {"BT.601 limited, scaled", false, false, false, 1280, 720},
+        {"BT.709 limited, scaled", true, false, false, 1280, 720},
+        {"BT.601 full, scaled", false, true, false, 1280, 720},
+        {"BT.601 limited, scaled to an odd height", false, false, false, 1920, 1090},
+        {"BT.601 limited, own size", false, false, false, 640, 720},
+        {"BT.601 full, own size", false, true, false, 640, 720},
+        {"BT.709 limited, own size", true, false, false, 640, 720},
+        {"BT.601 limited 4:4:4, scaled", false, false, true, 1280, 720},
     };
     const std::array<int, 3> orange{220, 120, 40};
     for (const Case &c : cases) {
@@ -274,7 +275,7 @@ TEST_F(MovieMediaTest, ColoursFollowTheMovieColourMatrixAndRange)
         TestMovieSpec spec;
         spec.seconds = 2.5;
         spec.width = c.width;
-        spec.height = 720;
+        spec.height = c.height;
         spec.solidRgb = orange;
         spec.bt709 = c.bt709;
         spec.fullRange = c.fullRange;
@@ -284,6 +285,7 @@ TEST_F(MovieMediaTest, ColoursFollowTheMovieColourMatrixAndRange)
         ASSERT_TRUE(frame && frame->picture.ok());
         const MovieImagePtr small = media->downsample(frame->picture->image, 1024);
         ASSERT_NE(small, nullptr);
+        EXPECT_EQ(QSize(small->width(), small->height()), MovieMedia::fittedSize(c.width, c.height, 1024));
         const std::array<int, 3> colour = TestMovieWriter::centreColourOfJpeg(media->encodeJpeg(*small, 0.6).value());
         for (int ch = 0; ch < 3; ++ch)
             EXPECT_NEAR(colour[size_t(ch)], orange[size_t(ch)], 6) << "channel " << ch;

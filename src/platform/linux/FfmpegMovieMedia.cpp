@@ -75,6 +75,7 @@ Ffmpeg::Frame toRgb(const AVFrame *source, int width, int height)
         return nullptr;
     return target;
 }
+
 // Whether the frame's YCbCr is what JPEG holds once its range is made full: 8-bit 4:2:0 with
 // BT.601 coefficients (also the unmarked case). Such frames are scaled and encoded as YCbCr,
 // without the round trip through RGB, which costs most of the time otherwise.
@@ -130,7 +131,7 @@ SwsContext *jpegYuvScaler(int sourceWidth, int sourceHeight, bool sourceFullRang
 Ffmpeg::Frame toJpegYuv(const AVFrame *source, int width, int height)
 {
     bool fullRange = source->color_range == AVCOL_RANGE_JPEG;
-    plainFormat(AVPixelFormat(source->format), fullRange);
+    plainFormat(AVPixelFormat(source->format), fullRange); // the deprecated full-range formats say so
     SwsContext *sws = jpegYuvScaler(source->width, source->height, fullRange, width, height);
     if (!sws)
         return nullptr;
