@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -43,7 +44,7 @@ struct Measure
 
 int g_cores = 0; // 0: every core
 
-Measure runChild(const std::vector<std::string> &argv)
+Measure runChild(const std::vector<std::string> &argv, bool quiet = false)
 {
     std::vector<char *> args;
     for (const std::string &a : argv)
@@ -58,6 +59,10 @@ Measure runChild(const std::vector<std::string> &argv)
             for (int cpu = 0; cpu < g_cores; ++cpu)
                 CPU_SET(cpu, &set);
             sched_setaffinity(0, sizeof set, &set);
+        }
+        if (quiet) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
         }
         execvp(args[0], args.data());
         _exit(127);
@@ -124,6 +129,12 @@ double median(std::vector<double> v)
 
 int main(int argc, char **argv)
 {
+    if (argc == 2 && std::string(argv[1]) == "--idle") {
+        // The child's libraries and set-up without the work: what the process costs before it starts.
+        QCoreApplication app(argc, argv);
+        RecordingProcessor processor(std::make_shared<FfmpegMovieMedia>());
+        return 0;
+    }
     if (argc == 5 && std::string(argv[1]) == "--child") {
         g_lanes = std::atoi(argv[4]);
         return runProcessor(argc, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
@@ -189,6 +200,9 @@ int main(int argc, char **argv)
         processor.add(lumko), plain.add(ff), keyframes.add(key);
     }
 
+    // Start-up memory of both programs (their libraries, mostly FFmpeg's dependencies), once.
+    const Measure idle = runChild({argv[0], "--idle"});
+    const Measure ffmpegIdle = runChild({"ffmpeg", "-version"}, true);
     const auto row = [](const char *name, const Series &s) {
         std::printf("%-30s %8.2f  %8.2f  %9.1f\n", name, median(s.wall), median(s.cpu), median(s.peak));
     };
@@ -203,6 +217,11 @@ int main(int argc, char **argv)
     row("ffmpeg, keyframes only", keyframes);
     ratio("processor / every frame", processor, plain);
     ratio("processor / keyframes only", processor, keyframes);
+    std::printf("start-up memory: processor %.1f MB, ffmpeg %.1f MB; above it: processor %.1f MB, keyframes-only "
+                "%.1f MB (%.2fx)\n",
+                idle.peakMb, ffmpegIdle.peakMb, median(processor.peak) - idle.peakMb,
+                median(keyframes.peak) - ffmpegIdle.peakMb,
+                (median(processor.peak) - idle.peakMb) / (median(keyframes.peak) - ffmpegIdle.peakMb));
     const double wallRatio = median(processor.wall) / median(keyframes.wall);
     const double memRatio = median(processor.peak) / median(keyframes.peak);
     if (g_cores > 0 && g_cores <= 2)
