@@ -49,6 +49,22 @@ int swsColorspace(AVColorSpace space)
     }
 }
 
+// The source through the scaler into a new picture of this format and size.
+Ffmpeg::Frame scaleInto(SwsContext *sws, const AVFrame *source, AVPixelFormat format, int width, int height)
+{
+    Ffmpeg::Frame target(av_frame_alloc());
+    if (!target)
+        return nullptr;
+    target->format = format;
+    target->width = width;
+    target->height = height;
+    if (av_frame_get_buffer(target.get(), 0) < 0)
+        return nullptr;
+    if (sws_scale(sws, source->data, source->linesize, 0, source->height, target->data, target->linesize) != height)
+        return nullptr;
+    return target;
+}
+
 // The frame as 8-bit RGB at width x height: Lanczos when the size changes, the source's colour
 // matrix and range honoured (JPEG's YCbCr is then made from RGB by libjpeg-turbo).
 Ffmpeg::Frame toRgb(const AVFrame *source, int width, int height)
@@ -63,17 +79,7 @@ Ffmpeg::Frame toRgb(const AVFrame *source, int width, int height)
     // Fails harmlessly for sources that are RGB already.
     sws_setColorspaceDetails(sws.get(), sws_getCoefficients(swsColorspace(source->colorspace)), fullRange,
                              sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-    Ffmpeg::Frame target(av_frame_alloc());
-    if (!target)
-        return nullptr;
-    target->format = AV_PIX_FMT_RGB24;
-    target->width = width;
-    target->height = height;
-    if (av_frame_get_buffer(target.get(), 0) < 0)
-        return nullptr;
-    if (sws_scale(sws.get(), source->data, source->linesize, 0, source->height, target->data, target->linesize) != height)
-        return nullptr;
-    return target;
+    return scaleInto(sws.get(), source, AV_PIX_FMT_RGB24, width, height);
 }
 
 // Whether the frame's YCbCr is what JPEG holds once its range is made full: 8-bit 4:2:0 with
@@ -135,18 +141,11 @@ Ffmpeg::Frame toJpegYuv(const AVFrame *source, int width, int height)
     SwsContext *sws = jpegYuvScaler(source->width, source->height, fullRange, width, height);
     if (!sws)
         return nullptr;
-    Ffmpeg::Frame target(av_frame_alloc());
-    if (!target)
-        return nullptr;
-    target->format = AV_PIX_FMT_YUV420P;
-    target->color_range = AVCOL_RANGE_JPEG;
-    target->colorspace = AVCOL_SPC_SMPTE170M;
-    target->width = width;
-    target->height = height;
-    if (av_frame_get_buffer(target.get(), 0) < 0)
-        return nullptr;
-    if (sws_scale(sws, source->data, source->linesize, 0, source->height, target->data, target->linesize) != height)
-        return nullptr;
+    Ffmpeg::Frame target = scaleInto(sws, source, AV_PIX_FMT_YUV420P, width, height);
+    if (target) {
+        target->color_range = AVCOL_RANGE_JPEG;
+        target->colorspace = AVCOL_SPC_SMPTE170M;
+    }
     return target;
 }
 
