@@ -56,6 +56,8 @@ Result<std::unique_ptr<X264Encoder>, Error> X264Encoder::open(const Settings &se
     param.i_fps_den = 1;
     param.i_timebase_num = 1;
     param.i_timebase_den = uint32_t(settings.framesPerSecond);
+    // Pictures come on a steady frame grid: rate control counts frames, and x264 holds none back.
+    param.b_vfr_input = 0;
     param.i_keyint_max = settings.keyframeIntervalMax;
     param.rc.i_rc_method = X264_RC_CRF;
     param.rc.f_rf_constant = 23;
