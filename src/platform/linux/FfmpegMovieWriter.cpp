@@ -226,6 +226,7 @@ bool FfmpegMovieWriter::isReadyForMoreMediaData(Track track) const
 bool FfmpegMovieWriter::writeVideoPacket(const X264Encoder::Packet &coded)
 {
     AVPacket *packet = m_packet.get();
+    av_packet_unref(packet); // normally blank already: the muxer takes what it is given
     if (int result = av_new_packet(packet, coded.size); result < 0)
         return fail(result, "av_new_packet");
     std::memcpy(packet->data, coded.data, size_t(coded.size));
