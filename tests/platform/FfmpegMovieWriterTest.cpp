@@ -129,21 +129,29 @@ TEST_F(FfmpegMovieWriterTest, OddSizesArePaddedAndLostAudioBecomesSilence)
     EXPECT_GT(MovieProbe::rms(samples, at(1.0), at(1.3)), 0.2);
 }
 
-TEST_F(FfmpegMovieWriterTest, FramesThatSayWhatChangedGiveTheSameMovieAsWholeFrames)
+TEST_F(FfmpegMovieWriterTest, FramesThatSayWhatChangedDecodeToThePicturesOfWholeFrames)
 {
-    // A square moving over a still background, on an odd size; one frame of the source is lost
-    // on the way, so the frame after it does not follow the last one written.
+    // On an odd size, a square moves over a still background across macroblock edges and a small
+    // mark runs along the right and bottom edges, beside the padding. One frame of the source is
+    // lost on the way, so the frame after it does not follow the last one written.
     const int width = 321, height = 241;
     const auto square = [](int i) { return QRect(13 + 5 * i, 9 + 3 * i, 21, 19); };
+    const auto mark = [&](int i) {
+        return i < 22 ? QRect(width - 3, 7 * i, 3, 5) : QRect(width - 1 - 9 * (i - 22), height - 2, 5, 2);
+    };
     const auto picture = [&](int i, bool describe, uint64_t sequence) {
         VideoFrame f = frame(width, height, 0, 0xff2060a0u);
         auto *pixels = const_cast<uint32_t *>(reinterpret_cast<const uint32_t *>(f.pixels));
-        const QRect s = square(i);
-        for (int y = s.top(); y <= s.bottom(); ++y)
-            std::fill(pixels + y * width + s.left(), pixels + y * width + s.right() + 1, 0xffe0c040u + uint32_t(i));
+        const auto paint = [&](const QRect &r, uint32_t bgra) {
+            const QRect inside = r.intersected(QRect(0, 0, width, height));
+            for (int y = inside.top(); y <= inside.bottom(); ++y)
+                std::fill(pixels + y * width + inside.left(), pixels + y * width + inside.right() + 1, bgra);
+        };
+        paint(square(i), 0xffe0c040u + uint32_t(i));
+        paint(mark(i), 0xfff0f0f0u);
         f.sequence = sequence;
         if (describe && i > 0)
-            f.changed = std::vector<QRect>{square(i - 1), s};
+            f.changed = std::vector<QRect>{square(i - 1), square(i), mark(i - 1), mark(i)};
         return f;
     };
     const auto write = [&](const QString &file, bool describe) {
@@ -161,17 +169,26 @@ TEST_F(FfmpegMovieWriterTest, FramesThatSayWhatChangedGiveTheSameMovieAsWholeFra
         writer->markAsFinished(MovieWriter::Track::audio);
         writer->finishWriting();
         EXPECT_EQ(writer->status(), MovieWriter::Status::completed);
-        QFile written(file);
-        EXPECT_TRUE(written.open(QIODevice::ReadOnly));
-        return written.readAll();
+        return MovieProbe::pictures(file);
     };
-    const QByteArray whole = write(dir.filePath(QStringLiteral("whole.mov")), false);
-    const QByteArray described = write(dir.filePath(QStringLiteral("described.mov")), true);
-    ASSERT_FALSE(whole.isEmpty());
-    EXPECT_TRUE(whole == described);
-    const auto frames = MovieProbe::frameMeans(dir.filePath(QStringLiteral("described.mov")), square(44));
-    ASSERT_EQ(frames.size(), 44u);
-    EXPECT_GT(frames.back().mean.red(), 200);
+    const auto whole = write(dir.filePath(QStringLiteral("whole.mov")), false);
+    const auto described = write(dir.filePath(QStringLiteral("described.mov")), true);
+    ASSERT_EQ(whole.size(), 44u);
+    ASSERT_EQ(described.size(), whole.size());
+    // A macroblock wrongly taken as unchanged keeps stale pixels (far off); coding may differ a little.
+    int worst = 0;
+    for (size_t n = 0; n < whole.size(); ++n) {
+        for (int y = 0; y < whole[n].height(); ++y) {
+            const uchar *a = whole[n].constScanLine(y);
+            const uchar *b = described[n].constScanLine(y);
+            for (int x = 0; x < whole[n].width() * 3; ++x)
+                worst = std::max(worst, std::abs(int(a[x]) - int(b[x])));
+        }
+    }
+    EXPECT_LE(worst, 8);
+    const QImage &last = described.back();
+    EXPECT_GT(QColor(last.pixel(square(44).center())).red(), 200);
+    EXPECT_GT(QColor(last.pixel(mark(44).center())).blue(), 200);
 }
 
 TEST_F(FfmpegMovieWriterTest, NeverOpensAnExistingFile)

@@ -7,6 +7,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -132,15 +133,16 @@ std::vector<float> audioSamples(const QString &path, int *sampleRate, double *st
     return samples;
 }
 
-std::vector<FrameSample> frameMeans(const QString &path, const QRect &area)
+namespace {
+// Decodes every video frame to RGB24 and hands it to onPicture(rgb, stride, frame, time base).
+template <typename F> void decodeRgb(const QString &path, F onPicture)
 {
-    std::vector<FrameSample> result;
     Input input;
     if (!input.open(path))
-        return result;
+        return;
     const int index = av_find_best_stream(input.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (index < 0)
-        return result;
+        return;
     SwsContext *scaler = nullptr;
     std::vector<uint8_t> rgb;
     decodeAll(input, index, [&](AVFrame *frame, AVRational base) {
@@ -152,11 +154,21 @@ std::vector<FrameSample> frameMeans(const QString &path, const QRect &area)
         uint8_t *planes[1] = {rgb.data()};
         const int strides[1] = {stride};
         sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+        onPicture(rgb.data(), stride, frame, base);
+    });
+    sws_freeContext(scaler);
+}
+} // namespace
+
+std::vector<FrameSample> frameMeans(const QString &path, const QRect &area)
+{
+    std::vector<FrameSample> result;
+    decodeRgb(path, [&](const uint8_t *rgb, int stride, AVFrame *frame, AVRational base) {
         const QRect clipped = area.intersected(QRect(0, 0, frame->width, frame->height));
         double sums[3] = {0, 0, 0};
         for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
             for (int x = clipped.left(); x <= clipped.right(); ++x) {
-                const uint8_t *p = rgb.data() + size_t(y) * stride + size_t(x) * 3;
+                const uint8_t *p = rgb + size_t(y) * stride + size_t(x) * 3;
                 for (int k = 0; k < 3; ++k)
                     sums[k] += p[k];
             }
@@ -168,7 +180,15 @@ std::vector<FrameSample> frameMeans(const QString &path, const QRect &area)
         sample.keyframe = frame->key_frame != 0;
         result.push_back(sample);
     });
-    sws_freeContext(scaler);
+    return result;
+}
+
+std::vector<QImage> pictures(const QString &path)
+{
+    std::vector<QImage> result;
+    decodeRgb(path, [&](const uint8_t *rgb, int stride, AVFrame *frame, AVRational) {
+        result.push_back(QImage(rgb, frame->width, frame->height, stride, QImage::Format_RGB888).copy());
+    });
     return result;
 }
 

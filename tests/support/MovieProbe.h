@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QRect>
 #include <QString>
 
@@ -41,6 +42,8 @@ Info info(const QString &path);
 std::vector<float> audioSamples(const QString &path, int *sampleRate = nullptr, double *startTime = nullptr);
 // Every decoded frame with the mean colour of area (movie pixels).
 std::vector<FrameSample> frameMeans(const QString &path, const QRect &area);
+// Every decoded frame as an RGB picture.
+std::vector<QImage> pictures(const QString &path);
 
 // Onsets of loud sound (|x| > threshold after at least quietSeconds of quiet), in seconds.
 std::vector<double> soundOnsets(const std::vector<float> &samples, int sampleRate, float threshold,

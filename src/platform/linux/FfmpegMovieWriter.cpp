@@ -5,7 +5,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/opt.h>
 }
 #include <libyuv.h>
 
@@ -138,50 +137,55 @@ bool FfmpegMovieWriter::addVideoInput(const VideoSettings &settings)
 {
     if (m_video || settings.width <= 0 || settings.height <= 0)
         return fail(AVERROR(EINVAL), "video input");
-    const AVCodec *codec = avcodec_find_encoder_by_name("libx264");
-    if (!codec)
-        return fail(AVERROR_ENCODER_NOT_FOUND, "libx264");
     m_width = settings.width;
     m_height = settings.height;
-    m_video.reset(avcodec_alloc_context3(codec));
-    if (!m_video)
-        return fail(AVERROR(ENOMEM), "avcodec_alloc_context3");
     // 4:2:0 needs even sizes (and crops only in steps of two): an odd size is padded by one pixel.
-    m_video->width = m_width + (m_width & 1);
-    m_video->height = m_height + (m_height & 1);
-    m_video->pix_fmt = AV_PIX_FMT_YUV420P;
-    m_video->time_base = AVRational{1, framesPerSecond};
-    m_video->framerate = AVRational{framesPerSecond, 1};
-    m_video->gop_size = 10 * framesPerSecond; // keyframes are forced on the 2 s grid
-    m_video->thread_count = encoderThreads(m_video->width, m_video->height);
-    // libyuv's ARGBToI420 uses BT.601 limited range: say so.
-    m_video->colorspace = AVCOL_SPC_SMPTE170M;
-    m_video->color_primaries = AVCOL_PRI_BT709;
-    m_video->color_trc = AVCOL_TRC_BT709;
-    m_video->color_range = AVCOL_RANGE_MPEG;
-    if (m_format->oformat->flags & AVFMT_GLOBALHEADER)
-        m_video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    av_opt_set(m_video->priv_data, "preset", "ultrafast", 0);
-    av_opt_set_int(m_video->priv_data, "crf", 23, 0);
-    av_opt_set_int(m_video->priv_data, "forced-idr", 1, 0);
-    if (int result = avcodec_open2(m_video.get(), codec, nullptr); result < 0)
-        return fail(result, "avcodec_open2 libx264");
+    m_pictureWidth = m_width + (m_width & 1);
+    m_pictureHeight = m_height + (m_height & 1);
+    X264Encoder::Settings encoderSettings;
+    encoderSettings.width = m_pictureWidth;
+    encoderSettings.height = m_pictureHeight;
+    encoderSettings.framesPerSecond = framesPerSecond;
+    encoderSettings.threads = encoderThreads(m_pictureWidth, m_pictureHeight);
+    encoderSettings.keyframeIntervalMax = 10 * framesPerSecond; // keyframes are forced on the 2 s grid
+    auto encoder = X264Encoder::open(encoderSettings);
+    if (!encoder)
+        return fail(encoder.error());
+    m_video = std::move(encoder).value();
+    m_unchanged.emplace(m_pictureWidth, m_pictureHeight);
 
     m_videoFrame.reset(av_frame_alloc());
     if (!m_videoFrame)
         return fail(AVERROR(ENOMEM), "av_frame_alloc");
-    m_videoFrame->format = m_video->pix_fmt;
-    m_videoFrame->width = m_video->width;
-    m_videoFrame->height = m_video->height;
+    m_videoFrame->format = AV_PIX_FMT_YUV420P;
+    m_videoFrame->width = m_pictureWidth;
+    m_videoFrame->height = m_pictureHeight;
     if (int result = av_frame_get_buffer(m_videoFrame.get(), 0); result < 0)
         return fail(result, "av_frame_get_buffer");
 
     m_videoStream = avformat_new_stream(m_format.get(), nullptr);
     if (!m_videoStream)
         return fail(AVERROR(ENOMEM), "avformat_new_stream");
-    avcodec_parameters_from_context(m_videoStream->codecpar, m_video.get());
-    m_videoStream->time_base = m_video->time_base;
-    m_videoStream->avg_frame_rate = m_video->framerate;
+    AVCodecParameters *parameters = m_videoStream->codecpar;
+    parameters->codec_type = AVMEDIA_TYPE_VIDEO;
+    parameters->codec_id = AV_CODEC_ID_H264;
+    parameters->format = AV_PIX_FMT_YUV420P;
+    parameters->width = m_pictureWidth;
+    parameters->height = m_pictureHeight;
+    // libyuv's ARGBToI420 uses BT.601 limited range: say so.
+    parameters->color_space = AVCOL_SPC_SMPTE170M;
+    parameters->color_primaries = AVCOL_PRI_BT709;
+    parameters->color_trc = AVCOL_TRC_BT709;
+    parameters->color_range = AVCOL_RANGE_MPEG;
+    // The SPS and PPS in Annex B: the muxer turns them into the movie's decoder configuration.
+    const std::vector<uint8_t> &headers = m_video->headers();
+    parameters->extradata = static_cast<uint8_t *>(av_mallocz(headers.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (!parameters->extradata)
+        return fail(AVERROR(ENOMEM), "extradata");
+    std::memcpy(parameters->extradata, headers.data(), headers.size());
+    parameters->extradata_size = int(headers.size());
+    m_videoStream->time_base = AVRational{1, framesPerSecond};
+    m_videoStream->avg_frame_rate = AVRational{framesPerSecond, 1};
     return true;
 }
 
@@ -219,20 +223,49 @@ bool FfmpegMovieWriter::isReadyForMoreMediaData(Track track) const
     return m_status == Status::writing && (track == Track::video ? !m_videoFinished : !m_audioFinished);
 }
 
-bool FfmpegMovieWriter::encodeVideo(AVFrame *frame)
+bool FfmpegMovieWriter::writeVideoPacket(const X264Encoder::Packet &coded)
 {
-    int result = avcodec_send_frame(m_video.get(), frame);
-    if (result < 0 && result != AVERROR_EOF)
-        return fail(result, "avcodec_send_frame");
-    while ((result = avcodec_receive_packet(m_video.get(), m_packet.get())) >= 0) {
-        av_packet_rescale_ts(m_packet.get(), m_video->time_base, m_videoStream->time_base);
-        m_packet->stream_index = m_videoStream->index;
-        if (int written = av_interleaved_write_frame(m_format.get(), m_packet.get()); written < 0)
-            return fail(written, "av_interleaved_write_frame");
-    }
-    if (result != AVERROR(EAGAIN) && result != AVERROR_EOF)
-        return fail(result, "avcodec_receive_packet");
+    AVPacket *packet = m_packet.get();
+    av_packet_unref(packet); // normally blank already: the muxer takes what it is given
+    if (int result = av_new_packet(packet, coded.size); result < 0)
+        return fail(result, "av_new_packet");
+    std::memcpy(packet->data, coded.data, size_t(coded.size));
+    packet->pts = coded.pts;
+    packet->dts = coded.dts;
+    packet->duration = 1;
+    if (coded.keyframe)
+        packet->flags |= AV_PKT_FLAG_KEY;
+    av_packet_rescale_ts(packet, AVRational{1, framesPerSecond}, m_videoStream->time_base);
+    packet->stream_index = m_videoStream->index;
+    if (int written = av_interleaved_write_frame(m_format.get(), packet); written < 0)
+        return fail(written, "av_interleaved_write_frame");
     return true;
+}
+
+bool FfmpegMovieWriter::encodeVideo(int64_t slot, bool keyframe, const std::vector<uint8_t> *constant)
+{
+    X264Encoder::Picture picture;
+    for (int i = 0; i < 3; ++i) {
+        picture.planes[i] = m_videoFrame->data[i];
+        picture.strides[i] = m_videoFrame->linesize[i];
+    }
+    auto coded = m_video->encode(picture, slot, keyframe, constant);
+    if (!coded)
+        return fail(coded.error());
+    return !coded.value() || writeVideoPacket(*coded.value());
+}
+
+bool FfmpegMovieWriter::drainVideo()
+{
+    for (;;) {
+        auto coded = m_video->drain();
+        if (!coded)
+            return fail(coded.error());
+        if (!coded.value())
+            return true;
+        if (!writeVideoPacket(*coded.value()))
+            return false;
+    }
 }
 
 void FfmpegMovieWriter::appendVideo(const VideoFrame &frame)
@@ -244,10 +277,6 @@ void FfmpegMovieWriter::appendVideo(const VideoFrame &frame)
     const int64_t slot = std::llround(double(frame.ptsNs - *m_startNs) * framesPerSecond / 1e9);
     if (slot < 0 || slot <= m_lastSlot)
         return;
-    if (int result = av_frame_make_writable(m_videoFrame.get()); result < 0) {
-        fail(result, "av_frame_make_writable");
-        return;
-    }
 
     const uint8_t *pixels = frame.pixels;
     int stride = frame.stride;
@@ -261,39 +290,41 @@ void FfmpegMovieWriter::appendVideo(const VideoFrame &frame)
         stride = m_width * 4;
     }
     // The picture of the source's previous frame is still in place when that frame was the last one
-    // converted: then only what changed since is converted again (nothing for a still screen).
+    // converted: then only what changed since is converted again (nothing for a still screen),
+    // and the encoder learns which macroblocks kept their pixels.
     const bool incremental =
         !scaled && frame.changed && m_convertedSequence && frame.sequence == *m_convertedSequence + 1;
     m_convertedSequence.reset();
-    if (!incremental)
+    if (!incremental) {
         convertArea(pixels, stride, QRect(0, 0, m_width, m_height));
-    else
+    } else {
+        m_unchanged->reset();
         for (const QRect &area : *frame.changed)
-            convertArea(pixels, stride, area);
+            m_unchanged->markChanged(convertArea(pixels, stride, area));
+    }
     if (!scaled)
         m_convertedSequence = frame.sequence;
 
-    m_videoFrame->pts = slot;
-    m_videoFrame->pict_type = AV_PICTURE_TYPE_NONE;
+    bool keyframe = false;
     if (slot >= m_nextKeySlot) {
         // A keyframe on every 2 s boundary of recording time, so frames can be sampled from
         // keyframes alone; robust to dropped frames.
         constexpr int64_t every = int64_t(keyframeIntervalSeconds) * framesPerSecond;
-        m_videoFrame->pict_type = AV_PICTURE_TYPE_I;
+        keyframe = true;
         m_nextKeySlot = (slot / every + 1) * every;
     }
     m_lastSlot = slot;
-    if (encodeVideo(m_videoFrame.get()))
+    if (encodeVideo(slot, keyframe, incremental ? &m_unchanged->constant() : nullptr))
         ++m_videoFramesWritten;
 }
 
-void FfmpegMovieWriter::convertArea(const uint8_t *pixels, int stride, const QRect &area)
+QRect FfmpegMovieWriter::convertArea(const uint8_t *pixels, int stride, const QRect &area)
 {
     // Whole 2x2 blocks, as 4:2:0 keeps one chroma sample for each: the result is the same as a
     // conversion of the whole picture.
     const QRect clipped = area.intersected(QRect(0, 0, m_width, m_height));
     if (clipped.isEmpty())
-        return;
+        return {};
     const int left = clipped.left() & ~1;
     const int top = clipped.top() & ~1;
     const int right = std::min(m_width, (clipped.right() + 2) & ~1); // exclusive
@@ -304,12 +335,18 @@ void FfmpegMovieWriter::convertArea(const uint8_t *pixels, int stride, const QRe
                        lines[0], planes[1] + top / 2 * lines[1] + left / 2, lines[1],
                        planes[2] + top / 2 * lines[2] + left / 2, lines[2], right - left, bottom - top);
     // Odd sizes: the padding column or row repeats its neighbour.
-    if (m_video->width != m_width && right == m_width) {
+    QRect written(QPoint(left, top), QPoint(right - 1, bottom - 1));
+    if (m_pictureWidth != m_width && right == m_width) {
         for (int y = top; y < bottom; ++y)
             planes[0][y * lines[0] + m_width] = planes[0][y * lines[0] + m_width - 1];
+        written.setRight(m_width);
     }
-    if (m_video->height != m_height && bottom == m_height)
-        std::memcpy(planes[0] + m_height * lines[0], planes[0] + (m_height - 1) * lines[0], size_t(m_video->width));
+    if (m_pictureHeight != m_height && bottom == m_height) {
+        // The whole row is copied, but it differs only below what changed in the row above.
+        std::memcpy(planes[0] + m_height * lines[0], planes[0] + (m_height - 1) * lines[0], size_t(m_pictureWidth));
+        written.setBottom(m_height);
+    }
+    return written;
 }
 
 void FfmpegMovieWriter::appendAudio(const AudioBuffer &buffer)
@@ -416,8 +453,8 @@ void FfmpegMovieWriter::finishWriting()
     }
     if (m_audio && !m_nextAudioPts && m_audio->buffered() > 0)
         placeAudio();
-    if (m_status == Status::writing)
-        encodeVideo(nullptr);
+    if (m_status == Status::writing && m_video)
+        drainVideo();
     if (m_status == Status::writing && m_audio && m_nextAudioPts) {
         if (auto finished = m_audio->finish(); !finished)
             fail(finished.error());

@@ -3,6 +3,8 @@
 #include "platform/MovieWriter.h"
 #include "platform/linux/FfmpegAacEncoder.h"
 #include "platform/linux/FfmpegSupport.h"
+#include "platform/linux/MacroblockMap.h"
+#include "platform/linux/X264Encoder.h"
 
 #include <memory>
 #include <variant>
@@ -11,6 +13,8 @@
 // The movie writer over FFmpeg: QuickTime .mov, H.264 (libx264, yuv420p, ultrafast, a keyframe
 // every 2 s of recording time) and AAC (mono, 44.1 kHz, 64 kbit/s). Screen frames are BGRA,
 // converted with libyuv; an odd width or height is padded by one pixel (4:2:0 has no odd sizes).
+// A frame that says what changed since the one before costs what changed: only those areas are
+// converted, and the encoder is told which macroblocks stayed the same.
 // Video sits on a 1/30 s grid of the media clock; audio is placed once from the microphone's
 // time stamps and then stamped by counting samples. The file is created new with mode 0600.
 class FfmpegMovieWriter : public MovieWriter
@@ -49,11 +53,14 @@ private:
         void operator()(AVFormatContext *c) const;
     };
 
-    // BGRA pixels of the asked-for size, that area of them into the video frame.
-    void convertArea(const uint8_t *pixels, int stride, const QRect &area);
+    // BGRA pixels of the asked-for size, that area of them into the picture; the area of the
+    // picture that was written (whole 2x2 blocks, padding included).
+    QRect convertArea(const uint8_t *pixels, int stride, const QRect &area);
     bool fail(int averror, const char *what);
     bool fail(const Error &error);
-    bool encodeVideo(AVFrame *frame);
+    bool encodeVideo(int64_t slot, bool keyframe, const std::vector<uint8_t> *constant);
+    bool writeVideoPacket(const X264Encoder::Packet &packet);
+    bool drainVideo();
     void pushAudioSamples(const float *samples, int count);
     void placeAudio();
     void closeFile();
@@ -64,14 +71,17 @@ private:
     std::optional<Error> m_error;
 
     std::unique_ptr<AVFormatContext, FormatDeleter> m_format;
-    Ffmpeg::Codec m_video;
+    std::unique_ptr<X264Encoder> m_video;
     AVStream *m_videoStream = nullptr;
-    Ffmpeg::Frame m_videoFrame;
+    Ffmpeg::Frame m_videoFrame; // the picture the encoder sees, kept from frame to frame
+    std::optional<MacroblockMap> m_unchanged; // of the picture's latest update
     Ffmpeg::Packet m_packet;
     std::unique_ptr<FfmpegAacEncoder> m_audio;
     std::vector<uint8_t> m_scaled; // frames of another size, scaled
-    int m_width = 0; // the size asked for; the encoder's may be one larger
+    int m_width = 0; // the size asked for; the picture's may be one larger
     int m_height = 0;
+    int m_pictureWidth = 0;
+    int m_pictureHeight = 0;
 
     std::optional<int64_t> m_startNs;
     int64_t m_lastSlot = -1;
