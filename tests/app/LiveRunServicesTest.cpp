@@ -66,9 +66,9 @@ protected:
         app->startRecording(std::nullopt, {});
         auto session = sessions.last();
         session->startSucceeds();
-        TestMovieSpec spec;
-        spec.seconds = 5.0;
-        const QString error = TestMovieWriter::write(session->outputPath(), spec);
+        TestMovieRecipe recipe;
+        recipe.seconds = 5.0;
+        const QString error = TestMovieWriter::write(session->outputPath(), recipe);
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         movie = session->outputPath();
         app->stop();

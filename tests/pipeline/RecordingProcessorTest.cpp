@@ -34,17 +34,17 @@ struct RecordingProcessorTest : ProcessorTestBed
     // A good movie for a playlist to point at.
     QString truncatedSource()
     {
-        TestMovieSpec spec;
-        return movie(QStringLiteral("target.mov"), spec);
+        TestMovieRecipe recipe;
+        return movie(QStringLiteral("target.mov"), recipe);
     }
 };
 } // namespace
 
 TEST_F(RecordingProcessorTest, RecordingBecomesAudioFramesAndManifest)
 {
-    TestMovieSpec spec;
-    spec.seconds = 9.5;
-    const QString moviePath = movie(QStringLiteral("a.mov"), spec);
+    TestMovieRecipe recipe;
+    recipe.seconds = 9.5;
+    const QString moviePath = movie(QStringLiteral("a.mov"), recipe);
 
     const auto result = run(processor, moviePath);
     ASSERT_TRUE(result.ok());
@@ -113,13 +113,13 @@ TEST_F(RecordingProcessorTest, RecordingBecomesAudioFramesAndManifest)
 TEST_F(RecordingProcessorTest, AnyNumberOfFrameLanesWritesTheSameFilesByteForByte)
 {
     // Keyframes between the sample times and B-frames: every lane decodes its way to its times.
-    TestMovieSpec spec;
-    spec.width = 1280;
-    spec.height = 720;
-    spec.seconds = 22;
-    spec.keyframeInterval = 25;
-    spec.bFrames = true;
-    const QString moviePath = movie(QStringLiteral("lanes.mov"), spec);
+    TestMovieRecipe recipe;
+    recipe.width = 1280;
+    recipe.height = 720;
+    recipe.seconds = 22;
+    recipe.keyframeInterval = 25;
+    recipe.bFrames = true;
+    const QString moviePath = movie(QStringLiteral("lanes.mov"), recipe);
 
     const auto filesOf = [](const QString &directory) {
         std::map<QString, QByteArray> files;
@@ -157,53 +157,53 @@ TEST_F(RecordingProcessorTest, EveryKindOfMovieGivesTheFramesNearestTheSampleTim
     struct Case
     {
         const char *name;
-        TestMovieSpec spec;
+        TestMovieRecipe recipe;
         QSize jpegSize;
     };
     const auto make = [](auto change) {
-        TestMovieSpec spec;
-        change(spec);
-        return spec;
+        TestMovieRecipe recipe;
+        change(recipe);
+        return recipe;
     };
     const Case cases[] = {
-        {"sparse-keyframes", make([](TestMovieSpec &s) { s.seconds = 13; s.keyframeInterval = 250; }), {320, 240}},
-        {"b-frames", make([](TestMovieSpec &s) { s.seconds = 9; s.keyframeInterval = 250; s.bFrames = true; }),
+        {"sparse-keyframes", make([](TestMovieRecipe &s) { s.seconds = 13; s.keyframeInterval = 250; }), {320, 240}},
+        {"b-frames", make([](TestMovieRecipe &s) { s.seconds = 9; s.keyframeInterval = 250; s.bFrames = true; }),
          {320, 240}},
-        {"b-frames-keyframes", make([](TestMovieSpec &s) { s.seconds = 9; s.bFrames = true; }), {320, 240}},
-        {"exactly-4s", make([](TestMovieSpec &s) { s.seconds = 4.0; }), {320, 240}},
-        {"odd-fps", make([](TestMovieSpec &s) { s.seconds = 5; s.fps = 7; s.keyframeInterval = 11; }), {320, 240}},
-        {"large", make([](TestMovieSpec &s) { s.seconds = 4.5; s.width = 2048; s.height = 1024; }), {1024, 512}},
-        {"full-hd", make([](TestMovieSpec &s) { s.seconds = 2.5; s.width = 1920; s.height = 1080; }), {1024, 576}},
-        {"odd-size", make([](TestMovieSpec &s) { s.seconds = 2.5; s.width = 801; s.height = 601; s.yuv444 = true; }),
+        {"b-frames-keyframes", make([](TestMovieRecipe &s) { s.seconds = 9; s.bFrames = true; }), {320, 240}},
+        {"exactly-4s", make([](TestMovieRecipe &s) { s.seconds = 4.0; }), {320, 240}},
+        {"odd-fps", make([](TestMovieRecipe &s) { s.seconds = 5; s.fps = 7; s.keyframeInterval = 11; }), {320, 240}},
+        {"large", make([](TestMovieRecipe &s) { s.seconds = 4.5; s.width = 2048; s.height = 1024; }), {1024, 512}},
+        {"full-hd", make([](TestMovieRecipe &s) { s.seconds = 2.5; s.width = 1920; s.height = 1080; }), {1024, 576}},
+        {"odd-size", make([](TestMovieRecipe &s) { s.seconds = 2.5; s.width = 801; s.height = 601; s.yuv444 = true; }),
          {801, 601}},
         // 1026 x (1024 / 2050) comes out a hair below 512.5 in floating point, so 512.
-        {"odd-scaled", make([](TestMovieSpec &s) { s.seconds = 2.5; s.width = 2050; s.height = 1026; }), {1024, 512}},
+        {"odd-scaled", make([](TestMovieRecipe &s) { s.seconds = 2.5; s.width = 2050; s.height = 1026; }), {1024, 512}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const auto result = run(processor, movie(QString::fromUtf8(c.name) + QStringLiteral(".mov"), c.spec));
+        const auto result = run(processor, movie(QString::fromUtf8(c.name) + QStringLiteral(".mov"), c.recipe));
         ASSERT_TRUE(result.ok());
-        const int expected = int(std::floor(c.spec.seconds / 2.0 + 1e-9));
+        const int expected = int(std::floor(c.recipe.seconds / 2.0 + 1e-9));
         ASSERT_EQ(result->frames.size(), expected);
-        const double lastFrameTime = double(std::lround(c.spec.seconds * c.spec.fps) - 1) / c.spec.fps;
+        const double lastFrameTime = double(std::lround(c.recipe.seconds * c.recipe.fps) - 1) / c.recipe.fps;
         for (const ExtractedFrame &frame : result->frames) {
             const double requested = 2.0 * (frame.index + 1);
-            const double nearest = std::min(std::round(requested * c.spec.fps) / c.spec.fps, lastFrameTime);
+            const double nearest = std::min(std::round(requested * c.recipe.fps) / c.recipe.fps, lastFrameTime);
             EXPECT_NEAR(frame.timestamp.seconds(), nearest, 1e-9) << "sample " << requested;
             int width = 0, height = 0;
             const int shown = TestMovieWriter::frameNumberOfJpeg(frame.url, &width, &height);
             EXPECT_EQ(QSize(width, height), c.jpegSize);
-            EXPECT_EQ(shown, int(std::lround(frame.timestamp.seconds() * c.spec.fps))) << "sample " << requested;
+            EXPECT_EQ(shown, int(std::lround(frame.timestamp.seconds() * c.recipe.fps))) << "sample " << requested;
         }
     }
 }
 
 TEST_F(RecordingProcessorTest, MovieWithoutAacSoundIsEncodedToAac)
 {
-    TestMovieSpec spec;
-    spec.seconds = 4.5;
-    spec.audio = TestMovieSpec::Audio::pcm;
-    const auto result = run(processor, movie(QStringLiteral("pcm.mov"), spec));
+    TestMovieRecipe recipe;
+    recipe.seconds = 4.5;
+    recipe.audio = TestMovieRecipe::Audio::pcm;
+    const auto result = run(processor, movie(QStringLiteral("pcm.mov"), recipe));
     ASSERT_TRUE(result.ok());
     EXPECT_GT(QFileInfo(result->audioURL).size(), 1000); // codec and length: see the media tests
 }
@@ -211,13 +211,13 @@ TEST_F(RecordingProcessorTest, MovieWithoutAacSoundIsEncodedToAac)
 // Each bad movie ends with its error and leaves no working directory behind.
 TEST_F(RecordingProcessorTest, BadMoviesFailWithTheirErrorAndLeaveNothing)
 {
-    TestMovieSpec shortSpec;
-    shortSpec.seconds = 1.5;
-    TestMovieSpec soundOnly;
+    TestMovieRecipe shortRecipe;
+    shortRecipe.seconds = 1.5;
+    TestMovieRecipe soundOnly;
     soundOnly.video = false;
-    TestMovieSpec silent;
-    silent.audio = TestMovieSpec::Audio::none;
-    TestMovieSpec full;
+    TestMovieRecipe silent;
+    silent.audio = TestMovieRecipe::Audio::none;
+    TestMovieRecipe full;
     full.seconds = 6;
 
     const QString empty = root.filePath(QStringLiteral("movies/empty.mov"));
@@ -249,7 +249,7 @@ TEST_F(RecordingProcessorTest, BadMoviesFailWithTheirErrorAndLeaveNothing)
         bool audioExported;
     };
     const Case cases[] = {
-        {"shorter than 2 s", movie(QStringLiteral("short.mov"), shortSpec), Kind::emptyRecording, {}, true},
+        {"shorter than 2 s", movie(QStringLiteral("short.mov"), shortRecipe), Kind::emptyRecording, {}, true},
         {"sound only", movie(QStringLiteral("sound.mov"), soundOnly), Kind::noVideoTrack, {}, true},
         {"no sound", movie(QStringLiteral("silent.mov"), silent), Kind::audioExportSetupFailed, {}, false},
         {"empty file", empty, std::nullopt, ErrorDomain::ffmpeg, false},
@@ -283,10 +283,10 @@ TEST_F(RecordingProcessorTest, BadMoviesFailWithTheirErrorAndLeaveNothing)
 // still holds, so only pictures that are there are asked for; nothing crashes or hangs.
 TEST_F(RecordingProcessorTest, MovieCutShortAfterItsIndexKeepsWhatIsThere)
 {
-    TestMovieSpec spec;
-    spec.seconds = 12;
-    spec.audioFirst = true;
-    const QString path = movie(QStringLiteral("cut.mov"), spec);
+    TestMovieRecipe recipe;
+    recipe.seconds = 12;
+    recipe.audioFirst = true;
+    const QString path = movie(QStringLiteral("cut.mov"), recipe);
     QFile::resize(path, QFileInfo(path).size() / 2);
 
     const auto result = run(processor, path);
@@ -318,10 +318,10 @@ TEST_F(RecordingProcessorTest, WorkingDirectoryThatCannotBeMadeIsReported)
 
 TEST_F(RecordingProcessorTest, CancelledRunStopsAndLeavesNothing)
 {
-    TestMovieSpec spec;
-    spec.seconds = 20;
-    spec.keyframeInterval = 250;
-    const QString path = movie(QStringLiteral("long.mov"), spec);
+    TestMovieRecipe recipe;
+    recipe.seconds = 20;
+    recipe.keyframeInterval = 250;
+    const QString path = movie(QStringLiteral("long.mov"), recipe);
 
     for (const QString &cancelAt : {QStringLiteral("Saving your narration…"), QStringLiteral("Capturing key moments…")}) {
         SCOPED_TRACE(cancelAt.toStdString());

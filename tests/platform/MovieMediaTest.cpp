@@ -25,10 +25,10 @@ struct MovieMediaTest : ::testing::Test
     QTemporaryDir dir;
     std::shared_ptr<MovieMedia> media = std::make_shared<FfmpegMovieMedia>();
 
-    QString movie(const QString &name, const TestMovieSpec &spec)
+    QString movie(const QString &name, const TestMovieRecipe &recipe)
     {
         const QString path = dir.filePath(name);
-        const QString error = TestMovieWriter::write(path, spec);
+        const QString error = TestMovieWriter::write(path, recipe);
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
         return path;
     }
@@ -99,11 +99,11 @@ TEST(FfmpegErrorTest, SystemErrorsKeepTheirErrnoSoAFullDiskIsRecognised)
 
 TEST_F(MovieMediaTest, DurationAndVideoTrack)
 {
-    TestMovieSpec spec;
-    spec.seconds = 3.5;
-    const QString withVideo = movie(QStringLiteral("v.mov"), spec);
-    spec.video = false;
-    const QString soundOnly = movie(QStringLiteral("a.mov"), spec);
+    TestMovieRecipe recipe;
+    recipe.seconds = 3.5;
+    const QString withVideo = movie(QStringLiteral("v.mov"), recipe);
+    recipe.video = false;
+    const QString soundOnly = movie(QStringLiteral("a.mov"), recipe);
 
     EXPECT_DOUBLE_EQ(media->loadDuration(withVideo)->seconds(), 3.5);
     EXPECT_TRUE(media->loadHasVideoTrack(withVideo).value());
@@ -115,9 +115,9 @@ TEST_F(MovieMediaTest, DurationAndVideoTrack)
 
 TEST_F(MovieMediaTest, AacSoundIsCopiedBitForBitIntoAnM4aFile)
 {
-    TestMovieSpec spec;
-    spec.seconds = 3;
-    const QString source = movie(QStringLiteral("m.mov"), spec);
+    TestMovieRecipe recipe;
+    recipe.seconds = 3;
+    const QString source = movie(QStringLiteral("m.mov"), recipe);
     const QString audio = dir.filePath(QStringLiteral("audio.m4a"));
     auto session = media->makeAudioExportSession(source);
     ASSERT_NE(session, nullptr);
@@ -137,10 +137,10 @@ TEST_F(MovieMediaTest, AacSoundIsCopiedBitForBitIntoAnM4aFile)
 
 TEST_F(MovieMediaTest, OtherSoundIsEncodedToAacOfTheSameLength)
 {
-    TestMovieSpec spec;
-    spec.seconds = 3;
-    spec.audio = TestMovieSpec::Audio::pcm;
-    const QString source = movie(QStringLiteral("pcm.mov"), spec);
+    TestMovieRecipe recipe;
+    recipe.seconds = 3;
+    recipe.audio = TestMovieRecipe::Audio::pcm;
+    const QString source = movie(QStringLiteral("pcm.mov"), recipe);
     const QString audio = dir.filePath(QStringLiteral("audio.m4a"));
     auto session = media->makeAudioExportSession(source);
     ASSERT_NE(session, nullptr);
@@ -154,10 +154,10 @@ TEST_F(MovieMediaTest, OtherSoundIsEncodedToAacOfTheSameLength)
 
 TEST_F(MovieMediaTest, ExportFailuresCarryTheirCause)
 {
-    TestMovieSpec spec;
-    const QString source = movie(QStringLiteral("m.mov"), spec);
-    spec.audio = TestMovieSpec::Audio::none;
-    EXPECT_EQ(media->makeAudioExportSession(movie(QStringLiteral("silent.mov"), spec)), nullptr);
+    TestMovieRecipe recipe;
+    const QString source = movie(QStringLiteral("m.mov"), recipe);
+    recipe.audio = TestMovieRecipe::Audio::none;
+    EXPECT_EQ(media->makeAudioExportSession(movie(QStringLiteral("silent.mov"), recipe)), nullptr);
 
     const auto full = media->makeAudioExportSession(source)->exportTo(QStringLiteral("/dev/full"), CancellationToken());
     ASSERT_FALSE(full.ok());
@@ -176,10 +176,10 @@ TEST_F(MovieMediaTest, ExportFailuresCarryTheirCause)
 // gives the very same pictures.
 TEST_F(MovieMediaTest, GeneratorFindsTheNearestFrameBetweenKeyframes)
 {
-    TestMovieSpec spec;
-    spec.seconds = 5;
-    spec.keyframeInterval = 250;
-    const QString source = movie(QStringLiteral("sparse.mov"), spec);
+    TestMovieRecipe recipe;
+    recipe.seconds = 5;
+    recipe.keyframeInterval = 250;
+    const QString source = movie(QStringLiteral("sparse.mov"), recipe);
     const std::vector<MediaTime> times{MediaTime::fromSeconds(1.04, 600), MediaTime::fromSeconds(1.06, 600),
                                        MediaTime::fromSeconds(3.96, 600), MediaTime::fromSeconds(30, 600)};
     std::map<int, std::vector<QByteArray>> jpegs;
@@ -213,11 +213,11 @@ TEST_F(MovieMediaTest, GeneratorFindsTheNearestFrameBetweenKeyframes)
 
 TEST_F(MovieMediaTest, LargePicturesAreScaledAndEncodedAtQuality60)
 {
-    TestMovieSpec spec;
-    spec.width = 2048;
-    spec.height = 1024;
-    spec.seconds = 2.5;
-    const QString source = movie(QStringLiteral("large.mov"), spec);
+    TestMovieRecipe recipe;
+    recipe.width = 2048;
+    recipe.height = 1024;
+    recipe.seconds = 2.5;
+    const QString source = movie(QStringLiteral("large.mov"), recipe);
     auto generator = media->makeFrameGenerator(source, {MediaTime{1200, 600}}, MediaTime{300, 600});
     auto frame = generator->next();
     ASSERT_TRUE(frame && frame->picture.ok());
@@ -272,15 +272,15 @@ TEST_F(MovieMediaTest, ColoursFollowTheMovieColourMatrixAndRange)
     const std::array<int, 3> orange{220, 120, 40};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        TestMovieSpec spec;
-        spec.seconds = 2.5;
-        spec.width = c.width;
-        spec.height = c.height;
-        spec.solidRgb = orange;
-        spec.bt709 = c.bt709;
-        spec.fullRange = c.fullRange;
-        spec.yuv444 = c.yuv444;
-        const QString source = movie(QString::fromLatin1(c.name).replace(' ', '_') + QStringLiteral(".mov"), spec);
+        TestMovieRecipe recipe;
+        recipe.seconds = 2.5;
+        recipe.width = c.width;
+        recipe.height = c.height;
+        recipe.solidRgb = orange;
+        recipe.bt709 = c.bt709;
+        recipe.fullRange = c.fullRange;
+        recipe.yuv444 = c.yuv444;
+        const QString source = movie(QString::fromLatin1(c.name).replace(' ', '_') + QStringLiteral(".mov"), recipe);
         auto frame = media->makeFrameGenerator(source, {MediaTime{1200, 600}}, MediaTime{300, 600})->next();
         ASSERT_TRUE(frame && frame->picture.ok());
         const MovieImagePtr small = media->downsample(frame->picture->image, 1024);
@@ -317,12 +317,12 @@ QByteArray bigEndian32(quint32 value)
 
 TEST_F(MovieMediaTest, ADamagedHeaderDurationGivesWayToWhatTheStreamsHold)
 {
-    TestMovieSpec spec;
-    spec.seconds = 10;
+    TestMovieRecipe recipe;
+    recipe.seconds = 10;
     // "mvhd", version and flags, creation and modification time, time scale, then the duration.
     for (const quint32 headerDuration : {0u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(headerDuration);
-        const QString path = movie(QStringLiteral("header-%1.mov").arg(headerDuration), spec);
+        const QString path = movie(QStringLiteral("header-%1.mov").arg(headerDuration), recipe);
         ASSERT_TRUE(patchBox(path, "mvhd", 20, bigEndian32(headerDuration)));
         const auto duration = media->loadDuration(path);
         ASSERT_TRUE(duration.ok()) << duration.error().description().toStdString();
@@ -332,9 +332,9 @@ TEST_F(MovieMediaTest, ADamagedHeaderDurationGivesWayToWhatTheStreamsHold)
 
 TEST_F(MovieMediaTest, ADamagedSampleTableIsADamagedMovieNotOutOfMemory)
 {
-    TestMovieSpec spec;
-    spec.seconds = 2;
-    const QString path = movie(QStringLiteral("table.mov"), spec);
+    TestMovieRecipe recipe;
+    recipe.seconds = 2;
+    const QString path = movie(QStringLiteral("table.mov"), recipe);
     // "stts", version and flags, then the number of entries: far more than any movie has.
     ASSERT_TRUE(patchBox(path, "stts", 8, bigEndian32(0xFFFFFFF0u)));
     const auto duration = media->loadDuration(path);

@@ -45,10 +45,10 @@ struct ProcessorTestBed : ::testing::Test
         TemporaryFiles::setDirectoryForTesting({});
     }
 
-    QString movie(const QString &name, const TestMovieSpec &spec)
+    QString movie(const QString &name, const TestMovieRecipe &recipe)
     {
         const QString path = root.filePath(QStringLiteral("movies/") + name);
-        const QString error = TestMovieWriter::write(path, spec);
+        const QString error = TestMovieWriter::write(path, recipe);
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
         return path;
     }

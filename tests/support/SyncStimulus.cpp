@@ -42,12 +42,12 @@ void SyncStimulus::run()
 
     constexpr int rate = 48000;
     constexpr int chunk = 480; // 10 ms: the write below paces the loop in real time
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, rate, 1};
+    const pa_sample_spec format{PA_SAMPLE_S16LE, rate, 1};
     const pa_buffer_attr attributes{uint32_t(-1), uint32_t(chunk * 2 * 2), uint32_t(-1), uint32_t(-1), uint32_t(-1)};
     int error = 0;
     const QByteArray sink = m_sink.toUtf8();
     pa_simple *playback = pa_simple_new(nullptr, "sync-stimulus", PA_STREAM_PLAYBACK, sink.constData(), "stimulus",
-                                        &spec, nullptr, &attributes, &error);
+                                        &format, nullptr, &attributes, &error);
     if (!playback) {
         xcb_disconnect(c);
         return;

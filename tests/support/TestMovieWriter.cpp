@@ -90,7 +90,7 @@ QString drain(AVFormatContext *output, Track &track, AVFrame *frame)
 }
 } // namespace
 
-QString TestMovieWriter::write(const QString &path, const TestMovieSpec &spec)
+QString TestMovieWriter::write(const QString &path, const TestMovieRecipe &recipe)
 {
     av_log_set_level(AV_LOG_ERROR);
     const QByteArray file = QFile::encodeName(path);
@@ -104,28 +104,28 @@ QString TestMovieWriter::write(const QString &path, const TestMovieSpec &spec)
     });
 
     Track video, audio;
-    if (spec.video) {
+    if (recipe.video) {
         const AVCodec *codec = avcodec_find_encoder_by_name("libx264");
         video.codec = avcodec_alloc_context3(codec);
-        video.codec->width = spec.width;
-        video.codec->height = spec.height;
-        video.codec->pix_fmt = spec.yuv444 ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
-        video.codec->time_base = {1, spec.fps};
-        video.codec->framerate = {spec.fps, 1};
-        video.codec->gop_size = spec.keyframeInterval;
-        video.codec->max_b_frames = spec.bFrames ? 2 : 0;
+        video.codec->width = recipe.width;
+        video.codec->height = recipe.height;
+        video.codec->pix_fmt = recipe.yuv444 ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
+        video.codec->time_base = {1, recipe.fps};
+        video.codec->framerate = {recipe.fps, 1};
+        video.codec->gop_size = recipe.keyframeInterval;
+        video.codec->max_b_frames = recipe.bFrames ? 2 : 0;
         video.codec->thread_count = 2;
-        if (spec.bt709) {
+        if (recipe.bt709) {
             video.codec->colorspace = AVCOL_SPC_BT709;
             video.codec->color_primaries = AVCOL_PRI_BT709;
             video.codec->color_trc = AVCOL_TRC_BT709;
             video.codec->color_range = AVCOL_RANGE_MPEG;
         }
-        if (spec.fullRange)
+        if (recipe.fullRange)
             video.codec->color_range = AVCOL_RANGE_JPEG;
         if (output->oformat->flags & AVFMT_GLOBALHEADER)
             video.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        av_opt_set(video.codec->priv_data, "preset", spec.bFrames ? "veryfast" : "ultrafast", 0);
+        av_opt_set(video.codec->priv_data, "preset", recipe.bFrames ? "veryfast" : "ultrafast", 0);
         av_opt_set(video.codec->priv_data, "x264-params", "scenecut=0", 0);
         if (const int r = avcodec_open2(video.codec, codec, nullptr); r < 0)
             return describe(r, "open x264");
@@ -133,8 +133,8 @@ QString TestMovieWriter::write(const QString &path, const TestMovieSpec &spec)
         avcodec_parameters_from_context(video.stream->codecpar, video.codec);
         video.stream->time_base = video.codec->time_base;
     }
-    if (spec.audio != TestMovieSpec::Audio::none) {
-        const bool aac = spec.audio == TestMovieSpec::Audio::aac;
+    if (recipe.audio != TestMovieRecipe::Audio::none) {
+        const bool aac = recipe.audio == TestMovieRecipe::Audio::aac;
         const AVCodec *codec = avcodec_find_encoder(aac ? AV_CODEC_ID_AAC : AV_CODEC_ID_PCM_S16LE);
         audio.codec = avcodec_alloc_context3(codec);
         audio.codec->sample_fmt = aac ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_S16;
@@ -153,32 +153,32 @@ QString TestMovieWriter::write(const QString &path, const TestMovieSpec &spec)
     if (const int r = avio_open(&output->pb, file.constData(), AVIO_FLAG_WRITE); r < 0)
         return describe(r, "open file");
     AVDictionary *options = nullptr;
-    if (spec.audioFirst)
+    if (recipe.audioFirst)
         av_dict_set(&options, "movflags", "faststart", 0);
     const int header = avformat_write_header(output, &options);
     av_dict_free(&options);
     if (header < 0)
         return describe(header, "header");
 
-    const int frames = int(std::lround(spec.seconds * spec.fps));
-    const int samples = int(std::lround(spec.seconds * 44100));
+    const int frames = int(std::lround(recipe.seconds * recipe.fps));
+    const int samples = int(std::lround(recipe.seconds * 44100));
     const int audioChunk = audio.codec && audio.codec->frame_size > 0 ? audio.codec->frame_size : 1024;
     int nextFrame = 0, nextSample = 0;
     AVFrame *frame = av_frame_alloc();
     QString error;
     while (error.isEmpty() && ((video.codec && nextFrame < frames) || (audio.codec && nextSample < samples))) {
-        const double videoTime = video.codec && nextFrame < frames ? double(nextFrame) / spec.fps : 1e9;
+        const double videoTime = video.codec && nextFrame < frames ? double(nextFrame) / recipe.fps : 1e9;
         const double audioTime = audio.codec && nextSample < samples ? double(nextSample) / 44100 : 1e9;
         av_frame_unref(frame);
         if (videoTime <= audioTime) {
             frame->format = video.codec->pix_fmt;
-            frame->width = spec.width;
-            frame->height = spec.height;
+            frame->width = recipe.width;
+            frame->height = recipe.height;
             av_frame_get_buffer(frame, 0);
-            if (spec.solidRgb)
-                paintSolid(frame, *spec.solidRgb, spec.bt709, spec.fullRange, spec.yuv444);
+            if (recipe.solidRgb)
+                paintSolid(frame, *recipe.solidRgb, recipe.bt709, recipe.fullRange, recipe.yuv444);
             else
-                paintFrameNumber(frame, nextFrame, spec.yuv444);
+                paintFrameNumber(frame, nextFrame, recipe.yuv444);
             frame->pts = nextFrame++;
             error = drain(output, video, frame);
         } else {

@@ -8,7 +8,7 @@
 // Writes small QuickTime movies with the FFmpeg libraries for media tests. Every video frame
 // shows its own frame number as a 4 x 4 grid of black and white blocks (bit 0 top left, row by
 // row), big enough to survive scaling and JPEG, so a test can tell which frame a picture shows.
-struct TestMovieSpec
+struct TestMovieRecipe
 {
     enum class Audio { aac, pcm, none };
 
@@ -33,7 +33,7 @@ struct TestMovieSpec
 namespace TestMovieWriter {
 
 // Empty on success, else what failed.
-QString write(const QString &path, const TestMovieSpec &spec);
+QString write(const QString &path, const TestMovieRecipe &recipe);
 
 constexpr int gridSize = 4;
 

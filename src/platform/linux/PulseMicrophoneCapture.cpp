@@ -72,8 +72,8 @@ std::optional<Error> PulseMicrophoneCapture::startRunning()
         pa_threaded_mainloop_wait(m_loop);
     }
 
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, uint32_t(sampleRate), 1};
-    m_stream = pa_stream_new(m_context, "Narration", &spec, nullptr);
+    const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, uint32_t(sampleRate), 1};
+    m_stream = pa_stream_new(m_context, "Narration", &format, nullptr);
     if (!m_stream) {
         const Error error = pulseError(pa_context_errno(m_context), "pa_stream_new");
         pa_threaded_mainloop_unlock(m_loop);
