@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/LumkoApp.h"
+#include "program/LumkoApp.h"
 #include "common/TimerSource.h"
 #include "common/UserDefaults.h"
 #include "support/FakeAppWindows.h"

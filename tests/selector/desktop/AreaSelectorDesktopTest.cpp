@@ -3,7 +3,7 @@
 // under scripts/headless-desktop.
 #include "platform/linux/gui/LinuxPlatform.h"
 #include "app/AppState.h"
-#include "app/HotKeyGate.h"
+#include "program/HotKeyGate.h"
 #include "app/PreferencesStore.h"
 #include "common/UserDefaults.h"
 #include "pipeline/RecordingSessionAdapter.h"

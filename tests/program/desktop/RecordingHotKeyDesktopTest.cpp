@@ -7,7 +7,7 @@
 #include "support/FakeAppServices.h"
 #include "app/AppState.h"
 #include "app/LaunchTasks.h"
-#include "app/LumkoApp.h"
+#include "program/LumkoApp.h"
 #include "app/PermissionsManager.h"
 #include "common/UserDefaults.h"
 #include "onboarding/OnboardingState.h"

@@ -1,6 +1,6 @@
-#include "app/HotKeyGate.h"
+#include "program/HotKeyGate.h"
 
-#include "AppStateFixture.h"
+#include "app/AppStateFixture.h"
 #include "app/OnboardingOpening.h"
 #include "app/PermissionsManager.h"
 #include "app/PreferencesStore.h"

@@ -1,6 +1,6 @@
 #include "app/AppState.h"
 #include "app/LaunchAtLoginController.h"
-#include "app/LumkoApp.h"
+#include "program/LumkoApp.h"
 #include "app/PermissionsManager.h"
 #include "app/RecentPromptStore.h"
 #include "common/UserDefaults.h"

@@ -1,4 +1,4 @@
-#include "app/HotKeyGate.h"
+#include "program/HotKeyGate.h"
 
 #include "app/AppState.h"
 #include "app/OnboardingOpening.h"

@@ -1,9 +1,9 @@
-#include "app/LumkoApp.h"
+#include "program/LumkoApp.h"
 
 #include "app/AppState.h"
 #include "app/AppStateLinks.h"
 #include "app/DiagnosticReport.h"
-#include "app/HotKeyGate.h"
+#include "program/HotKeyGate.h"
 #include "app/LaunchAtLoginController.h"
 #include "app/LiveRunServices.h"
 #include "app/PermissionsManager.h"

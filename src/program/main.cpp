@@ -1,5 +1,5 @@
 #include "BuildInfo.h"
-#include "app/LumkoApp.h"
+#include "program/LumkoApp.h"
 #include "app/SingleInstanceLock.h"
 #include "common/Log.h"
 #include "platform/linux/SessionSupport.h"
