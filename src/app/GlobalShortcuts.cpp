@@ -34,12 +34,25 @@ void GlobalShortcuts::writeDefaultOnFirstUse(const ShortcutName &name)
 std::optional<KeyChord> GlobalShortcuts::shortcut(const ShortcutName &name)
 {
     writeDefaultOnFirstUse(name);
-    const std::optional<QString> text = m_defaults.stringValue(defaultsKey(name));
-    if (!text || text->isEmpty())
+    const QString key = defaultsKey(name);
+    const std::optional<QString> text = m_defaults.stringValue(key);
+    if (!text) {
+        Log::hotkey().error("stored chord for %1 is not text — treated as none", Log::pub(name.text));
+        return std::nullopt;
+    }
+    if (text->isEmpty())
         return std::nullopt;
     const std::optional<KeyChord> chord = KeyChord::fromString(*text);
-    if (!chord)
+    if (!chord) {
         Log::hotkey().error("stored chord for %1 cannot be read — treated as none", Log::pub(name.text));
+        return std::nullopt;
+    }
+    // Held to the recorder's rule: a hand-edited "Shift+A" would take that key from every program.
+    if (!chord->isGlobal()) {
+        Log::hotkey().error("stored chord %1 for %2 holds no Super, Ctrl or Alt — treated as none",
+                            Log::pub(chord->toString()), Log::pub(name.text));
+        return std::nullopt;
+    }
     return chord;
 }
 
@@ -53,7 +66,7 @@ std::optional<QString> GlobalShortcuts::displayText(const ShortcutName &name)
 
 void GlobalShortcuts::setShortcut(const ShortcutName &name, const std::optional<KeyChord> &chord)
 {
-    const std::optional<KeyChord> valid = chord && chord->isValid() ? chord : std::nullopt;
+    const std::optional<KeyChord> valid = chord && chord->isGlobal() ? chord : std::nullopt;
     m_defaults.setValue(defaultsKey(name), valid ? valid->toString() : QString());
     Log::hotkey().notice("chord for %1 set to %2", Log::pub(name.text),
                          Log::pub(valid ? valid->toString() : QStringLiteral("(none)")));
@@ -112,6 +125,28 @@ GlobalShortcuts::GrabOutcome GlobalShortcuts::grabOutcome(const ShortcutName &na
     if (!found->second.grab)
         return GrabOutcome::failed;
     return found->second.grab->outcome();
+}
+
+std::optional<QString> GlobalShortcuts::grabbedText(const ShortcutName &name)
+{
+    if (grabOutcome(name) != GrabOutcome::grabbed)
+        return std::nullopt;
+    return displayText(name);
+}
+
+void GlobalShortcuts::retryRefusedGrabs()
+{
+    if (isRecorderActive())
+        return;
+    for (auto &[text, entry] : m_entries) {
+        if (!entry.grab)
+            continue;
+        const GrabOutcome outcome = entry.grab->outcome();
+        if (outcome == GrabOutcome::taken || outcome == GrabOutcome::failed) {
+            Log::hotkey().info("trying %1 again", Log::pub(entry.name.text));
+            grabStored(entry);
+        }
+    }
 }
 
 void GlobalShortcuts::grabStored(Entry &entry)

@@ -28,7 +28,9 @@ class UserDefaults;
 // - Each grab's outcome is kept (grabOutcome), logged on the "hotkey" logger — a chord another
 //   program holds as an error with the chord — and told to the permissions manager: on X11 a
 //   grabbed hot key is what "accessibility granted" means. A refused grab never stops the
-//   application.
+//   application; it is tried again when a window that shows the shortcut opens.
+// - A stored chord is held to the recorder's rule (KeyChord::isGlobal): one without Super, Ctrl or
+//   Alt, or a value that is not text, is logged as an error and counts as none.
 //
 // Main thread only; actions run on the main thread from the event loop.
 class GlobalShortcuts : public QObject
@@ -62,6 +64,14 @@ public:
 
     // How the last grab for the name went; nothingToGrab while no action is registered.
     GrabOutcome grabOutcome(const ShortcutName &name) const;
+    // The chord as the tray panel advertises it: its text while the desktop gives it to us, none
+    // while it is cleared, refused or not registered.
+    std::optional<QString> grabbedText(const ShortcutName &name);
+
+    // Grabs again every chord the desktop refused: the program that held it may have let it go,
+    // and X11 does not tell when. The windows that show the shortcut call it when they open.
+    // Nothing happens while a recorder reads keys (the grabs resume when it stops).
+    void retryRefusedGrabs();
 
     // A shortcut recorder starts or stops reading keys. Calls nest: grabs resume when every
     // recorder has stopped. A stop without a start does nothing.

@@ -3,6 +3,7 @@
 #include "app/RecentPromptFile.h"
 #include "common/Log.h"
 #include "common/Text.h"
+#include "common/UnreadableFile.h"
 #include "pipeline/TemporaryFiles.h"
 
 #include <QDir>
@@ -123,19 +124,12 @@ bool RecentPromptStore::moveUnreadableFileAside()
         m_fileIsUnreadable = false;
         return true;
     }
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    const QString base = m_filePath + QStringLiteral(".unreadable-") + stamp;
-    for (int attempt = 1; attempt < 100; ++attempt) {
-        const QString target = attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt);
-        if (QFileInfo::exists(target))
-            continue;
-        if (!QFile::rename(m_filePath, target))
-            return false;
-        Log::history().notice("unreadable history kept as %1", Log::pub(QFileInfo(target).fileName()));
-        m_fileIsUnreadable = false;
-        return true;
-    }
-    return false;
+    const auto kept = UnreadableFile::keepAside(m_filePath, QDateTime::currentDateTimeUtc());
+    if (!kept)
+        return false;
+    Log::history().notice("unreadable history kept as %1", Log::pub(QFileInfo(kept.value()).fileName()));
+    m_fileIsUnreadable = false;
+    return true;
 }
 
 void RecentPromptStore::save()

@@ -25,4 +25,6 @@ Logger &history();
 Logger &launchAtLogin();
 Logger &ui();
 Logger &crashReporting();
+// The user defaults (settings.json).
+Logger &defaults();
 } // namespace Log

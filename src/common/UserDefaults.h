@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 
 #include <memory>
 #include <optional>
@@ -11,6 +12,12 @@ class QSettings;
 // The user's settings, kept in a JSON file so that values keep their types: a stored Boolean
 // reads back as a Boolean, an integer as an integer, text as text. The file is this user's only
 // (0600, in a 0700 folder).
+//
+// A file that cannot be read (not JSON, not an object) is never written over: it is renamed
+// beside itself ("settings.json.unreadable-<UTC time>"), the reason is logged as an error, and
+// the settings start from their defaults. When the file or its folder cannot be made private (a
+// symbolic link, another user's, no access), nothing is read or written there: the reason is
+// logged and the settings live in memory for this run.
 class UserDefaults
 {
 public:
@@ -42,5 +49,7 @@ public:
     QString filePath() const;
 
 private:
-    std::unique_ptr<QSettings> m_settings;
+    QString m_filePath;
+    std::unique_ptr<QSettings> m_settings; // none: in memory only
+    QVariantMap m_inMemory;
 };

@@ -1,5 +1,6 @@
 #include "onboarding/OnboardingWindow.h"
 
+#include "app/GlobalShortcuts.h"
 #include "app/OnboardingOpening.h"
 #include "onboarding/OnboardingWindowView.h"
 
@@ -33,6 +34,9 @@ void OnboardingWindow::registerOnboardingOpener()
 
 void OnboardingWindow::open()
 {
+    // The setup window shows the shortcut's state: a chord another program held may be free by now.
+    if (m_services.shortcuts)
+        m_services.shortcuts->retryRefusedGrabs();
     if (!m_content) {
         m_content = new OnboardingWindowView(m_services, [this] { close(); }, this);
         layout()->addWidget(m_content);

@@ -120,6 +120,7 @@ LumkoApp::LumkoApp(Services services, QObject *parent)
         m_menuBarExtra = std::make_unique<MenuBarExtra>(*m_appState, *m_recentPrompts, updater(), std::move(actions),
                                                         m_compositing.get(), m_trayForeground);
         connect(m_globalShortcuts.get(), &GlobalShortcuts::shortcutChanged, this, &LumkoApp::showRecordingHotKeyHint);
+        connect(m_globalShortcuts.get(), &GlobalShortcuts::grabOutcomeChanged, this, &LumkoApp::showRecordingHotKeyHint);
         showRecordingHotKeyHint();
     }
 }
@@ -174,6 +175,8 @@ std::optional<KeychainStore> LumkoApp::apiKeyStore() const
 
 void LumkoApp::openSettings()
 {
+    // The settings show the shortcut's state: a chord another program held may be free by now.
+    m_globalShortcuts->retryRefusedGrabs();
     if (!m_settingsWindow) {
         SettingsServices services;
         services.preferences = m_preferences.get();
@@ -228,5 +231,5 @@ void LumkoApp::registerRecordingHotKey()
 void LumkoApp::showRecordingHotKeyHint()
 {
     if (m_menuBarExtra)
-        m_menuBarExtra->panel()->setRecordingHotKeyHint(m_globalShortcuts->displayText(ShortcutName::toggleRecording()));
+        m_menuBarExtra->panel()->setRecordingHotKeyHint(m_globalShortcuts->grabbedText(ShortcutName::toggleRecording()));
 }

@@ -12,9 +12,7 @@ Step keyPressed(int key, Qt::KeyboardModifiers modifiers)
     if (KeyChord::isModifierKey(key) || key == Qt::Key_unknown || key == 0)
         return {};
     const KeyChord chord(modifiers, Qt::Key(key));
-    const bool functionKey = key >= Qt::Key_F1 && key <= Qt::Key_F35;
-    const bool holdsCommandModifier = modifiers & (Qt::MetaModifier | Qt::ControlModifier | Qt::AltModifier);
-    if (chord.isValid() && (functionKey || holdsCommandModifier))
+    if (chord.isGlobal())
         return {Action::record, chord, false};
     return {Action::keepReading, std::nullopt, true};
 }

@@ -10,7 +10,8 @@
 // - Escape alone cancels, the chord stays as it was;
 // - Backspace or Delete alone clears the chord (no hot key at all);
 // - a modifier key only shows what is held so far;
-// - a key with Super, Ctrl or Alt, or a function key (F1–F35) with any modifiers, is the new chord;
+// - a key that makes a global chord (KeyChord::isGlobal: with Super, Ctrl or Alt, or a function
+//   key) is the new chord;
 // - any other key (a bare letter, Shift with a letter) would take that key from every program's
 //   typing, so it is refused and the recorder keeps reading.
 namespace ChordRecording {

@@ -222,4 +222,64 @@ TEST_F(GlobalShortcutsTest, UnreadableStoredChordCountsAsNone)
     EXPECT_EQ(logs.summary().filter(QStringLiteral("cannot be read")).size(), 1);
 }
 
+TEST_F(GlobalShortcutsTest, AStoredChordThatNoRecorderWouldTakeIsLoggedAndNotGrabbed)
+{
+    const struct
+    {
+        const char *name;
+        QVariant stored;
+        const char *logLine;
+    } cases[] = {
+        {"bare letter", QStringLiteral("A"), "stored chord A for toggleRecording holds no Super, Ctrl or Alt"},
+        {"shifted letter", QStringLiteral("Shift+A"), "stored chord Shift+A for toggleRecording holds no Super"},
+        {"return", QStringLiteral("Return"), "stored chord Return for toggleRecording holds no Super"},
+        {"space", QStringLiteral("Space"), "stored chord Space for toggleRecording holds no Super"},
+        {"Boolean", true, "stored chord for toggleRecording is not text"},
+        {"number", 82, "stored chord for toggleRecording is not text"},
+        {"list", QVariantList{QStringLiteral("Super+Shift+R")}, "stored chord for toggleRecording is not text"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults->setValue(kKey, c.stored);
+        create();
+        LogCapture logs;
+        registerAction();
+        EXPECT_EQ(grab->calls, QStringList{QStringLiteral("grab none")}) << "no key taken from other programs";
+        EXPECT_EQ(shortcuts->grabOutcome(kName), Outcome::nothingToGrab);
+        EXPECT_EQ(shortcuts->displayText(kName), std::nullopt) << "the settings row shows no chord";
+        EXPECT_TRUE(logs.summary().filter(QStringLiteral("hotkey|error|") + QString::fromUtf8(c.logLine)).size() > 0)
+            << logs.summary().join(u'\n').toStdString();
+        EXPECT_EQ(defaults->value(kKey), c.stored) << "left as it is";
+    }
+    // A function key needs no modifier: it is no typing key.
+    defaults->setValue(kKey, QStringLiteral("F9"));
+    create();
+    registerAction();
+    EXPECT_EQ(grab->calls, QStringList{QStringLiteral("grab F9")});
+}
+
+TEST_F(GlobalShortcutsTest, ARefusedChordIsTriedAgainAndAdvertisedOnlyWhileGrabbed)
+{
+    nextAnswer = Outcome::taken;
+    create();
+    registerAction();
+    EXPECT_EQ(shortcuts->grabbedText(kName), std::nullopt);
+    shortcuts->retryRefusedGrabs();
+    EXPECT_EQ(shortcuts->grabOutcome(kName), Outcome::taken) << "still held elsewhere";
+
+    grab->answer = Outcome::grabbed; // the other program let it go
+    QSignalSpy outcomes(shortcuts.get(), &GlobalShortcuts::grabOutcomeChanged);
+    shortcuts->retryRefusedGrabs();
+    EXPECT_EQ(outcomes.count(), 1);
+    EXPECT_TRUE(grab->press());
+    EXPECT_EQ(shortcuts->grabbedText(kName), QStringLiteral("Super+Shift+R"));
+    EXPECT_TRUE(permissionBackend->trusted);
+
+    grab->calls.clear();
+    shortcuts->retryRefusedGrabs();
+    EXPECT_TRUE(grab->calls.isEmpty()) << "a chord that is held is left alone";
+    shortcuts->setShortcut(kName, std::nullopt);
+    EXPECT_EQ(shortcuts->grabbedText(kName), std::nullopt);
+}
+
 } // namespace

@@ -1,4 +1,7 @@
 #include "common/UserDefaults.h"
+#include "support/LogCapture.h"
+
+#include <QDir>
 
 #include <QFile>
 #include <QFileInfo>
@@ -109,4 +112,119 @@ TEST(UserDefaultsTest, AnUnreadableFileStartsEmptyWithoutCrashing)
     file.close();
     UserDefaults defaults(path);
     EXPECT_FALSE(defaults.contains(QStringLiteral("anything")));
+}
+
+namespace {
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+bool loggedError(const LogCapture &log, const char *text)
+{
+    for (const LogCapture::Line &line : log.lines()) {
+        if (line.level == LogLevel::error && line.category == QLatin1String("defaults")
+            && line.text.contains(QLatin1String(text)))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+TEST(UserDefaultsTest, AnUnreadableFileIsKeptAsideAndNeverWrittenOver)
+{
+    const QByteArray settings = R"({"qm.shortcut.toggleRecording": "Ctrl+Alt+K", "crashReporting.isEnabled": false)";
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"trailing comma", settings + ",}"},
+        {"truncated", settings.left(40)},
+        {"top-level array", "[" + settings + "}]"},
+        {"invalid UTF-8", R"({"qm.microphone.deviceID": "mic-)" + QByteArray("\xff\xfe") + "\"}"},
+        {"trailing NUL", settings + "}" + QByteArray(1, '\0')},
+        {"deep nesting", "{\"a\": " + QByteArray(100000, '[') + QByteArray(100000, ']') + "}"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.json"));
+        writeFile(path, c.bytes);
+        LogCapture log;
+        {
+            UserDefaults defaults(path);
+            EXPECT_TRUE(loggedError(log, "settings file unreadable")) << log.summary().join(u'\n').toStdString();
+            EXPECT_FALSE(defaults.contains(QStringLiteral("qm.shortcut.toggleRecording")));
+            EXPECT_FALSE(defaults.contains(QStringLiteral("crashReporting.isEnabled")));
+            EXPECT_FALSE(defaults.contains(QStringLiteral("a")));
+            defaults.setValue(QStringLiteral("qm.onboarding.currentStep"), 1);
+            defaults.sync();
+        }
+        const QStringList kept = QDir(dir.path()).entryList({QStringLiteral("settings.json.unreadable-*")}, QDir::Files);
+        ASSERT_EQ(kept.size(), 1) << QDir(dir.path()).entryList(QDir::Files).join(u' ').toStdString();
+        EXPECT_EQ(contentsOf(dir.filePath(kept.first())), c.bytes) << "kept byte for byte";
+        EXPECT_EQ(UserDefaults(path).integerValue(QStringLiteral("qm.onboarding.currentStep")), 1);
+        // The next start reads the new file and leaves the kept one alone.
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("settings.json.unreadable-*")}, QDir::Files), kept);
+        EXPECT_EQ(contentsOf(dir.filePath(kept.first())), c.bytes);
+    }
+}
+
+TEST(UserDefaultsTest, NothingIsReadOrWrittenThroughASymbolicLink)
+{
+    const QByteArray elsewhere = R"({"crashReporting.isEnabled": false})";
+    for (const bool linkedFolder : {false, true}) {
+        SCOPED_TRACE(linkedFolder ? "linked folder" : "linked file");
+        QTemporaryDir dir;
+        const QString outside = dir.filePath(QStringLiteral("outside"));
+        ASSERT_TRUE(QDir().mkpath(outside));
+        writeFile(outside + QStringLiteral("/settings.json"), elsewhere);
+        const QString folder = dir.filePath(QStringLiteral("config/Lumko"));
+        if (linkedFolder) {
+            ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("config"))));
+            ASSERT_TRUE(QFile::link(outside, folder));
+        } else {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_TRUE(QFile::link(outside + QStringLiteral("/settings.json"), folder + QStringLiteral("/settings.json")));
+        }
+        LogCapture log;
+        UserDefaults defaults(folder + QStringLiteral("/settings.json"));
+        EXPECT_TRUE(loggedError(log, "settings file not private")) << log.summary().join(u'\n').toStdString();
+        EXPECT_FALSE(defaults.contains(QStringLiteral("crashReporting.isEnabled"))) << "read through the link";
+        // Changes hold for this run, in memory only.
+        defaults.setValue(QStringLiteral("qm.microphone.deviceID"), QStringLiteral("mic"));
+        defaults.sync();
+        EXPECT_EQ(defaults.stringValue(QStringLiteral("qm.microphone.deviceID")), QStringLiteral("mic"));
+        EXPECT_EQ(contentsOf(outside + QStringLiteral("/settings.json")), elsewhere) << "written through the link";
+        EXPECT_EQ(QDir(outside).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("settings.json")});
+    }
+}
+
+TEST(UserDefaultsTest, AFileSpoiledWhileRunningIsKeptAsideBeforeTheNextSave)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.json"));
+    UserDefaults defaults(path);
+    defaults.setValue(QStringLiteral("qm.microphone.deviceID"), QStringLiteral("mic"));
+    defaults.sync();
+    const QByteArray edited = R"({"crashReporting.isEnabled": false,, "qm.microphone.deviceID": "other"})";
+    writeFile(path, edited);
+
+    LogCapture log;
+    defaults.setValue(QStringLiteral("qm.onboarding.currentStep"), 2);
+    defaults.sync();
+    EXPECT_TRUE(loggedError(log, "settings file unreadable")) << log.summary().join(u'\n').toStdString();
+    const QStringList kept = QDir(dir.path()).entryList({QStringLiteral("settings.json.unreadable-*")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(contentsOf(dir.filePath(kept.first())), edited);
+    EXPECT_EQ(UserDefaults(path).integerValue(QStringLiteral("qm.onboarding.currentStep")), 2);
 }

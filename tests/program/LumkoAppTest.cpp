@@ -128,6 +128,28 @@ TEST_F(LumkoAppTest, RefusedHotKeyIsLoggedAndTheApplicationRunsOn)
     EXPECT_EQ(launched.last(), QStringLiteral("sweep")) << "the launch tasks went on";
 }
 
+TEST_F(LumkoAppTest, ARefusedHotKeyIsNotAdvertisedAndIsTriedAgainWhenAWindowThatShowsItOpens)
+{
+    grabAnswer = GlobalShortcut::GrabOutcome::taken;
+    auto app = build();
+    MenuBarPanelView *panel = app->menuBarExtra()->panel();
+    EXPECT_EQ(panel->recordingRow()->trailing(), RowTrailing::none()) << "another program has the chord";
+
+    // The other program lets go: the settings window's opening takes the chord.
+    hotKey->answer = GlobalShortcut::GrabOutcome::grabbed;
+    app->openSettings();
+    EXPECT_EQ(app->globalShortcuts().grabOutcome(ShortcutName::toggleRecording()), GlobalShortcut::GrabOutcome::grabbed);
+    EXPECT_EQ(panel->recordingRow()->trailing(), RowTrailing::hotkey(QStringLiteral("Super+Shift+R")));
+    EXPECT_TRUE(hotKey->press());
+
+    // Lost again; the setup window's opening tries again too.
+    hotKey->loseGrab(GlobalShortcut::GrabOutcome::taken);
+    EXPECT_EQ(panel->recordingRow()->trailing(), RowTrailing::none());
+    app->onboardingWindow().open();
+    EXPECT_EQ(panel->recordingRow()->trailing(), RowTrailing::hotkey(QStringLiteral("Super+Shift+R")));
+    app->onboardingWindow().close();
+}
+
 TEST_F(LumkoAppTest, LaunchAtLoginStartsFromTheSystemRecord)
 {
     EXPECT_FALSE(build(false, false)->launchAtLogin().isEnabled());

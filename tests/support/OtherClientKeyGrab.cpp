@@ -8,6 +8,7 @@ OtherClientKeyGrab::OtherClientKeyGrab(const KeyChord &chord) : m_connection(xcb
     if (xcb_connection_has_error(m_connection))
         return;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    m_root = root;
     const auto masks = X11KeyMapping::readModifierMasks(m_connection);
     const uint16_t modifiers = X11KeyMapping::modifierBits(chord.modifiers(), masks);
     const auto codes = X11KeyMapping::keycodesFor(m_connection, X11KeyMapping::keysymFor(chord.key()));
@@ -20,6 +21,16 @@ OtherClientKeyGrab::OtherClientKeyGrab(const KeyChord &chord) : m_connection(xcb
                 m_holds = false;
         }
     }
+}
+
+void OtherClientKeyGrab::release()
+{
+    if (xcb_connection_has_error(m_connection))
+        return;
+    // Every key with every modifier: checked, so the display has let go when this returns.
+    const auto cookie = xcb_ungrab_key_checked(m_connection, XCB_GRAB_ANY, m_root, XCB_MOD_MASK_ANY);
+    Xcb::Reply<xcb_generic_error_t> error{xcb_request_check(m_connection, cookie)};
+    m_holds = false;
 }
 
 OtherClientKeyGrab::~OtherClientKeyGrab()

@@ -18,8 +18,12 @@ public:
 
     // Every combination was granted to this client.
     bool holds() const { return m_holds; }
+    // Lets the chord go as the program would when it quits, and returns once the display has
+    // done so (a closed connection is only noticed by the display some time later).
+    void release();
 
 private:
     xcb_connection_t *m_connection = nullptr;
+    xcb_window_t m_root = 0;
     bool m_holds = false;
 };

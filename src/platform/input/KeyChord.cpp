@@ -68,6 +68,13 @@ bool KeyChord::isValid() const
     return m_key != Qt::Key_unknown && m_key != 0 && !isModifierKey(m_key);
 }
 
+bool KeyChord::isGlobal() const
+{
+    const bool functionKey = m_key >= Qt::Key_F1 && m_key <= Qt::Key_F35;
+    const bool holdsCommandModifier = m_modifiers & (Qt::MetaModifier | Qt::ControlModifier | Qt::AltModifier);
+    return isValid() && (functionKey || holdsCommandModifier);
+}
+
 QString KeyChord::modifierText(Qt::KeyboardModifier modifier)
 {
     for (const ModifierName &entry : kModifierNames) {

@@ -29,6 +29,10 @@ public:
     Qt::Key key() const { return m_key; }
     // A key is set and it is not itself a modifier key.
     bool isValid() const;
+    // Fit to be grabbed for the whole desktop: valid, and holding Super, Ctrl or Alt, or a
+    // function key (F1–F35) with any modifiers. Anything else (a bare letter, Shift with a
+    // letter, Return, Space) would take that key from every program's typing.
+    bool isGlobal() const;
 
     // "Super+Shift+R"; empty for an invalid chord.
     QString toString() const;

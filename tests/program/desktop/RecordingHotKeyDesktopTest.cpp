@@ -22,6 +22,11 @@
 #include "support/ManualTimerSource.h"
 #include "support/OtherClientKeyGrab.h"
 #include "support/XdoTool.h"
+#include "settings/SettingsView.h"
+#include "status/MenuBarExtra.h"
+#include "status/MenuBarPanelView.h"
+#include "status/MenuRow.h"
+#include "app/GlobalShortcuts.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -50,7 +55,7 @@ protected:
     }
     void TearDown() override { LaunchTasks::resetForTesting(); }
 
-    std::unique_ptr<LumkoApp> build()
+    std::unique_ptr<LumkoApp> build(bool tray = false)
     {
         LumkoApp::Services services = fakeAppServices(defaults, timers, sessions, run, dir.path());
         // The desktop's own key grab, window list and microphones: the road from the real key press.
@@ -58,7 +63,7 @@ protected:
         services.platform.windowList = std::make_shared<X11WindowList>();
         services.platform.capture.microphones = std::make_shared<PulseMicrophoneService>();
         services.launchTasks = LaunchTasks{};
-        services.showTrayIcon = false;
+        services.showTrayIcon = tray;
         return std::make_unique<LumkoApp>(std::move(services));
     }
 
@@ -120,4 +125,23 @@ TEST_F(RecordingHotKeyDesktopTest, AChordHeldByAnotherProgramIsLoggedAndTheAppli
     pressHotKey();
     QTest::qWait(300);
     EXPECT_EQ(app->areaSelectorController().window(), nullptr) << "the other program has the key";
+}
+
+TEST_F(RecordingHotKeyDesktopTest, AChordLetGoByAnotherProgramIsTakenWhenTheSettingsOpenAndOnlyThenAdvertised)
+{
+    OtherClientKeyGrab other(KeyChord::defaultRecording());
+    ASSERT_TRUE(other.holds());
+    auto app = build(true);
+    MenuBarPanelView *panel = app->menuBarExtra()->panel();
+    EXPECT_EQ(panel->recordingRow()->trailing(), RowTrailing::none()) << "the panel offers a chord that does nothing";
+
+    other.release();
+    app->openSettings();
+    EXPECT_EQ(app->globalShortcuts().grabOutcome(ShortcutName::toggleRecording()), GlobalShortcut::GrabOutcome::grabbed);
+    EXPECT_EQ(panel->recordingRow()->trailing(), RowTrailing::hotkey(QStringLiteral("Super+Shift+R")));
+    app->settingsWindow()->close();
+
+    pressHotKey();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->areaSelectorController().window() != nullptr; }, 10000))
+        << "the key reaches Lumko now";
 }
