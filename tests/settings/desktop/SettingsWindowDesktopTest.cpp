@@ -51,6 +51,20 @@ TEST(SettingsWindowDesktopTest, ReturningFromRecentPromptsShowsTheSettingsFromTh
         QTest::qWait(100);
         EXPECT_EQ(view.scrollArea()->verticalScrollBar()->value(), 0);
     }
+
+    // From the keyboard: Tab down to the row (the page scrolls along), Space, then Escape.
+    SettingsNavigationRow *row = view.historySection()->recentPromptsRow();
+    for (int i = 0; i < 40 && !row->hasFocus(); ++i) {
+        QWidget *before = QApplication::focusWidget();
+        ASSERT_TRUE(DesktopApplication::key(QStringLiteral("Tab")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != before; }, 5000));
+    }
+    ASSERT_TRUE(row->hasFocus());
+    ASSERT_TRUE(DesktopApplication::key(QStringLiteral("space")));
+    ASSERT_TRUE(settled(view, SettingsView::Route::recentPrompts));
+    ASSERT_TRUE(DesktopApplication::key(QStringLiteral("Escape")));
+    ASSERT_TRUE(settled(view, SettingsView::Route::root));
+    EXPECT_EQ(view.scrollArea()->verticalScrollBar()->value(), 0);
 }
 
 TEST(SettingsWindowDesktopTest, AConfirmationHasNoMinimiseOrMaximiseButtonAndReturnConfirms)
