@@ -120,6 +120,7 @@ RecentPromptsView::RecentPromptsView(const SettingsServices &services, QWidget *
     detailLayout->setContentsMargins(16, 16, 16, 16);
     detailLayout->setSpacing(12);
     auto *header = new QHBoxLayout;
+    header->setSpacing(0);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     m_title = new ElidedText(QString(), UiFont::system(14, QFont::DemiBold), Palette::textPrimary(), 2, detail);
@@ -127,7 +128,7 @@ RecentPromptsView::RecentPromptsView(const SettingsServices &services, QWidget *
     m_title->setObjectName(QStringLiteral("detailTitle"));
     m_date = new TextLabel(QString(), UiFont::system(11), Palette::textSecondary(), detail);
     titles->addWidget(m_title);
-    titles->addWidget(m_date);
+    titles->addWidget(m_date, 0, Qt::AlignLeft); // aligned: its fixed width does not cap the column's
     header->addLayout(titles, 1);
     m_copy = new SettingsButton(SettingsButton::Style::secondary, QStringLiteral("Copy"), detail);
     m_copy->setObjectName(QStringLiteral("copyPromptButton"));

@@ -454,12 +454,17 @@ TEST_F(SettingsViewTest, RecentPromptsReadWellAndReturnToTheTopOfTheSettings)
         for (int y = 0; y < picture.height(); ++y)
             for (int x = 0; x < picture.width(); ++x)
                 brightest = qMax(brightest, qGray(picture.pixel(x, y)));
+        // White at 0.55 over the list: neither near-black nor as bright as the title above it.
         EXPECT_GT(brightest, 110) << "age " << age->text().toStdString() << " is drawn too dark";
+        EXPECT_LT(brightest, 180) << "age " << age->text().toStdString() << " is drawn as bright as a title";
     }
 
     // A long title: two whole lines, the second ending in an ellipsis.
     auto *title = page->findChild<ElidedText *>(QStringLiteral("detailTitle"));
     ASSERT_TRUE(title);
+    // It takes the width beside the buttons: they stand 8 apart at the pane's right edge.
+    EXPECT_EQ(page->deleteButton()->x() - page->copyButton()->geometry().right() - 1, 8);
+    EXPECT_EQ(page->copyButton()->x() - title->geometry().right() - 1, 8);
     const QStringList lines = title->visibleLines(title->width());
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines.last().endsWith(QChar(0x2026)));
