@@ -5,6 +5,7 @@
 #include "platform/linux/SessionSupport.h"
 #include "platform/linux/TerminationSignals.h"
 #include "platform/linux/gui/LinuxPlatform.h"
+#include "status/DarkAppearance.h"
 
 #include <QApplication>
 #include <QProcessEnvironment>
@@ -35,6 +36,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     // A tray application: closing a window never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Every window, pop-up, dialog and tooltip Lumko shows draws in the one dark look.
+    DarkAppearance::apply();
     Log::state().notice("Lumko %1 started", Log::pub(QString::fromLatin1(BuildInfo::shortVersion)));
 
     OpenAIClient::Settings serviceSettings = OpenAIClient::defaultSettings();

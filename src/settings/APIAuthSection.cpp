@@ -7,6 +7,7 @@
 #include "settings/SettingsServices.h"
 #include "settings/SettingsStatusPill.h"
 #include "status/ContinuousRoundedRect.h"
+#include "status/FocusRing.h"
 #include "status/Palette.h"
 #include "status/SymbolButton.h"
 #include "status/UiFont.h"
@@ -17,13 +18,27 @@
 #include <QPainter>
 
 namespace {
-// The rounded box around the key field and its reveal button.
+// The rounded box around the key field and its reveal button; it shows the focus ring while the
+// field has the keyboard.
 class KeyBox : public QWidget
 {
 public:
     using QWidget::QWidget;
 
+    void watchFocusOf(QWidget *field)
+    {
+        m_field = field;
+        field->installEventFilter(this);
+    }
+
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            update();
+        return QWidget::eventFilter(watched, event);
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
@@ -31,7 +46,12 @@ protected:
         painter.fillPath(ContinuousRoundedRect::path(QRectF(rect()), 10), Palette::surface());
         painter.setPen(QPen(Palette::hairline(), 0.5));
         painter.drawPath(ContinuousRoundedRect::path(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 10));
+        if (m_field && FocusRing::shows(m_field))
+            FocusRing::paint(painter, QRectF(rect()), 10);
     }
+
+private:
+    QWidget *m_field = nullptr;
 };
 
 SettingsStatusPill::Kind pillKind(APIKeyFieldModel::State state)
@@ -58,7 +78,7 @@ APIAuthSection::APIAuthSection(const SettingsServices &services, QWidget *parent
     auto *box = new KeyBox(trailing);
     box->setFixedHeight(36);
     auto *boxLayout = new QHBoxLayout(box);
-    boxLayout->setContentsMargins(12, 8, 12, 8);
+    boxLayout->setContentsMargins(12, 8, 9, 8);
     boxLayout->setSpacing(8);
     m_field = new QLineEdit(box);
     m_field->setObjectName(QStringLiteral("apiKeyField"));
@@ -75,10 +95,11 @@ APIAuthSection::APIAuthSection(const SettingsServices &services, QWidget *parent
     fieldPalette.setColor(QPalette::PlaceholderText, Palette::textTertiary());
     m_field->setPalette(fieldPalette);
     boxLayout->addWidget(m_field);
-    m_reveal = new SymbolButton(SystemSymbol::Name::eye, 12, QFont::Normal, Palette::textSecondary(), 0, box);
+    box->watchFocusOf(m_field);
+    m_reveal = new SymbolButton(SystemSymbol::Name::eye, 12, QFont::Normal, Palette::textSecondary(), 3, box);
     m_reveal->setObjectName(QStringLiteral("revealButton"));
     m_reveal->setToolTip(QStringLiteral("Show API key"));
-    m_hide = new SymbolButton(SystemSymbol::Name::eyeSlash, 12, QFont::Normal, Palette::textSecondary(), 0, box);
+    m_hide = new SymbolButton(SystemSymbol::Name::eyeSlash, 12, QFont::Normal, Palette::textSecondary(), 3, box);
     m_hide->setObjectName(QStringLiteral("hideButton"));
     m_hide->setToolTip(QStringLiteral("Hide API key"));
     boxLayout->addWidget(m_reveal);
@@ -107,6 +128,11 @@ APIAuthSection::APIAuthSection(const SettingsServices &services, QWidget *parent
                         &APIKeyFieldModel::isReadingKeyringChanged, &APIKeyFieldModel::keyringProblemChanged})
         connect(m_model, signal, this, &APIAuthSection::refresh);
     refresh();
+}
+
+void APIAuthSection::discardEdit()
+{
+    disconnect(m_field, &QLineEdit::editingFinished, m_model, &APIKeyFieldModel::commit);
 }
 
 void APIAuthSection::refresh()

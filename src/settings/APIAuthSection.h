@@ -25,6 +25,10 @@ public:
     SettingsButton *revalidateButton() const { return m_revalidate; }
     QLabel *problemLabel() const { return m_problem; }
 
+    // The page is going: an edit not committed yet is dropped, not committed by the field losing
+    // the focus as it goes.
+    void discardEdit();
+
 private:
     void refresh();
 

@@ -1,31 +1,90 @@
 #include "settings/ConfirmationDialog.h"
 
-#include <QMessageBox>
-#include <QPushButton>
+#include "settings/SettingsButton.h"
+#include "status/Palette.h"
+#include "status/SymbolView.h"
+#include "status/UiFont.h"
 
-namespace ConfirmationDialog {
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
 
-QMessageBox *make(const ConfirmationRequest &request, QWidget *parent)
+namespace {
+QLabel *wrappedText(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
 {
-    auto *box = new QMessageBox(parent);
-    box->setIcon(QMessageBox::Warning);
-    box->setTextFormat(Qt::PlainText);
-    box->setText(request.message);
-    box->setInformativeText(request.informativeText);
-    QPushButton *confirm = box->addButton(request.confirmTitle, QMessageBox::AcceptRole);
-    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    box->setDefaultButton(confirm);
-    box->setObjectName(QStringLiteral("confirmation"));
-    return box;
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(font);
+    label->setFixedWidth(ConfirmationDialog::kTextWidth);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+} // namespace
+
+ConfirmationDialog::ConfirmationDialog(const ConfirmationRequest &request, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_confirm(new SettingsButton(SettingsButton::Style::destructive, request.confirmTitle, this)),
+      m_cancel(new SettingsButton(SettingsButton::Style::secondary, QStringLiteral("Cancel"), this))
+{
+    setObjectName(QStringLiteral("confirmation"));
+    setWindowTitle(QStringLiteral("Lumko"));
+    setModal(true);
+
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(20, 20, 20, 16);
+    outer->setSpacing(16);
+    auto *mark = new SymbolView(SystemSymbol::Name::exclamationmarkTriangleFill, 28, QFont::Normal, Palette::amber(), this);
+    outer->addWidget(mark, 0, Qt::AlignTop);
+
+    auto *column = new QVBoxLayout;
+    column->setSpacing(6);
+    QLabel *message = wrappedText(request.message, UiFont::system(13, QFont::DemiBold), Palette::textPrimary(), this);
+    message->setObjectName(QStringLiteral("confirmationMessage"));
+    column->addWidget(message);
+    QLabel *details = wrappedText(request.informativeText, UiFont::system(12), Palette::textSecondary(), this);
+    details->setObjectName(QStringLiteral("confirmationDetails"));
+    column->addWidget(details);
+    column->addSpacing(14);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch();
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_confirm);
+    column->addLayout(buttons);
+    outer->addLayout(column);
+    outer->setSizeConstraint(QLayout::SetFixedSize); // as large as the text, never resized
+
+    connect(m_confirm, &QAbstractButton::clicked, this, &QDialog::accept);
+    connect(m_cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+    setTabOrder(m_cancel, m_confirm);
+    m_confirm->setFocus(Qt::OtherFocusReason);
 }
 
-bool ask(const ConfirmationRequest &request, QWidget *parent)
+bool ConfirmationDialog::ask(const ConfirmationRequest &request, QWidget *parent)
 {
-    QMessageBox *box = make(request, parent);
-    box->setAttribute(Qt::WA_DeleteOnClose, false);
-    box->exec();
-    const bool confirmed = box->clickedButton() && box->buttonRole(box->clickedButton()) == QMessageBox::AcceptRole;
-    delete box;
-    return confirmed;
+    ConfirmationDialog dialog(request, parent);
+    return dialog.exec() == QDialog::Accepted;
 }
-} // namespace ConfirmationDialog
+
+void ConfirmationDialog::keyPressEvent(QKeyEvent *event)
+{
+    // Return answers with the focused button, and with the default one when none has the focus.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+            (m_cancel->hasFocus() ? m_cancel : m_confirm)->click();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void ConfirmationDialog::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Palette::raisedBackground());
+}

@@ -1,8 +1,11 @@
 #include "settings/FooterLink.h"
 
+#include "status/FocusRing.h"
+#include "status/KeyboardActivation.h"
 #include "status/Palette.h"
 #include "status/UiFont.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 FooterLink::FooterLink(const QString &title, std::optional<QUrl> url, std::function<void(const QUrl &)> openUrl, QWidget *parent)
@@ -13,6 +16,7 @@ FooterLink::FooterLink(const QString &title, std::optional<QUrl> url, std::funct
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     if (m_url) {
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
         connect(this, &QAbstractButton::clicked, this, [this, openUrl = std::move(openUrl)] {
             if (openUrl)
                 openUrl(*m_url);
@@ -20,10 +24,12 @@ FooterLink::FooterLink(const QString &title, std::optional<QUrl> url, std::funct
     } else {
         setEnabled(false);
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
     }
 }
 
-QSize FooterLink::sizeHint() const { return {fontMetrics().horizontalAdvance(text()) + 1, fontMetrics().height()}; }
+// A little room around the text for the focus ring.
+QSize FooterLink::sizeHint() const { return {fontMetrics().horizontalAdvance(text()) + 9, fontMetrics().height() + 4}; }
 
 void FooterLink::paintEvent(QPaintEvent *)
 {
@@ -33,6 +39,17 @@ void FooterLink::paintEvent(QPaintEvent *)
     painter.setFont(f);
     painter.setPen(m_url && m_hovered ? Palette::textPrimary() : Palette::textSecondary());
     painter.drawText(rect(), Qt::AlignCenter, text());
+    if (FocusRing::shows(this))
+        FocusRing::paint(painter, QRectF(rect()), 4);
+}
+
+void FooterLink::keyPressEvent(QKeyEvent *event)
+{
+    if (KeyboardActivation::isReturn(event)) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void FooterLink::enterEvent(QEnterEvent *event)

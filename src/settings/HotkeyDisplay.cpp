@@ -4,10 +4,12 @@
 #include "settings/HotkeyKeys.h"
 #include "settings/IdleKeycapDisplay.h"
 #include "settings/ShortcutRecorder.h"
+#include "status/KeyboardActivation.h"
 #include "status/Palette.h"
 #include "status/UiFont.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTimer>
@@ -23,6 +25,7 @@ HotkeyDisplay::HotkeyDisplay(GlobalShortcuts &shortcuts, ShortcutName name, QWid
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::TabFocus);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(kWarningGap);
     m_warning->setTextFormat(Qt::PlainText);
@@ -68,6 +71,29 @@ void HotkeyDisplay::mousePressEvent(QMouseEvent *event)
     QWidget::mousePressEvent(event);
 }
 
+void HotkeyDisplay::keyPressEvent(QKeyEvent *event)
+{
+    if (!m_isRecording && KeyboardActivation::isSpaceOrReturn(event)) {
+        setRecording(true);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void HotkeyDisplay::focusInEvent(QFocusEvent *event)
+{
+    if (m_keycaps)
+        m_keycaps->setFocusRing(true);
+    QWidget::focusInEvent(event);
+}
+
+void HotkeyDisplay::focusOutEvent(QFocusEvent *event)
+{
+    if (m_keycaps)
+        m_keycaps->setFocusRing(false);
+    QWidget::focusOutEvent(event);
+}
+
 void HotkeyDisplay::setRecording(bool recording)
 {
     if (recording == m_isRecording) {
@@ -91,6 +117,9 @@ void HotkeyDisplay::refresh()
     }
     if (m_recorder) {
         m_recorder->disconnect(this);
+        // The keyboard comes back to the display, not to whatever control follows it.
+        if (m_recorder->hasFocus())
+            setFocus(Qt::OtherFocusReason);
         m_layout->removeWidget(m_recorder);
         m_recorder->hide();
         m_recorder->deleteLater();
@@ -115,6 +144,7 @@ void HotkeyDisplay::refresh()
     } else {
         m_keycaps = new IdleKeycapDisplay(HotkeyKeys::keys(m_shortcuts.shortcut(m_name)), this);
         m_keycaps->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_keycaps->setFocusRing(hasFocus());
         m_layout->addWidget(m_keycaps, 0, Qt::AlignVCenter);
     }
     setToolTip(QString());

@@ -18,7 +18,8 @@ class ShortcutRecorder;
 // chord or stops reading (any recorder: GlobalShortcuts::recorderActiveChanged with false) it turns
 // back into key caps read afresh from the stored chord. The display never stores a chord itself.
 // When the desktop refused the chord (another program holds it, or it cannot be grabbed) the caps
-// are outlined in amber with a short note before them saying so.
+// are outlined in amber with a short note before them saying so. Tab reaches it (the caps show the
+// focus ring); Space or Return starts recording, as a click does.
 class HotkeyDisplay : public QWidget
 {
     Q_OBJECT
@@ -42,6 +43,9 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void setRecording(bool recording);

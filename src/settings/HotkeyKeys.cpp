@@ -9,7 +9,8 @@ namespace {
 constexpr std::array<Qt::KeyboardModifier, 4> kCapOrder{Qt::MetaModifier, Qt::ShiftModifier, Qt::ControlModifier,
                                                         Qt::AltModifier};
 constexpr qreal kMinimumCap = 28;
-constexpr qreal kWideLabelPadding = 4;
+// 4 of space beside the label, plus the 6 the cap's rounded end takes in at the label's height.
+constexpr qreal kWideLabelPadding = 10;
 } // namespace
 
 QString keyLabel(const QString &displayText)

@@ -17,7 +17,8 @@ std::optional<QStringList> keys(const std::optional<KeyChord> &shortcut);
 // ("Super+Shift+R" → "R", "Ctrl++" → "+"); empty when nothing is left.
 QString keyLabel(const QString &displayText);
 
-// A cap is at least 28 wide; a label of two or more characters gets 4 more on each side.
+// A cap is at least 28 wide; a label of two or more characters gets 10 more on each side, so that
+// it stays clear of the cap's rounded ends.
 qreal capWidth(qreal textWidth, qsizetype characterCount);
 
 } // namespace HotkeyKeys

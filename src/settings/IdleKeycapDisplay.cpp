@@ -2,6 +2,7 @@
 
 #include "settings/HotkeyKeys.h"
 #include "status/ContinuousRoundedRect.h"
+#include "status/FocusRing.h"
 #include "status/Palette.h"
 #include "status/UiFont.h"
 
@@ -40,6 +41,14 @@ void IdleKeycapDisplay::setWarning(bool warning)
     update();
 }
 
+void IdleKeycapDisplay::setFocusRing(bool shown)
+{
+    if (m_focusRing == shown)
+        return;
+    m_focusRing = shown;
+    update();
+}
+
 QList<QRectF> IdleKeycapDisplay::capRects() const
 {
     QList<QRectF> rects;
@@ -75,6 +84,8 @@ void IdleKeycapDisplay::paintEvent(QPaintEvent *)
         painter.setFont(noneFont());
         painter.setPen(Palette::textTertiary());
         painter.drawText(QRectF(rect()), Qt::AlignCenter, noneText);
+        if (m_focusRing)
+            FocusRing::paint(painter, QRectF(rect()), 6);
         return;
     }
     const QList<QRectF> rects = capRects();
@@ -87,5 +98,7 @@ void IdleKeycapDisplay::paintEvent(QPaintEvent *)
         painter.strokePath(edge, QPen(m_warning ? Palette::amber() : Palette::hairline(), m_warning ? 1.0 : 0.5));
         painter.setPen(Palette::textPrimary());
         painter.drawText(rects[i], Qt::AlignCenter, m_keys->at(i));
+        if (m_focusRing)
+            FocusRing::paint(painter, rects[i], kCapRadius);
     }
 }

@@ -22,6 +22,9 @@ public:
 
     const std::optional<QStringList> &keys() const { return m_keys; }
     void setWarning(bool warning);
+    // The focus ring of the display that holds the caps: drawn on every cap (or around "None").
+    void setFocusRing(bool shown);
+    bool showsFocusRing() const { return m_focusRing; }
 
     // The rectangles of the caps, left to right (empty when "None" is shown).
     QList<QRectF> capRects() const;
@@ -35,4 +38,5 @@ protected:
 private:
     std::optional<QStringList> m_keys;
     bool m_warning = false;
+    bool m_focusRing = false;
 };

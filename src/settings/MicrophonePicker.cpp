@@ -1,6 +1,15 @@
 #include "settings/MicrophonePicker.h"
 
 #include "settings/MicrophonePickerModel.h"
+#include "status/ContinuousRoundedRect.h"
+#include "status/FocusRing.h"
+#include "status/KeyboardActivation.h"
+#include "status/Palette.h"
+#include "status/SystemSymbol.h"
+#include "status/UiFont.h"
+
+#include <QKeyEvent>
+#include <QPainter>
 
 #include <QSignalBlocker>
 
@@ -8,7 +17,10 @@ MicrophonePicker::MicrophonePicker(MicrophonePickerModel &model, QWidget *parent
 {
     setObjectName(QStringLiteral("microphonePicker"));
     setAccessibleName(QStringLiteral("Microphone"));
-    setFixedWidth(200);
+    setFixedSize(200, 28);
+    setFont(UiFont::system(12));
+    setFocusPolicy(Qt::TabFocus);
+    setCursor(Qt::PointingHandCursor);
     connect(&m_model, &MicrophonePickerModel::entriesChanged, this, &MicrophonePicker::rebuild);
     connect(&m_model, &MicrophonePickerModel::selectionChanged, this, &MicrophonePicker::showSelection);
     // Only the user's own choice reaches the preferences (not a rebuild of the list).
@@ -43,6 +55,37 @@ void MicrophonePicker::showSelection()
 {
     const QSignalBlocker blocker(this);
     setCurrentIndex(findData(m_model.selection()));
+}
+
+void MicrophonePicker::paintEvent(QPaintEvent *)
+{
+    constexpr qreal radius = 7;
+    constexpr qreal inset = 10;
+    constexpr qreal chevronSize = 9;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(rect());
+    painter.fillPath(ContinuousRoundedRect::path(box, radius), Palette::withOpacity(Palette::white(), 0.06));
+    painter.setPen(QPen(Palette::withOpacity(Palette::white(), 0.10), 0.5));
+    painter.drawPath(ContinuousRoundedRect::path(box.adjusted(0.25, 0.25, -0.25, -0.25), radius));
+    const QSizeF chevron = SystemSymbol::size(SystemSymbol::Name::chevronDown, chevronSize);
+    const QRectF chevronBox(box.right() - inset - chevron.width(), 0, chevron.width(), box.height());
+    SystemSymbol::paint(painter, SystemSymbol::Name::chevronDown, chevronBox, chevronSize, QFont::DemiBold, Palette::textSecondary());
+    const QRectF textBox(inset, 0, chevronBox.left() - 6 - inset, box.height());
+    painter.setPen(Palette::textPrimary());
+    painter.setFont(font());
+    painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft, fontMetrics().elidedText(currentText(), Qt::ElideRight, int(textBox.width())));
+    if (FocusRing::shows(this))
+        FocusRing::paint(painter, box, radius);
+}
+
+void MicrophonePicker::keyPressEvent(QKeyEvent *event)
+{
+    if (KeyboardActivation::isReturn(event)) {
+        showPopup();
+        return;
+    }
+    QComboBox::keyPressEvent(event);
 }
 
 void MicrophonePicker::showEvent(QShowEvent *event)

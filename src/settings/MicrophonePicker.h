@@ -5,7 +5,8 @@
 class MicrophonePickerModel;
 
 // The "Microphone Source" menu. While on screen it follows the sound server; only a choice the
-// user makes is written to the preferences.
+// user makes is written to the preferences. Drawn like the other settings controls (its list pops
+// up in the application's palette); Tab reaches it, Space or Return opens the list.
 class MicrophonePicker : public QComboBox
 {
     Q_OBJECT
@@ -19,6 +20,8 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void rebuild();

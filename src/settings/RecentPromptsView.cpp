@@ -6,7 +6,10 @@
 #include "settings/SaveProblemLabel.h"
 #include "settings/SettingsButton.h"
 #include "settings/SettingsServices.h"
+#include "status/ContinuousRoundedRect.h"
 #include "status/ElidedText.h"
+#include "status/FilledRect.h"
+#include "status/FocusRing.h"
 #include "status/Palette.h"
 #include "status/SymbolView.h"
 #include "status/TextLabel.h"
@@ -16,13 +19,35 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace {
+// The sidebar's rows draw no background of their own: the selected one sits on a faint rounded
+// tint, and the current one carries the focus ring while the list has the keyboard.
+class SidebarRowBackground : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        const QRectF box = QRectF(option.rect).adjusted(0, 1, 0, -1);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        if (option.state.testFlag(QStyle::State_Selected))
+            painter->fillPath(ContinuousRoundedRect::path(box, 6), Palette::withOpacity(Palette::white(), 0.14));
+        if (option.state.testFlag(QStyle::State_HasFocus) && option.widget && FocusRing::shows(option.widget))
+            FocusRing::paint(*painter, box, 6);
+        painter->restore();
+    }
+};
+
 QWidget *sidebarRow(const RecentPrompt &entry, QWidget *parent)
 {
     auto *row = new QWidget(parent);
@@ -75,9 +100,10 @@ RecentPromptsView::RecentPromptsView(const SettingsServices &services, QWidget *
     m_list->setMaximumWidth(320);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"
-                                         "QListWidget::item { border-radius: 6px; }"
-                                         "QListWidget::item:selected { background: rgba(255, 255, 255, 36); }"));
+    // Rows wrap their titles to the list's width: it never scrolls sideways.
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->setItemDelegate(new SidebarRowBackground(m_list));
 
     m_detailPages = new QStackedWidget(split);
     m_detailPages->setMinimumWidth(360);
@@ -94,22 +120,15 @@ RecentPromptsView::RecentPromptsView(const SettingsServices &services, QWidget *
     detailLayout->setContentsMargins(16, 16, 16, 16);
     detailLayout->setSpacing(12);
     auto *header = new QHBoxLayout;
+    header->setSpacing(0);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    m_title = new QLabel(detail);
-    m_title->setTextFormat(Qt::PlainText);
-    m_title->setWordWrap(true);
-    m_title->setFont(UiFont::system(14, QFont::DemiBold));
-    m_title->setMaximumHeight(2 * m_title->fontMetrics().lineSpacing() + 2); // at most two lines
-    m_title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_title = new ElidedText(QString(), UiFont::system(14, QFont::DemiBold), Palette::textPrimary(), 2, detail);
     m_title->setMinimumWidth(160);
-    QPalette titlePalette = m_title->palette();
-    titlePalette.setColor(QPalette::WindowText, Palette::textPrimary());
-    m_title->setPalette(titlePalette);
     m_title->setObjectName(QStringLiteral("detailTitle"));
     m_date = new TextLabel(QString(), UiFont::system(11), Palette::textSecondary(), detail);
     titles->addWidget(m_title);
-    titles->addWidget(m_date);
+    titles->addWidget(m_date, 0, Qt::AlignLeft); // aligned: its fixed width does not cap the column's
     header->addLayout(titles, 1);
     m_copy = new SettingsButton(SettingsButton::Style::secondary, QStringLiteral("Copy"), detail);
     m_copy->setObjectName(QStringLiteral("copyPromptButton"));
@@ -122,14 +141,12 @@ RecentPromptsView::RecentPromptsView(const SettingsServices &services, QWidget *
     header->addSpacing(8);
     header->addWidget(m_delete, 0, Qt::AlignTop);
     detailLayout->addLayout(header);
-    auto *divider = new QFrame(detail);
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 20);"));
-    detailLayout->addWidget(divider);
+    detailLayout->addWidget(new FilledRect(Palette::hairline(), -1, 1, detail));
     m_prompt = new QPlainTextEdit(detail); // plain text only: a prompt is never read as markup
     m_prompt->setObjectName(QStringLiteral("promptText"));
     m_prompt->setReadOnly(true);
     m_prompt->setFrameShape(QFrame::NoFrame);
+    m_prompt->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // lines wrap
     m_prompt->setFont(UiFont::monospaced(12));
     QPalette promptPalette = m_prompt->palette();
     promptPalette.setColor(QPalette::Base, Qt::transparent);
@@ -170,7 +187,7 @@ void RecentPromptsView::rebuildList()
     for (const RecentPrompt &entry : m_model->prompts()) {
         auto *item = new QListWidgetItem(m_list);
         QWidget *row = sidebarRow(entry, m_list);
-        item->setSizeHint(QSize(240, row->sizeHint().height() + 4));
+        item->setSizeHint(QSize(1, row->sizeHint().height() + 4)); // as wide as the list
         m_list->setItemWidget(item, row);
     }
     m_pages->setCurrentIndex(m_model->prompts().isEmpty() ? 0 : 1);

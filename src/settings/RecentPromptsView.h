@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-class QLabel;
+class ElidedText;
 class QListWidget;
 class QPlainTextEdit;
 class QStackedWidget;
@@ -26,6 +26,7 @@ public:
     SettingsButton *copyButton() const { return m_copy; }
     SettingsButton *deleteButton() const { return m_delete; }
     QPlainTextEdit *promptText() const { return m_prompt; }
+    ElidedText *detailTitle() const { return m_title; }
 
 private:
     void rebuildList();
@@ -35,7 +36,7 @@ private:
     QStackedWidget *m_pages;
     QListWidget *m_list;
     QStackedWidget *m_detailPages;
-    QLabel *m_title;
+    ElidedText *m_title;
     TextLabel *m_date;
     SettingsButton *m_copy;
     SettingsButton *m_delete;

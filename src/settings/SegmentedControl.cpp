@@ -1,9 +1,12 @@
 #include "settings/SegmentedControl.h"
 
 #include "status/ContinuousRoundedRect.h"
+#include "status/FocusRing.h"
+#include "status/KeyboardActivation.h"
 #include "status/Palette.h"
 #include "status/UiFont.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -12,6 +15,7 @@ SegmentedControl::SegmentedControl(const QStringList &titles, QWidget *parent) :
     setFont(UiFont::system(12, QFont::Medium));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void SegmentedControl::setCurrentIndex(int index)
@@ -46,14 +50,43 @@ void SegmentedControl::paintEvent(QPaintEvent *)
         painter.setPen(i == m_current ? Palette::textPrimary() : Palette::textSecondary());
         painter.drawText(segment, Qt::AlignCenter, m_titles[i]);
     }
+    if (FocusRing::shows(this))
+        FocusRing::paint(painter, QRectF(segmentRect(m_focused)), 5);
+}
+
+void SegmentedControl::choose(int index)
+{
+    setCurrentIndex(index);
+    emit activated(index);
+}
+
+void SegmentedControl::focusInEvent(QFocusEvent *event)
+{
+    m_focused = m_current;
+    QWidget::focusInEvent(event);
+}
+
+void SegmentedControl::keyPressEvent(QKeyEvent *event)
+{
+    if (KeyboardActivation::isSpaceOrReturn(event)) {
+        choose(m_focused);
+        return;
+    }
+    if (event->modifiers() == Qt::NoModifier && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)) {
+        const int step = event->key() == Qt::Key_Left ? -1 : 1;
+        m_focused = qBound(0, m_focused + step, int(m_titles.size()) - 1);
+        update();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void SegmentedControl::mouseReleaseEvent(QMouseEvent *event)
 {
     for (int i = 0; i < m_titles.size(); ++i) {
         if (segmentRect(i).contains(event->position().toPoint())) {
-            setCurrentIndex(i);
-            emit activated(i);
+            m_focused = i;
+            choose(i);
             return;
         }
     }

@@ -1,10 +1,13 @@
 #include "settings/SettingsButton.h"
 
 #include "status/ContinuousRoundedRect.h"
+#include "status/FocusRing.h"
+#include "status/KeyboardActivation.h"
 #include "status/Palette.h"
 #include "status/UiFont.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QTimer>
 
@@ -21,6 +24,7 @@ SettingsButton::SettingsButton(Style style, const QString &title, QWidget *paren
     setFont(UiFont::system(12, QFont::Medium));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::TabFocus);
     connect(this, &QAbstractButton::pressed, this, qOverload<>(&QWidget::update));
     connect(this, &QAbstractButton::released, this, qOverload<>(&QWidget::update));
 }
@@ -103,4 +107,15 @@ void SettingsButton::paintEvent(QPaintEvent *)
     painter.setPen(ink);
     painter.setFont(font());
     painter.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    if (FocusRing::shows(this))
+        FocusRing::paint(painter, box, 7);
+}
+
+void SettingsButton::keyPressEvent(QKeyEvent *event)
+{
+    if (KeyboardActivation::isReturn(event)) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }

@@ -9,7 +9,8 @@
 // The settings buttons: a title (12, medium) with an optional symbol before it, 14 px at the
 // sides and 7 above and below, on a rounded rectangle (radius 7). Secondary: white text on a faint
 // white fill; destructive: red text on a faint red fill with a red border. Pressing strengthens
-// only the fill. Disabling is the caller's (a disabled button is drawn dimmed).
+// only the fill. Disabling is the caller's (a disabled button is drawn dimmed). Keyboard only: Tab
+// reaches it (a click does not take the focus), the focus ring shows, Space or Return presses it.
 class SettingsButton : public QAbstractButton
 {
     Q_OBJECT
@@ -30,6 +31,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     Style m_style;

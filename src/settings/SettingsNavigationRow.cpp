@@ -2,10 +2,13 @@
 
 #include "settings/SettingsRowText.h"
 #include "status/FlexibleSpace.h"
+#include "status/FocusRing.h"
+#include "status/KeyboardActivation.h"
 #include "status/Palette.h"
 #include "status/SymbolView.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 
 SettingsNavigationRow::SettingsNavigationRow(const QString &label, const QString &description, QWidget *parent)
@@ -14,6 +17,7 @@ SettingsNavigationRow::SettingsNavigationRow(const QString &label, const QString
     setText(label);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setFocusPolicy(Qt::TabFocus);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(20, 14, 20, 14);
     layout->setSpacing(16);
@@ -29,10 +33,20 @@ QSize SettingsNavigationRow::minimumSizeHint() const { return layout()->minimumS
 
 void SettingsNavigationRow::paintEvent(QPaintEvent *)
 {
-    if (!m_hovered)
-        return;
     QPainter painter(this);
-    painter.fillRect(rect(), Palette::withOpacity(Palette::white(), 0.03));
+    if (m_hovered)
+        painter.fillRect(rect(), Palette::withOpacity(Palette::white(), 0.03));
+    if (FocusRing::shows(this))
+        FocusRing::paint(painter, QRectF(rect()).adjusted(2, 2, -2, -2), 8);
+}
+
+void SettingsNavigationRow::keyPressEvent(QKeyEvent *event)
+{
+    if (KeyboardActivation::isReturn(event)) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void SettingsNavigationRow::enterEvent(QEnterEvent *event)

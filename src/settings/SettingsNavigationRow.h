@@ -3,7 +3,8 @@
 #include <QAbstractButton>
 
 // A row that is one button: the label and optional description, a chevron at the right end, a
-// faint tint under the pointer. The whole row, empty middle included, takes clicks.
+// faint tint under the pointer. The whole row, empty middle included, takes clicks. Tab reaches it
+// (a click leaves the focus where it was); Space or Return runs it.
 class SettingsNavigationRow : public QAbstractButton
 {
     Q_OBJECT
@@ -18,6 +19,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     bool m_hovered = false;

@@ -66,20 +66,31 @@ void SettingsStatusPill::setKind(Kind kind)
         return;
     m_kind = kind;
     m_spinner->setVisible(kind == Kind::checking);
-    updateGeometry();
     update();
 }
 
+namespace {
+int capsuleWidth(const QFont &font, SettingsStatusPill::Kind kind)
+{
+    return 14 + iconBox + 8 + QFontMetrics(font).horizontalAdvance(SettingsStatusPill::title(kind)) + 14;
+}
+} // namespace
+
 QSize SettingsStatusPill::sizeHint() const
 {
-    return {14 + iconBox + 8 + QFontMetrics(font()).horizontalAdvance(title(m_kind)) + 14, 36};
+    int widest = 0;
+    for (const Kind kind : {Kind::verified, Kind::invalid, Kind::checking, Kind::unverified})
+        widest = qMax(widest, capsuleWidth(font(), kind));
+    return {widest, 36};
 }
+
+QRectF SettingsStatusPill::capsuleRect() const { return QRectF(0, 0, capsuleWidth(font(), m_kind), height()); }
 
 void SettingsStatusPill::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(ContinuousRoundedRect::path(QRectF(rect()), height() / 2.0), fill(m_kind));
+    painter.fillPath(ContinuousRoundedRect::path(capsuleRect(), height() / 2.0), fill(m_kind));
     if (m_kind != Kind::checking)
         SystemSymbol::paint(painter, symbol(m_kind), QRectF(14, 0, iconBox, height()), 12, QFont::Bold, tint(m_kind));
     painter.setPen(tint(m_kind));

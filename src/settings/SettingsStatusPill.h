@@ -4,8 +4,9 @@
 
 class ProgressSpinner;
 
-// The key's status: a capsule with an icon and a title in the kind's colour. It keeps its full
-// width in a narrow row.
+// The key's status: a capsule with an icon and a title in the kind's colour. The widget is as wide
+// as the widest kind, whatever it shows, so nothing beside it moves when the kind changes; the
+// capsule takes its own width at the slot's leading edge.
 class SettingsStatusPill : public QWidget
 {
     Q_OBJECT
@@ -19,6 +20,8 @@ public:
     static QString title(Kind kind);
 
     QSize sizeHint() const override;
+    // The capsule of the kind shown, in the widget.
+    QRectF capsuleRect() const;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:

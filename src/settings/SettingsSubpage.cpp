@@ -1,7 +1,7 @@
 #include "settings/SettingsSubpage.h"
 
+#include "settings/BackChevron.h"
 #include "status/Palette.h"
-#include "status/SymbolButton.h"
 #include "status/TextLabel.h"
 #include "status/UiFont.h"
 
@@ -19,10 +19,9 @@ SettingsSubpage::SettingsSubpage(const QString &title, std::function<void()> onB
     auto *titleRow = new QHBoxLayout;
     titleRow->setContentsMargins(24, 4, 24, 12);
     titleRow->setSpacing(8);
-    m_back = new SymbolButton(SystemSymbol::Name::chevronLeft, 13, QFont::DemiBold, Palette::textSecondary(), 6, this);
+    m_back = new BackChevron(this);
     m_back->setObjectName(QStringLiteral("backButton"));
     m_back->setToolTip(QStringLiteral("Back to Settings"));
-    m_back->setCursor(Qt::PointingHandCursor);
     titleRow->addWidget(m_back);
     titleRow->addWidget(new TextLabel(title, UiFont::system(14, QFont::DemiBold), Palette::textPrimary(), this));
     titleRow->addStretch();

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-class SymbolButton;
+class BackChevron;
 
 // A page under the settings header: a back chevron (also Escape) and the title, then the content.
 class SettingsSubpage : public QWidget
@@ -13,8 +13,8 @@ class SettingsSubpage : public QWidget
 public:
     SettingsSubpage(const QString &title, std::function<void()> onBack, QWidget *content, QWidget *parent = nullptr);
 
-    SymbolButton *backButton() const { return m_back; }
+    BackChevron *backButton() const { return m_back; }
 
 private:
-    SymbolButton *m_back;
+    BackChevron *m_back;
 };

@@ -1,6 +1,10 @@
 #include "settings/SettingsSwitch.h"
 
+#include "status/FocusRing.h"
+#include "status/KeyboardActivation.h"
 #include "status/Palette.h"
+
+#include <QKeyEvent>
 
 #include <QPainter>
 
@@ -10,6 +14,7 @@ SettingsSwitch::SettingsSwitch(const QString &accessibleName, QWidget *parent) :
     setAccessibleName(accessibleName);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void SettingsSwitch::paintEvent(QPaintEvent *)
@@ -24,4 +29,15 @@ void SettingsSwitch::paintEvent(QPaintEvent *)
     const qreal x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
     painter.setBrush(Palette::white());
     painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+    if (FocusRing::shows(this))
+        FocusRing::paint(painter, QRectF(rect()), height() / 2.0);
+}
+
+void SettingsSwitch::keyPressEvent(QKeyEvent *event)
+{
+    if (KeyboardActivation::isReturn(event)) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }

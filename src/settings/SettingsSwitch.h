@@ -2,7 +2,8 @@
 
 #include <QAbstractButton>
 
-// An on/off switch, green when on. Its accessible name is the row's label (not drawn).
+// An on/off switch, green when on. Its accessible name is the row's label (not drawn). Tab reaches
+// it; Space or Return flips it.
 class SettingsSwitch : public QAbstractButton
 {
     Q_OBJECT
@@ -14,4 +15,5 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 };

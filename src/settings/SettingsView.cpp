@@ -12,6 +12,7 @@
 #include "settings/SettingsSubpage.h"
 #include "status/Palette.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -22,15 +23,6 @@ SettingsView::SettingsView(SettingsServices services, QWidget *parent)
 {
     setFixedWidth(kWidth);
     setMinimumHeight(kMinimumHeight);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Palette::windowBackground());
-    palette.setColor(QPalette::Base, Palette::surface());
-    palette.setColor(QPalette::Button, Palette::surface());
-    palette.setColor(QPalette::WindowText, Palette::textPrimary());
-    palette.setColor(QPalette::Text, Palette::textPrimary());
-    palette.setColor(QPalette::ButtonText, Palette::textPrimary());
-    palette.setColor(QPalette::Highlight, Palette::withOpacity(Palette::white(), 0.16));
-    setPalette(palette);
     setAutoFillBackground(true);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -44,6 +36,14 @@ void SettingsView::setRoute(Route route)
     if (route == m_route)
         return;
     m_route = route;
+    // The page that goes takes an edit of the key with it; its field losing the focus must not
+    // store it on the way out.
+    if (m_apiAuth)
+        m_apiAuth->discardEdit();
+    // The focus stays with the window, not with a control of the new page: one of those would
+    // scroll the new page to itself.
+    if (m_page && m_page->isAncestorOf(QApplication::focusWidget()))
+        setFocus(Qt::OtherFocusReason);
     const QPixmap from = isVisible() && m_page ? m_page->grab() : QPixmap();
     buildPage();
     if (!from.isNull()) {
@@ -75,6 +75,9 @@ void SettingsView::buildPage()
         m_scroll->setFrameShape(QFrame::NoFrame);
         m_scroll->setWidgetResizable(true);
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // A click on the page's background leaves the keyboard where it is (in the key field, an
+        // edit stays uncommitted); the page scrolls to whichever control has the focus.
+        m_scroll->setFocusPolicy(Qt::NoFocus);
         auto *column = new QWidget;
         column->setAutoFillBackground(false);
         auto *layout = new QVBoxLayout(column);

@@ -1,5 +1,10 @@
 #include "status/SymbolButton.h"
 
+#include "status/FocusRing.h"
+#include "status/KeyboardActivation.h"
+
+#include <QKeyEvent>
+
 #include <QPainter>
 
 #include <cmath>
@@ -8,6 +13,7 @@ SymbolButton::SymbolButton(SystemSymbol::Name symbol, qreal pointSize, QFont::We
     : QAbstractButton(parent), m_symbol(symbol), m_pointSize(pointSize), m_weight(weight), m_color(std::move(color)), m_padding(padding)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 QSize SymbolButton::sizeHint() const
@@ -20,6 +26,17 @@ void SymbolButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     SystemSymbol::paint(painter, m_symbol, QRectF(rect()), m_pointSize, m_weight, m_color);
+    if (FocusRing::shows(this))
+        FocusRing::paint(painter, QRectF(rect()), qMin(6.0, height() / 2.0));
+}
+
+void SymbolButton::keyPressEvent(QKeyEvent *event)
+{
+    if (KeyboardActivation::isReturn(event)) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void SymbolButton::setSymbol(SystemSymbol::Name symbol)

@@ -4,7 +4,8 @@
 
 #include <QAbstractButton>
 
-// A bare symbol with padding on every side; the padded rectangle takes clicks.
+// A bare symbol with padding on every side; the padded rectangle takes clicks. Tab reaches it (a
+// click does not take the focus); Space or Return presses it.
 class SymbolButton : public QAbstractButton
 {
     Q_OBJECT
@@ -19,6 +20,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     SystemSymbol::Name m_symbol;

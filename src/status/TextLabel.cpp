@@ -4,6 +4,9 @@ TextLabel::TextLabel(const QString &text, const QFont &font, const QColor &color
     : QLabel(text, parent)
 {
     setTextFormat(Qt::PlainText);
+    // Its own colour wherever it sits: over a list's viewport a label would otherwise draw in the
+    // list's text colour.
+    setForegroundRole(QPalette::WindowText);
     setFont(font);
     setColor(color);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -4,10 +4,13 @@
 #include "settings/HotkeyDisplay.h"
 #include "settings/IdleKeycapDisplay.h"
 #include "settings/ShortcutRecorder.h"
+#include "status/ContinuousRoundedRect.h"
+#include "status/UiFont.h"
 #include "support/FakeGlobalShortcut.h"
 #include "support/Screenshot.h"
 #include "support/QtPrinters.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -193,3 +196,22 @@ TEST_F(HotkeyDisplayTest, ClosingWhileRecordingLeavesNoGrabSuspended)
 }
 
 } // namespace
+
+TEST(IdleKeycapDisplay, EveryCapHoldsItsLabelClearOfItsRoundedEnds)
+{
+    const QStringList keys{QStringLiteral("Super"), QStringLiteral("Shift"), QStringLiteral("Ctrl"), QStringLiteral("Alt"),
+                           QStringLiteral("R"), QStringLiteral("F12"), QStringLiteral("Space")};
+    IdleKeycapDisplay display(keys);
+    const QFontMetricsF metrics(UiFont::system(IdleKeycapDisplay::kCapFontSize, QFont::DemiBold));
+    const QList<QRectF> caps = display.capRects();
+    ASSERT_EQ(caps.size(), keys.size());
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        SCOPED_TRACE(keys[i].toStdString());
+        // Where the label's ink lies when drawn centred in its cap, with 2 of clear space around it.
+        const qreal left = caps[i].left() + (caps[i].width() - metrics.horizontalAdvance(keys[i])) / 2;
+        const qreal baseline = caps[i].top() + (caps[i].height() - metrics.height()) / 2 + metrics.ascent();
+        const QRectF ink = metrics.tightBoundingRect(keys[i]).translated(left, baseline).adjusted(-2, -2, 2, 2);
+        EXPECT_TRUE(ContinuousRoundedRect::path(caps[i], IdleKeycapDisplay::kCapRadius).contains(ink))
+            << "ink " << ink.left() << ".." << ink.right() << " in a cap " << caps[i].left() << ".." << caps[i].right();
+    }
+}

@@ -43,8 +43,8 @@ TEST(HotkeyKeys, CapWidth)
 {
     EXPECT_EQ(HotkeyKeys::capWidth(9, 1), 28) << "one character keeps the minimum";
     EXPECT_EQ(HotkeyKeys::capWidth(30, 1), 30);
-    EXPECT_EQ(HotkeyKeys::capWidth(15, 2), 28);
-    EXPECT_EQ(HotkeyKeys::capWidth(36, 5), 44) << "two or more characters: 4 on each side";
+    EXPECT_EQ(HotkeyKeys::capWidth(8, 2), 28);
+    EXPECT_EQ(HotkeyKeys::capWidth(36, 5), 56) << "two or more characters: 10 on each side";
 }
 
 TEST(ChordRecording, WhatEachKeyDoes)

@@ -8,6 +8,7 @@
 #include "settings/HistorySection.h"
 #include "settings/MicrophonePicker.h"
 #include "settings/OutputModeSection.h"
+#include "settings/PageTransition.h"
 #include "settings/RecentPromptsBrowserModel.h"
 #include "settings/RecentPromptsView.h"
 #include "settings/SegmentedControl.h"
@@ -18,22 +19,25 @@
 #include "settings/SettingsSubpage.h"
 #include "settings/SettingsSwitch.h"
 #include "settings/SettingsView.h"
+#include "status/ElidedText.h"
 #include "status/SymbolButton.h"
 #include "support/Screenshot.h"
 #include "support/SettingsTestBed.h"
 
 #include "common/Async.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QPushButton>
+#include <QTimer>
 #include <QScrollBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -210,13 +214,50 @@ TEST_F(SettingsViewTest, ResetAndClearHistoryChangeNothingUntilConfirmed)
     EXPECT_EQ(view->captureSection()->microphonePicker()->currentData().toString(), QString());
     EXPECT_FALSE(view->historySection()->clearButton()->isEnabled()) << "nothing left to clear";
 
+}
+
+TEST_F(SettingsViewTest, ConfirmationsAreDarkDialogsSizedToTheirText)
+{
     for (const auto &request : {AppBehaviorSection::resetRequest(), HistorySection::clearRequest()}) {
-        std::unique_ptr<QMessageBox> box(ConfirmationDialog::make(request, nullptr));
-        box->show();
-        settle();
-        EXPECT_EQ(box->buttons().size(), 2);
-        EXPECT_EQ(box->defaultButton()->text(), request.confirmTitle);
-        Screenshot::save(box.get(), QStringLiteral("settings-confirm-") + request.confirmTitle.toLower().replace(QLatin1Char(' '), QLatin1Char('-')));
+        SCOPED_TRACE(request.confirmTitle.toStdString());
+        for (const Qt::Key answer : {Qt::Key_Return, Qt::Key_Escape}) {
+            // Looked at while it runs, then answered from the keyboard.
+            QTimer::singleShot(0, [&] {
+                QWidget *dialog = QApplication::activeModalWidget();
+                if (!dialog) {
+                    ADD_FAILURE() << "no dialog";
+                    return;
+                }
+                settle();
+                QStringList texts;
+                for (auto *label : dialog->findChildren<QLabel *>()) {
+                    EXPECT_TRUE(label->pixmap().isNull()) << "no raster picture (blurry when scaled)";
+                    if (label->text().isEmpty())
+                        continue;
+                    texts << label->text();
+                    // Wide enough that no text breaks into a column of short lines, tall enough for all of it.
+                    EXPECT_LE(label->height() / label->fontMetrics().lineSpacing(), 3) << label->text().toStdString();
+                    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+                }
+                EXPECT_TRUE(texts.contains(request.message));
+                EXPECT_TRUE(texts.contains(request.informativeText));
+                QMap<QString, QAbstractButton *> buttons;
+                for (auto *button : dialog->findChildren<QAbstractButton *>())
+                    buttons[button->text()] = button;
+                EXPECT_EQ(buttons.keys(), (QStringList{QStringLiteral("Cancel"), request.confirmTitle}));
+                if (buttons.contains(request.confirmTitle) && buttons.contains(QStringLiteral("Cancel"))) {
+                    EXPECT_GT(buttons[request.confirmTitle]->x(), buttons[QStringLiteral("Cancel")]->x()) << "the answer that goes ahead stands last";
+                }
+                EXPECT_FALSE(dialog->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+                EXPECT_EQ(dialog->size(), dialog->sizeHint()) << "as large as its content";
+                EXPECT_LT(qGray(dialog->grab().toImage().pixel(4, 4)), 60) << "dark";
+                if (answer == Qt::Key_Return)
+                    Screenshot::save(dialog, QStringLiteral("settings-confirm-") + request.confirmTitle.toLower().replace(QLatin1Char(' '), QLatin1Char('-')));
+                QTest::keyClick(dialog, answer);
+            });
+            // Return answers with the default (confirming) button, Escape cancels.
+            EXPECT_EQ(ConfirmationDialog::ask(request, nullptr), answer == Qt::Key_Return);
+        }
     }
 }
 
@@ -331,4 +372,144 @@ TEST_F(SettingsViewTest, AHistoryFileThatCannotBeWrittenIsReported)
     EXPECT_TRUE(problem->isVisible());
     EXPECT_TRUE(problem->text().contains(QStringLiteral("could not be saved")));
     Screenshot::save(view->historySection(), QStringLiteral("settings-history-save-failed"));
+}
+
+TEST_F(SettingsViewTest, TheKeyFieldStaysPutWhateverThePillSays)
+{
+    bed.storeKey(QStringLiteral("sk-stored-key"));
+    auto view = open();
+    APIAuthSection *section = view->apiAuthSection();
+    QWidget *row = section->keyField()->parentWidget();
+    while (row && !qobject_cast<SettingsRow *>(row))
+        row = row->parentWidget();
+    ASSERT_TRUE(row);
+    std::optional<QPoint> fieldAt;
+    std::optional<int> rowHeight;
+    for (const auto kind : {SettingsStatusPill::Kind::verified, SettingsStatusPill::Kind::unverified, SettingsStatusPill::Kind::checking,
+                            SettingsStatusPill::Kind::invalid, SettingsStatusPill::Kind::verified}) {
+        SCOPED_TRACE(SettingsStatusPill::title(kind).toStdString());
+        section->statusPill()->setKind(kind);
+        settle();
+        const QPoint at = section->keyField()->mapTo(view.get(), QPoint());
+        EXPECT_EQ(at, fieldAt.value_or(at));
+        EXPECT_EQ(row->height(), rowHeight.value_or(row->height()));
+        fieldAt = at;
+        rowHeight = row->height();
+        const QRectF capsule = section->statusPill()->capsuleRect();
+        EXPECT_LE(capsule.right(), section->statusPill()->width()) << "the capsule fits its slot";
+    }
+}
+
+TEST_F(SettingsViewTest, LeavingForRecentPromptsDropsAnUncommittedKeyEdit)
+{
+    bed.storeKey(QStringLiteral("sk-stored-key"));
+    auto view = open();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QLineEdit *field = view->apiAuthSection()->keyField();
+    field->setFocus(Qt::MouseFocusReason);
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("sk-half-typed"));
+    SettingsNavigationRow *row = view->historySection()->recentPromptsRow();
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->route() == SettingsView::Route::recentPrompts; }, 2000));
+    settle();
+    EXPECT_EQ(bed.keyChecks, 0) << "the edit was committed";
+    EXPECT_EQ(bed.secrets.items.first(), QByteArray("sk-stored-key"));
+
+    QTest::keyClick(view->subpage(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->route() == SettingsView::Route::root; }, 2000));
+    settle();
+    EXPECT_EQ(view->apiAuthSection()->keyField()->text(), QStringLiteral("sk-stored-key"));
+    EXPECT_EQ(view->apiAuthSection()->keyField()->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(SettingsViewTest, RecentPromptsReadWellAndReturnToTheTopOfTheSettings)
+{
+    bed.recentPrompts->add(QStringLiteral("# Short one\nbody"));
+    bed.recentPrompts->add(QString(QStringLiteral("A very long title that goes on and on ")).repeated(8) + QStringLiteral("\nbody"));
+    auto view = open();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    SettingsNavigationRow *row = view->historySection()->recentPromptsRow();
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+    ASSERT_EQ(view->route(), SettingsView::Route::recentPrompts);
+    // Nothing scrolls sideways, not even while the page slides in.
+    const auto noSidewaysBars = [&] {
+        for (auto *area : view->subpage()->findChildren<QAbstractScrollArea *>())
+            EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << area->metaObject()->className();
+    };
+    noSidewaysBars();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->findChild<PageTransition *>(); }, 5000));
+    noSidewaysBars();
+    RecentPromptsView *page = view->recentPromptsView();
+
+    // The age under each title is light on the dark list.
+    for (int i = 0; i < page->list()->count(); ++i) {
+        QWidget *entry = page->list()->itemWidget(page->list()->item(i));
+        QLabel *age = entry->findChild<QLabel *>();
+        ASSERT_TRUE(age);
+        const QImage picture = page->grab(QRect(age->mapTo(page, QPoint()), age->size())).toImage();
+        int brightest = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                brightest = qMax(brightest, qGray(picture.pixel(x, y)));
+        // White at 0.55 over the list: neither near-black nor as bright as the title above it.
+        EXPECT_GT(brightest, 110) << "age " << age->text().toStdString() << " is drawn too dark";
+        EXPECT_LT(brightest, 180) << "age " << age->text().toStdString() << " is drawn as bright as a title";
+    }
+
+    // A long title: two whole lines, the second ending in an ellipsis.
+    auto *title = page->findChild<ElidedText *>(QStringLiteral("detailTitle"));
+    ASSERT_TRUE(title);
+    // It takes the width beside the buttons: they stand 8 apart at the pane's right edge.
+    EXPECT_EQ(page->deleteButton()->x() - page->copyButton()->geometry().right() - 1, 8);
+    EXPECT_EQ(page->copyButton()->x() - title->geometry().right() - 1, 8);
+    const QStringList lines = title->visibleLines(title->width());
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.last().endsWith(QChar(0x2026)));
+    EXPECT_GE(title->height(), title->heightForWidth(title->width())) << "lines cut through";
+    Screenshot::save(view.get(), QStringLiteral("settings-recent-prompts-long-title"));
+
+    // The back chevron brightens on a faint disc under the pointer.
+    QWidget *back = view->subpage()->findChild<QWidget *>(QStringLiteral("backButton"));
+    const auto brightest = [&] {
+        const QImage picture = back->grab().toImage();
+        int value = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                value = qMax(value, qGray(picture.pixel(x, y)));
+        return value;
+    };
+    const int away = brightest();
+    const QImage awayPicture = back->grab().toImage();
+    QEnterEvent enter(QPointF(back->rect().center()), back->mapToGlobal(QPointF(back->rect().center())),
+                      back->mapToGlobal(QPointF(back->rect().center())));
+    QApplication::sendEvent(back, &enter);
+    const QImage overPicture = back->grab().toImage();
+    EXPECT_GT(brightest(), 220);
+    EXPECT_LT(away, 160);
+    EXPECT_GT(qGray(overPicture.pixel(2, overPicture.height() / 2)), qGray(awayPicture.pixel(2, awayPicture.height() / 2)))
+        << "no disc behind the chevron";
+    Screenshot::save(view.get(), QStringLiteral("settings-recent-prompts-back-hovered"));
+
+    // Its tooltip is dark like the window.
+    QToolTip::showText(back->mapToGlobal(back->rect().bottomLeft()), back->toolTip(), back);
+    QWidget *tip = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->inherits("QTipLabel") && w->isVisible())
+                tip = w;
+        return tip != nullptr;
+    }, 2000));
+    const QImage tipPicture = tip->grab().toImage();
+    EXPECT_LT(qGray(tipPicture.pixel(tipPicture.width() / 2, 2)), 80) << "a light tooltip";
+    Screenshot::save(tip, QStringLiteral("settings-back-tooltip"));
+    QToolTip::hideText();
+
+    // Back: the settings open at the top again.
+    QTest::mouseClick(back, Qt::LeftButton, {}, back->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->route() == SettingsView::Route::root; }, 2000));
+    settle();
+    EXPECT_EQ(view->scrollArea()->verticalScrollBar()->value(), 0);
 }

@@ -12,6 +12,7 @@
 #include "onboarding/OnboardingState.h"
 #include "settings/HotkeyDisplay.h"
 #include "settings/SettingsServices.h"
+#include "status/DarkAppearance.h"
 #include "support/FakeAppWindows.h"
 #include "support/FakeCapturePlatform.h"
 #include "support/FakeGlobalShortcut.h"
@@ -28,7 +29,8 @@
 // Every model the settings window works on, over fakes: user defaults and history in a temporary
 // folder, an in-memory keyring, fake microphones, login items and permissions, manual timers.
 // The key check answers `keyVerdict` at once unless the test gives its own. Confirmations answer
-// `confirmAnswer` and are recorded; opened addresses, copied texts and setup openings too.
+// `confirmAnswer` and are recorded; opened addresses, copied texts and setup openings too. The
+// application's dark look is applied, as the program does at start-up.
 struct SettingsTestBed
 {
     QTemporaryDir dir;
@@ -53,8 +55,13 @@ struct SettingsTestBed
     QList<QUrl> openedUrls;
     QStringList copiedTexts;
     int onboardingOpenings = 0;
+    int keyChecks = 0;
 
-    SettingsTestBed() { CrashReporting::setUserDefaultsForTesting(defaults.get()); }
+    SettingsTestBed()
+    {
+        DarkAppearance::apply();
+        CrashReporting::setUserDefaultsForTesting(defaults.get());
+    }
     ~SettingsTestBed() { CrashReporting::setUserDefaultsForTesting(nullptr); }
 
     std::unique_ptr<PermissionsManager> makePermissions()
@@ -77,7 +84,10 @@ struct SettingsTestBed
         s.updater = updater.get();
         s.microphones = &microphones;
         s.keychain = KeychainStore(secrets, QStringLiteral("com.quistavel.Lumko"), QStringLiteral("openai_api_key"));
-        s.validateKey = [this](QString) -> QCoro::Task<KeyValidationResult> { co_return keyVerdict; };
+        s.validateKey = [this](QString) -> QCoro::Task<KeyValidationResult> {
+            ++keyChecks;
+            co_return keyVerdict;
+        };
         s.hotKeyText = [this] { return DiagnosticReport::hotKeyText(shortcuts); };
         s.makeHotkeyControl = [this](QWidget *parent) -> QWidget * {
             return new HotkeyDisplay(shortcuts, ShortcutName::toggleRecording(), parent);

@@ -1,0 +1,109 @@
+// The settings window on the real desktop (window manager, real clicks and keys through xdotool):
+// the page comes back at the top after Recent Prompts, and a confirmation is a plain dialog the
+// window manager offers neither to minimise nor to maximise, answered from the keyboard.
+#include "settings/AppBehaviorSection.h"
+#include "settings/ConfirmationDialog.h"
+#include "settings/HistorySection.h"
+#include "settings/PageTransition.h"
+#include "settings/SettingsNavigationRow.h"
+#include "settings/SettingsSubpage.h"
+#include "settings/SettingsView.h"
+#include "support/DesktopApplication.h"
+#include "support/SettingsTestBed.h"
+
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+bool clickOn(QWidget *widget) { return DesktopApplication::click(widget->mapToGlobal(widget->rect().center())); }
+
+bool settled(SettingsView &view, SettingsView::Route route)
+{
+    return QTest::qWaitFor([&] { return view.route() == route && !view.findChild<PageTransition *>(); }, 10000);
+}
+} // namespace
+
+TEST(SettingsWindowDesktopTest, ReturningFromRecentPromptsShowsTheSettingsFromTheTop)
+{
+    ASSERT_TRUE(qEnvironmentVariableIsSet("LUMKO_HEADLESS_DESKTOP")) << "run under scripts/headless-desktop";
+    SettingsTestBed bed;
+    bed.recentPrompts->add(QStringLiteral("# A prompt\nbody"));
+    SettingsView view(bed.services());
+    view.resize(SettingsView::kWidth, 720);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view, 10000));
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        SettingsNavigationRow *row = view.historySection()->recentPromptsRow();
+        view.scrollArea()->ensureWidgetVisible(row);
+        QTest::qWait(50);
+        ASSERT_TRUE(clickOn(row));
+        ASSERT_TRUE(settled(view, SettingsView::Route::recentPrompts));
+        ASSERT_TRUE(clickOn(view.subpage()->findChild<QWidget *>(QStringLiteral("backButton"))));
+        ASSERT_TRUE(settled(view, SettingsView::Route::root));
+        QTest::qWait(100);
+        EXPECT_EQ(view.scrollArea()->verticalScrollBar()->value(), 0);
+    }
+
+    // From the keyboard: Tab down to the row (the page scrolls along), Space, then Escape.
+    SettingsNavigationRow *row = view.historySection()->recentPromptsRow();
+    for (int i = 0; i < 40 && !row->hasFocus(); ++i) {
+        QWidget *before = QApplication::focusWidget();
+        ASSERT_TRUE(DesktopApplication::key(QStringLiteral("Tab")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != before; }, 5000));
+    }
+    ASSERT_TRUE(row->hasFocus());
+    ASSERT_TRUE(DesktopApplication::key(QStringLiteral("space")));
+    ASSERT_TRUE(settled(view, SettingsView::Route::recentPrompts));
+    ASSERT_TRUE(DesktopApplication::key(QStringLiteral("Escape")));
+    ASSERT_TRUE(settled(view, SettingsView::Route::root));
+    EXPECT_EQ(view.scrollArea()->verticalScrollBar()->value(), 0);
+}
+
+TEST(SettingsWindowDesktopTest, AConfirmationHasNoMinimiseOrMaximiseButtonAndReturnConfirms)
+{
+    ASSERT_TRUE(qEnvironmentVariableIsSet("LUMKO_HEADLESS_DESKTOP")) << "run under scripts/headless-desktop";
+    SettingsTestBed bed;
+    SettingsView view(bed.services());
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, 10000));
+    QString allowed;
+    QString motif;
+    QTimer::singleShot(0, [&] {
+        QWidget *dialog = nullptr;
+        if (!QTest::qWaitFor([&] { return (dialog = QApplication::activeModalWidget()) && dialog->isActiveWindow(); }, 10000)) {
+            ADD_FAILURE() << "no active dialog";
+            if (dialog)
+                dialog->close();
+            return;
+        }
+        QTest::qWait(200); // the window manager has decorated it
+        const auto property = [&](const QString &name) {
+            return DesktopApplication::run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(dialog->winId()), name})
+                .value_or(QString());
+        };
+        allowed = property(QStringLiteral("_NET_WM_ALLOWED_ACTIONS"));
+        motif = property(QStringLiteral("_MOTIF_WM_HINTS"));
+        EXPECT_TRUE(DesktopApplication::key(QStringLiteral("Return")));
+    });
+    EXPECT_TRUE(ConfirmationDialog::ask(AppBehaviorSection::resetRequest(), &view));
+
+    EXPECT_TRUE(allowed.contains(QStringLiteral("_NET_WM_ACTION_CLOSE"))) << allowed.toStdString();
+    EXPECT_FALSE(allowed.contains(QStringLiteral("MAXIMIZE"))) << allowed.toStdString();
+    // The decorations asked of the window manager ("flags, functions, decorations, ..."): listed
+    // one by one, with neither the minimise (0x20) nor the maximise (0x40) button.
+    const QStringList values = motif.section(QLatin1Char('='), 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    ASSERT_GE(values.size(), 3) << motif.toStdString();
+    bool ok = false;
+    const uint flags = values[0].trimmed().toUInt(&ok, 16);
+    const uint decorations = values[2].trimmed().toUInt(&ok, 16);
+    EXPECT_TRUE(flags & 0x2) << motif.toStdString();
+    EXPECT_FALSE(decorations & (0x1 | 0x20 | 0x40)) << motif.toStdString();
+}
