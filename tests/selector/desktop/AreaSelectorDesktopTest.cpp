@@ -274,9 +274,11 @@ TEST_F(AreaSelectorDesktopTest, QuickSecondClicksAreNotLost)
             ++menuChanges;
         }
     });
-    xdotool({QStringLiteral("mousemove"), QString::number(onScreen.x()), QString::number(onScreen.y()), QStringLiteral("click"),
-             QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return menuChanges >= 2; }, 5000)) << "the menu opened and closed";
+    xdotool({QStringLiteral("mousemove"), QString::number(onScreen.x()), QString::number(onScreen.y())});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.state()->isMicChipHovered(); }, 5000)) << "the pointer is on the chip";
+    xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"),
+             QStringLiteral("1")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menuChanges >= 2; }, 5000)) << "the menu opened and closed: " << menuChanges << " changes";
     EXPECT_FALSE(controller.state()->isMicMenuOpen());
 
     // A click, then at once a press that drags: the drag makes the new selection.
