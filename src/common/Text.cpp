@@ -78,3 +78,20 @@ QString Text::minutesSeconds(double seconds)
     const std::int64_t whole = t >= limit ? std::numeric_limits<std::int64_t>::max() : std::int64_t(std::trunc(t));
     return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
 }
+
+QString Text::directionIsolated(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    QString result;
+    result.reserve(text.size() + 2);
+    result.append(QChar(0x2068));
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069))
+            continue;
+        result.append(c);
+    }
+    result.append(QChar(0x2069));
+    return result;
+}

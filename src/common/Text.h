@@ -21,6 +21,15 @@ qsizetype graphemeCount(const QString &text);
 // The first `count` grapheme clusters (the whole text when it has fewer).
 QString graphemePrefix(const QString &text, qsizetype count);
 
+// Text from outside (a prompt's title, a name another program gave) made safe to show in a line
+// or label: wrapped in U+2068 FIRST STRONG ISOLATE … U+2069 POP DIRECTIONAL ISOLATE, so it takes
+// the direction of its own first strong letter and neither sets nor takes the direction of what
+// stands around it. The explicit direction controls inside it (the embeddings and overrides
+// U+202A to U+202E, the isolates U+2066 to U+2069) are left out: an override would still show the
+// rest of the text reversed, and a stray U+2069 would end the isolation early. For display only;
+// the empty text stays empty.
+QString directionIsolated(const QString &text);
+
 // A time in whole minutes and seconds, "M:SS" (no leading zeros on the minutes): the seconds are
 // truncated toward zero, so 59.99 gives "0:59" and 3725 gives "62:05". Negative times and NaN give
 // "0:00"; times beyond what 64-bit whole seconds hold are clamped to that range.

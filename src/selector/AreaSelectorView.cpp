@@ -1,5 +1,6 @@
 #include "selector/AreaSelectorView.h"
 
+#include "common/Text.h"
 #include "selector/ActionBarGeometry.h"
 #include "selector/AreaSelectorState.h"
 #include "status/ContinuousRoundedRect.h"
@@ -298,7 +299,8 @@ void AreaSelectorView::paintActionBar(QPainter &painter, const QRectF &selection
     const QFont nameFont = UiFont::system(12);
     const qreal nameLeft = micBox.right() + 4;
     const qreal nameWidth = chevronBox.left() - 4 - nameLeft;
-    const QString name = QFontMetricsF(nameFont).elidedText(micChipName(*m_state), Qt::ElideRight, nameWidth);
+    // Device names come from the sound server (and from whatever a device calls itself).
+    const QString name = QFontMetricsF(nameFont).elidedText(Text::directionIsolated(micChipName(*m_state)), Qt::ElideRight, nameWidth);
     paintText(painter, name, nameFont, white(0.95), QPointF(nameLeft, cy));
 
     // The Record button.
@@ -340,7 +342,8 @@ void AreaSelectorView::paintMicMenu(QPainter &painter, const QRectF &selection)
             SystemSymbol::paint(painter, SystemSymbol::Name::checkmark, checkBox, 10, QFont::DemiBold, white(0.95));
         }
         const qreal nameLeft = rowRect.left() + 8 + 12 + 4;
-        const QString name = QFontMetricsF(nameFont).elidedText(items[row].name, Qt::ElideRight, rowRect.right() - 8 - nameLeft);
+        const QString name = QFontMetricsF(nameFont).elidedText(Text::directionIsolated(items[row].name), Qt::ElideRight,
+                                                                rowRect.right() - 8 - nameLeft);
         paintText(painter, name, nameFont, white(0.95), QPointF(nameLeft, cy));
     }
 }

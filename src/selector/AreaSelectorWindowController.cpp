@@ -233,6 +233,7 @@ bool AreaSelectorWindowController::eventFilter(QObject *watched, QEvent *event)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: // a quick second press is still a press
     case QEvent::MouseButtonRelease:
     case QEvent::MouseMove:
         return handleMouseEvent(static_cast<QMouseEvent &>(*event));
@@ -248,10 +249,10 @@ bool AreaSelectorWindowController::handleMouseEvent(QMouseEvent &event)
     if (!m_window || !m_state)
         return false;
     enum class Kind { down, up, moved, dragged } kind;
-    if (event.type() == QEvent::MouseButtonPress || event.type() == QEvent::MouseButtonRelease) {
+    if (event.type() != QEvent::MouseMove) {
         if (event.button() != Qt::LeftButton)
             return false;
-        kind = event.type() == QEvent::MouseButtonPress ? Kind::down : Kind::up;
+        kind = event.type() == QEvent::MouseButtonRelease ? Kind::up : Kind::down;
     } else {
         kind = event.buttons() & Qt::LeftButton ? Kind::dragged : Kind::moved;
     }

@@ -1,6 +1,7 @@
 #include "status/PasteLastPromptRow.h"
 
 #include "app/RecentPromptStore.h"
+#include "common/Text.h"
 #include "status/ContinuousRoundedRect.h"
 #include "status/MenuRow.h"
 #include "status/Palette.h"
@@ -130,8 +131,9 @@ void PasteLastPromptRow::paintEvent(QPaintEvent *)
     const QRectF secondLine(inner.left(), firstLine.bottom() + kLineSpacing, inner.width(), fm.height());
     painter.setFont(subtitleFont());
     painter.setPen(c.subtitle);
-    // One line, cut at the end with an ellipsis when too long.
-    QString line = subtitle();
+    // One line, cut at the end with an ellipsis when too long. The title comes from the model's
+    // answer: its direction controls must not turn the line around.
+    QString line = hasNoPrompt() ? subtitle() : Text::directionIsolated(subtitle());
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
     painter.drawText(secondLine, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(line, Qt::ElideRight, secondLine.width()));
 }

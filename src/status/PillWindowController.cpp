@@ -8,6 +8,7 @@
 #include "status/PillViewModel.h"
 #include "status/ScreenInfo.h"
 
+#include <QGuiApplication>
 #include <QPropertyAnimation>
 #include <QScreen>
 
@@ -28,7 +29,42 @@ Spring PillWindowController::springFor(const PillState &from, const PillState &t
 PillWindowController::PillWindowController(AppState &appState, const DesktopCompositing *compositing, QObject *parent)
     : QObject(parent), m_appState(appState), m_compositing(compositing), m_viewModel(new PillViewModel(this))
 {
+    followScreens();
     startObservingAppState();
+}
+
+void PillWindowController::followScreens()
+{
+    for (QScreen *screen : QGuiApplication::screens())
+        watchScreen(screen);
+    connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen *screen) {
+        watchScreen(screen);
+        screensChanged();
+    });
+    connect(qApp, &QGuiApplication::screenRemoved, this, &PillWindowController::screensChanged);
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this, &PillWindowController::screensChanged);
+}
+
+void PillWindowController::watchScreen(QScreen *screen)
+{
+    connect(screen, &QScreen::geometryChanged, this, &PillWindowController::screensChanged);
+    connect(screen, &QScreen::availableGeometryChanged, this, &PillWindowController::screensChanged);
+}
+
+void PillWindowController::screensChanged()
+{
+    // One step later: a removed screen is still listed while its signal runs, and one change of
+    // the display comes as several signals.
+    if (m_screenChangePending)
+        return;
+    m_screenChangePending = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_screenChangePending = false;
+        if (!m_window || !m_window->isVisible())
+            return;
+        // A pill on its way to a new size or place glides on to the new one.
+        reposition(m_window->isContentAnimating() || m_geometryAnimation->state() == QAbstractAnimation::Running);
+    }, Qt::QueuedConnection);
 }
 
 PillHostView *PillWindowController::window() const

@@ -14,6 +14,7 @@ class AppState;
 class PillHostView;
 class PillViewModel;
 class QPropertyAnimation;
+class QScreen;
 
 // Puts the pill on screen and keeps it in line with the application state. Every change of a value
 // that the derived pill state reads in the present state (the recording state, and the elapsed
@@ -21,7 +22,9 @@ class QPropertyAnimation;
 // out the same: a pill dragged away returns at the next wake-up. Applying a state (absent: the window is ordered out; present: the window is made
 // on first use, updated, sized to its content, centred 24 px below the top of the main screen's
 // available area and ordered front without taking the focus). The window is made by the first
-// present state and then kept for the life of the controller.
+// present state and then kept for the life of the controller. A change of the screens places the
+// shown pill again at once: in a state that wakes nothing else (a failure) it would otherwise stay
+// where the old screen size put it.
 class PillWindowController : public QObject
 {
     Q_OBJECT
@@ -56,6 +59,11 @@ private:
     static bool reads(RecordingState::Kind kind, Read read);
 
     void startObservingAppState();
+    // A screen appeared, went or changed its size: the shown pill is placed again, once the
+    // screen list has settled.
+    void followScreens();
+    void watchScreen(QScreen *screen);
+    void screensChanged();
     void pass();
     // The window takes the pill's own size once neither the pill nor the window is moving.
     void fitToPill();
@@ -68,4 +76,5 @@ private:
     // The recording state at the last pass: it decides which changes wake the loop.
     RecordingState::Kind m_trackedKind = RecordingState::Kind::idle;
     std::optional<PillState> m_lastApplied;
+    bool m_screenChangePending = false;
 };

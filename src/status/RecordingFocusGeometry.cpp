@@ -24,18 +24,37 @@ QRectF cutout(const QRectF &selection, const QRect &screenGeometry)
     return selection.translated(-QPointF(screenGeometry.topLeft()));
 }
 
+QList<QRect> frame(const QSize &size, const QRectF &cutout)
+{
+    if (cutout.isEmpty())
+        return {};
+    const QRect inner = cutout.toAlignedRect();
+    const QRect overlay(QPoint(0, 0), size);
+    constexpr int w = kFrameWidth;
+    const QRect bands[] = {
+        QRect(inner.left() - w, inner.top() - w, inner.width() + 2 * w, w), // above
+        QRect(inner.left() - w, inner.bottom() + 1, inner.width() + 2 * w, w), // below
+        QRect(inner.left() - w, inner.top(), w, inner.height()), // left
+        QRect(inner.right() + 1, inner.top(), w, inner.height()), // right
+    };
+    QList<QRect> result;
+    for (const QRect &band : bands) {
+        const QRect visible = band.intersected(overlay);
+        if (!visible.isEmpty())
+            result.append(visible);
+    }
+    return result;
+}
+
 QRegion shape(const QSize &size, const QRectF &cutout, bool composited)
 {
-    QRegion covered;
-    if (composited) {
-        covered = QRegion(QRect(QPoint(0, 0), size));
-    } else {
-        QList<QRect> rows;
-        rows.reserve(size.height() / 2 + 1);
-        for (int y = 0; y < size.height(); y += 2)
-            rows.append(QRect(0, y, size.width(), 1));
-        covered.setRects(rows.constData(), int(rows.size()));
+    if (!composited) {
+        QRegion bands;
+        for (const QRect &band : frame(size, cutout))
+            bands += band;
+        return bands;
     }
+    const QRegion covered(QRect(QPoint(0, 0), size));
     if (cutout.isEmpty())
         return covered;
     return covered.subtracted(QRegion(cutout.toAlignedRect()));

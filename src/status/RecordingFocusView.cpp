@@ -1,6 +1,7 @@
 #include "status/RecordingFocusView.h"
 
 #include "platform/DesktopCompositing.h"
+#include "status/Palette.h"
 #include "status/RecordingFocusGeometry.h"
 
 #include <QPainter>
@@ -52,14 +53,17 @@ void RecordingFocusView::resizeEvent(QResizeEvent *event)
 void RecordingFocusView::updateShape()
 {
     m_composited = DesktopCompositing::isActive(m_compositing);
-    setMask(RecordingFocusGeometry::shape(size(), m_cutout, m_composited));
+    const QRegion shape = RecordingFocusGeometry::shape(size(), m_cutout, m_composited);
+    // An empty mask means no mask: the window would show whole. Nothing to show (the recorded
+    // rectangle covers the screen) is a shape that lies outside the window.
+    setMask(shape.isEmpty() ? QRegion(-1, -1, 1, 1) : shape);
 }
 
 void RecordingFocusView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     if (!m_composited) {
-        painter.fillRect(rect(), Qt::black); // the shape keeps every other row
+        painter.fillRect(rect(), Palette::recordingRed()); // the shape keeps the frame only
         return;
     }
     painter.setRenderHint(QPainter::Antialiasing);

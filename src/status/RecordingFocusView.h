@@ -6,7 +6,8 @@
 // The recording focus overlay's window: black at half opacity over its whole area except the
 // cut-out over the recorded rectangle. Clicks pass through it, and the cut-out is not part of the
 // window at all (its shape leaves it out), so a capture never records the overlay there, with or
-// without a compositor. Without a compositor it dims by covering every other row in black.
+// without a compositor. Without a compositor nothing can be translucent: it then dims nothing and
+// is only a thin red frame just outside the recorded rectangle.
 class DesktopCompositing;
 
 class RecordingFocusView : public QWidget

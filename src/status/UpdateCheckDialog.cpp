@@ -1,6 +1,7 @@
 #include "status/UpdateCheckDialog.h"
 
 #include "common/Log.h"
+#include "common/Text.h"
 
 #include <QDesktopServices>
 #include <QMessageBox>
@@ -15,7 +16,7 @@ Content contentFor(const UpdateCheckResult &result, const QString &currentVersio
         return {QStringLiteral("You’re up to date"), QStringLiteral("Lumko %1 is the newest version.").arg(currentVersion), {}};
     case UpdateCheckResult::Kind::updateAvailable:
         return {QStringLiteral("A new version of Lumko is available"),
-                QStringLiteral("Lumko %1 is available — you have %2.").arg(result.latestVersion, currentVersion), result.pageUrl};
+                QStringLiteral("Lumko %1 is available — you have %2.").arg(Text::directionIsolated(result.latestVersion), currentVersion), result.pageUrl};
     case UpdateCheckResult::Kind::failed:
         break;
     }
@@ -29,6 +30,7 @@ QMessageBox *show(const UpdateCheckResult &result, const QString &currentVersion
     const Content content = contentFor(result, currentVersion);
     auto *box = new QMessageBox(QMessageBox::Information, content.title, content.text, QMessageBox::Close);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText); // the version is the feed's text, never markup
     if (!content.pageUrl.isEmpty()) {
         QPushButton *open = box->addButton(QStringLiteral("Open Download Page"), QMessageBox::AcceptRole);
         QObject::connect(open, &QPushButton::clicked, [url = content.pageUrl] { QDesktopServices::openUrl(url); });

@@ -81,3 +81,26 @@ TEST(TextTest, MinutesAndSecondsOfWholeSeconds)
     for (const auto &c : cases)
         EXPECT_EQ(Text::minutesSeconds(c.seconds), QString::fromLatin1(c.text)) << c.seconds;
 }
+
+TEST(TextTest, DirectionIsolatedWrapsAndDropsDirectionControls)
+{
+    const QString fsi = QStringLiteral("\u2068");
+    const QString pdi = QStringLiteral("\u2069");
+    const struct
+    {
+        const char *name;
+        QString text;
+        QString expected;
+    } cases[] = {
+        {"empty stays empty", QString(), QString()},
+        {"plain text", QStringLiteral("Fix the login form"), fsi + QStringLiteral("Fix the login form") + pdi},
+        {"right-to-left letters keep their own direction", QStringLiteral("\u05E9\u05DC\u05D5\u05DD 42"),
+         fsi + QStringLiteral("\u05E9\u05DC\u05D5\u05DD 42") + pdi},
+        {"an override shows nothing reversed", QStringLiteral("Invoice \u202Efdp.exe"), fsi + QStringLiteral("Invoice fdp.exe") + pdi},
+        {"every embedding and override", QStringLiteral("a\u202Ab\u202Bc\u202Cd\u202De\u202Ef"), fsi + QStringLiteral("abcdef") + pdi},
+        {"a stray end of isolate cannot close ours early", QStringLiteral("x\u2069\u2066y\u2067\u2068z"), fsi + QStringLiteral("xyz") + pdi},
+        {"marks stay: they bend nothing beyond themselves", QStringLiteral("a\u200Fb\u200E"), fsi + QStringLiteral("a\u200Fb\u200E") + pdi},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Text::directionIsolated(c.text), c.expected) << c.name;
+}

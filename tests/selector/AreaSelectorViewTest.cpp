@@ -110,3 +110,20 @@ TEST(AreaSelectorViewTest, DimsAllButTheSelectionAndShowsTheBarOnceConfirmable)
     state.click({900, 300});
     Screenshot::save(&view, QStringLiteral("selector-window-selected"));
 }
+
+// Device names are the sound server's: a direction override in one turns nothing around.
+TEST(AreaSelectorViewTest, MicrophoneNamesShowInTheirOwnOrder)
+{
+    const auto picture = [](const QString &name) {
+        AreaSelectorState state;
+        state.setMicrophones({{QStringLiteral("usb"), name}});
+        state.setSelectedMicrophoneID(QStringLiteral("usb"));
+        state.setDragOrigin(QPointF(140, 110));
+        state.setDragCurrent(QPointF(660, 470));
+        state.setIsMicMenuOpen(true);
+        AreaSelectorView view(state, 24);
+        view.resize(1440, 900);
+        return view.grab().toImage();
+    };
+    EXPECT_EQ(picture(QStringLiteral("Desk \u202Emic")), picture(QStringLiteral("Desk mic")));
+}

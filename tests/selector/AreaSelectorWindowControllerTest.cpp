@@ -197,6 +197,34 @@ TEST_F(AreaSelectorWindowControllerTest, RecordButtonAndMicrophoneMenu)
     EXPECT_EQ(cancelled, 0);
 }
 
+// Qt delivers the second press of a quick pair as a double-click: it counts as a press.
+TEST_F(AreaSelectorWindowControllerTest, AQuickSecondPressIsAPress)
+{
+    const auto secondPress = [this](QPointF at) { mouse(QEvent::MouseButtonDblClick, at, Qt::LeftButton); };
+    const auto secondClick = [&](QPointF at) {
+        secondPress(at);
+        release(at);
+    };
+    present();
+    drag({100, 100}, {300, 300});
+    const QRectF chip = ActionBarGeometry::micChipRect(bar());
+    click(chip.center());
+    ASSERT_TRUE(controller.state()->isMicMenuOpen());
+    secondClick(chip.center());
+    EXPECT_FALSE(controller.state()->isMicMenuOpen()) << "the second click on the chip closes the menu";
+
+    click({500, 400});
+    secondPress({500, 400});
+    dragTo({700, 600});
+    release({700, 600});
+    EXPECT_EQ(controller.state()->confirmableSelection(), QRectF(500, 400, 200, 200)) << "the second press starts a drag";
+
+    key(Qt::Key_Space);
+    click({450, 350});
+    secondClick({250, 200});
+    EXPECT_EQ(controller.state()->settledWindowID(), 11u) << "the second click picks the window under it";
+}
+
 TEST_F(AreaSelectorWindowControllerTest, WindowModePicksTheWindowAsItIsAtTheClick)
 {
     present();

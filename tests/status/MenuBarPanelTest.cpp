@@ -8,6 +8,7 @@
 #include "status/PanelDivider.h"
 #include "status/PasteLastPromptRow.h"
 #include "status/RecordingRowModel.h"
+#include "status/TextLabel.h"
 #include "support/AppStateDriver.h"
 #include "support/Screenshot.h"
 #include "support/UpdateFeedServer.h"
@@ -135,6 +136,16 @@ TEST_F(MenuBarPanelTest, ColumnOfSeventeenInOrder)
     EXPECT_TRUE(highlighted.row(QStringLiteral("Recent Prompts"))->isHighlighted());
 }
 
+TEST_F(MenuBarPanelTest, HeaderNamesTheAppAndSaysReady)
+{
+    auto *header = panel->findChild<MenuBarPanelHeader *>();
+    ASSERT_NE(header, nullptr);
+    QStringList texts;
+    for (const TextLabel *label : header->findChildren<TextLabel *>())
+        texts << label->text();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Lumko"), QStringLiteral("Ready")})) << "no credits: the user brings their own key";
+}
+
 TEST_F(MenuBarPanelTest, RecordingRowFollowsTheStateAndActs)
 {
     MenuRow *row = panel->recordingRow();
@@ -202,6 +213,17 @@ TEST_F(MenuBarPanelTest, PasteRowEmptyAndWithPrompts)
     EXPECT_EQ(row->subtitle(), QStringLiteral("Fix the login form"));
     QTest::mouseClick(row, Qt::LeftButton);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("## Fix the login form\nValidate the e-mail field before sending."));
+}
+
+// The title comes from the model's answer: a direction override in it turns nothing around.
+TEST_F(MenuBarPanelTest, PasteRowShowsATitleInItsOwnOrder)
+{
+    PasteLastPromptRow *row = panel->pasteLastPromptRow();
+    recent->add(QStringLiteral("## Invoice fdp.exe\nText."));
+    const QImage plain = row->grab().toImage();
+    recent->add(QStringLiteral("## Invoice \u202Efdp.exe\nText."));
+    ASSERT_EQ(row->subtitle(), QStringLiteral("Invoice \u202Efdp.exe")) << "the stored title is kept as it is";
+    EXPECT_EQ(row->grab().toImage(), plain) << "shown reversed";
 }
 
 TEST_F(MenuBarPanelTest, UpdateRowFollowsTheUpdater)

@@ -107,13 +107,40 @@ TEST(RecordingFocusGeometry, ShapeLeavesOutEveryPixelOfTheCutout)
     EXPECT_EQ(RecordingFocusGeometry::shape(size, QRectF()), QRegion(0, 0, 200, 100));
 }
 
-TEST(RecordingFocusGeometry, WithoutACompositorEveryOtherRowOutsideTheCutout)
+TEST(RecordingFocusGeometry, WithoutACompositorAThinFrameJustOutsideTheCutout)
 {
-    const QRegion shape = RecordingFocusGeometry::shape(QSize(200, 100), QRectF(10, 20, 30, 40), false);
-    for (const QPoint p : {QPoint(0, 0), QPoint(199, 98), QPoint(9, 20), QPoint(41, 40)})
-        EXPECT_TRUE(shape.contains(p)) << p.x() << "," << p.y();
-    for (const QPoint p : {QPoint(0, 1), QPoint(199, 99), QPoint(10, 20), QPoint(39, 58), QPoint(100, 51)})
-        EXPECT_FALSE(shape.contains(p)) << p.x() << "," << p.y();
+    const QSize size(200, 100);
+    constexpr int w = RecordingFocusGeometry::kFrameWidth;
+    struct Case
+    {
+        const char *name;
+        QRectF cutout;
+        QList<QRect> expected; // above, below, left, right
+    };
+    const Case cases[] = {
+        {"inside the screen", QRectF(10, 20, 30, 40),
+         {QRect(10 - w, 20 - w, 30 + 2 * w, w), QRect(10 - w, 60, 30 + 2 * w, w), QRect(10 - w, 20, w, 40), QRect(40, 20, w, 40)}},
+        // Partly covered pixels belong to the recording: the frame starts beyond them.
+        {"between pixels", QRectF(10.5, 20.25, 30, 40),
+         {QRect(10 - w, 20 - w, 31 + 2 * w, w), QRect(10 - w, 61, 31 + 2 * w, w), QRect(10 - w, 20, w, 41), QRect(41, 20, w, 41)}},
+        {"at the top left corner of the screen", QRectF(0, 0, 50, 30), {QRect(0, 30, 50 + w, w), QRect(50, 0, w, 30)}},
+        {"one pixel from the right edge", QRectF(150, 20, 49, 30),
+         {QRect(150 - w, 20 - w, 49 + w + 1, w), QRect(150 - w, 50, 49 + w + 1, w), QRect(150 - w, 20, w, 30), QRect(199, 20, 1, 30)}},
+        {"reaching off the screen", QRectF(180, 90, 100, 100), {QRect(180 - w, 90 - w, 20 + w, w), QRect(180 - w, 90, w, 10)}},
+        {"the whole screen", QRectF(0, 0, 200, 100), {}},
+        {"nothing selected", QRectF(), {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<QRect> bands = RecordingFocusGeometry::frame(size, c.cutout);
+        EXPECT_EQ(bands, c.expected);
+        QRegion expectedShape;
+        for (const QRect &band : c.expected) {
+            EXPECT_FALSE(band.intersects(c.cutout.toAlignedRect())) << "the frame is never over the recording";
+            expectedShape += band;
+        }
+        EXPECT_EQ(RecordingFocusGeometry::shape(size, c.cutout, false), expectedShape) << "no dimming: the frame only";
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "status/RecordingFocusView.h"
 #include "status/RecordingFocusWindowController.h"
 #include "support/AppStateDriver.h"
+#include "support/FakeDesktopCompositing.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -99,6 +100,36 @@ TEST_F(RecordingFocusTest, ElapsedTimeAndLevelsDoNotTouchTheWindow)
     driver.record(AppStateDriver::area(QRectF(screen->geometry().topLeft() + QPointF(20, 30), QSizeF(40, 50))));
     EXPECT_EQ(view->geometry(), screen->geometry());
     EXPECT_EQ(view->cutout(), QRectF(20, 30, 40, 50));
+}
+
+// Without a compositor the window is its frame only; a selection of the whole screen leaves no
+// frame, and then no part of the window may show (an empty shape would mean the whole window).
+TEST(RecordingFocusWithoutACompositor, FramesTheSelectionAndNeverCoversTheWholeScreen)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    AppStateDriver driver;
+    FakeDesktopCompositing compositing(false);
+    RecordingFocusWindowController controller(*driver.app, &compositing);
+    controller.startObservingAppState();
+    const QRect frame = screen->geometry();
+    auto session = driver.record(AppStateDriver::area(QRectF(frame.topLeft() + QPointF(100, 80), QSizeF(300, 200)), screen->name()));
+    RecordingFocusView *view = controller.window();
+    ASSERT_TRUE(view && view->isVisible());
+    EXPECT_FALSE(view->isComposited());
+    EXPECT_TRUE(view->mask().contains(QPoint(99, 79)));
+    EXPECT_FALSE(view->mask().contains(QPoint(100, 80)));
+    EXPECT_FALSE(view->mask().contains(QPoint(96, 79))) << "nothing beyond the frame";
+
+    driver.app->cancel();
+    session->completeFinalization();
+    driver.record(AppStateDriver::area(QRectF(frame), screen->name()));
+    ASSERT_TRUE(view->isVisible());
+    EXPECT_FALSE(view->mask().isEmpty()) << "no shape at all: the window would cover the recording";
+    EXPECT_FALSE(view->mask().intersects(QRect(QPoint(0, 0), frame.size())));
+
+    compositing.setActive(true); // a compositor starts: still nothing over the recording
+    EXPECT_TRUE(view->isComposited());
+    EXPECT_FALSE(view->mask().intersects(QRect(QPoint(0, 0), frame.size())));
 }
 
 } // namespace

@@ -29,7 +29,12 @@ TEST(UpdateCheckDialog, SaysWhatTheCheckFound)
               (Content{QStringLiteral("You’re up to date"), QStringLiteral("Lumko 0.1.0 is the newest version."), {}}));
     EXPECT_EQ(UpdateCheckDialog::contentFor(result(UpdateCheckResult::Kind::updateAvailable, QStringLiteral("0.2.0"), page),
                                             QStringLiteral("0.1.0")),
-              (Content{QStringLiteral("A new version of Lumko is available"), QStringLiteral("Lumko 0.2.0 is available — you have 0.1.0."), page}));
+              (Content{QStringLiteral("A new version of Lumko is available"),
+                       QStringLiteral("Lumko \u20680.2.0\u2069 is available — you have 0.1.0."), page}))
+        << "the feed's version in its own direction";
+    EXPECT_EQ(UpdateCheckDialog::contentFor(result(UpdateCheckResult::Kind::updateAvailable, QStringLiteral("0.3\u202E-beta")), QStringLiteral("0.1.0"))
+                  .text,
+              QStringLiteral("Lumko \u20680.3-beta\u2069 is available — you have 0.1.0.")) << "an override in the feed turns nothing around";
     const Content failed = UpdateCheckDialog::contentFor(result(UpdateCheckResult::Kind::failed), QStringLiteral("0.1.0"));
     EXPECT_EQ(failed.title, QStringLiteral("Update check failed"));
     EXPECT_FALSE(failed.text.contains(QStringLiteral("secret"))) << "error details stay in the log";
@@ -44,6 +49,7 @@ TEST(UpdateCheckDialog, OffersTheReleasePageOnlyForANewVersion)
     ASSERT_TRUE(available);
     EXPECT_EQ(available->buttons().size(), 2);
     EXPECT_EQ(available->defaultButton()->text(), QStringLiteral("Open Download Page"));
+    EXPECT_EQ(available->textFormat(), Qt::PlainText) << "the feed's version is never read as markup";
     QPointer<QMessageBox> upToDate = UpdateCheckDialog::show(result(UpdateCheckResult::Kind::upToDate, QStringLiteral("0.1.0")),
                                                              QStringLiteral("0.1.0"));
     EXPECT_EQ(upToDate->buttons().size(), 1);

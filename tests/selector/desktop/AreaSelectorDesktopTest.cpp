@@ -11,6 +11,7 @@
 #include "support/FakeDesktopCompositing.h"
 #include "platform/linux/PulseMicrophoneService.h"
 #include "platform/linux/gui/X11WindowList.h"
+#include "selector/ActionBarGeometry.h"
 #include "selector/AreaSelectorView.h"
 #include "selector/AreaSelectorWindow.h"
 #include "selector/AreaSelectorWindowController.h"
@@ -251,6 +252,47 @@ TEST_F(AreaSelectorDesktopTest, EveryWayOutGivesTheKeyboardBack)
         EXPECT_FALSE(typing.receives(QStringLiteral("xyz"), 1000));
     }
     EXPECT_TRUE(typing.receives(QStringLiteral("after quit")));
+}
+
+// Two quick clicks come from the display as a click and a double-click: both are presses.
+TEST_F(AreaSelectorDesktopTest, QuickSecondClicksAreNotLost)
+{
+    present();
+    drag({300, 300}, {800, 600});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.state()->confirmableSelection().has_value(); }, 5000));
+    const QRectF selection = *controller.state()->confirmableSelection();
+    const QPoint chip = ActionBarGeometry::micChipRect(ActionBarGeometry::actionBarOrigin(selection, screen->size().width(),
+                                                                                        screen->size().height()))
+                            .center()
+                            .toPoint();
+    const QPoint onScreen = controller.window()->mapToGlobal(chip);
+    int menuChanges = 0;
+    bool open = false;
+    QObject::connect(controller.state(), &AreaSelectorState::changed, controller.state(), [&] {
+        if (controller.state()->isMicMenuOpen() != open) {
+            open = !open;
+            ++menuChanges;
+        }
+    });
+    xdotool({QStringLiteral("mousemove"), QString::number(onScreen.x()), QString::number(onScreen.y())});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.state()->isMicChipHovered(); }, 5000)) << "the pointer is on the chip";
+    xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"),
+             QStringLiteral("1")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menuChanges >= 2; }, 5000)) << "the menu opened and closed: " << menuChanges << " changes";
+    EXPECT_FALSE(controller.state()->isMicMenuOpen());
+
+    // A click, then at once a press that drags: the drag makes the new selection.
+    const QPoint from(200, 150);
+    const QPoint to(500, 450);
+    xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()), QStringLiteral("click"),
+             QStringLiteral("1"), QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
+             QString::number(to.x() - 100), QString::number(to.y() - 100), QStringLiteral("mousemove"),
+             QString::number(to.x()), QString::number(to.y()), QStringLiteral("mouseup"), QStringLiteral("1")});
+    const QRectF expected(controller.window()->mapFromGlobal(from), controller.window()->mapFromGlobal(to));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller.state()->confirmableSelection() == expected; }, 5000))
+        << "the quick press started no drag";
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.window() == nullptr; }, 5000));
 }
 
 TEST_F(AreaSelectorDesktopTest, ADragAndReturnRecordsExactlyThatRectangle)

@@ -2,6 +2,7 @@
 #include "status/PillHostView.h"
 #include "platform/linux/gui/X11DesktopCompositing.h"
 #include "status/PillWindowController.h"
+#include "status/RecordingFocusGeometry.h"
 #include "status/RecordingFocusView.h"
 #include "status/RecordingFocusWindowController.h"
 #include "support/AppStateDriver.h"
@@ -22,6 +23,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -174,15 +176,14 @@ TEST(FocusOverlayDesktop, DimsAroundTheRecordedRectangleUnderThePill)
     ASSERT_TRUE(xdotool.waitForFinished(10000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return backdrop.presses > 0; }, 5000)) << "the overlay took the click";
 
-    // Without a compositor no window is translucent: the overlay then covers every other row in
-    // black, and the cut-out is not part of it at all, so a capture of the recorded rectangle
-    // still sees only what is beneath.
+    // Without a compositor no window is translucent: the overlay then dims nothing and only frames
+    // the recorded rectangle (more in the test below).
     if (compositor.startedHere()) {
         compositor.stop();
-        const QPoint row = outside.first(); // an even row
+        const QPoint frame = selected.topLeft() - origin - QPoint(1, 1);
         const bool redrawn = QTest::qWaitFor([&] {
             shot = grabScreen(screen);
-            return near(shot.pixelColor(row), Qt::black, 2) && near(shot.pixelColor(row + QPoint(0, 1)), background, 2);
+            return near(shot.pixelColor(frame), Palette::recordingRed(), 3) && near(shot.pixelColor(outside.first()), background, 2);
         }, 10000);
         shot.save(QDir(Screenshot::directory()).filePath(QStringLiteral("desktop-focus-overlay-no-compositor.png")));
         ASSERT_TRUE(redrawn) << "see desktop-focus-overlay-no-compositor.png";
@@ -193,6 +194,70 @@ TEST(FocusOverlayDesktop, DimsAroundTheRecordedRectangleUnderThePill)
     }
 
     // The recording ends: the overlay goes.
+    driver.app->cancel();
+    driver.sessions.last()->completeFinalization();
+    EXPECT_FALSE(focus.window()->isVisible());
+}
+
+// Without a compositor nothing can be translucent: instead of dimming, a thin frame stands just
+// outside the recorded rectangle, and not one pixel inside it is painted.
+TEST(FocusOverlayDesktop, WithoutACompositorOnlyAThinFrameStandsAroundTheRecordedRectangle)
+{
+    if (compositorRunning())
+        GTEST_SKIP() << "a compositor of the desktop's own runs; it cannot be stopped here";
+    QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QColor background(40, 160, 220);
+    Backdrop backdrop(background);
+    backdrop.setGeometry(screen->geometry().adjusted(0, 40, 0, 0));
+    backdrop.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
+
+    AppStateDriver driver;
+    X11DesktopCompositing compositing;
+    ASSERT_FALSE(compositing.isActive());
+    RecordingFocusWindowController focus(*driver.app, &compositing);
+    focus.startObservingAppState();
+    const QRect screenRect = screen->geometry();
+    const QRect selected(screenRect.x() + 300, screenRect.y() + 300, 400, 250);
+    driver.record(AppStateDriver::area(QRectF(selected), screen->name()));
+    ASSERT_NE(focus.window(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(focus.window()));
+
+    // In screen-grab coordinates.
+    const QRect recorded = selected.translated(-screenRect.topLeft());
+    constexpr int w = RecordingFocusGeometry::kFrameWidth;
+    const QColor red = Palette::recordingRed();
+    const QList<QPoint> frame = {recorded.topLeft() - QPoint(w, w), QPoint(recorded.center().x(), recorded.top() - 1),
+                                 QPoint(recorded.left() - 1, recorded.center().y()), QPoint(recorded.right() + w, recorded.center().y()),
+                                 QPoint(recorded.center().x(), recorded.bottom() + 1), recorded.bottomRight() + QPoint(w, w)};
+    const QList<QPoint> beyond = {recorded.topLeft() - QPoint(w + 1, w + 1), QPoint(recorded.center().x(), recorded.bottom() + w + 1),
+                                  QPoint(recorded.right() + w + 1, recorded.center().y()), QPoint(100, 700)};
+    QImage shot;
+    const bool framed = QTest::qWaitFor([&] {
+        shot = grabScreen(screen);
+        return std::all_of(frame.begin(), frame.end(), [&](const QPoint &p) { return near(shot.pixelColor(p), red, 3); });
+    }, 10000);
+    shot.save(QDir(Screenshot::directory()).filePath(QStringLiteral("desktop-focus-frame-no-compositor.png")));
+    ASSERT_TRUE(framed) << "see desktop-focus-frame-no-compositor.png";
+    EXPECT_FALSE(focus.window()->isComposited());
+
+    int painted = 0;
+    for (int y = recorded.top(); y <= recorded.bottom(); ++y)
+        for (int x = recorded.left(); x <= recorded.right(); ++x)
+            painted += near(shot.pixelColor(x, y), background, 2) ? 0 : 1;
+    EXPECT_EQ(painted, 0) << "pixels of the recorded rectangle painted over";
+    for (const QPoint &p : beyond)
+        EXPECT_TRUE(near(shot.pixelColor(p), background, 2)) << "painted or dimmed outside the frame at " << p.x() << "," << p.y();
+
+    // Clicks on the frame reach the window beneath.
+    const QPoint click = screenRect.topLeft() + frame.first();
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(click.x()), QString::number(click.y()),
+                                              QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(xdotool.waitForFinished(10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return backdrop.presses > 0; }, 5000)) << "the frame took the click";
+
     driver.app->cancel();
     driver.sessions.last()->completeFinalization();
     EXPECT_FALSE(focus.window()->isVisible());
