@@ -25,6 +25,8 @@ QCoro::Task<std::optional<QList<QVariant>>> call(QDBusMessage message, QDeadline
     if (!bus.isConnected() || deadline.hasExpired())
         co_return std::nullopt;
     // The bus's own time-out ends the call with an error reply, so the watcher always finishes.
+    // Asking never starts a keyring service that is not running already.
+    message.setAutoStartService(false);
     const int timeout = deadline.isForever() ? -1 : int(std::max<qint64>(deadline.remainingTime(), 1));
     QDBusPendingCallWatcher watcher(bus.asyncCall(message, timeout));
     if (!watcher.isFinished())

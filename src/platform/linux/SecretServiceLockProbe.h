@@ -10,7 +10,7 @@
 // Locked means: the items filed under (service, account) are all locked, or, with no item found,
 // the default collection (where new items go, and where a locked one may hide its items) is
 // locked. Any other answer, an error or no answer before the deadline counts as not locked.
-// Never unlocks anything and never shows a prompt. Main thread only.
+// Never unlocks anything, shows no prompt and starts no keyring service. Main thread only.
 class SecretServiceLockProbe
 {
 public:
