@@ -105,7 +105,7 @@ QCoro::Task<Result<std::optional<QByteArray>, Error>> QtKeychainSecretStore::rea
         // back as "not found"; the user must be told to unlock, not to enter the key again.
         if (co_await SecretServiceLockProbe::isLocked(service, account, deadline))
             co_return fail(Error(ErrorDomain::keyring, int(KeyringErrorCode::accessDenied),
-                                 QStringLiteral("the keyring is locked")));
+                                 QStringLiteral("the collection holding the item is locked")));
         co_return std::optional<QByteArray>();
     }
     if (outcome->error != QKeychain::NoError)
