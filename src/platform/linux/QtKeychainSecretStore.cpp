@@ -1,6 +1,9 @@
 #include "platform/linux/QtKeychainSecretStore.h"
 
+#include "platform/linux/SecretServiceLockProbe.h"
+
 #include <QCoroSignal>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QStringDecoder>
 
@@ -93,11 +96,18 @@ QtKeychainSecretStore::QtKeychainSecretStore(std::chrono::milliseconds timeout) 
 QCoro::Task<Result<std::optional<QByteArray>, Error>> QtKeychainSecretStore::read(QString service, QString account)
 {
     const auto timeout = m_timeout;
+    const QDeadlineTimer deadline(timeout);
     const auto outcome = co_await run(newJob<QKeychain::ReadPasswordJob>(service, account), timeout);
     if (!outcome)
         co_return fail(timedOut(timeout));
-    if (outcome->error == QKeychain::EntryNotFound)
+    if (outcome->error == QKeychain::EntryNotFound) {
+        // A locked item whose unlock was dismissed (or whose prompt could not be shown) also comes
+        // back as "not found"; the user must be told to unlock, not to enter the key again.
+        if (co_await SecretServiceLockProbe::isLocked(service, account, deadline))
+            co_return fail(Error(ErrorDomain::keyring, int(KeyringErrorCode::accessDenied),
+                                 QStringLiteral("the collection holding the item is locked")));
         co_return std::optional<QByteArray>();
+    }
     if (outcome->error != QKeychain::NoError)
         co_return fail(keyringError(*outcome));
     co_return std::optional<QByteArray>(outcome->data);

@@ -8,7 +8,8 @@
 // QtKeychain's plain-text fallback is always off: with no keyring a call fails ("unavailable").
 // Each call gives up after the time limit ("timedOut"); the keyring job is then left to finish
 // on its own (it may not be destroyed while the keyring still answers into it). Secrets are kept
-// as text: writing bytes that are not UTF-8 fails with invalidText and changes nothing.
+// as text: writing bytes that are not UTF-8 fails with invalidText and changes nothing. A read
+// that finds no item because the keyring is locked fails with accessDenied, never "no item".
 class QtKeychainSecretStore final : public SecretStore
 {
 public:

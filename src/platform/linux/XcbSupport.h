@@ -9,7 +9,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
+#include <vector>
 
 namespace Xcb {
 
@@ -66,6 +68,24 @@ inline xcb_atom_t internAtom(xcb_connection_t *c, const char *name, bool onlyIfE
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
+// The atoms of those names, in order, asked for together in one round trip; XCB_ATOM_NONE for a
+// name that does not exist yet (when onlyIfExists is set) or on error.
+inline std::vector<xcb_atom_t> internAtoms(xcb_connection_t *c, std::initializer_list<const char *> names,
+                                           bool onlyIfExists = true)
+{
+    std::vector<xcb_intern_atom_cookie_t> cookies;
+    cookies.reserve(names.size());
+    for (const char *name : names)
+        cookies.push_back(xcb_intern_atom(c, onlyIfExists ? 1 : 0, uint16_t(std::strlen(name)), name));
+    std::vector<xcb_atom_t> atoms;
+    atoms.reserve(cookies.size());
+    for (const xcb_intern_atom_cookie_t cookie : cookies) {
+        Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookie, nullptr));
+        atoms.push_back(reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE));
+    }
+    return atoms;
+}
+
 inline QString atomName(xcb_connection_t *c, xcb_atom_t atom)
 {
     Reply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr));
@@ -74,19 +94,47 @@ inline QString atomName(xcb_connection_t *c, xcb_atom_t atom)
     return QString::fromUtf8(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
 }
 
+// A window property asked for now and read later with take(), so that many requests share one
+// round trip. Every one sent must be taken (its answer stays queued in the connection until then).
+// Pass XCB_ATOM_ANY as type to accept any type.
+class PendingProperty
+{
+public:
+    PendingProperty() = default;
+    PendingProperty(xcb_connection_t *c, xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
+    {
+        if (name == XCB_ATOM_NONE)
+            return;
+        m_cookie = xcb_get_property(c, 0, window, name, type, 0, 1 << 16);
+        m_sent = true;
+    }
+
+    // The raw bytes (up to 256 KiB); empty when absent, of another type or the window is gone.
+    QByteArray take(xcb_connection_t *c)
+    {
+        if (!m_sent)
+            return {};
+        m_sent = false;
+        xcb_generic_error_t *error = nullptr;
+        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, m_cookie, &error));
+        std::free(error);
+        if (!reply || reply->type == XCB_ATOM_NONE)
+            return {};
+        // The value length is already in bytes, whatever the property's format.
+        return QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())),
+                          xcb_get_property_value_length(reply.get()));
+    }
+
+private:
+    xcb_get_property_cookie_t m_cookie{};
+    bool m_sent = false;
+};
+
 // A window property's raw bytes (up to 256 KiB); empty when absent or of another type.
 // Pass XCB_ATOM_ANY as type to accept any type.
 inline QByteArray property(xcb_connection_t *c, xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
 {
-    if (name == XCB_ATOM_NONE)
-        return {};
-    Reply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, type, 0, 1 << 16), nullptr));
-    if (!reply || reply->type == XCB_ATOM_NONE)
-        return {};
-    // The value length is already in bytes, whatever the property's format.
-    return QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())),
-                      xcb_get_property_value_length(reply.get()));
+    return PendingProperty(c, window, name, type).take(c);
 }
 
 } // namespace Xcb

@@ -16,7 +16,9 @@
 #include "platform/linux/gui/LinuxPlatform.h"
 #include "support/Speech.h"
 #include "support/FakeModelService.h"
+#include "support/LoginKeyringLock.h"
 #include "support/ModelRequestContents.h"
+#include "support/QtPrinters.h"
 #include "support/MovieProbe.h"
 #include "support/ServiceFixtures.h"
 #include "support/WaitForTask.h"
@@ -190,4 +192,33 @@ TEST_F(LiveRunDesktopTest, SpokenRecordingBecomesAPromptInTheHistory)
     // Dismissing the result leaves nothing of the run behind.
     app.dismiss();
     EXPECT_FALSE(QFileInfo::exists(recording.workingDirectory));
+}
+
+TEST_F(LiveRunDesktopTest, ALockedKeyringFailsTheRunAsUnreadableNotAsAMissingKey)
+{
+    const KeychainStore keychain = KeychainStore::forApiKey(*platform.secrets);
+    ASSERT_TRUE(waitForTask(keychain.save(QStringLiteral("sk-desktop-locked"))).ok());
+    FakeModelService service;
+    OpenAIClient::Settings settings = OpenAIClient::defaultSettings();
+    settings.baseUrl = service.baseUrl();
+    AppState app(RecordingSessionAdapter::factory([capture = platform.capture] { return capture; }),
+                 makeLiveRunServices(settings, keychainApiKeySource(keychain), platform.media));
+
+    LoginKeyringLock lock;
+    ASSERT_TRUE(LoginKeyringLock::isLocked());
+    app.startRecording(std::nullopt, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.state() != RecordingState::idle(); }, 10000));
+    ASSERT_EQ(app.state(), RecordingState::recording());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.elapsedSeconds() >= 2.5; }, 10000));
+    app.stop();
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return app.state() == RecordingState::done() || app.state().isFailed(); }, 60000));
+    EXPECT_EQ(app.state(), RecordingState::failed(RecordingFailureReason::apiKeyUnreadable))
+        << app.state().name().toStdString();
+    EXPECT_EQ(FailureReason::message(app.state().reason()),
+              QStringLiteral("Couldn’t read your API key from the keyring — unlock it and try again."));
+    EXPECT_TRUE(service.requests(QStringLiteral("audio/transcriptions")).isEmpty());
+    ASSERT_TRUE(lock.unlock());
+    app.dismiss();
 }

@@ -1,6 +1,7 @@
 #include "BuildInfo.h"
 #include "app/KeychainStore.h"
 #include "platform/linux/QtKeychainSecretStore.h"
+#include "support/LoginKeyringLock.h"
 #include "support/QtPrinters.h"
 #include "support/WaitForTask.h"
 
@@ -86,6 +87,41 @@ TEST(QtKeychainSecretStoreTest, ItemsAreAddedReplacedAndDeletedInTheKeyring)
     ASSERT_TRUE(waitForTask(store.remove(service, account)).ok());
     EXPECT_EQ(*waitForTask(store.read(service, account)), std::nullopt);
     EXPECT_TRUE(waitForTask(store.remove(service, account)).ok());
+}
+
+TEST(QtKeychainSecretStoreTest, ALockedKeyringIsAFailedReadNeverAMissingKey)
+{
+    // libsecret answers a locked item as "no secret" once its unlock prompt fails (no prompt can
+    // be shown on this desktop); on a real desktop the prompt may also wait until the time limit.
+    QtKeychainSecretStore store(10s);
+    const QString stored = uniqueService();
+    const QString neverStored = uniqueService();
+    ASSERT_TRUE(waitForTask(store.write(stored, account, "sk-locked-away")).ok());
+
+    {
+        LoginKeyringLock lock;
+        ASSERT_TRUE(LoginKeyringLock::isLocked());
+        for (const QString &service : {stored, neverStored}) {
+            SCOPED_TRACE(service.toStdString());
+            const auto read = waitForTask(store.read(service, account));
+            ASSERT_FALSE(read.ok()) << "a locked keyring read as a missing key";
+            EXPECT_EQ(read.error().domain(), ErrorDomain::keyring);
+            EXPECT_TRUE(read.error().code() == int(KeyringErrorCode::accessDenied)
+                        || read.error().code() == int(KeyringErrorCode::timedOut))
+                << read.error().description().toStdString();
+            EXPECT_FALSE(read.error().description().contains(QStringLiteral("sk-locked-away")));
+        }
+        const auto key = waitForTask(KeychainStore(store, stored, account).read());
+        EXPECT_FALSE(key.ok());
+        ASSERT_TRUE(lock.unlock());
+    }
+
+    // Unlocked again, the same reads find the key and the missing item as they are.
+    EXPECT_EQ(*waitForTask(store.read(stored, account)), std::optional<QByteArray>("sk-locked-away"));
+    const auto missing = waitForTask(store.read(neverStored, account));
+    ASSERT_TRUE(missing.ok()) << missing.error().description().toStdString();
+    EXPECT_EQ(*missing, std::nullopt);
+    EXPECT_TRUE(waitForTask(store.remove(stored, account)).ok());
 }
 
 TEST(QtKeychainSecretStoreTest, KeychainStoreKeepsKeysExactlyThroughTheRealKeyring)
