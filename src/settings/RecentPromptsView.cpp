@@ -1,6 +1,7 @@
 #include "settings/RecentPromptsView.h"
 
 #include "app/RecentPromptStore.h"
+#include "common/Text.h"
 #include "settings/RecentPromptsBrowserModel.h"
 #include "settings/RelativeAge.h"
 #include "settings/SaveProblemLabel.h"
@@ -54,7 +55,7 @@ QWidget *sidebarRow(const RecentPrompt &entry, QWidget *parent)
     auto *layout = new QVBoxLayout(row);
     layout->setContentsMargins(8, 4, 8, 4);
     layout->setSpacing(2);
-    layout->addWidget(new ElidedText(entry.title, UiFont::system(13), Palette::textPrimary(), 2, row));
+    layout->addWidget(new ElidedText(Text::directionIsolated(entry.title), UiFont::system(13), Palette::textPrimary(), 2, row));
     layout->addWidget(new TextLabel(RelativeAge::text(entry.timestamp), UiFont::system(11), Palette::textSecondary(), row));
     row->setAttribute(Qt::WA_TransparentForMouseEvents);
     return row;
@@ -211,7 +212,7 @@ void RecentPromptsView::showSelection()
     m_detailPages->setCurrentIndex(entry ? 1 : 0);
     if (!entry)
         return;
-    m_title->setText(entry->title);
+    m_title->setText(Text::directionIsolated(entry->title));
     m_date->setText(QLocale::system().toString(entry->timestamp.toLocalTime(), QLocale::ShortFormat));
     m_date->adjustSize();
     if (m_prompt->toPlainText() != entry->prompt)

@@ -357,6 +357,24 @@ TEST_F(SettingsViewTest, RecentPromptsPageShowsPromptsAsPlainTextAndGoesBackWith
     EXPECT_TRUE(view->apiAuthSection());
 }
 
+TEST_F(SettingsViewTest, RecentPromptTitlesShowInTheirOwnOrder)
+{
+    auto view = open();
+    view->historySection()->recentPromptsRow()->click();
+    settle();
+    RecentPromptsView *page = view->recentPromptsView();
+    ASSERT_TRUE(page);
+    bed.recentPrompts->add(QStringLiteral("## Invoice fdp.exe\nText."));
+    settle();
+    const QImage plain = page->detailTitle()->grab().toImage();
+    bed.recentPrompts->clear();
+    bed.recentPrompts->add(QStringLiteral("## Invoice \u202Efdp.exe\nText."));
+    settle();
+    page->list()->setCurrentRow(0);
+    ASSERT_EQ(page->model().selectedEntry()->title, QStringLiteral("Invoice \u202Efdp.exe")) << "the stored title is kept as it is";
+    EXPECT_EQ(page->detailTitle()->grab().toImage(), plain) << "shown reversed";
+}
+
 TEST_F(SettingsViewTest, AHistoryFileThatCannotBeWrittenIsReported)
 {
     // A file where the history's folder should be.
