@@ -485,7 +485,8 @@ TEST_F(SettingsViewTest, RecentPromptsReadWellAndReturnToTheTopOfTheSettings)
     EXPECT_EQ(page->copyButton()->x() - title->geometry().right() - 1, 8);
     const QStringList lines = title->visibleLines(title->width());
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines.last().endsWith(QChar(0x2026)));
+    // The title is isolated from the text around it; the closing mark after the ellipsis is invisible.
+    EXPECT_TRUE(QString(lines.last()).remove(QChar(0x2069)).endsWith(QChar(0x2026)));
     EXPECT_GE(title->height(), title->heightForWidth(title->width())) << "lines cut through";
     Screenshot::save(view.get(), QStringLiteral("settings-recent-prompts-long-title"));
 
