@@ -29,6 +29,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Return that no control took clicks the shown step's default button.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void fitHeight();
