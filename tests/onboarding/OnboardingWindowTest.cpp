@@ -497,6 +497,8 @@ TEST_F(OnboardingWindowTest, ScreenshotsOfEveryStepAndOutcome)
             QTest::keyClicks(find<QLineEdit>(QStringLiteral("keyField")), QStringLiteral("sk-proj-example"));
         EXPECT_EQ(window->content()->shownStep(), shot.step);
         EXPECT_EQ(window->width(), 580);
+        // Active, so that the shot shows where the focus is.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
         shoot(QString::fromLatin1(shot.name));
     }
 }
