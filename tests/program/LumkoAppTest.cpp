@@ -25,6 +25,8 @@
 #include "settings/SettingsView.h"
 
 #include <QPointer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include "support/LogCapture.h"
 #include "support/ManualTimerSource.h"
@@ -191,6 +193,20 @@ TEST_F(LumkoAppTest, SettingsOpenOnceAndARaisedWindowIsTheSameOne)
     app->openSettings();
     ASSERT_TRUE(app->settingsWindow());
     EXPECT_EQ(app->settingsWindow()->route(), SettingsView::Route::root);
+}
+
+TEST_F(LumkoAppTest, SettingsAndSetupWindowsOpenCentredOnTheScreen)
+{
+    auto app = build(false, false);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    app->openSettings();
+    app->openOnboarding();
+    for (QWidget *window : {static_cast<QWidget *>(app->settingsWindow()), static_cast<QWidget *>(&app->onboardingWindow())}) {
+        ASSERT_NE(window, nullptr);
+        SCOPED_TRACE(window->windowTitle().toStdString());
+        EXPECT_LE((window->geometry().center() - area.center()).manhattanLength(), 1);
+        EXPECT_TRUE(area.contains(window->geometry()));
+    }
 }
 
 TEST_F(LumkoAppTest, SetupWindowOpensAtLaunchOnlyWhileOnboardingIsIncomplete)
