@@ -196,9 +196,11 @@ void LumkoApp::openSettings()
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setWindowTitle(QStringLiteral("Lumko Settings"));
         window->setObjectName(QStringLiteral("settings"));
-        // 720 high, or what the screen offers when that is less; centred on the screen in use.
+        // 720 high, or what the screen offers (with the title bar) when that is less; centred on
+        // the screen in use.
         const QScreen *screen = ScreenInfo::mainScreen();
-        const int available = screen ? screen->availableGeometry().height() : 720;
+        const QMargins frame = WindowPlacement::expectedFrame(*window);
+        const int available = screen ? screen->availableGeometry().height() - frame.top() - frame.bottom() : 720;
         window->resize(SettingsView::kWidth, std::max(SettingsView::kMinimumHeight, std::min(720, available)));
         WindowPlacement::centreOnMainScreen(*window);
         m_settingsWindow = window;

@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 #include <QWindow>
 
@@ -30,14 +31,21 @@ std::optional<QPoint> centredTopLeft(const QList<ScreenInfo> &screens, const QPo
                   centredStart(area.top(), area.height(), frameSize.height()));
 }
 
+QMargins expectedFrame(const QWidget &window)
+{
+    if (const QWindow *handle = window.windowHandle(); handle && !handle->frameMargins().isNull())
+        return handle->frameMargins();
+    // Not framed yet: the style's idea of a title bar, so that the title bar is never placed
+    // off the area (a window manager that places the frame's corner there puts it lower instead).
+    return QMargins(1, window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window), 1, 1);
+}
+
 void centreOnMainScreen(QWidget &window)
 {
-    // A hidden window has no frame yet (or no more): the window manager adds its title bar and
-    // borders around the client area, which may then sit off the centre by half of them.
-    const QMargins margins = window.windowHandle() ? window.windowHandle()->frameMargins() : QMargins();
-    const QSize frame = window.size().grownBy(margins);
+    const QMargins margins = expectedFrame(window);
     const QScreen *primary = QGuiApplication::primaryScreen();
-    const auto topLeft = centredTopLeft(ScreenInfo::all(), QCursor::pos(), primary ? primary->name() : QString(), frame);
+    const auto topLeft =
+        centredTopLeft(ScreenInfo::all(), QCursor::pos(), primary ? primary->name() : QString(), window.size().grownBy(margins));
     if (topLeft)
         window.setGeometry(QRect(*topLeft + QPoint(margins.left(), margins.top()), window.size()));
 }

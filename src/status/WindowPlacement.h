@@ -3,6 +3,7 @@
 #include "status/ScreenInfo.h"
 
 #include <QList>
+#include <QMargins>
 #include <QPoint>
 #include <QSize>
 #include <QString>
@@ -19,6 +20,9 @@ namespace WindowPlacement {
 // The top-left of the window's frame (its size with the title bar and borders); none without a screen.
 std::optional<QPoint> centredTopLeft(const QList<ScreenInfo> &screens, const QPoint &pointer, const QString &primaryName,
                                      const QSize &frameSize);
+// The window's title bar and borders: the window manager's once it framed the window, else an
+// estimate from the style.
+QMargins expectedFrame(const QWidget &window);
 // Moves a top-level window there, over the live screens and pointer, before it is shown.
 void centreOnMainScreen(QWidget &window);
 } // namespace WindowPlacement

@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
 #include <QTest>
 #include "support/LogCapture.h"
 #include "support/ManualTimerSource.h"
@@ -204,8 +205,13 @@ TEST_F(LumkoAppTest, SettingsAndSetupWindowsOpenCentredOnTheScreen)
     for (QWidget *window : {static_cast<QWidget *>(app->settingsWindow()), static_cast<QWidget *>(&app->onboardingWindow())}) {
         ASSERT_NE(window, nullptr);
         SCOPED_TRACE(window->windowTitle().toStdString());
-        EXPECT_LE((window->geometry().center() - area.center()).manhattanLength(), 1);
-        EXPECT_TRUE(area.contains(window->geometry()));
+        // With room above it for the title bar the window manager adds.
+        const QRect placed = window->geometry();
+        const int titleBar = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+        EXPECT_LE(std::abs(placed.center().x() - area.center().x()), 1);
+        EXPECT_LE(std::abs(placed.center().y() - area.center().y()), titleBar);
+        EXPECT_GE(placed.top() - titleBar, area.top());
+        EXPECT_TRUE(area.contains(placed));
     }
 }
 

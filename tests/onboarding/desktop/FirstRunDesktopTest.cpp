@@ -130,7 +130,7 @@ protected:
 
     // The window sits centred in the screen's available area with its frame (title bar and
     // borders) inside it, clear of the tray strip. Before the window manager framed it the first
-    // time the frame's size is not known: the centre may then be off by half the frame's extra.
+    // time the frame is not known: the centre may then be off by up to a title bar.
     static void expectCentredOnTheScreen(const QString &window)
     {
         const auto shell = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
@@ -148,8 +148,8 @@ protected:
                                             sides[3].trimmed().toInt());
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
         const QSize extra = frame.size() - client.size();
-        EXPECT_TRUE(std::abs(frame.center().x() - area.center().x()) <= extra.width() / 2 + 1
-                    && std::abs(frame.center().y() - area.center().y()) <= extra.height() / 2 + 1)
+        EXPECT_TRUE(std::abs(frame.center().x() - area.center().x()) <= extra.width() + 1
+                    && std::abs(frame.center().y() - area.center().y()) <= extra.height() + 1)
             << "window " << describe({client}).toStdString() << ", frame " << describe({frame}).toStdString() << ", area "
             << describe({area}).toStdString();
         EXPECT_TRUE(area.contains(frame)) << "frame " << describe({frame}).toStdString();
