@@ -287,6 +287,9 @@ PermissionBackend::MicrophoneAuthorization PermissionsManager::microphoneAuthori
 void PermissionsManager::reportHotKeyGrab(bool grabbed)
 {
     m_backend->setHotKeyGrabbed(grabbed);
+    // The grab at launch comes after the first refresh: the status follows now, so the setup
+    // window sees it. Not a refresh: a grab never brings the application forward.
+    setAccessibilityStatus(computeAccessibilityStatus());
 }
 
 bool PermissionsManager::hasSettingsPage(Permission permission) const

@@ -93,8 +93,9 @@ public:
     // The microphone's authorisation as the system answers it now (not the last refreshed status).
     PermissionBackend::MicrophoneAuthorization microphoneAuthorization() const;
 
-    // The global shortcut's key grab result, which is what accessibility means on X11. Read at the
-    // next refresh: telling it does not refresh (and so never brings the application forward).
+    // The global shortcut's key grab result, which is what accessibility means on X11. The
+    // accessibility status follows at once (with its change signal); the other statuses are not
+    // read again, and the application is never brought forward for it.
     void reportHotKeyGrab(bool grabbed);
 
     // The desktop's own settings page for a permission ("Open Settings"); hide the control when

@@ -105,35 +105,45 @@ void APIKeyStepModel::verify()
     const QString key = m_apiKey.trimmed();
     m_saveFailure.clear();
     setLiveState(APIKeyValidationState::validating);
-    check(key, m_lifetime);
+    // Not under the step's lifetime: a key the service accepts is kept even when the user leaves
+    // the step or closes the window before the answer comes.
+    check(key, m_keychain, m_checkKey, this);
 }
 
-QCoro::Task<void> APIKeyStepModel::check(QString key, CancellationToken token)
+QCoro::Task<void> APIKeyStepModel::check(QString key, KeychainStore keychain, KeyCheck checkKey, QPointer<APIKeyStepModel> self)
 {
-    QPointer<APIKeyStepModel> self(this);
-    const KeyValidationResult result = co_await m_checkKey(key, token);
-    // Gone, left, or no longer waiting for this check (a stored key was loaded meanwhile).
-    if (!self || token.isCancelled() || m_liveState != APIKeyValidationState::validating)
+    // Whether the step is still here, on screen and waiting for this check (a stored key loaded
+    // meanwhile wins over it). Once the step is gone, the check only stores an accepted key.
+    const auto waiting = [&self] {
+        return self && self->m_active && self->m_liveState == APIKeyValidationState::validating;
+    };
+    const auto superseded = [&self] { return self && self->m_liveState != APIKeyValidationState::validating; };
+
+    const KeyValidationResult result = co_await checkKey(key, CancellationToken());
+    if (superseded())
         co_return;
     switch (result) {
     case KeyValidationResult::valid: {
-        const auto saved = co_await m_keychain.save(key);
-        if (!self || token.isCancelled() || m_liveState != APIKeyValidationState::validating)
+        const auto saved = co_await keychain.save(key);
+        if (!saved)
+            Log::onboarding().error("the verified key could not be stored — %1", Log::priv(saved.error().description()));
+        if (!waiting())
             co_return;
         if (!saved) {
-            Log::onboarding().error("the verified key could not be stored — %1", Log::priv(saved.error().description()));
-            m_saveFailure = saveFailureText(saved.error());
-            setLiveState(APIKeyValidationState::untouched);
+            self->m_saveFailure = saveFailureText(saved.error());
+            self->setLiveState(APIKeyValidationState::untouched);
             co_return;
         }
-        setLiveState(APIKeyValidationState::valid);
+        self->setLiveState(APIKeyValidationState::valid);
         break;
     }
     case KeyValidationResult::invalid:
-        setLiveState(APIKeyValidationState::invalid);
+        if (waiting())
+            self->setLiveState(APIKeyValidationState::invalid);
         break;
     case KeyValidationResult::unknown:
-        setLiveState(APIKeyValidationState::untouched);
+        if (waiting())
+            self->setLiveState(APIKeyValidationState::untouched);
         break;
     }
 }

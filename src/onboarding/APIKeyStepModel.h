@@ -6,6 +6,7 @@
 #include "app/KeyCheck.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <optional>
@@ -16,8 +17,9 @@ class PermissionsManager;
 // The API-key step without its widgets: the key as typed, the check's state, whether the key is
 // shown in clear, and the keyring save. A key the service accepts is stored in the keyring and
 // nowhere else; only a save that succeeded shows as "stored" (a failed save shows what went wrong
-// and leaves "Verify"). leave() (or destruction) cancels a running check and a pending load: an
-// answer that comes later writes nothing and changes nothing. Nothing here logs the key.
+// and leaves "Verify"). A check runs to its end: when the step left (or is gone) meanwhile, an
+// accepted key is still stored, and the answer changes nothing on screen. leave() (or
+// destruction) cancels a pending load. Nothing here logs the key.
 // Main thread only; the models, the keyring and the check must outlive it.
 class APIKeyStepModel : public QObject
 {
@@ -53,7 +55,8 @@ signals:
 
 private:
     QCoro::Task<void> loadStoredKey(CancellationToken token);
-    QCoro::Task<void> check(QString key, CancellationToken token);
+    // Runs to its end whatever happens to the step: it holds its own keyring and check.
+    static QCoro::Task<void> check(QString key, KeychainStore keychain, KeyCheck checkKey, QPointer<APIKeyStepModel> self);
     void setLiveState(APIKeyValidationState state);
 
     KeychainStore m_keychain;
@@ -66,6 +69,6 @@ private:
     bool m_revealed = false;
     QString m_saveFailure;
     bool m_active = false;
-    // Cancelled when the step leaves; every load and check runs under it.
+    // Cancelled when the step leaves; every load runs under it.
     CancellationToken m_lifetime;
 };

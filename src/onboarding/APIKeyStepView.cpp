@@ -15,11 +15,13 @@
 #include "status/SymbolView.h"
 #include "status/UiFont.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -39,17 +41,32 @@ public:
     QColor borderColor() const { return m_color; }
     qreal borderWidth() const { return m_width; }
 
+    // The box shows the keyboard focus of its field (inside its border) and of its reveal button
+    // (around the eye), whose own painting has no ring.
+    void showFocusOf(QWidget *field, QWidget *reveal)
+    {
+        m_field = field;
+        m_reveal = reveal;
+        connect(qApp, &QApplication::focusChanged, this, [this] { update(); });
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
         OnboardingPaint::fill(painter, QRectF(rect()), 10, Palette::withOpacity(Palette::white(), 0.05));
         OnboardingPaint::border(painter, QRectF(rect()), 10, m_color, m_width);
+        if (m_field && m_field->hasFocus())
+            OnboardingPaint::focusRing(painter, QRectF(rect()).adjusted(2, 2, -2, -2), 8);
+        if (m_reveal && m_reveal->hasFocus())
+            OnboardingPaint::focusRing(painter, QRectF(m_reveal->geometry()).adjusted(-4, -4, 4, 4), 6);
     }
 
 private:
     QColor m_color = Palette::withOpacity(Palette::white(), 0.1);
     qreal m_width = 1;
+    QPointer<QWidget> m_field;
+    QPointer<QWidget> m_reveal;
 };
 } // namespace
 
@@ -92,6 +109,7 @@ APIKeyStepView::APIKeyStepView(const OnboardingServices &services, QWidget *pare
     m_mark = new SymbolView(SystemSymbol::Name::checkmarkCircleFill, 16, QFont::Normal, Palette::green());
     m_marks->addWidget(m_mark);
     boxRow->addWidget(marks, 0, Qt::AlignVCenter);
+    box->showFocusOf(m_field, m_reveal);
 
     // The verdict line under the box.
     m_message = new QWidget;
@@ -233,6 +251,8 @@ void APIKeyStepView::render()
     m_messageText->setPalette(messagePalette);
     m_message->setVisible(!message.isEmpty());
 
+    // A button that turns disabled loses the focus to the next control: keep it in the field.
+    const bool primaryHadFocus = m_primary->hasFocus();
     switch (state) {
     case APIKeyValidationState::validating:
         m_primary->setLook(QStringLiteral("Verifying…"), std::nullopt, false);
@@ -245,4 +265,11 @@ void APIKeyStepView::render()
         m_primary->setLook(QStringLiteral("Verify"), std::nullopt, m_model.canVerify());
         break;
     }
+    if (primaryHadFocus && !m_primary->isEnabled())
+        m_field->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget *APIKeyStepView::preferredFocus() const
+{
+    return m_field;
 }

@@ -37,6 +37,10 @@ public:
     void enter() override;
     void leave() override;
 
+protected:
+    // The key field; Return in it clicks the default button ("Verify", or "Continue" once good).
+    QWidget *preferredFocus() const override;
+
 private:
     void render();
 

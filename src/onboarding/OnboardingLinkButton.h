@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "onboarding/OnboardingButton.h"
 
 // A bare text button of the setup window ("Quit", "Where do I get a key?"): the title in the
 // given font and colour, optionally underlined, with `topPadding` above it.
-class OnboardingLinkButton : public QAbstractButton
+class OnboardingLinkButton : public OnboardingButton
 {
     Q_OBJECT
 public:

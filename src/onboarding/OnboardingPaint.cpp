@@ -1,8 +1,11 @@
 #include "onboarding/OnboardingPaint.h"
 
 #include "status/ContinuousRoundedRect.h"
+#include "status/Palette.h"
 
 #include <QPainter>
+
+#include <algorithm>
 
 namespace OnboardingPaint {
 void fill(QPainter &painter, const QRectF &rect, qreal radius, const QColor &color)
@@ -26,5 +29,11 @@ void border(QPainter &painter, const QRectF &rect, qreal radius, const QColor &c
     const qreal inset = width / 2.0;
     painter.drawPath(ContinuousRoundedRect::path(rect.adjusted(inset, inset, -inset, -inset), radius - inset));
     painter.restore();
+}
+
+void focusRing(QPainter &painter, const QRectF &rect, qreal radius)
+{
+    border(painter, rect, radius, Palette::accent(), 2.0);
+    border(painter, rect.adjusted(2, 2, -2, -2), std::max<qreal>(0, radius - 2), Palette::withOpacity(Palette::ink(), 0.6), 1.0);
 }
 } // namespace OnboardingPaint

@@ -10,4 +10,7 @@ class QPainter;
 namespace OnboardingPaint {
 void fill(QPainter &painter, const QRectF &rect, qreal radius, const QColor &color);
 void border(QPainter &painter, const QRectF &rect, qreal radius, const QColor &color, qreal width = 1.0);
+// The keyboard focus of a control: a 2-point accent ring just inside `rect` (the control's own
+// shape), with a dark hairline inside it so that it reads on white and on dark fills alike.
+void focusRing(QPainter &painter, const QRectF &rect, qreal radius);
 } // namespace OnboardingPaint

@@ -13,7 +13,7 @@ constexpr int verticalPadding = 13;
 
 OnboardingPrimaryButton::OnboardingPrimaryButton(const QString &title, std::optional<SystemSymbol::Name> systemImage,
                                                  bool isEnabled, QWidget *parent)
-    : QAbstractButton(parent)
+    : OnboardingButton(parent)
 {
     setFont(UiFont::system(15, QFont::DemiBold));
     setCursor(Qt::PointingHandCursor);
@@ -76,4 +76,6 @@ void OnboardingPrimaryButton::paintEvent(QPaintEvent *)
         const QRectF box(left + textWidth + symbolGap, bar.center().y() - symbol.height() / 2.0, symbol.width(), symbol.height());
         SystemSymbol::paint(painter, *m_symbol, box, 15, QFont::DemiBold, foreground());
     }
+    if (hasFocus())
+        OnboardingPaint::focusRing(painter, bar, 14);
 }

@@ -2,14 +2,14 @@
 
 #include "status/SystemSymbol.h"
 
-#include <QAbstractButton>
+#include "onboarding/OnboardingButton.h"
 
 #include <optional>
 
 // The setup's main button: the title (15 semibold), with an optional symbol after it, centred on
 // a full-width white rounded bar (radius 14), 13 points above and below. Disabled: faint text on
 // a faint bar, same size, no clicks.
-class OnboardingPrimaryButton : public QAbstractButton
+class OnboardingPrimaryButton : public OnboardingButton
 {
     Q_OBJECT
 public:

@@ -6,7 +6,7 @@
 
 #include <QPainter>
 
-OnboardingSecondaryButton::OnboardingSecondaryButton(const QString &title, QWidget *parent) : QAbstractButton(parent)
+OnboardingSecondaryButton::OnboardingSecondaryButton(const QString &title, QWidget *parent) : OnboardingButton(parent)
 {
     setText(title);
     setAccessibleName(title);
@@ -31,4 +31,6 @@ void OnboardingSecondaryButton::paintEvent(QPaintEvent *)
     painter.setFont(font());
     painter.setPen(Palette::textPrimary());
     painter.drawText(rect(), Qt::AlignCenter, text());
+    if (hasFocus())
+        OnboardingPaint::focusRing(painter, QRectF(rect()), 14);
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "onboarding/OnboardingButton.h"
 
 // The setup's second button: the title (14 medium) centred on a full-width faint bar (radius 14),
 // 13 points above and below. Always enabled.
-class OnboardingSecondaryButton : public QAbstractButton
+class OnboardingSecondaryButton : public OnboardingButton
 {
     Q_OBJECT
 public:

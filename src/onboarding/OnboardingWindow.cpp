@@ -3,8 +3,11 @@
 #include "app/GlobalShortcuts.h"
 #include "app/OnboardingOpening.h"
 #include "onboarding/OnboardingWindowView.h"
+#include "status/WindowPlacement.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 OnboardingWindow::OnboardingWindow(OnboardingServices services, QWidget *parent)
@@ -44,6 +47,9 @@ void OnboardingWindow::open()
         fitHeight();
     }
     registerOnboardingOpener();
+    // Where the user looks, clear of panels; an open window stays where it is.
+    if (!isVisible())
+        WindowPlacement::centreOnMainScreen(*this);
     show();
     raise();
     activateWindow();
@@ -70,4 +76,17 @@ void OnboardingWindow::closeEvent(QCloseEvent *event)
     // The step stays stored: the next opening resumes there.
     dropContent();
     event->accept();
+}
+
+void OnboardingWindow::keyPressEvent(QKeyEvent *event)
+{
+    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (isReturn && modifiers == Qt::NoModifier && m_content && m_content->stepView()) {
+        if (QAbstractButton *button = m_content->stepView()->defaultButton(); button && !event->isAutoRepeat())
+            button->click();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

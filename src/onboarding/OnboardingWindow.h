@@ -10,8 +10,9 @@
 // The setup window "Lumko — Setup": one window for the process. It registers itself as the
 // application's setup-window opener when it is made and every time it opens, so openOnboarding()
 // brings it up (or raises it when it is already open). Its content is made fresh when it opens and
-// goes away when it closes, so closing stops every timer, poll and key check of the shown step;
-// the onboarding state keeps the step for next time. Main thread only.
+// goes away when it closes, so closing stops every timer and poll of the shown step (a running key
+// check still stores a key the service accepts); the onboarding state keeps the step for next
+// time. It opens centred on the screen in use. Main thread only.
 class OnboardingWindow : public QWidget
 {
     Q_OBJECT
@@ -29,6 +30,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Return that no control took clicks the shown step's default button.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void fitHeight();

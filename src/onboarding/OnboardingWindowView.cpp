@@ -97,7 +97,11 @@ void OnboardingWindowView::showCurrentStep()
     }
     m_step = step;
     m_layout->addWidget(step, 1);
+    // Shown now, not on the layout's later turn, so that its first control can take the focus.
+    if (isVisible())
+        step->show();
     step->enter();
+    step->focusPreferred();
     emit stepShown();
 }
 

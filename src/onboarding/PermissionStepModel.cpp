@@ -84,14 +84,10 @@ void PermissionStepModel::enter()
         connect(&m_permissions, &PermissionsManager::accessibilityStatusChanged, this, changed);
         connect(&m_onboarding, &OnboardingState::pinnedAccessSubStateChanged, this, changed);
         if (m_shortcuts) {
-            // A new grab (another chord picked here, or the first grab at launch) is read at the
-            // next refresh: refresh now, and show the request screen anew when nothing else changed.
+            // The manager's status follows each grab by itself; a refused chord (taken, or
+            // another one picked here) changes what the request screen says.
             connect(m_shortcuts, &GlobalShortcuts::grabOutcomeChanged, this, [this](const QString &name) {
-                if (name != ShortcutName::toggleRecording().text || !m_active)
-                    return;
-                const PermissionStatus before = shownStatus();
-                m_permissions.refresh();
-                if (shownStatus() == before)
+                if (name == ShortcutName::toggleRecording().text && m_active && screen() == Screen::request)
                     emit shownStatusChanged();
             });
         }

@@ -92,4 +92,10 @@ void PermissionStepView::showScreen()
     }
     }
     layout()->addWidget(m_screen);
+    // The focus was on the screen that went: the new one starts at its default button (shown
+    // now, not on the layout's later turn, so that it can take the focus).
+    if (isVisible()) {
+        m_screen->show();
+        focusPreferred();
+    }
 }

@@ -1,5 +1,6 @@
 #include "onboarding/WelcomeStepView.h"
 
+#include "common/Log.h"
 #include "onboarding/OnboardingLayouts.h"
 #include "onboarding/OnboardingLinkButton.h"
 #include "onboarding/OnboardingLogoTile.h"
@@ -43,6 +44,8 @@ WelcomeStepView::WelcomeStepView(const OnboardingServices &services, QWidget *pa
     auto *quit = new OnboardingLinkButton(QStringLiteral("Quit"), UiFont::system(13), Palette::textSecondary(), false, 4);
     quit->setObjectName(QStringLiteral("quitButton"));
     connect(quit, &QAbstractButton::clicked, this, [quitApp = services.quit] {
+        // An end the user chose: say so, so that a quit is never a silent one.
+        Log::onboarding().notice("Quit on the welcome step: Lumko ends");
         if (quitApp)
             quitApp();
     });

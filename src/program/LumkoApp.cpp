@@ -24,7 +24,9 @@
 #include "status/MenuBarExtra.h"
 #include "status/PillWindowController.h"
 #include "status/RecordingFocusWindowController.h"
+#include "status/ScreenInfo.h"
 #include "status/UpdateCheckDialog.h"
+#include "status/WindowPlacement.h"
 
 #include "BuildInfo.h"
 
@@ -197,10 +199,13 @@ void LumkoApp::openSettings()
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setWindowTitle(QStringLiteral("Lumko Settings"));
         window->setObjectName(QStringLiteral("settings"));
-        // 720 high, or what the screen offers when that is less.
-        const QScreen *screen = QGuiApplication::primaryScreen();
-        const int available = screen ? screen->availableGeometry().height() : 720;
+        // 720 high, or what the screen offers (with the title bar) when that is less; centred on
+        // the screen in use.
+        const QScreen *screen = ScreenInfo::mainScreen();
+        const QMargins frame = WindowPlacement::expectedFrame(*window);
+        const int available = screen ? screen->availableGeometry().height() - frame.top() - frame.bottom() : 720;
         window->resize(SettingsView::kWidth, std::max(SettingsView::kMinimumHeight, std::min(720, available)));
+        WindowPlacement::centreOnMainScreen(*window);
         m_settingsWindow = window;
         Log::ui().info("settings window opened");
     }

@@ -144,17 +144,20 @@ TEST_F(PermissionsManagerTest, StatusesNotifyOnlyOnChange)
     EXPECT_EQ(screen.count(), 0);
 }
 
-TEST_F(PermissionsManagerTest, HotKeyGrabIsReadAtTheNextRefreshWithoutBringingAppForward)
+TEST_F(PermissionsManagerTest, AccessibilityFollowsTheHotKeyGrabAtOnceWithoutBringingAppForward)
 {
+    // The application grabs the hot key after the manager's first refresh.
     PermissionsManager &m = create();
+    QSignalSpy accessibility(&m, &PermissionsManager::accessibilityStatusChanged);
     m.reportHotKeyGrab(true);
-    EXPECT_EQ(m.accessibilityStatus(), PermissionStatus::notDetermined);
-    EXPECT_EQ(windows->activations, 0);
-    m.refresh();
     EXPECT_EQ(m.accessibilityStatus(), PermissionStatus::granted);
+    EXPECT_EQ(accessibility.count(), 1);
+    m.reportHotKeyGrab(true);
+    EXPECT_EQ(accessibility.count(), 1) << "no news, no signal";
     m.reportHotKeyGrab(false);
-    m.refresh();
     EXPECT_EQ(m.accessibilityStatus(), PermissionStatus::notDetermined) << "accessibility is never denied";
+    m.reportHotKeyGrab(true);
+    EXPECT_EQ(windows->activations, 0);
 }
 
 TEST_F(PermissionsManagerTest, ScreenRequestFinalisedWhenAppBecomesActive)

@@ -1,6 +1,7 @@
 // The API-key step's rules: loading a stored key, the check and its verdicts, the keyring save
-// (only a save that worked shows as stored), edits after a verdict, and that a step that left
-// ignores a late answer. The key typed never reaches a log line.
+// (only a save that worked shows as stored), edits after a verdict, and that a check runs to its
+// end when the step left meanwhile: an accepted key is kept, the step that left shows nothing new.
+// The key typed never reaches a log line.
 #include "common/LogStore.h"
 #include "onboarding/APIKeyStepModel.h"
 #include "support/OnboardingTestBed.h"
@@ -152,27 +153,50 @@ TEST_F(APIKeyStepModelTest, APinHoldsTheShownStateAgainstEdits)
     EXPECT_EQ(step.liveValidationState(), State::valid);
 }
 
-TEST_F(APIKeyStepModelTest, ACheckAnsweringAfterTheStepLeftChangesNothing)
+TEST_F(APIKeyStepModelTest, ACheckRunsToItsEndAfterTheStepLeftOrWentAway)
 {
-    APIKeyStepModel &step = show();
-    step.editKey(QStringLiteral("sk-late"));
-    step.verify();
-    ASSERT_EQ(bed.checks.size(), 1);
-    step.leave();
-    EXPECT_TRUE(bed.checks[0].token.isCancelled());
-    bed.checks[0].answer->resolve(KeyValidationResult::valid);
-    OnboardingTestBed::settle();
-    EXPECT_EQ(bed.storedKey(), std::nullopt);
-    EXPECT_EQ(step.liveValidationState(), State::validating);
+    const Error locked(QStringLiteral("keyring"), int(KeyringErrorCode::accessDenied), QStringLiteral("locked"));
+    struct Case
+    {
+        const char *name;
+        bool stepGone; // destroyed, else only left
+        KeyValidationResult answer;
+        std::optional<Error> keyringFailure;
+        std::optional<QString> stored;
+    };
+    const std::vector<Case> cases{
+        {"left, accepted: stored", false, KeyValidationResult::valid, std::nullopt, QStringLiteral("sk-late")},
+        {"gone, accepted: stored", true, KeyValidationResult::valid, std::nullopt, QStringLiteral("sk-late")},
+        {"gone, rejected: nothing stored", true, KeyValidationResult::invalid, std::nullopt, std::nullopt},
+        {"gone, no verdict: nothing stored", true, KeyValidationResult::unknown, std::nullopt, std::nullopt},
+        {"gone, accepted, keyring refuses: said in the log", true, KeyValidationResult::valid, locked, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        bed.secrets.items.clear();
+        bed.checks.clear();
+        logLines.clear();
+        APIKeyStepModel &step = show();
+        step.editKey(QStringLiteral("sk-late "));
+        step.verify();
+        ASSERT_EQ(bed.checks.size(), 1);
+        if (c.stepGone)
+            model.reset();
+        else
+            step.leave();
+        EXPECT_FALSE(bed.checks[0].token.isCancelled()) << "leaving does not stop the check";
+        bed.secrets.failure = c.keyringFailure;
+        bed.checks[0].answer->resolve(c.answer);
+        OnboardingTestBed::settle();
+        bed.secrets.failure.reset();
 
-    // The same when the step is gone altogether.
-    show().editKey(QStringLiteral("sk-later"));
-    model->verify();
-    ASSERT_EQ(bed.checks.size(), 2);
-    model.reset();
-    bed.checks[1].answer->resolve(KeyValidationResult::valid);
-    OnboardingTestBed::settle();
-    EXPECT_EQ(bed.storedKey(), std::nullopt);
+        EXPECT_EQ(bed.storedKey(), c.stored);
+        EXPECT_EQ(logLines.filter(QStringLiteral("could not be stored")).size(), c.keyringFailure ? 1 : 0) << logLines.join(u'\n').toStdString();
+        if (!c.stepGone) {
+            EXPECT_EQ(step.liveValidationState(), State::validating) << "a step that left shows nothing new";
+        }
+        EXPECT_EQ(bed.onboarding->currentStep(), OnboardingStep::apiKey);
+    }
 }
 
 TEST_F(APIKeyStepModelTest, AStoredKeyLoadedDuringACheckWinsOverItsAnswer)

@@ -2,6 +2,7 @@
 // the step views it swaps, what closing midway keeps and stops, the buttons of each screen, and a
 // screenshot of every step and permission outcome (build/screenshots/onboarding-*.png).
 #include "app/OnboardingOpening.h"
+#include "common/LogStore.h"
 #include "onboarding/APIKeyStepView.h"
 #include "onboarding/OnboardingDeniedView.h"
 #include "onboarding/OnboardingGrantedView.h"
@@ -13,9 +14,11 @@
 #include "settings/HotkeyDisplay.h"
 #include "status/Palette.h"
 #include "support/OnboardingTestBed.h"
+#include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -77,6 +80,31 @@ struct OnboardingWindowTest : ::testing::Test
         ASSERT_NE(b, nullptr) << title.toStdString();
         QTest::mouseClick(b, Qt::LeftButton);
         OnboardingTestBed::settle();
+    }
+
+    // The focused control as the user knows it: a button's title, else the widget's name.
+    static QString focused()
+    {
+        const QWidget *widget = QApplication::focusWidget();
+        if (!widget)
+            return QStringLiteral("(nothing)");
+        const auto *b = qobject_cast<const QAbstractButton *>(widget);
+        return b && !b->text().isEmpty() ? b->text() : widget->objectName();
+    }
+
+    // A key as the user presses it: to the focused control, from where it travels up.
+    static void press(Qt::Key key)
+    {
+        QWidget *target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr) << "no control has the focus";
+        QTest::keyClick(target, key);
+        OnboardingTestBed::settle();
+    }
+
+    void openActiveAt(OnboardingStep step)
+    {
+        openAt(step);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
 
     void shoot(const QString &name)
@@ -146,7 +174,7 @@ TEST_F(OnboardingWindowTest, ClosingMidwayKeepsTheStepAndStopsTheStepsWork)
     EXPECT_EQ(window->content()->shownStep(), OnboardingStep::microphone);
 }
 
-TEST_F(OnboardingWindowTest, ClosingDuringAKeyCheckStoresNothing)
+TEST_F(OnboardingWindowTest, ClosingDuringAKeyCheckStillStoresAnAcceptedKey)
 {
     make();
     openAt(OnboardingStep::apiKey);
@@ -157,15 +185,132 @@ TEST_F(OnboardingWindowTest, ClosingDuringAKeyCheckStoresNothing)
     ASSERT_EQ(bed->checks.size(), 1);
     window->close();
     OnboardingTestBed::settle();
-    EXPECT_TRUE(bed->checks[0].token.isCancelled());
+    EXPECT_FALSE(bed->checks[0].token.isCancelled());
     bed->checks[0].answer->resolve(KeyValidationResult::valid);
     OnboardingTestBed::settle();
-    EXPECT_EQ(bed->storedKey(), std::nullopt);
+    EXPECT_EQ(bed->storedKey(), QStringLiteral("sk-typed"));
+    EXPECT_EQ(bed->onboarding->currentStep(), OnboardingStep::apiKey) << "the user moves on, not the answer";
 
-    // Coming back starts from an empty field.
+    // Coming back finds the stored key, good without another check.
     OnboardingOpening::openOnboarding();
     OnboardingTestBed::settle();
-    EXPECT_TRUE(find<QLineEdit>(QStringLiteral("keyField"))->text().isEmpty());
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("keyField"))->text(), QStringLiteral("sk-typed"));
+    EXPECT_NE(button(QStringLiteral("Continue")), nullptr);
+    EXPECT_EQ(bed->checks.size(), 1);
+}
+
+TEST_F(OnboardingWindowTest, EachStepOpensWithTheFocusOnItsFirstControl)
+{
+    struct Case
+    {
+        OnboardingStep step;
+        std::function<void(FakePermissionBackend &)> backend;
+        QString focus;
+    };
+    const auto nothing = [](FakePermissionBackend &) {};
+    const std::vector<Case> cases{
+        {OnboardingStep::welcome, nothing, QStringLiteral("Get Started")},
+        {OnboardingStep::screenRecording, nothing, QStringLiteral("Continue")},
+        // No settings page to open: the second button is the way on.
+        {OnboardingStep::microphone, [](FakePermissionBackend &b) { b.microphone = Mic::denied; }, QStringLiteral("Check again")},
+        {OnboardingStep::apiKey, nothing, QStringLiteral("keyField")},
+        {OnboardingStep::allSet, nothing, QStringLiteral("Done")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(OnboardingSteps::rawValue(c.step));
+        window.reset();
+        make(c.backend);
+        openActiveAt(c.step);
+        EXPECT_EQ(focused(), c.focus);
+    }
+}
+
+TEST_F(OnboardingWindowTest, TheKeyboardAloneWalksTheSetup)
+{
+    make([](FakePermissionBackend &b) { b.microphone = Mic::denied; });
+    openActiveAt(OnboardingStep::welcome);
+
+    // Return clicks the default button, also when it reaches the window from no control at all.
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    OnboardingTestBed::settle();
+    ASSERT_EQ(bed->onboarding->currentStep(), OnboardingStep::screenRecording);
+    // The new step has the focus at once: Space works without a Tab first.
+    EXPECT_EQ(focused(), QStringLiteral("Continue"));
+    press(Qt::Key_Space);
+    EXPECT_EQ(bed->backend->screenRequests, 1);
+
+    // A screen that swaps for another inside a step hands the focus on too.
+    bed->onboarding->setCurrentStep(OnboardingStep::microphone);
+    OnboardingTestBed::settle();
+    EXPECT_EQ(focused(), QStringLiteral("Check again"));
+    bed->onboarding->setPinnedMicSubState(PermissionStatus::granted);
+    OnboardingTestBed::settle();
+    EXPECT_EQ(focused(), QStringLiteral("Continue"));
+    press(Qt::Key_Return);
+    ASSERT_EQ(bed->onboarding->currentStep(), OnboardingStep::accessibility);
+
+    // The key field: Return in it starts the check; with nothing typed it does nothing.
+    bed->onboarding->setCurrentStep(OnboardingStep::apiKey);
+    OnboardingTestBed::settle();
+    press(Qt::Key_Return);
+    EXPECT_TRUE(bed->checks.isEmpty());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("sk-keys"));
+    press(Qt::Key_Return);
+    ASSERT_EQ(bed->checks.size(), 1);
+    EXPECT_EQ(bed->checks[0].key, QStringLiteral("sk-keys"));
+    EXPECT_EQ(focused(), QStringLiteral("keyField")) << "the field keeps the focus while the check runs";
+    bed->checks[0].answer->resolve(KeyValidationResult::valid);
+    OnboardingTestBed::settle();
+    press(Qt::Key_Return); // now "Continue"
+    EXPECT_EQ(bed->onboarding->currentStep(), OnboardingStep::allSet);
+}
+
+TEST_F(OnboardingWindowTest, TabThenSpaceOnWelcomeIsQuitAndSaysSo)
+{
+    QStringList logLines;
+    LogStore::instance().setSinkForTesting([&](LogLevel, const QString &category, const QString &text) {
+        logLines << category + QLatin1Char(' ') + text;
+    });
+    make();
+    openActiveAt(OnboardingStep::welcome);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focused(), QStringLiteral("Quit")) << "the focus is on Quit, and shows it";
+    press(Qt::Key_Space);
+    LogStore::instance().setSinkForTesting(nullptr);
+    EXPECT_EQ(bed->quitRequests, 1);
+    EXPECT_EQ(logLines.filter(QStringLiteral("Quit on the welcome step")).size(), 1) << logLines.join(u'\n').toStdString();
+}
+
+TEST_F(OnboardingWindowTest, TheFocusedControlShowsARing)
+{
+    // How much of the accent colour a control shows, drawn as it is now.
+    const auto ring = [](QWidget *widget) {
+        const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                const QColor a = Palette::accent();
+                count += std::abs(c.red() - a.red()) + std::abs(c.green() - a.green()) + std::abs(c.blue() - a.blue()) < 30;
+            }
+        }
+        return count;
+    };
+    make();
+    openActiveAt(OnboardingStep::welcome);
+    QWidget *getStarted = QApplication::focusWidget();
+    EXPECT_GT(ring(getStarted), 200);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(ring(getStarted), 0);
+    EXPECT_GT(ring(QApplication::focusWidget()), 50) << "Quit";
+
+    bed->onboarding->setCurrentStep(OnboardingStep::apiKey);
+    OnboardingTestBed::settle();
+    QWidget *box = QApplication::focusWidget()->parentWidget();
+    EXPECT_GT(ring(box), 200) << "the key field";
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focused(), QStringLiteral("revealButton"));
+    EXPECT_GT(ring(box), 30) << "the reveal button";
 }
 
 TEST_F(OnboardingWindowTest, WalkThroughWithButtonsEndsCompletedAndClosed)
@@ -352,6 +497,8 @@ TEST_F(OnboardingWindowTest, ScreenshotsOfEveryStepAndOutcome)
             QTest::keyClicks(find<QLineEdit>(QStringLiteral("keyField")), QStringLiteral("sk-proj-example"));
         EXPECT_EQ(window->content()->shownStep(), shot.step);
         EXPECT_EQ(window->width(), 580);
+        // Active, so that the shot shows where the focus is.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
         shoot(QString::fromLatin1(shot.name));
     }
 }

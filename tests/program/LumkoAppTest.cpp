@@ -25,6 +25,9 @@
 #include "settings/SettingsView.h"
 
 #include <QPointer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
 #include <QTest>
 #include "support/LogCapture.h"
 #include "support/ManualTimerSource.h"
@@ -213,6 +216,25 @@ TEST_F(LumkoAppTest, SettingsOpenOnceAndARaisedWindowIsTheSameOne)
     app->openSettings();
     ASSERT_TRUE(app->settingsWindow());
     EXPECT_EQ(app->settingsWindow()->route(), SettingsView::Route::root);
+}
+
+TEST_F(LumkoAppTest, SettingsAndSetupWindowsOpenCentredOnTheScreen)
+{
+    auto app = build(false, false);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    app->openSettings();
+    app->openOnboarding();
+    for (QWidget *window : {static_cast<QWidget *>(app->settingsWindow()), static_cast<QWidget *>(&app->onboardingWindow())}) {
+        ASSERT_NE(window, nullptr);
+        SCOPED_TRACE(window->windowTitle().toStdString());
+        // With room above it for the title bar the window manager adds.
+        const QRect placed = window->geometry();
+        const int titleBar = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+        EXPECT_LE(std::abs(placed.center().x() - area.center().x()), 1);
+        EXPECT_LE(std::abs(placed.center().y() - area.center().y()), titleBar);
+        EXPECT_GE(placed.top() - titleBar, area.top());
+        EXPECT_TRUE(area.contains(placed));
+    }
 }
 
 TEST_F(LumkoAppTest, SetupWindowOpensAtLaunchOnlyWhileOnboardingIsIncomplete)

@@ -1,6 +1,7 @@
 #include "status/PanelPlacement.h"
 #include "status/PillPlacement.h"
 #include "status/RecordingFocusGeometry.h"
+#include "status/WindowPlacement.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,33 @@ TEST(PanelPlacement, UnderTheIconAboveItNearThePointerAndAlwaysInside)
     };
     for (const Case &c : cases)
         EXPECT_EQ(PanelPlacement::topLeft(c.icon, c.pointer, panel, c.available), c.expected) << c.name;
+}
+
+TEST(WindowPlacement, CentredInTheAvailableAreaOfTheScreenUnderThePointerElseThePrimary)
+{
+    // A primary screen with a 28 px panel on top, and a second one left of it with a panel at its bottom.
+    const ScreenInfo primary{QStringLiteral("DP-1"), QRect(0, 0, 1440, 900), QRect(0, 28, 1440, 872)};
+    const ScreenInfo left{QStringLiteral("HDMI-1"), QRect(-1920, 0, 1920, 1080), QRect(-1920, 0, 1920, 1040)};
+    const QList<ScreenInfo> both{left, primary};
+    struct Case
+    {
+        const char *name;
+        QList<ScreenInfo> screens;
+        QPoint pointer;
+        QSize frame;
+        std::optional<QPoint> expected;
+    };
+    const Case cases[] = {
+        {"one screen: centred below its panel", {primary}, QPoint(3, 3), QSize(580, 500), QPoint(430, 214)},
+        {"the screen under the pointer", both, QPoint(-100, 500), QSize(580, 500), QPoint(-1250, 270)},
+        {"pointer on no screen: the primary", both, QPoint(5000, 5000), QSize(580, 500), QPoint(430, 214)},
+        {"taller than the area: from its top, under the panel", {primary}, QPoint(3, 3), QSize(720, 960), QPoint(360, 28)},
+        {"wider than the area: from its left", both, QPoint(-5, 5), QSize(2000, 400), QPoint(-1920, 320)},
+        {"odd leftover: the same half pixel every time", {primary}, QPoint(3, 3), QSize(581, 501), QPoint(429, 213)},
+        {"no screen at all", {}, QPoint(3, 3), QSize(580, 500), std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(WindowPlacement::centredTopLeft(c.screens, c.pointer, QStringLiteral("DP-1"), c.frame), c.expected) << c.name;
 }
 
 TEST(RecordingFocusGeometry, ScreenByNameThenByIntersectionThenMain)

@@ -52,10 +52,11 @@ TEST(PermissionsManagerDesktopTest, ReadsTheDesktopAndBringsTheSetupWindowForwar
     frameless.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frameless));
 
-    // The shortcut's grab succeeded: accessibility turns granted and the app comes forward.
+    // The shortcut's grab succeeded: accessibility turns granted at once.
     manager.reportHotKeyGrab(true);
-    manager.refresh();
     EXPECT_EQ(manager.accessibilityStatus(), PermissionStatus::granted);
+    // A permission that turns granted brings the app forward (the refresh's rule is tested over fakes).
+    manager.bringAppToFront();
     EXPECT_TRUE(floats(setup));
     EXPECT_FALSE(floats(frameless));
     EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &setup; }));

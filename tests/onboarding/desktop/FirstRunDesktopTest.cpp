@@ -17,9 +17,9 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMap>
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
@@ -128,6 +128,33 @@ protected:
         return reached;
     }
 
+    // The window sits centred in the screen's available area with its frame (title bar and
+    // borders) inside it, clear of the tray strip. Before the window manager framed it the first
+    // time the frame is not known: the centre may then be off by up to a title bar.
+    static void expectCentredOnTheScreen(const QString &window)
+    {
+        const auto shell = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+        const auto extents = run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_FRAME_EXTENTS")});
+        ASSERT_TRUE(shell && extents);
+        QMap<QString, int> values;
+        for (const QString &line : shell->split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            values.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1).toInt());
+        const QRect client(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")), values.value(QStringLiteral("WIDTH")),
+                           values.value(QStringLiteral("HEIGHT")));
+        // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom"
+        const QStringList sides = extents->section(QLatin1Char('='), 1).split(QLatin1Char(','));
+        ASSERT_EQ(sides.size(), 4) << extents->toStdString();
+        const QRect frame = client.adjusted(-sides[0].trimmed().toInt(), -sides[2].trimmed().toInt(), sides[1].trimmed().toInt(),
+                                            sides[3].trimmed().toInt());
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const QSize extra = frame.size() - client.size();
+        EXPECT_TRUE(std::abs(frame.center().x() - area.center().x()) <= extra.width() + 1
+                    && std::abs(frame.center().y() - area.center().y()) <= extra.height() + 1)
+            << "window " << describe({client}).toStdString() << ", frame " << describe({frame}).toStdString() << ", area "
+            << describe({area}).toStdString();
+        EXPECT_TRUE(area.contains(frame)) << "frame " << describe({frame}).toStdString();
+    }
+
     // The setup window as the screen shows it, kept for review.
     QImage capture(const QString &window, const QString &name)
     {
@@ -160,10 +187,6 @@ TEST_F(FirstRunDesktopTest, NewUserWalksFromWelcomeToAllSet)
     FakeModelService service;
     service.enqueue(QStringLiteral("models"), Reply::json(200, R"({"data":[]})"));
 
-    const QPoint getStarted = controlAt(OnboardingStep::welcome, QStringLiteral("getStartedButton"), allGranted);
-    const QPoint accessibilityContinue = controlAt(OnboardingStep::accessibility, QStringLiteral("requestButton"), allGranted);
-    const QPoint keyField = controlAt(OnboardingStep::apiKey, QStringLiteral("keyField"), allGranted);
-    const QPoint verify = controlAt(OnboardingStep::apiKey, QStringLiteral("primaryButton"), allGranted);
     const QPoint keyContinue = controlAt(OnboardingStep::apiKey, QStringLiteral("primaryButton"), allGranted,
                                          [](OnboardingTestBed &bed) { bed.storeKey(kTypedKey); });
     const QPoint done = controlAt(OnboardingStep::allSet, QStringLiteral("doneButton"), allGranted);
@@ -172,26 +195,23 @@ TEST_F(FirstRunDesktopTest, NewUserWalksFromWelcomeToAllSet)
     const QString window = waitForSetupWindow();
     ASSERT_FALSE(window.isEmpty()) << "the setup window did not come up by itself";
     capture(window, QStringLiteral("1-welcome"));
+    expectCentredOnTheScreen(window);
 
-    ASSERT_TRUE(clickIn(window, getStarted));
+    // The keyboard alone: Return is "Get Started".
+    ASSERT_TRUE(key(QStringLiteral("Return")));
     // Screen recording and the microphone are there on this desktop: both steps move on by themselves.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return storedStep().value_or(0) >= OnboardingSteps::rawValue(OnboardingStep::accessibility); }, 20000))
-        << "stopped at step " << storedStep().value_or(-1);
-    // Accessibility is the grabbed hot key: granted moves on by itself, otherwise "Continue".
-    QElapsedTimer atAccessibility;
-    atAccessibility.start();
-    while (storedStep() == OnboardingSteps::rawValue(OnboardingStep::accessibility) && atAccessibility.elapsed() < 20000) {
-        if (atAccessibility.elapsed() > 2000)
-            clickIn(window, accessibilityContinue);
-        QTest::qWait(500);
-    }
-    ASSERT_TRUE(waitForStep(OnboardingStep::apiKey));
+    ASSERT_TRUE(waitForStep(OnboardingStep::accessibility, 20000));
+    // The hot key was grabbed at launch, before the setup window asked: the step shows its granted
+    // screen and moves on by itself like the other two, without a click.
+    if (storedStep() == OnboardingSteps::rawValue(OnboardingStep::accessibility))
+        capture(window, QStringLiteral("4-accessibility"));
+    ASSERT_TRUE(waitForStep(OnboardingStep::apiKey)) << "the accessibility step waited for a click: no granted screen";
     QTest::qWait(500); // the keyring lookup of the step has answered (no key)
     capture(window, QStringLiteral("5-api-key"));
 
-    ASSERT_TRUE(clickIn(window, keyField));
+    // The field has the focus already, and Return in it starts the check.
     ASSERT_TRUE(run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), kTypedKey}));
-    ASSERT_TRUE(clickIn(window, verify));
+    ASSERT_TRUE(key(QStringLiteral("Return")));
     ASSERT_TRUE(service.waitForRequests(1, 15s)) << "the key was never checked";
     const auto check = service.requests(QStringLiteral("models"));
     ASSERT_EQ(check.size(), 1);
@@ -230,6 +250,23 @@ TEST_F(FirstRunDesktopTest, NewUserWalksFromWelcomeToAllSet)
     }
     const QByteArray output = app.readAllStandardOutput() + app.readAllStandardError();
     EXPECT_FALSE(output.contains(kTypedKey.toUtf8())) << "the key reached the log";
+}
+
+TEST_F(FirstRunDesktopTest, TabThenSpaceOnWelcomeIsQuitAndTheLogSaysSo)
+{
+    FakeModelService service;
+    start(environment(service.baseUrl()));
+    const QString window = waitForSetupWindow();
+    ASSERT_FALSE(window.isEmpty());
+    ASSERT_TRUE(key(QStringLiteral("Tab")));
+    QTest::qWait(300);
+    capture(window, QStringLiteral("1-welcome-quit-focused"));
+    ASSERT_TRUE(key(QStringLiteral("space")));
+    ASSERT_TRUE(app.waitForFinished(10000)) << "Quit did not end the application";
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_TRUE(app.readAllStandardError().contains("Quit on the welcome step")) << "a silent quit";
+    EXPECT_NE(storedCompletion(), true);
+    EXPECT_EQ(storedStep().value_or(0), 0);
 }
 
 TEST_F(FirstRunDesktopTest, WithoutASoundServerTheMicrophoneStepShowsItsDeniedScreen)

@@ -1,0 +1,37 @@
+// The setup window on the real display with its window manager: each opening puts it centred in
+// the available area of the screen (to within a title bar), with its title bar and
+// borders inside that area.
+#include "onboarding/OnboardingWindow.h"
+#include "support/OnboardingTestBed.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+TEST(OnboardingWindowPlacementDesktopTest, EveryOpeningIsCentredWithTheFrameInside)
+{
+    OnboardingTestBed bed;
+    OnboardingWindow window(bed.services());
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        window.open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        // Framed and placed by the window manager.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.frameGeometry() != window.geometry(); }, 5000));
+        QTest::qWait(200);
+        const QRect frame = window.frameGeometry();
+        const QSize extra = frame.size() - window.size();
+        // The first opening does not know the frame: off by up to a title bar.
+        const int slack = extra.height() + 1;
+        EXPECT_LE(std::abs(frame.center().x() - area.center().x()), extra.width() + 1);
+        EXPECT_LE(std::abs(frame.center().y() - area.center().y()), slack)
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        EXPECT_TRUE(area.contains(frame));
+        window.close();
+        OnboardingTestBed::settle();
+
+    }
+}
