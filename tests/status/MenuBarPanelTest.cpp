@@ -221,14 +221,15 @@ TEST_F(MenuBarPanelTest, UpdateRowFollowsTheUpdater)
     // The row as it stands after each change of the updater's (the check may be over before a
     // poll would see it running).
     std::vector<bool> enabled;
-    QObject::connect(updater.get(), &UpdaterViewModel::canCheckForUpdatesChanged, row,
-                     [&] { enabled.push_back(row->isEnabled()); });
+    const auto recording = QObject::connect(updater.get(), &UpdaterViewModel::canCheckForUpdatesChanged, row,
+                                            [&] { enabled.push_back(row->isEnabled()); });
     QSignalSpy finished(updater.get(), &UpdaterViewModel::checkFinished);
     QTest::mouseClick(row, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty() && enabled.size() >= 2; }, 10000));
     EXPECT_EQ(enabled, (std::vector<bool>{false, true})) << "disabled while the check runs, enabled again once it is done";
     EXPECT_TRUE(row->isEnabled());
     EXPECT_EQ(feed.requests().size(), 1);
+    QObject::disconnect(recording);
 }
 
 TEST_F(MenuBarPanelTest, PreferencesOpensSettingsAndClosesThePanelQuitQuits)
