@@ -26,7 +26,8 @@ public:
     static constexpr int kExpandedWidth = 760;
     static constexpr int kPromptAreaHeight = 420;
 
-    // `timers` (default: the system's) must outlive the content.
+    // `timers`: where the copy confirmation's timer comes from (none: the system's); it must outlive
+    // the content.
     ResultPillContent(bool expanded, const QString &markdown, bool noNarration, QWidget *parent = nullptr,
                       std::chrono::milliseconds copyConfirmation = kCopyConfirmation, TimerSource *timers = nullptr);
     ~ResultPillContent() override;
