@@ -14,7 +14,6 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -55,10 +54,10 @@ PillHostView::PillHostView(PillViewModel &viewModel, AppState &appState, const D
     connect(m_pill, &PillView::retryErrorRequested, &m_appState, &AppState::retry);
     connect(m_pill, &PillView::dismissResultRequested, &m_appState, &AppState::dismiss);
 
-    connect(m_scaleAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_scale->setScale(value.toReal());
-        m_scale->setEnabled(m_scale->scale() != 1.0);
-    });
+    m_scaleAnimation->setStartValue(0.0);
+    m_scaleAnimation->setEndValue(qreal(kFlashDownMs + kFlashUpMs));
+    m_scaleAnimation->setDuration(kFlashDownMs + kFlashUpMs);
+    connect(m_scaleAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &ms) { showFlashAt(ms.toReal()); });
     m_scale->setEnabled(false);
 
     // The animation's value is the time in milliseconds; the spring turns it into progress.
@@ -191,20 +190,24 @@ void PillHostView::dismissError()
 
 void PillHostView::startFlash()
 {
-    // Down quickly, hold, back up; a flash that starts while another runs takes over from the
-    // current scale, and the last step of every flash ends at 1.
-    animateScale(kFlashScale, kFlashDownMs, Easing::easeOut());
-    QTimer::singleShot(kFlashDownMs, this, [this] { animateScale(1.0, kFlashUpMs, Easing::easeIn()); });
+    // Down quickly, then back up, as one animation (so one clock runs the whole pulse); a flash
+    // that starts while another runs takes over from the current scale.
+    m_flashFrom = m_scale->scale();
+    m_scaleAnimation->stop();
+    m_scaleAnimation->start();
 }
 
-void PillHostView::animateScale(qreal target, int durationMs, const QEasingCurve &curve)
+void PillHostView::showFlashAt(qreal ms)
 {
-    m_scaleAnimation->stop();
-    m_scaleAnimation->setStartValue(m_scale->scale());
-    m_scaleAnimation->setEndValue(target);
-    m_scaleAnimation->setDuration(durationMs);
-    m_scaleAnimation->setEasingCurve(curve);
-    m_scaleAnimation->start();
+    // Exactly at the ends (a Bézier curve only comes close), so the pulse ends at full size.
+    const auto between = [](qreal from, qreal to, const QEasingCurve &curve, qreal t) {
+        const qreal eased = t <= 0.0 ? 0.0 : t >= 1.0 ? 1.0 : curve.valueForProgress(t);
+        return from * (1.0 - eased) + to * eased;
+    };
+    const qreal scale = ms < kFlashDownMs ? between(m_flashFrom, kFlashScale, Easing::easeOut(), ms / kFlashDownMs)
+                                          : between(kFlashScale, 1.0, Easing::easeIn(), (ms - kFlashDownMs) / kFlashUpMs);
+    m_scale->setScale(scale);
+    m_scale->setEnabled(scale != 1.0);
 }
 
 void PillHostView::resizeEvent(QResizeEvent *event)

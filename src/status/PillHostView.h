@@ -2,7 +2,6 @@
 
 #include "status/Spring.h"
 
-#include <QEasingCurve>
 #include <QWidget>
 
 #include <optional>
@@ -64,14 +63,16 @@ private:
     void setContentSize(const QSizeF &size);
     void layoutPill();
     void startFlash();
-    void animateScale(qreal target, int durationMs, const QEasingCurve &curve);
+    void showFlashAt(qreal ms);
 
     PillViewModel &m_viewModel;
     AppState &m_appState;
     PillView *m_pill;
     ScaleEffect *m_scale;
     WindowShape *m_shape;
+    // The flash's time in milliseconds; the scale is worked out from it and the scale it began at.
     QVariantAnimation *m_scaleAnimation;
+    qreal m_flashFrom = 1.0;
     // The pill is centred at the top of the window at its own (possibly animated) size.
     QSizeF m_contentSize;
     QSizeF m_sizeFrom;

@@ -1,5 +1,6 @@
 #include "status/ResultPillContent.h"
 
+#include "common/TimerSource.h"
 #include "status/CapsuleButton.h"
 #include "status/Easing.h"
 #include "status/FilledRect.h"
@@ -15,7 +16,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -26,8 +26,10 @@ constexpr int kPaneWidth = 720;
 } // namespace
 
 ResultPillContent::ResultPillContent(bool expanded, const QString &markdown, bool noNarration, QWidget *parent,
-                                     std::chrono::milliseconds copyConfirmation)
-    : QWidget(parent), m_expanded(expanded), m_noNarration(noNarration), m_copyReset(new QTimer(this)), m_copyAnimation(new QVariantAnimation(this))
+                                     std::chrono::milliseconds copyConfirmation, TimerSource *timers)
+    : QWidget(parent), m_expanded(expanded), m_noNarration(noNarration),
+      m_timers(timers ? *timers : TimerSource::system()), m_copyConfirmation(copyConfirmation),
+      m_copyAnimation(new QVariantAnimation(this))
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -37,16 +39,12 @@ ResultPillContent::ResultPillContent(bool expanded, const QString &markdown, boo
         column->addWidget(makePromptBlock(markdown));
     applyNoNarration();
 
-    // Restarting the timer on each press is the "cancel the pending reset, start a new one".
-    m_copyReset->setObjectName(QStringLiteral("copyResetTimer"));
-    m_copyReset->setSingleShot(true);
-    m_copyReset->setInterval(copyConfirmation);
-    connect(m_copyReset, &QTimer::timeout, this, [this] { setDidCopy(false); });
-
     m_copyAnimation->setDuration(150);
     m_copyAnimation->setEasingCurve(Easing::easeInOut());
     connect(m_copyAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) { applyCopyLook(value.toReal()); });
 }
+
+ResultPillContent::~ResultPillContent() = default;
 
 QWidget *ResultPillContent::makeHeader()
 {
@@ -200,7 +198,11 @@ void ResultPillContent::onCopyClicked()
 {
     emit copyRequested();
     setDidCopy(true);
-    m_copyReset->start();
+    // A new timer on each press cancels the pending reset.
+    m_copyReset = m_timers.repeating(m_copyConfirmation, [this] {
+        m_copyReset.reset();
+        setDidCopy(false);
+    });
 }
 
 void ResultPillContent::setDidCopy(bool didCopy)

@@ -3,14 +3,16 @@
 #include <QWidget>
 
 #include <chrono>
+#include <memory>
 
 class CapsuleButton;
 class HighlightedMarkdownView;
 class HoverDiscButton;
-class QTimer;
 class QVariantAnimation;
 class SymbolView;
 class TextButton;
+class TimerHandle;
+class TimerSource;
 
 // The pill with a finished prompt. Collapsed: a header row with "Prompt ready", Copy, View and a
 // round dismiss button. Expanded (760 wide): the header above a pane with the prompt as highlighted
@@ -24,14 +26,18 @@ public:
     static constexpr int kExpandedWidth = 760;
     static constexpr int kPromptAreaHeight = 420;
 
+    // `timers`: where the copy confirmation's timer comes from (none: the system's); it must outlive
+    // the content.
     ResultPillContent(bool expanded, const QString &markdown, bool noNarration, QWidget *parent = nullptr,
-                      std::chrono::milliseconds copyConfirmation = kCopyConfirmation);
+                      std::chrono::milliseconds copyConfirmation = kCopyConfirmation, TimerSource *timers = nullptr);
+    ~ResultPillContent() override;
 
     void setMarkdown(const QString &markdown);
     void setNoNarration(bool noNarration);
 
     bool isExpanded() const { return m_expanded; }
     bool isShowingCopied() const { return m_didCopy; }
+    std::chrono::milliseconds copyConfirmation() const { return m_copyConfirmation; }
     CapsuleButton *copyButton() const { return m_copy; }
     TextButton *toggleButton() const { return m_toggle; }
     HoverDiscButton *dismissButton() const { return m_dismiss; }
@@ -65,7 +71,9 @@ private:
     HoverDiscButton *m_dismiss = nullptr;
     HighlightedMarkdownView *m_markdownView = nullptr;
     QWidget *m_notice = nullptr;
-    QTimer *m_copyReset;
+    TimerSource &m_timers;
+    const std::chrono::milliseconds m_copyConfirmation;
+    std::unique_ptr<TimerHandle> m_copyReset;
     QVariantAnimation *m_copyAnimation;
     qreal m_copyProgress = 0.0;
 };

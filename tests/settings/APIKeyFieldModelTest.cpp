@@ -39,11 +39,12 @@ protected:
         return model;
     }
 
-    // Runs the event loop until the model is done with the keyring and the service.
-    static void settle(APIKeyFieldModel &model)
+    // Runs the event loop until the model is done with the keyring and the service (a keyring
+    // write may follow the verdict).
+    void settle(APIKeyFieldModel &model)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isReadingKeyring() && model.state() != State::checking; }, 15000));
-        QTest::qWait(20); // a keyring write after the verdict
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !model.isReadingKeyring() && model.state() != State::checking && secrets.pending == 0; }, 15000));
     }
 
     std::optional<QString> stored() const

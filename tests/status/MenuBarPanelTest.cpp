@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 using Action = RecordingRowModel::Action;
 
@@ -238,13 +240,18 @@ TEST_F(MenuBarPanelTest, UpdateRowFollowsTheUpdater)
     CheckForUpdatesView *row = panel->updateRow();
     ASSERT_TRUE(row->isEnabled());
 
+    // The row as it stands after each change of the updater's (the check may be over before a
+    // poll would see it running).
+    std::vector<bool> enabled;
+    const auto recording = QObject::connect(updater.get(), &UpdaterViewModel::canCheckForUpdatesChanged, row,
+                                            [&] { enabled.push_back(row->isEnabled()); });
     QSignalSpy finished(updater.get(), &UpdaterViewModel::checkFinished);
     QTest::mouseClick(row, Qt::LeftButton);
-    // Disabled while the check runs, enabled again once it is done.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !row->isEnabled(); }, 5000));
-    ASSERT_TRUE(finished.wait(10000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return row->isEnabled(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty() && enabled.size() >= 2; }, 10000));
+    EXPECT_EQ(enabled, (std::vector<bool>{false, true})) << "disabled while the check runs, enabled again once it is done";
+    EXPECT_TRUE(row->isEnabled());
     EXPECT_EQ(feed.requests().size(), 1);
+    QObject::disconnect(recording);
 }
 
 TEST_F(MenuBarPanelTest, PreferencesOpensSettingsAndClosesThePanelQuitQuits)

@@ -13,6 +13,8 @@
 #include "status/ResultPillContent.h"
 #include "status/TextLabel.h"
 #include "status/WaveformView.h"
+#include "support/ManualAnimationClock.h"
+#include "support/ManualTimerSource.h"
 #include "support/Screenshot.h"
 
 #include <QAbstractButton>
@@ -21,7 +23,6 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,8 @@
 #include <memory>
 
 namespace {
+using namespace std::chrono_literals;
+
 const QString kPrompt = QStringLiteral(
     "## Goal\n"
     "Make the settings page remember the last tab.\n"
@@ -229,13 +232,16 @@ TEST(PillViewTest, SameKindUpdatesInPlaceAndANewKindBuildsAFreshContent)
 
 TEST(PillViewTest, LevelMeterGlidesToNewLevels)
 {
+    ManualAnimationClock clock;
     auto pill = makePill(PillState::recording(QStringLiteral("0:01"), QStringLiteral("3:00")));
     auto *meter = contentAs<RecordingPillContent>(*pill)->meter();
     EXPECT_EQ(meter->sizeHint(), QSize(86, 16)) << "22 bars of 2 with gaps of 2";
+    clock.advance(1s);
     const QList<qreal> target(22, 0.5);
     pill->setAudioLevels(target);
     EXPECT_NE(meter->bars(), target) << "the change is animated, not a jump";
-    QTRY_COMPARE_WITH_TIMEOUT(meter->bars(), target, 2000);
+    clock.advance(1s);
+    EXPECT_EQ(meter->bars(), target);
 }
 
 TEST(PillViewTest, LongStageTextIsNeverTruncated)
@@ -294,13 +300,16 @@ TEST(PillViewTest, ExpandedResultShowsThePromptPane)
 
 TEST(PillViewTest, CopyConfirmationLastsFromTheLastPress)
 {
-    using namespace std::chrono_literals;
-    ResultPillContent content(false, kPrompt, false, nullptr, 1000ms);
+    ManualAnimationClock clock;
+    ManualTimerSource timers;
+    ResultPillContent content(false, kPrompt, false, nullptr, 1000ms, &timers);
     content.resize(392, 50);
     content.show();
     QSignalSpy copies(&content, &ResultPillContent::copyRequested);
-    auto *timer = content.findChild<QTimer *>(QStringLiteral("copyResetTimer"));
-    ASSERT_NE(timer, nullptr);
+    const auto wait = [&](std::chrono::milliseconds time) {
+        timers.advance(time);
+        clock.advance(time);
+    };
 
     QTest::mouseClick(content.copyButton(), Qt::LeftButton);
     EXPECT_EQ(copies.count(), 1);
@@ -308,40 +317,43 @@ TEST(PillViewTest, CopyConfirmationLastsFromTheLastPress)
     EXPECT_EQ(content.copyButton()->text(), QStringLiteral("Copied"));
     EXPECT_EQ(content.copyButton()->symbol(), SystemSymbol::Name::checkmark);
 
-    QTest::qWait(300);
+    wait(300ms);
     EXPECT_TRUE(content.isShowingCopied());
     EXPECT_EQ(content.copyButton()->fill(), Palette::green()) << "the fade of 0.15 s is over";
     EXPECT_EQ(content.copyButton()->foreground(), Palette::white());
-    ASSERT_LT(timer->remainingTime(), 800);
     QTest::mouseClick(content.copyButton(), Qt::LeftButton);
     EXPECT_EQ(copies.count(), 2);
-    EXPECT_GT(timer->remainingTime(), 900) << "a second press restarts the confirmation";
+    wait(999ms);
+    EXPECT_TRUE(content.isShowingCopied()) << "a second press restarts the confirmation";
+    EXPECT_EQ(content.copyButton()->fill(), Palette::green());
 
-    QTRY_VERIFY_WITH_TIMEOUT(!content.isShowingCopied(), 2000);
+    wait(1ms);
+    EXPECT_FALSE(content.isShowingCopied());
     EXPECT_EQ(content.copyButton()->text(), QStringLiteral("Copy"));
-    QTRY_COMPARE_WITH_TIMEOUT(content.copyButton()->fill(), Palette::white(), 2000);
+    wait(150ms);
+    EXPECT_EQ(content.copyButton()->fill(), Palette::white());
+    EXPECT_EQ(timers.pendingCount(), 0);
 }
 
 TEST(PillViewTest, CopySymbolAndTitleCrossFadeWithTheColours)
 {
+    ManualAnimationClock clock;
     ResultPillContent content(false, kPrompt, false, nullptr);
     content.resize(392, 50);
     content.show();
     CapsuleButton *copy = content.copyButton();
     const int copyWidth = copy->sizeHint().width();
     QTest::mouseClick(copy, Qt::LeftButton);
-    // Halfway through the fade the old and new labels both show, and the capsule is between widths.
-    bool sawMiddle = false;
-    const bool ended = QTest::qWaitFor([&] {
-        const qreal p = copy->crossfadeProgress();
-        if (p > 0.2 && p < 0.8) {
-            sawMiddle = copy->fill() != Palette::white() && copy->fill() != Palette::green()
-                && copy->sizeHint().width() > copyWidth;
-        }
-        return p >= 1.0;
-    }, 2000);
-    EXPECT_TRUE(ended);
-    EXPECT_TRUE(sawMiddle) << "label, width and colours change together";
+    // Halfway through the fade of 0.15 s the old and new labels both show, and the capsule is
+    // between widths.
+    clock.advance(75ms);
+    const qreal p = copy->crossfadeProgress();
+    EXPECT_GT(p, 0.2);
+    EXPECT_LT(p, 0.8);
+    EXPECT_NE(copy->fill(), Palette::white()) << "label, width and colours change together";
+    EXPECT_NE(copy->fill(), Palette::green());
+    EXPECT_GT(copy->sizeHint().width(), copyWidth);
+    clock.advance(75ms);
     EXPECT_EQ(copy->crossfadeProgress(), 1.0);
     EXPECT_EQ(copy->fill(), Palette::green());
     EXPECT_GT(copy->sizeHint().width(), copyWidth) << "\"Copied\" is wider";
@@ -353,9 +365,7 @@ TEST(PillViewTest, PillCopyConfirmsForOnePointSixSecondsAndExpandingStartsFresh)
     QTest::mouseClick(contentAs<ResultPillContent>(*pill)->copyButton(), Qt::LeftButton);
     auto *content = contentAs<ResultPillContent>(*pill);
     EXPECT_TRUE(content->isShowingCopied());
-    auto *timer = content->findChild<QTimer *>(QStringLiteral("copyResetTimer"));
-    EXPECT_EQ(timer->interval(), 1600);
-    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(content->copyConfirmation(), 1600ms);
 
     pill->setState(PillState::resultExpanded());
     auto *expanded = contentAs<ResultPillContent>(*pill);
@@ -367,28 +377,32 @@ TEST(PillViewTest, DismissButtonLightsUpUnderThePointer)
 {
     auto pill = makePill(PillState::resultCompact());
     auto *dismiss = contentAs<ResultPillContent>(*pill)->dismissButton();
+    ManualAnimationClock clock;
     QEnterEvent enter(QPointF(13, 13), QPointF(13, 13), dismiss->mapToGlobal(QPointF(13, 13)));
     QCoreApplication::sendEvent(dismiss, &enter);
     EXPECT_TRUE(dismiss->isHovering());
-    QTRY_COMPARE_WITH_TIMEOUT(dismiss->hoverProgress(), 1.0, 2000);
+    clock.advance(1s);
+    EXPECT_EQ(dismiss->hoverProgress(), 1.0);
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(dismiss, &leave);
-    QTRY_COMPARE_WITH_TIMEOUT(dismiss->hoverProgress(), 0.0, 2000);
+    clock.advance(1s);
+    EXPECT_EQ(dismiss->hoverProgress(), 0.0);
 }
 
 TEST(PillViewTest, WritesScreenshotsOfEveryState)
 {
+    ManualAnimationClock clock;
     for (const NamedState &s : kStates) {
         auto pill = makePill(s.state, false);
         // Let the level meter and the copy look settle.
-        QTest::qWait(150);
+        clock.advance(150ms);
         EXPECT_FALSE(Screenshot::save(pill.get(), QStringLiteral("pill-") + QString::fromLatin1(s.name)).isEmpty()) << s.name;
     }
     auto silent = makePill(PillState::resultExpanded(), true);
     EXPECT_FALSE(Screenshot::save(silent.get(), QStringLiteral("pill-resultExpanded-noNarration")).isEmpty());
     auto compactSilent = makePill(PillState::resultCompact(), true);
     QTest::mouseClick(contentAs<ResultPillContent>(*compactSilent)->copyButton(), Qt::LeftButton);
-    QTest::qWait(250);
+    clock.advance(250ms);
     EXPECT_FALSE(Screenshot::save(compactSilent.get(), QStringLiteral("pill-resultCompact-copied-noNarration")).isEmpty());
 }
 

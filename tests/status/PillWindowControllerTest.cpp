@@ -7,6 +7,7 @@
 #include "status/PillWindowController.h"
 #include "status/ScreenInfo.h"
 #include "support/AppStateDriver.h"
+#include "support/ManualAnimationClock.h"
 #include "support/Screenshot.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 
 namespace {
 using Kind = PillState::Kind;
+using namespace std::chrono_literals;
 
 class PillWindowControllerTest : public ::testing::Test
 {
@@ -31,12 +33,15 @@ protected:
         return PillPlacement::frame(ScreenInfo::mainScreen()->availableGeometry(), window()->sizeHint());
     }
 
-    // The window has reached its place (an animated move takes 0.2 s).
-    bool settles() const
+    // The window has reached its place once its animations are over (a move takes 0.2 s, the
+    // pill's spring about 0.27 s).
+    bool settles()
     {
-        return QTest::qWaitFor([this] { return window()->geometry() == expectedFrame(); }, 3000);
+        clock.advance(1s);
+        return window()->geometry() == expectedFrame();
     }
 
+    ManualAnimationClock clock;
     AppStateDriver driver;
     FakeDesktopCompositing compositing;
     std::unique_ptr<PillWindowController> controller = std::make_unique<PillWindowController>(*driver.app, &compositing);
@@ -97,7 +102,7 @@ TEST_F(PillWindowControllerTest, ExpandingGrowsAroundTheCentreAndADraggedPillCom
     EXPECT_TRUE(window()->isContentAnimating());
     EXPECT_EQ(window()->pillView()->size(), compactPill);
     ASSERT_TRUE(settles());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !window()->isContentAnimating(); }, 3000));
+    ASSERT_FALSE(window()->isContentAnimating());
     EXPECT_EQ(window()->pillView()->geometry(), QRect(QPoint(0, 0), window()->size()));
     const QRect expanded = window()->geometry();
     EXPECT_GT(expanded.height(), compact.height());
@@ -123,7 +128,7 @@ TEST_F(PillWindowControllerTest, EveryWakeUpReappliesSoADraggedPillComesBackWith
     ASSERT_TRUE(settles());
     window()->move(10, 300);
     session->reportElapsed(5.0);
-    QTest::qWait(PillWindowController::kRepositionMs + 100);
+    clock.advance(std::chrono::milliseconds(PillWindowController::kRepositionMs + 100));
     EXPECT_EQ(window()->pos(), QPoint(10, 300));
 }
 
@@ -167,7 +172,7 @@ TEST_F(PillWindowControllerTest, ExpandingAnimatesTheRadiusAndCarriesTheHeaderAl
         headerClipped = headerClipped || inPill.left() < 0 || inPill.right() >= pill->width();
         // Nor is the pill cut by its window, which glides on a schedule of its own.
         windowCutsPill = windowCutsPill || !window()->rect().contains(pill->geometry());
-        QTest::qWait(10);
+        clock.advance(10ms);
     }
     EXPECT_TRUE(radiusBetween) << "the radius glides from 25 to 18 with the frame";
     EXPECT_FALSE(headerClipped);
@@ -238,18 +243,42 @@ TEST(Spring, StartsAtRestOvershootsALittleAndSettles)
 
 TEST_F(PillWindowControllerTest, FlashPulsesOnlyWhileShownAndEndsAtFullSize)
 {
+    const auto down = std::chrono::milliseconds(PillHostView::kFlashDownMs);
+    const auto up = std::chrono::milliseconds(PillHostView::kFlashUpMs);
     driver.record();
+    ASSERT_TRUE(settles());
     controller->flash();
-    controller->flash(); // a second flash while the first runs
+    EXPECT_EQ(controller->viewModel().flashTrigger(), 1);
+    EXPECT_EQ(window()->flashScale(), 1.0);
+    clock.advance(down / 2);
+    const qreal goingDown = window()->flashScale();
+    EXPECT_LT(goingDown, 1.0);
+    EXPECT_GT(goingDown, PillHostView::kFlashScale);
+    clock.advance(down / 2);
+    EXPECT_NEAR(window()->flashScale(), PillHostView::kFlashScale, 1e-9) << "the bottom of the pulse";
+    clock.advance(up / 2);
+    const qreal comingUp = window()->flashScale();
+    EXPECT_GT(comingUp, PillHostView::kFlashScale);
+    EXPECT_LT(comingUp, 1.0);
+
+    // A second flash while the first runs takes over from the present scale and makes a whole pulse.
+    controller->flash();
     EXPECT_EQ(controller->viewModel().flashTrigger(), 2);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return window()->flashScale() < 1.0; }, 1000));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return window()->flashScale() == 1.0; }, 3000));
+    EXPECT_EQ(window()->flashScale(), comingUp) << "no jump";
+    clock.advance(down);
+    EXPECT_NEAR(window()->flashScale(), PillHostView::kFlashScale, 1e-9) << "the first flash's rise cut into the second";
+    clock.advance(up);
+    EXPECT_EQ(window()->flashScale(), 1.0);
+    clock.advance(1s);
+    EXPECT_EQ(window()->flashScale(), 1.0);
 
     driver.app->cancel();
     driver.sessions.last()->completeFinalization();
     ASSERT_FALSE(window()->isVisible());
     controller->flash();
     EXPECT_EQ(controller->viewModel().flashTrigger(), 2);
+    clock.advance(down);
+    EXPECT_EQ(window()->flashScale(), 1.0);
 }
 
 TEST_F(PillWindowControllerTest, ButtonsReachTheStateAndTheClipboard)

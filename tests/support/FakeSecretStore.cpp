@@ -4,9 +4,25 @@
 
 using namespace std::chrono_literals;
 
+namespace {
+// Counts a call as pending until its coroutine ends.
+class Pending
+{
+public:
+    explicit Pending(int &count) : m_count(count) { ++m_count; }
+    ~Pending() { --m_count; }
+    Pending(const Pending &) = delete;
+    Pending &operator=(const Pending &) = delete;
+
+private:
+    int &m_count;
+};
+} // namespace
+
 QCoro::Task<Result<std::optional<QByteArray>, Error>> FakeSecretStore::read(QString service, QString account)
 {
     ++calls;
+    const Pending answering(pending);
     co_await QCoro::sleepFor(0ms);
     if (failure)
         co_return fail(*failure);
@@ -19,6 +35,7 @@ QCoro::Task<Result<std::optional<QByteArray>, Error>> FakeSecretStore::read(QStr
 QCoro::Task<Result<void, Error>> FakeSecretStore::write(QString service, QString account, QByteArray secret)
 {
     ++calls;
+    const Pending answering(pending);
     co_await QCoro::sleepFor(0ms);
     if (failure)
         co_return fail(*failure);
@@ -29,6 +46,7 @@ QCoro::Task<Result<void, Error>> FakeSecretStore::write(QString service, QString
 QCoro::Task<Result<void, Error>> FakeSecretStore::remove(QString service, QString account)
 {
     ++calls;
+    const Pending answering(pending);
     co_await QCoro::sleepFor(0ms);
     if (failure)
         co_return fail(*failure);

@@ -15,6 +15,8 @@ public:
     QMap<QPair<QString, QString>, QByteArray> items;
     std::optional<Error> failure;
     int calls = 0;
+    // Calls not answered yet: a test waits for none rather than for some time.
+    int pending = 0;
 
     QCoro::Task<Result<std::optional<QByteArray>, Error>> read(QString service, QString account) override;
     QCoro::Task<Result<void, Error>> write(QString service, QString account, QByteArray secret) override;

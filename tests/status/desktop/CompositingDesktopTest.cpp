@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 QImage grabScreenArea(const QRect &area)
@@ -57,11 +60,12 @@ TEST(CompositingDesktop, ThePillFollowsTheCompositorWhileShown)
     const QRect shape = pill->pillView()->geometry();
     EXPECT_FALSE(pill->mask().contains(shape.topLeft())) << "the round end is cut away";
     EXPECT_TRUE(pill->mask().contains(shape.center()));
-    QTest::qWait(300);
+    // The rim inside the shape is the pill's own fill, not black, once the display has drawn it.
+    const QRect rimPixel(pill->mapToGlobal(QPoint(shape.center().x(), shape.top())), QSize(1, 1));
+    int rimRed = 0;
+    (void)QTest::qWaitFor([&] { return (rimRed = qRed(grabScreenArea(rimPixel).pixel(0, 0))) > 20; }, 10000);
     saveScreenArea(pill->geometry().adjusted(-8, -8, 8, 8), QStringLiteral("desktop-pill-compositor-stopped"));
-    // The rim inside the shape is the pill's own fill, not black.
-    const QImage rim = grabScreenArea(QRect(pill->mapToGlobal(QPoint(shape.center().x(), shape.top())), QSize(1, 1)));
-    EXPECT_GT(qRed(rim.pixel(0, 0)), 20) << "see desktop-pill-compositor-stopped.png";
+    EXPECT_GT(rimRed, 20) << "see desktop-pill-compositor-stopped.png";
 
     compositor = std::make_unique<Compositor>();
     ASSERT_TRUE(compositor->ready());
@@ -80,17 +84,21 @@ TEST(CompositingDesktop, WithoutACompositorTheTrayPanelHasNoBlackCornersOrRim)
     panel.move(200, 200);
     panel.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
-    QTest::qWait(300);
     EXPECT_FALSE(panel.isComposited());
     EXPECT_FALSE(panel.mask().contains(QPoint(0, 0)));
     const QRect frame = panel.geometry();
+    // Every edge pixel inside the outline is the panel's own colour (or its hairline), never black,
+    // once the display has drawn it.
+    const QPoint edges[] = {QPoint(0, frame.height() / 2), QPoint(frame.width() - 1, frame.height() / 2),
+                            QPoint(frame.width() / 2, 0), QPoint(frame.width() / 2, frame.height() - 1)};
+    QImage picture;
+    (void)QTest::qWaitFor([&] {
+        picture = grabScreenArea(frame);
+        return std::all_of(std::begin(edges), std::end(edges), [&](const QPoint &at) { return qRed(picture.pixel(at)) > 20; });
+    }, 10000);
     saveScreenArea(frame.adjusted(-8, -8, 8, 8), QStringLiteral("desktop-tray-panel-no-compositor"));
-    // Every edge pixel inside the outline is the panel's own colour (or its hairline), never black.
-    const QImage picture = grabScreenArea(frame);
-    for (const QPoint at : {QPoint(0, frame.height() / 2), QPoint(frame.width() - 1, frame.height() / 2),
-                            QPoint(frame.width() / 2, 0), QPoint(frame.width() / 2, frame.height() - 1)}) {
+    for (const QPoint at : edges)
         EXPECT_GT(qRed(picture.pixel(at)), 20) << at.x() << "," << at.y() << ": see desktop-tray-panel-no-compositor.png";
-    }
 }
 
 } // namespace
