@@ -1,6 +1,7 @@
 #include "app/RecentPromptStore.h"
 
 #include "app/RecentPromptFile.h"
+#include "common/AtomicFile.h"
 #include "common/Log.h"
 #include "common/Text.h"
 #include "pipeline/TemporaryFiles.h"
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -153,16 +153,9 @@ void RecentPromptStore::save()
         return;
     }
 
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(privateFile)) {
-        Log::history().error("save failed: %1", Log::priv(file.errorString()));
-        setSaveError(file.errorString());
-        return;
-    }
-    file.write(RecentPromptFile::encode(m_prompts));
-    if (!file.commit()) {
-        Log::history().error("save failed: %1", Log::priv(file.errorString()));
-        setSaveError(file.errorString());
+    if (auto written = AtomicFile::write(m_filePath, RecentPromptFile::encode(m_prompts), privateFile); !written) {
+        Log::history().error("save failed: %1", Log::priv(written.error().detail()));
+        setSaveError(written.error().detail());
         return;
     }
     setSaveError(std::nullopt);

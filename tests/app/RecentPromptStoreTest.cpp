@@ -1,6 +1,7 @@
 #include "app/RecentPromptFile.h"
 #include "app/RecentPromptStore.h"
 #include "pipeline/TemporaryFiles.h"
+#include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
 #include "support/QtPrinters.h"
 
@@ -217,6 +218,39 @@ TEST_F(RecentPromptStoreTest, SaveFailureKeepsTheListInMemory)
     store->add(QStringLiteral("kept in memory"));
     EXPECT_EQ(promptTexts(*store), QStringList{"kept in memory"});
     EXPECT_EQ(log.summary(), QStringList{"history|error|save failed: <private>"});
+}
+
+TEST_F(RecentPromptStoreTest, FailedWriteSaysWhyAndLeavesTheSavedFileAsItWas)
+{
+    // The system refuses to let a file grow, as a full disk does; each case fails at another step.
+    struct Case
+    {
+        const char *name;
+        rlim_t limit;
+        qsizetype promptLength;
+    };
+    const Case cases[] = {
+        {"no byte fits, small file", 0, 10},
+        {"no byte fits, large file", 0, 100000},
+        {"a part fits", 1000, 100000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(QFileInfo(path).absolutePath()).removeRecursively();
+        auto store = makeStore();
+        store->add(QStringLiteral("saved before"));
+        const QByteArray before = fileBytes();
+        log.clear();
+        {
+            FileSizeLimit limit(c.limit);
+            store->add(QString(c.promptLength, u'x'));
+        }
+        EXPECT_EQ(store->saveError(), QStringLiteral("File too large"));
+        EXPECT_EQ(log.summary(), QStringList{"history|error|save failed: <private>"});
+        EXPECT_EQ(store->prompts().size(), 2);
+        EXPECT_EQ(fileBytes(), before);
+        EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), QStringList{"recent_prompts.json"});
+    }
 }
 
 TEST_F(RecentPromptStoreTest, DefaultFileLivesInTheDataFolderElseInTheTemporaryFolder)
