@@ -5,9 +5,12 @@
 #include "status/UiFont.h"
 
 #include <QScrollBar>
+#include <QStringView>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+
+#include <algorithm>
 
 HighlightedMarkdownView::HighlightedMarkdownView(const QString &markdown, QWidget *parent)
     : QTextEdit(parent), m_markdown(markdown)
@@ -48,13 +51,12 @@ void HighlightedMarkdownView::setPadding(qreal horizontal, qreal vertical)
 {
     m_paddingX = horizontal;
     m_paddingY = vertical;
-    rebuild();
+    applyPadding();
 }
 
-void HighlightedMarkdownView::rebuild()
+void HighlightedMarkdownView::applyPadding()
 {
     QTextDocument *doc = document();
-    doc->clear();
     doc->setDocumentMargin(0);
     QTextFrameFormat frame = doc->rootFrame()->frameFormat();
     frame.setLeftMargin(m_paddingX);
@@ -62,7 +64,22 @@ void HighlightedMarkdownView::rebuild()
     frame.setTopMargin(m_paddingY);
     frame.setBottomMargin(m_paddingY);
     doc->rootFrame()->setFrameFormat(frame);
+}
 
+void HighlightedMarkdownView::rebuild()
+{
+    document()->clear();
+    applyPadding();
+    m_shown = 0;
+    showMore();
+    moveCursor(QTextCursor::Start);
+}
+
+void HighlightedMarkdownView::showMore()
+{
+    if (m_shown > 0 && !hasMore())
+        return;
+    QTextDocument *doc = document();
     QTextCharFormat body;
     body.setFont(UiFont::monospaced(12));
     body.setForeground(Palette::textPrimary());
@@ -73,19 +90,37 @@ void HighlightedMarkdownView::rebuild()
     number.setFont(UiFont::monospaced(12, QFont::DemiBold));
     number.setForeground(Palette::amber());
 
+    // The part: up to kPartLength characters, cut after its last line feed when it has one, and
+    // never between the two halves of a surrogate pair.
+    const qsizetype begin = m_shown;
+    qsizetype end = std::min(m_markdown.size(), begin + kPartLength);
+    if (end < m_markdown.size()) {
+        const qsizetype lineFeed = m_markdown.lastIndexOf(QLatin1Char('\n'), end - 1);
+        if (lineFeed >= begin)
+            end = lineFeed + 1;
+        else if (m_markdown.at(end - 1).isHighSurrogate())
+            --end;
+    }
+    // A part that follows one cut inside a line starts a line of its own, unhighlighted: it is not
+    // the start of a Markdown line.
+    const bool continuesALine = begin > 0 && m_markdown.at(begin - 1) != QLatin1Char('\n') && m_markdown.at(begin) != QLatin1Char('\n');
+
     // Inserted line by line: the document turns "\r\n" into one block break of its own, so offsets
     // in the raw text would drift by one per CRLF line end.
     QTextCursor cursor(doc);
+    cursor.movePosition(QTextCursor::End);
     cursor.setCharFormat(body);
-    const QStringList lines = m_markdown.split(QLatin1Char('\n'), Qt::KeepEmptyParts);
+    const QStringList lines = QStringView(m_markdown).mid(begin, end - begin).toString().split(QLatin1Char('\n'), Qt::KeepEmptyParts);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QString line = lines[i];
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1); // the CR of a CRLF line end
-        if (i > 0)
+        if (i > 0 || continuesALine)
             cursor.insertBlock();
         const int lineStart = cursor.position();
         cursor.insertText(line, body);
+        if (i == 0 && continuesALine)
+            continue;
         for (const MarkdownHighlight &h : MarkdownHighlighting::highlights(line)) {
             QTextCursor range(doc);
             range.setPosition(lineStart + static_cast<int>(h.start));
@@ -94,5 +129,5 @@ void HighlightedMarkdownView::rebuild()
         }
         cursor.movePosition(QTextCursor::End);
     }
-    moveCursor(QTextCursor::Start);
+    m_shown = end;
 }

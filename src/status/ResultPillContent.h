@@ -16,6 +16,8 @@ class TextButton;
 // round dismiss button. Expanded (760 wide): the header above a pane with the prompt as highlighted
 // Markdown in a 420-high scrolling area, with a notice when the run had no narration.
 // After Copy the button reads "Copied" on green until `copyConfirmation` after the last press.
+// A long prompt is shown a part at a time, with "Show more" in the caption row (Copy takes the
+// whole prompt all the same).
 class ResultPillContent : public QWidget
 {
     Q_OBJECT
@@ -38,6 +40,7 @@ public:
     SymbolView *statusIcon() const { return m_statusIcon; }
     HighlightedMarkdownView *markdownView() const { return m_markdownView; } // null when collapsed
     QWidget *notice() const { return m_notice; }                            // null when collapsed
+    TextButton *showMoreButton() const { return m_showMore; }               // null when collapsed
 
     // Expanded, 760 wide; it can be laid out narrower (its header follows a growing frame) while
     // the prompt pane keeps its width.
@@ -53,6 +56,7 @@ private:
     void setDidCopy(bool didCopy);
     void applyCopyLook(qreal progress);
     void applyNoNarration();
+    void applyShowMore();
     QWidget *makeHeader();
     QWidget *makePromptBlock(const QString &markdown);
 
@@ -65,6 +69,7 @@ private:
     HoverDiscButton *m_dismiss = nullptr;
     HighlightedMarkdownView *m_markdownView = nullptr;
     QWidget *m_notice = nullptr;
+    TextButton *m_showMore = nullptr;
     QTimer *m_copyReset;
     QVariantAnimation *m_copyAnimation;
     qreal m_copyProgress = 0.0;
