@@ -7,6 +7,7 @@
 #include "settings/SettingsButton.h"
 #include "settings/SettingsServices.h"
 #include "status/ElidedText.h"
+#include "status/LongPlainTextView.h"
 #include "status/Palette.h"
 #include "status/SymbolView.h"
 #include "status/TextLabel.h"
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
-#include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -126,7 +126,7 @@ RecentPromptsView::RecentPromptsView(const SettingsServices &services, QWidget *
     divider->setFixedHeight(1);
     divider->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 20);"));
     detailLayout->addWidget(divider);
-    m_prompt = new QPlainTextEdit(detail); // plain text only: a prompt is never read as markup
+    m_prompt = new LongPlainTextView(detail); // plain text only: a prompt is never read as markup
     m_prompt->setObjectName(QStringLiteral("promptText"));
     m_prompt->setReadOnly(true);
     m_prompt->setFrameShape(QFrame::NoFrame);
@@ -197,8 +197,7 @@ void RecentPromptsView::showSelection()
     m_title->setText(entry->title);
     m_date->setText(QLocale::system().toString(entry->timestamp.toLocalTime(), QLocale::ShortFormat));
     m_date->adjustSize();
-    if (m_prompt->toPlainText() != entry->prompt)
-        m_prompt->setPlainText(entry->prompt);
+    m_prompt->setText(entry->prompt);
     const bool copied = m_model->didCopyTickID() == entry->id;
     m_copy->setSymbol(copied ? SystemSymbol::Name::checkmark : SystemSymbol::Name::docOnDoc);
     m_copy->setText(copied ? QStringLiteral("Copied") : QStringLiteral("Copy"));

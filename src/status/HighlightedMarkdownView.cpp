@@ -2,6 +2,7 @@
 
 #include "status/MarkdownHighlighting.h"
 #include "status/Palette.h"
+#include "status/TextParts.h"
 #include "status/UiFont.h"
 
 #include <QScrollBar>
@@ -9,8 +10,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
-
-#include <algorithm>
 
 HighlightedMarkdownView::HighlightedMarkdownView(const QString &markdown, QWidget *parent)
     : QTextEdit(parent), m_markdown(markdown)
@@ -90,20 +89,10 @@ void HighlightedMarkdownView::showMore()
     number.setFont(UiFont::monospaced(12, QFont::DemiBold));
     number.setForeground(Palette::amber());
 
-    // The part: up to kPartLength characters, cut after its last line feed when it has one, and
-    // never between the two halves of a surrogate pair.
     const qsizetype begin = m_shown;
-    qsizetype end = std::min(m_markdown.size(), begin + kPartLength);
-    if (end < m_markdown.size()) {
-        const qsizetype lineFeed = m_markdown.lastIndexOf(QLatin1Char('\n'), end - 1);
-        if (lineFeed >= begin)
-            end = lineFeed + 1;
-        else if (m_markdown.at(end - 1).isHighSurrogate())
-            --end;
-    }
-    // A part that follows one cut inside a line starts a line of its own, unhighlighted: it is not
-    // the start of a Markdown line.
-    const bool continuesALine = begin > 0 && m_markdown.at(begin - 1) != QLatin1Char('\n') && m_markdown.at(begin) != QLatin1Char('\n');
+    const qsizetype end = TextParts::end(m_markdown, begin, kPartLength);
+    // A part that goes on with a cut line is not the start of a Markdown line: no highlights.
+    const bool continuesALine = TextParts::continuesALine(m_markdown, begin);
 
     // Inserted line by line: the document turns "\r\n" into one block break of its own, so offsets
     // in the raw text would drift by one per CRLF line end.

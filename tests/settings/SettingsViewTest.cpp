@@ -10,6 +10,7 @@
 #include "settings/OutputModeSection.h"
 #include "settings/RecentPromptsBrowserModel.h"
 #include "settings/RecentPromptsView.h"
+#include "status/LongPlainTextView.h"
 #include "settings/SegmentedControl.h"
 #include "settings/SettingsButton.h"
 #include "settings/SettingsNavigationRow.h"
@@ -27,6 +28,7 @@
 #include <QDir>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -314,6 +316,28 @@ TEST_F(SettingsViewTest, RecentPromptsPageShowsPromptsAsPlainTextAndGoesBackWith
     QTest::keyClick(view->subpage(), Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->route() == SettingsView::Route::root; }, 2000));
     EXPECT_TRUE(view->apiAuthSection());
+}
+
+TEST_F(SettingsViewTest, ALongPromptIsShownAPartAtATimeAndCopiedWhole)
+{
+    // Near the answer cap, as one line with nowhere to wrap: laid out whole it took minutes.
+    const QString prompt(12'000'000, u'x');
+    bed.recentPrompts->add(prompt);
+    auto view = open();
+    view->historySection()->recentPromptsRow()->click();
+    settle();
+    LongPlainTextView *text = view->recentPromptsView()->promptText();
+    EXPECT_EQ(text->text(), prompt);
+    EXPECT_EQ(text->shownLength(), LongPlainTextView::kPartLength);
+    EXPECT_EQ(text->document()->characterCount(), LongPlainTextView::kPartLength + 1);
+
+    text->verticalScrollBar()->setValue(text->verticalScrollBar()->maximum());
+    EXPECT_EQ(text->shownLength(), 2 * LongPlainTextView::kPartLength) << "scrolling to the end shows the next part";
+    EXPECT_EQ(text->document()->blockCount(), 2) << "on a line of its own";
+
+    view->recentPromptsView()->copyButton()->click();
+    ASSERT_EQ(bed.copiedTexts.size(), 1);
+    EXPECT_EQ(bed.copiedTexts.first().size(), prompt.size());
 }
 
 TEST_F(SettingsViewTest, AHistoryFileThatCannotBeWrittenIsReported)
