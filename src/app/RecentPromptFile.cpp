@@ -49,6 +49,11 @@ std::optional<QString> stringMember(const QJsonObject &object, const QString &ke
         return std::nullopt;
     return value.toString();
 }
+
+std::optional<QString> typeCheck(const QJsonObject &object, const QString &key)
+{
+    return object.value(key).isString() ? std::optional<QString>(QString()) : std::nullopt;
+}
 } // namespace
 
 QByteArray RecentPromptFile::encode(const QList<RecentPrompt> &prompts)
@@ -69,7 +74,17 @@ QByteArray RecentPromptFile::encode(const QList<RecentPrompt> &prompts)
     return out;
 }
 
-Result<QList<RecentPrompt>, Error> RecentPromptFile::decode(const QByteArray &bytes)
+qint64 RecentPromptFile::largestSize(qsizetype count, qint64 longestAnswerBytes)
+{
+    // A prompt is written in at most twice the bytes it took in the answer: only "/" grows (to
+    // "\/"); every other character takes at least as many bytes in any JSON as here. Its title is
+    // a part of the prompt (grapheme clusters have no length limit) plus "…". What remains of an
+    // entry (id, timestamp, keys, layout) is well under 256 bytes.
+    const qint64 entry = 2 * longestAnswerBytes + (2 * longestAnswerBytes + 3) + 256;
+    return 4 + count * entry;
+}
+
+Result<QList<RecentPrompt>, Error> RecentPromptFile::decode(const QByteArray &bytes, qsizetype keep)
 {
     static const QRegularExpression uuidForm(
         QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
@@ -91,8 +106,10 @@ Result<QList<RecentPrompt>, Error> RecentPromptFile::decode(const QByteArray &by
             return fail(unreadable(QStringLiteral("entry %1 is not an object").arg(i)));
         const QJsonObject object = element.toObject();
         const auto id = stringMember(object, QStringLiteral("id"));
-        const auto title = stringMember(object, QStringLiteral("title"));
-        const auto prompt = stringMember(object, QStringLiteral("prompt"));
+        // Past `keep`, the long members are only checked for their type, never copied out.
+        const bool kept = prompts.size() < keep;
+        const auto title = kept ? stringMember(object, QStringLiteral("title")) : typeCheck(object, QStringLiteral("title"));
+        const auto prompt = kept ? stringMember(object, QStringLiteral("prompt")) : typeCheck(object, QStringLiteral("prompt"));
         const auto timestamp = stringMember(object, QStringLiteral("timestamp"));
         if (!id || !title || !prompt || !timestamp)
             return fail(unreadable(QStringLiteral("entry %1 lacks a member or has one of the wrong type").arg(i)));
@@ -101,7 +118,8 @@ Result<QList<RecentPrompt>, Error> RecentPromptFile::decode(const QByteArray &by
         const QDateTime time = QDateTime::fromString(*timestamp, Qt::ISODate);
         if (!timestampForm.match(*timestamp).hasMatch() || !time.isValid())
             return fail(unreadable(QStringLiteral("entry %1 has a malformed timestamp").arg(i)));
-        prompts.append(RecentPrompt{QUuid::fromString(*id), *title, *prompt, time.toUTC()});
+        if (kept)
+            prompts.append(RecentPrompt{QUuid::fromString(*id), *title, *prompt, time.toUTC()});
     }
     return prompts;
 }

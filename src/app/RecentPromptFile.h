@@ -17,7 +17,12 @@ QByteArray encode(const QList<RecentPrompt> &prompts);
 
 // Accepts any JSON layout. Every entry needs all four members as strings, an id in the 36-digit
 // form (either case) and an ISO 8601 timestamp with whole seconds; one bad entry makes the whole
-// file unreadable. Other members are ignored.
-Result<QList<RecentPrompt>, Error> decode(const QByteArray &bytes);
+// file unreadable. Other members are ignored. Only the first `keep` entries are returned (every
+// entry is checked all the same).
+Result<QList<RecentPrompt>, Error> decode(const QByteArray &bytes, qsizetype keep);
+
+// The largest file encode() writes for `count` entries whose prompts each came whole out of an
+// answer of at most `longestAnswerBytes` bytes of JSON.
+qint64 largestSize(qsizetype count, qint64 longestAnswerBytes);
 
 } // namespace RecentPromptFile

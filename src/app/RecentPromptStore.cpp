@@ -1,6 +1,7 @@
 #include "app/RecentPromptStore.h"
 
 #include "app/RecentPromptFile.h"
+#include "common/AtomicFile.h"
 #include "common/Log.h"
 #include "common/Text.h"
 #include "common/UnreadableFile.h"
@@ -9,8 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 namespace {
 const QString fileName = QStringLiteral("recent_prompts.json");
@@ -20,9 +22,10 @@ constexpr QFileDevice::Permissions privateFolder =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 } // namespace
 
-RecentPromptStore::RecentPromptStore(std::optional<QString> filePath, QObject *parent)
+RecentPromptStore::RecentPromptStore(std::optional<QString> filePath, QObject *parent, qint64 longestAnswerBytes)
     : QObject(parent)
     , m_filePath(filePath ? *filePath : defaultFilePath())
+    , m_largestFile(RecentPromptFile::largestSize(maximumCount, longestAnswerBytes))
     , m_now([] { return QDateTime::currentDateTimeUtc(); })
 {
     load();
@@ -100,11 +103,23 @@ void RecentPromptStore::load()
     QString problem;
     if (!file.open(QIODevice::ReadOnly)) {
         problem = file.errorString();
+    } else if (file.size() > m_largestFile) {
+        problem = QStringLiteral("%1 bytes, more than the %2 of the largest history").arg(file.size()).arg(m_largestFile);
     } else {
-        const QByteArray bytes = file.readAll();
+        // Never more than the limit, whatever the size said (the file may grow, or be no plain file).
+        QByteArray bytes;
+        bytes.reserve(file.size());
+        while (bytes.size() <= m_largestFile) {
+            const QByteArray chunk = file.read(std::min<qint64>(m_largestFile + 1 - bytes.size(), 1 << 20));
+            if (chunk.isEmpty())
+                break;
+            bytes += chunk;
+        }
         if (file.error() != QFileDevice::NoError) {
             problem = file.errorString();
-        } else if (auto decoded = RecentPromptFile::decode(bytes)) {
+        } else if (bytes.size() > m_largestFile) {
+            problem = QStringLiteral("more than the %1 bytes of the largest history").arg(m_largestFile);
+        } else if (auto decoded = RecentPromptFile::decode(bytes, maximumCount)) {
             setPrompts(decoded.value());
             return;
         } else {
@@ -147,16 +162,9 @@ void RecentPromptStore::save()
         return;
     }
 
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(privateFile)) {
-        Log::history().error("save failed: %1", Log::priv(file.errorString()));
-        setSaveError(file.errorString());
-        return;
-    }
-    file.write(RecentPromptFile::encode(m_prompts));
-    if (!file.commit()) {
-        Log::history().error("save failed: %1", Log::priv(file.errorString()));
-        setSaveError(file.errorString());
+    if (auto written = AtomicFile::write(m_filePath, RecentPromptFile::encode(m_prompts), privateFile); !written) {
+        Log::history().error("save failed: %1", Log::priv(written.error().detail()));
+        setSaveError(written.error().detail());
         return;
     }
     setSaveError(std::nullopt);

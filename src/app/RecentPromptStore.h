@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/RecentPrompt.h"
+#include "pipeline/OpenAIClient.h"
 
 #include <QList>
 #include <QObject>
@@ -16,6 +17,8 @@
 // 0700). File failures are logged on the "history" logger and never shown: the list in memory
 // stays usable whatever happens to the file. A file that cannot be read is never overwritten:
 // the first save moves it aside as "<file>.unreadable-<UTC time>" before writing the new one.
+// Reading keeps the 50 newest entries, and a file larger than any this store writes (50 entries
+// of the longest prompt an answer can hold) is unreadable without being read.
 // Main thread only.
 class RecentPromptStore : public QObject
 {
@@ -25,8 +28,10 @@ class RecentPromptStore : public QObject
 public:
     static constexpr qsizetype maximumCount = 50;
 
-    // No path: defaultFilePath(). Loads the file before returning.
-    explicit RecentPromptStore(std::optional<QString> filePath = std::nullopt, QObject *parent = nullptr);
+    // No path: defaultFilePath(). Loads the file before returning. `longestAnswerBytes` is the cap
+    // on the answers that prompts come from, which bounds the size of a file this store writes.
+    explicit RecentPromptStore(std::optional<QString> filePath = std::nullopt, QObject *parent = nullptr,
+                               qint64 longestAnswerBytes = OpenAIClient::defaultMaxAnswerBytes);
 
     // "$XDG_DATA_HOME/Lumko/recent_prompts.json"; when that data folder cannot be had, logs
     // "applicationSupport unreachable" and gives "recent_prompts.json" in the temporary folder.
@@ -63,6 +68,7 @@ private:
     void setSaveError(std::optional<QString> error);
 
     QString m_filePath;
+    qint64 m_largestFile;
     QList<RecentPrompt> m_prompts;
     bool m_fileIsUnreadable = false;
     std::function<QDateTime()> m_now;

@@ -34,6 +34,9 @@ class OpenAIClient
 public:
     using MultipartBuilder = ::MultipartBuilder;
 
+    // The answer cap of defaultSettings(); no generated prompt is longer.
+    static constexpr qint64 defaultMaxAnswerBytes = 16 * 1024 * 1024;
+
     struct Settings
     {
         QUrl baseUrl;                                    // the API root; endpoints are appended to it
@@ -43,7 +46,7 @@ public:
         std::chrono::milliseconds defaultRetryWait{2000}; // wait after a 429 without a usable Retry-After
         // The longest answer body read; a longer one fails (dataLengthExceedsMaximum) as it arrives.
         // Real answers of the service's endpoints are a few kilobytes, rarely a few hundred.
-        qint64 maxAnswerBytes = 16 * 1024 * 1024;
+        qint64 maxAnswerBytes = defaultMaxAnswerBytes;
     };
     // The base URL the application was built with and the service's timeouts.
     static Settings defaultSettings();

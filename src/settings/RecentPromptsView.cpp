@@ -11,6 +11,7 @@
 #include "status/ElidedText.h"
 #include "status/FilledRect.h"
 #include "status/FocusRing.h"
+#include "status/LongPlainTextView.h"
 #include "status/Palette.h"
 #include "status/SymbolView.h"
 #include "status/TextLabel.h"
@@ -21,7 +22,6 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -143,7 +143,7 @@ RecentPromptsView::RecentPromptsView(const SettingsServices &services, QWidget *
     header->addWidget(m_delete, 0, Qt::AlignTop);
     detailLayout->addLayout(header);
     detailLayout->addWidget(new FilledRect(Palette::hairline(), -1, 1, detail));
-    m_prompt = new QPlainTextEdit(detail); // plain text only: a prompt is never read as markup
+    m_prompt = new LongPlainTextView(detail); // plain text only: a prompt is never read as markup
     m_prompt->setObjectName(QStringLiteral("promptText"));
     m_prompt->setReadOnly(true);
     m_prompt->setFrameShape(QFrame::NoFrame);
@@ -215,8 +215,7 @@ void RecentPromptsView::showSelection()
     m_title->setText(Text::directionIsolated(entry->title));
     m_date->setText(QLocale::system().toString(entry->timestamp.toLocalTime(), QLocale::ShortFormat));
     m_date->adjustSize();
-    if (m_prompt->toPlainText() != entry->prompt)
-        m_prompt->setPlainText(entry->prompt);
+    m_prompt->setText(entry->prompt);
     const bool copied = m_model->didCopyTickID() == entry->id;
     m_copy->setSymbol(copied ? SystemSymbol::Name::checkmark : SystemSymbol::Name::docOnDoc);
     m_copy->setText(copied ? QStringLiteral("Copied") : QStringLiteral("Copy"));

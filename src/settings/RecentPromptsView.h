@@ -3,8 +3,8 @@
 #include <QWidget>
 
 class ElidedText;
+class LongPlainTextView;
 class QListWidget;
-class QPlainTextEdit;
 class QStackedWidget;
 class RecentPromptsBrowserModel;
 class SettingsButton;
@@ -25,7 +25,7 @@ public:
     QListWidget *list() const { return m_list; }
     SettingsButton *copyButton() const { return m_copy; }
     SettingsButton *deleteButton() const { return m_delete; }
-    QPlainTextEdit *promptText() const { return m_prompt; }
+    LongPlainTextView *promptText() const { return m_prompt; }
     ElidedText *detailTitle() const { return m_title; }
 
 private:
@@ -40,5 +40,5 @@ private:
     TextLabel *m_date;
     SettingsButton *m_copy;
     SettingsButton *m_delete;
-    QPlainTextEdit *m_prompt;
+    LongPlainTextView *m_prompt;
 };

@@ -2,9 +2,11 @@
 
 #include "status/MarkdownHighlighting.h"
 #include "status/Palette.h"
+#include "status/TextParts.h"
 #include "status/UiFont.h"
 
 #include <QScrollBar>
+#include <QStringView>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -48,13 +50,12 @@ void HighlightedMarkdownView::setPadding(qreal horizontal, qreal vertical)
 {
     m_paddingX = horizontal;
     m_paddingY = vertical;
-    rebuild();
+    applyPadding();
 }
 
-void HighlightedMarkdownView::rebuild()
+void HighlightedMarkdownView::applyPadding()
 {
     QTextDocument *doc = document();
-    doc->clear();
     doc->setDocumentMargin(0);
     QTextFrameFormat frame = doc->rootFrame()->frameFormat();
     frame.setLeftMargin(m_paddingX);
@@ -62,7 +63,22 @@ void HighlightedMarkdownView::rebuild()
     frame.setTopMargin(m_paddingY);
     frame.setBottomMargin(m_paddingY);
     doc->rootFrame()->setFrameFormat(frame);
+}
 
+void HighlightedMarkdownView::rebuild()
+{
+    document()->clear();
+    applyPadding();
+    m_shown = 0;
+    showMore();
+    moveCursor(QTextCursor::Start);
+}
+
+void HighlightedMarkdownView::showMore()
+{
+    if (m_shown > 0 && !hasMore())
+        return;
+    QTextDocument *doc = document();
     QTextCharFormat body;
     body.setFont(UiFont::monospaced(12));
     body.setForeground(Palette::textPrimary());
@@ -73,19 +89,27 @@ void HighlightedMarkdownView::rebuild()
     number.setFont(UiFont::monospaced(12, QFont::DemiBold));
     number.setForeground(Palette::amber());
 
+    const qsizetype begin = m_shown;
+    const qsizetype end = TextParts::end(m_markdown, begin, kPartLength);
+    // A part that goes on with a cut line is not the start of a Markdown line: no highlights.
+    const bool continuesALine = TextParts::continuesALine(m_markdown, begin);
+
     // Inserted line by line: the document turns "\r\n" into one block break of its own, so offsets
     // in the raw text would drift by one per CRLF line end.
     QTextCursor cursor(doc);
+    cursor.movePosition(QTextCursor::End);
     cursor.setCharFormat(body);
-    const QStringList lines = m_markdown.split(QLatin1Char('\n'), Qt::KeepEmptyParts);
+    const QStringList lines = QStringView(m_markdown).mid(begin, end - begin).toString().split(QLatin1Char('\n'), Qt::KeepEmptyParts);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QString line = lines[i];
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1); // the CR of a CRLF line end
-        if (i > 0)
+        if (i > 0 || continuesALine)
             cursor.insertBlock();
         const int lineStart = cursor.position();
         cursor.insertText(line, body);
+        if (i == 0 && continuesALine)
+            continue;
         for (const MarkdownHighlight &h : MarkdownHighlighting::highlights(line)) {
             QTextCursor range(doc);
             range.setPosition(lineStart + static_cast<int>(h.start));
@@ -94,5 +118,5 @@ void HighlightedMarkdownView::rebuild()
         }
         cursor.movePosition(QTextCursor::End);
     }
-    moveCursor(QTextCursor::Start);
+    m_shown = end;
 }

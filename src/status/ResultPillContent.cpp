@@ -141,6 +141,14 @@ QWidget *ResultPillContent::makePromptBlock(const QString &markdown)
     caption->addWidget(new TextLabel(QStringLiteral("STRUCTURED PROMPT · MARKDOWN"), captionFont, Palette::textTertiary(), pane), 0,
                        Qt::AlignVCenter);
     caption->addStretch(1);
+    TextButton::Look showMoreLook;
+    showMoreLook.symbolSize = 8; // the caption's size, so the row keeps its height
+    showMoreLook.symbolWeight = QFont::DemiBold;
+    showMoreLook.titleSize = 10;
+    showMoreLook.symbolAfterTitle = true;
+    m_showMore = new TextButton(SystemSymbol::Name::chevronDown, QStringLiteral("Show more"), showMoreLook, pane);
+    m_showMore->setObjectName(QStringLiteral("showMoreButton"));
+    caption->addWidget(m_showMore, 0, Qt::AlignVCenter);
     column->addLayout(caption);
     column->addWidget(new FilledRect(Palette::hairline(), -1, 1, pane));
 
@@ -149,6 +157,11 @@ QWidget *ResultPillContent::makePromptBlock(const QString &markdown)
     m_markdownView->setPadding(24, 20);
     m_markdownView->setFixedHeight(kPromptAreaHeight);
     column->addWidget(m_markdownView);
+    connect(m_showMore, &QAbstractButton::clicked, this, [this] {
+        m_markdownView->showMore();
+        applyShowMore();
+    });
+    applyShowMore();
 
     centre->addWidget(pane);
     return block;
@@ -164,8 +177,15 @@ QSize ResultPillContent::sizeHint() const
 
 void ResultPillContent::setMarkdown(const QString &markdown)
 {
-    if (m_markdownView)
-        m_markdownView->setMarkdownText(markdown);
+    if (!m_markdownView)
+        return;
+    m_markdownView->setMarkdownText(markdown);
+    applyShowMore();
+}
+
+void ResultPillContent::applyShowMore()
+{
+    m_showMore->setVisible(m_markdownView->hasMore());
 }
 
 void ResultPillContent::setNoNarration(bool noNarration)

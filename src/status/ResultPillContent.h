@@ -18,6 +18,8 @@ class TimerSource;
 // round dismiss button. Expanded (760 wide): the header above a pane with the prompt as highlighted
 // Markdown in a 420-high scrolling area, with a notice when the run had no narration.
 // After Copy the button reads "Copied" on green until `copyConfirmation` after the last press.
+// A long prompt is shown a part at a time, with "Show more" in the caption row (Copy takes the
+// whole prompt all the same).
 class ResultPillContent : public QWidget
 {
     Q_OBJECT
@@ -44,6 +46,7 @@ public:
     SymbolView *statusIcon() const { return m_statusIcon; }
     HighlightedMarkdownView *markdownView() const { return m_markdownView; } // null when collapsed
     QWidget *notice() const { return m_notice; }                            // null when collapsed
+    TextButton *showMoreButton() const { return m_showMore; }               // null when collapsed
 
     // Expanded, 760 wide; it can be laid out narrower (its header follows a growing frame) while
     // the prompt pane keeps its width.
@@ -59,6 +62,7 @@ private:
     void setDidCopy(bool didCopy);
     void applyCopyLook(qreal progress);
     void applyNoNarration();
+    void applyShowMore();
     QWidget *makeHeader();
     QWidget *makePromptBlock(const QString &markdown);
 
@@ -74,6 +78,7 @@ private:
     TimerSource &m_timers;
     const std::chrono::milliseconds m_copyConfirmation;
     std::unique_ptr<TimerHandle> m_copyReset;
+    TextButton *m_showMore = nullptr;
     QVariantAnimation *m_copyAnimation;
     qreal m_copyProgress = 0.0;
 };

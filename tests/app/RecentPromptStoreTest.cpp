@@ -1,6 +1,7 @@
 #include "app/RecentPromptFile.h"
 #include "app/RecentPromptStore.h"
 #include "pipeline/TemporaryFiles.h"
+#include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
 #include "support/QtPrinters.h"
 
@@ -105,7 +106,7 @@ TEST_F(RecentPromptStoreTest, OnlyTheNewestEntryIsRefreshedByTheSamePrompt)
     EXPECT_EQ(promptTexts(*store), (QStringList{"A", "B", "A"}));
 }
 
-TEST_F(RecentPromptStoreTest, HistoryIsCappedOnAddButNotOnLoad)
+TEST_F(RecentPromptStoreTest, HistoryIsCappedOnAddAndOnLoad)
 {
     auto store = makeStore();
     for (int i = 1; i <= 51; ++i)
@@ -120,10 +121,43 @@ TEST_F(RecentPromptStoreTest, HistoryIsCappedOnAddButNotOnLoad)
         sixty.append({QUuid::createUuid(), QStringLiteral("t%1").arg(i), QStringLiteral("p%1").arg(i), wholeSecond});
     writeFile(RecentPromptFile::encode(sixty));
     auto reloaded = makeStore();
-    EXPECT_EQ(reloaded->prompts(), sixty);
+    ASSERT_EQ(reloaded->prompts().size(), 50);
+    EXPECT_EQ(reloaded->prompts(), sixty.first(50)) << "the 50 newest, in file order";
+    EXPECT_TRUE(log.lines().isEmpty());
     reloaded->add(QStringLiteral("newest"));
     EXPECT_EQ(reloaded->prompts().size(), 50);
     EXPECT_EQ(reloaded->prompts().last().prompt, QStringLiteral("p48"));
+}
+
+TEST_F(RecentPromptStoreTest, FileLargerThanTheStoreWritesIsKeptAsideUnread)
+{
+    // Answers of at most 100 bytes make a small limit: a valid file over it is refused all the same.
+    const QDateTime wholeSecond = clock.addMSecs(-clock.time().msec());
+    const QList<RecentPrompt> three(3, {QUuid::createUuid(), QStringLiteral("t"), QString(20000, u'x'), wholeSecond});
+    const QByteArray bytes = RecentPromptFile::encode(three);
+    ASSERT_GT(bytes.size(), RecentPromptFile::largestSize(RecentPromptStore::maximumCount, 100));
+    writeFile(bytes);
+    RecentPromptStore small(path, nullptr, 100);
+    EXPECT_TRUE(small.prompts().isEmpty());
+    EXPECT_EQ(log.summary(), QStringList{"history|error|load failed: <private>"});
+    small.add(QStringLiteral("fresh"));
+    const QString folder = QFileInfo(path).absolutePath();
+    const QStringList aside = QDir(folder).entryList({QStringLiteral("recent_prompts.json.unreadable-*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(folder + QLatin1Char('/') + aside.first());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), bytes);
+
+    // With the real answer cap: one byte over the limit is refused before anything is read (the
+    // file is sparse; reading it would take gigabytes of memory).
+    QDir(folder).removeRecursively();
+    writeFile({});
+    const qint64 largest = RecentPromptFile::largestSize(RecentPromptStore::maximumCount, OpenAIClient::defaultMaxAnswerBytes);
+    ASSERT_TRUE(QFile::resize(path, largest + 1));
+    log.clear();
+    auto store = makeStore();
+    EXPECT_TRUE(store->prompts().isEmpty());
+    EXPECT_EQ(log.summary(), QStringList{"history|error|load failed: <private>"});
 }
 
 TEST_F(RecentPromptStoreTest, RemoveAndClearAlwaysNotifyAndRewrite)
@@ -217,6 +251,39 @@ TEST_F(RecentPromptStoreTest, SaveFailureKeepsTheListInMemory)
     store->add(QStringLiteral("kept in memory"));
     EXPECT_EQ(promptTexts(*store), QStringList{"kept in memory"});
     EXPECT_EQ(log.summary(), QStringList{"history|error|save failed: <private>"});
+}
+
+TEST_F(RecentPromptStoreTest, FailedWriteSaysWhyAndLeavesTheSavedFileAsItWas)
+{
+    // The system refuses to let a file grow, as a full disk does; each case fails at another step.
+    struct Case
+    {
+        const char *name;
+        rlim_t limit;
+        qsizetype promptLength;
+    };
+    const Case cases[] = {
+        {"no byte fits, small file", 0, 10},
+        {"no byte fits, large file", 0, 100000},
+        {"a part fits", 1000, 100000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(QFileInfo(path).absolutePath()).removeRecursively();
+        auto store = makeStore();
+        store->add(QStringLiteral("saved before"));
+        const QByteArray before = fileBytes();
+        log.clear();
+        {
+            FileSizeLimit limit(c.limit);
+            store->add(QString(c.promptLength, u'x'));
+        }
+        EXPECT_EQ(store->saveError(), QStringLiteral("File too large"));
+        EXPECT_EQ(log.summary(), QStringList{"history|error|save failed: <private>"});
+        EXPECT_EQ(store->prompts().size(), 2);
+        EXPECT_EQ(fileBytes(), before);
+        EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), QStringList{"recent_prompts.json"});
+    }
 }
 
 TEST_F(RecentPromptStoreTest, DefaultFileLivesInTheDataFolderElseInTheTemporaryFolder)

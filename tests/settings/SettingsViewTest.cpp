@@ -11,6 +11,7 @@
 #include "settings/PageTransition.h"
 #include "settings/RecentPromptsBrowserModel.h"
 #include "settings/RecentPromptsView.h"
+#include "status/LongPlainTextView.h"
 #include "settings/SegmentedControl.h"
 #include "settings/SettingsButton.h"
 #include "settings/SettingsNavigationRow.h"
@@ -31,6 +32,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -373,6 +375,28 @@ TEST_F(SettingsViewTest, RecentPromptTitlesShowInTheirOwnOrder)
     page->list()->setCurrentRow(0);
     ASSERT_EQ(page->model().selectedEntry()->title, QStringLiteral("Invoice \u202Efdp.exe")) << "the stored title is kept as it is";
     EXPECT_EQ(page->detailTitle()->grab().toImage(), plain) << "shown reversed";
+}
+
+TEST_F(SettingsViewTest, ALongPromptIsShownAPartAtATimeAndCopiedWhole)
+{
+    // Near the answer cap, as one line with nowhere to wrap: laid out whole it took minutes.
+    const QString prompt(12'000'000, u'x');
+    bed.recentPrompts->add(prompt);
+    auto view = open();
+    view->historySection()->recentPromptsRow()->click();
+    settle();
+    LongPlainTextView *text = view->recentPromptsView()->promptText();
+    EXPECT_EQ(text->text(), prompt);
+    EXPECT_EQ(text->shownLength(), LongPlainTextView::kPartLength);
+    EXPECT_EQ(text->document()->characterCount(), LongPlainTextView::kPartLength + 1);
+
+    text->verticalScrollBar()->setValue(text->verticalScrollBar()->maximum());
+    EXPECT_EQ(text->shownLength(), 2 * LongPlainTextView::kPartLength) << "scrolling to the end shows the next part";
+    EXPECT_EQ(text->document()->blockCount(), 2) << "on a line of its own";
+
+    view->recentPromptsView()->copyButton()->click();
+    ASSERT_EQ(bed.copiedTexts.size(), 1);
+    EXPECT_EQ(bed.copiedTexts.first().size(), prompt.size());
 }
 
 TEST_F(SettingsViewTest, AHistoryFileThatCannotBeWrittenIsReported)

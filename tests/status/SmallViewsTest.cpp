@@ -1,6 +1,8 @@
 #include "status/HighlightedMarkdownView.h"
 #include "status/Palette.h"
 #include "status/PulsingDot.h"
+#include "status/ResultPillContent.h"
+#include "status/TextButton.h"
 #include "status/WaveformView.h"
 
 #include <QTextBlock>
@@ -102,4 +104,51 @@ TEST(HighlightedMarkdownViewTest, MarkersLandOnTheRightCharactersWhateverTheLine
         EXPECT_EQ(colourOf(3, 5), Palette::white());
         EXPECT_EQ(colourOf(3, 6), Palette::textPrimary());
     }
+}
+
+TEST(HighlightedMarkdownViewTest, LongPromptIsShownAPartAtATime)
+{
+    // Near the answer cap: 12 MB as many lines, and as one line with nowhere to wrap.
+    QString lines;
+    for (int i = 1; lines.size() < 12'000'000; ++i)
+        lines += QStringLiteral("%1. Step number %1 of a long plan\n## Heading\n").arg(i);
+    const QString oneLine(12'000'000, u'x');
+    constexpr qsizetype part = HighlightedMarkdownView::kPartLength;
+
+    for (const QString &prompt : {lines, oneLine}) {
+        SCOPED_TRACE(prompt == lines ? "lines" : "one line");
+        ResultPillContent content(true, prompt, false);
+        HighlightedMarkdownView *view = content.markdownView();
+        EXPECT_EQ(view->markdownText(), prompt) << "the whole prompt stays at hand";
+        EXPECT_GT(view->shownLength(), part / 2);
+        EXPECT_LE(view->shownLength(), part);
+        EXPECT_EQ(view->toPlainText(), prompt.left(view->shownLength()));
+        ASSERT_FALSE(content.showMoreButton()->isHidden());
+
+        const qsizetype first = view->shownLength();
+        content.showMoreButton()->click();
+        EXPECT_GT(view->shownLength(), first);
+        EXPECT_LE(view->shownLength(), 2 * part);
+        for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
+            EXPECT_LE(block.length(), part + 1) << "no line is laid out longer than a part";
+    }
+    // Parts end at a line end, and the next part's lines are highlighted as lines.
+    ResultPillContent content(true, lines, false);
+    HighlightedMarkdownView *view = content.markdownView();
+    EXPECT_TRUE(view->toPlainText().endsWith(QLatin1Char('\n')));
+    content.showMoreButton()->click();
+    QTextCursor cursor(view->document()->findBlockByNumber(int(view->document()->blockCount()) - 3));
+    cursor.movePosition(QTextCursor::NextCharacter);
+    EXPECT_EQ(cursor.charFormat().foreground().color(), Palette::amber());
+
+    // A short prompt is shown whole, with no "Show more"; so is the last part of a long one.
+    ResultPillContent shortContent(true, QStringLiteral("## Done"), false);
+    EXPECT_EQ(shortContent.markdownView()->shownLength(), 7);
+    EXPECT_TRUE(shortContent.showMoreButton()->isHidden());
+    const QString twoParts = QString(part, u'y') + QStringLiteral("\nend");
+    ResultPillContent two(true, twoParts, false);
+    two.showMoreButton()->click();
+    EXPECT_EQ(two.markdownView()->shownLength(), twoParts.size());
+    EXPECT_EQ(two.markdownView()->toPlainText(), twoParts) << "a line that ends at the cut gets no empty line";
+    EXPECT_TRUE(two.showMoreButton()->isHidden());
 }
