@@ -1,4 +1,5 @@
 #include "platform/linux/XdgAutostartLoginItem.h"
+#include "support/FileSizeLimit.h"
 #include "support/QtPrinters.h"
 
 #include <QDir>
@@ -136,4 +137,20 @@ TEST(XdgAutostartLoginItemProgram, NamesTheInstalledProgramWhenRunningFromThere)
     };
     for (const Case &c : cases)
         EXPECT_EQ(XdgAutostartLoginItem::programPath(c.running, c.installed), c.expected) << c.name;
+}
+
+TEST_F(XdgAutostartLoginItemTest, AnEntryThatCannotBeWrittenFailsWithTheReasonAndKeepsTheOldOne)
+{
+    const QByteArray before("[Desktop Entry]\nType=Application\nName=Lumko\nExec=lumko\nHidden=true\n");
+    writeEntry(before);
+    XdgAutostartLoginItem item(QStringLiteral("/usr/bin/lumko"));
+    Result<void, Error> registered;
+    {
+        FileSizeLimit nothingFits(0); // as a full disk does
+        registered = item.registerApp();
+    }
+    ASSERT_FALSE(registered.ok()) << "a write that failed was reported as done";
+    EXPECT_EQ(registered.error().detail(), QStringLiteral("File too large"));
+    EXPECT_EQ(readEntry(), before);
+    EXPECT_FALSE(item.isEnabled());
 }

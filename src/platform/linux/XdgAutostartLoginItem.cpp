@@ -1,12 +1,13 @@
 #include "platform/linux/XdgAutostartLoginItem.h"
 
+#include "common/AtomicFile.h"
+
 #include "BuildInfo.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -103,10 +104,9 @@ Result<void, Error> XdgAutostartLoginItem::registerApp()
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         return fail(Error::posix(EIO, QStringLiteral("could not create %1").arg(folder)));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*contents) != contents->size() || !file.commit())
-        return fail(Error::posix(EIO, file.errorString()));
-    return {};
+    // An entry anyone may read, as desktop entries are; the old one stays if the new one can't be written.
+    return AtomicFile::write(path, *contents,
+                             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
 }
 
 Result<void, Error> XdgAutostartLoginItem::unregisterApp()
