@@ -55,6 +55,18 @@ std::optional<QString> windowNamed(const QString &title)
     return ids->split(QLatin1Char('\n'), Qt::SkipEmptyParts).first().trimmed();
 }
 
+bool waitUntilFramedAndActive(const QString &windowId, int timeoutMs)
+{
+    return QTest::qWaitFor([&] {
+        const auto active = run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")});
+        if (!active || active->trimmed() != windowId)
+            return false;
+        // "_NET_FRAME_EXTENTS(CARDINAL) = 1, 1, 22, 1", or "not found" before the frame is made.
+        const auto extents = run(QStringLiteral("xprop"), {QStringLiteral("-id"), windowId, QStringLiteral("_NET_FRAME_EXTENTS")});
+        return extents && extents->contains(QLatin1Char('='));
+    }, timeoutMs);
+}
+
 bool type(const QString &text)
 {
     return run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text}).has_value();

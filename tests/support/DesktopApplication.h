@@ -32,6 +32,9 @@ bool click(const QPoint &at);
 bool clickInWindow(const QString &windowId, const QPoint &at);
 // The id of the visible window with this title, waited for a little.
 std::optional<QString> windowNamed(const QString &title);
+// Whether the window manager has framed the window (its frame extents are set) and given it the
+// keyboard, waited for up to `timeoutMs`.
+bool waitUntilFramedAndActive(const QString &windowId, int timeoutMs = 10000);
 // Types text into the window that has the keyboard focus.
 bool type(const QString &text);
 bool key(const QString &keyName);

@@ -98,7 +98,9 @@ protected:
             id = setupWindows().value(0);
             return !id.isEmpty() || app.state() != QProcess::Running;
         }, 20000);
-        QTest::qWait(300); // placed and mapped by the window manager
+        // Placed and framed by the window manager, and the keyboard's: keys typed next reach it.
+        if (!id.isEmpty() && !waitUntilFramedAndActive(id))
+            ADD_FAILURE() << "the setup window was not framed and activated";
         return id;
     }
 

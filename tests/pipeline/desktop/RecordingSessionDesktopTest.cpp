@@ -4,6 +4,7 @@
 #include "pipeline/RecordingSession.h"
 #include "platform/linux/gui/LinuxPlatform.h"
 #include "platform/linux/PulseMicrophoneService.h"
+#include "support/DisplayWait.h"
 #include "support/Speech.h"
 #include "support/MovieProbe.h"
 #include "support/SyncStimulus.h"
@@ -170,7 +171,7 @@ TEST_F(RecordingSessionDesktopTest, AStillScreenIsRecordedFrameForFrameWithWhatC
         field->update();
     };
     paintField(QColor(230, 40, 40));
-    QTest::qWait(200);
+    ASSERT_TRUE(DisplayWait::shows(field->mapToGlobal(field->rect().center()), QColor(230, 40, 40))) << "the field is drawn red";
 
     auto session = make(area(QRectF(150, 150, 400, 300)));
     ASSERT_TRUE(start(session).ok());
@@ -264,7 +265,7 @@ TEST_F(RecordingSessionDesktopTest, CancelRemovesTheMovie)
 TEST_F(RecordingSessionDesktopTest, AWindowIsRecordedAtItsSizeAndAClosedOneFallsBackToItsArea)
 {
     auto window = colourWindow(QRect(300, 200, 321, 241), QColor(200, 60, 40), true);
-    QTest::qWait(200); // let the window manager settle it
+    ASSERT_TRUE(DisplayWait::framed(*window)) << "the window manager has placed it";
     const uint32_t id = uint32_t(window->winId());
     const SelectionRect selection{QRectF(window->geometry()), screenName(), SelectionRect::Target::window(id, {})};
 
@@ -279,7 +280,7 @@ TEST_F(RecordingSessionDesktopTest, AWindowIsRecordedAtItsSizeAndAClosedOneFalls
     EXPECT_NEAR(frames.back().mean.red(), 200, 12);
 
     window.reset(); // closed: the selection's rectangle is recorded instead
-    QTest::qWait(100);
+    DisplayWait::sync();
     outcomes.clear();
     outcome = record(make(selection), 700);
     ASSERT_TRUE(outcome);
@@ -292,7 +293,7 @@ TEST_F(RecordingSessionDesktopTest, AWindowIsRecordedAtItsSizeAndAClosedOneFalls
 TEST_F(RecordingSessionDesktopTest, AWindowClosingWhileRecordedFailsTheSessionAndRemovesTheMovie)
 {
     auto window = colourWindow(QRect(200, 200, 300, 200), QColor(20, 200, 40), true);
-    QTest::qWait(200);
+    ASSERT_TRUE(DisplayWait::framed(*window)) << "the window manager has placed it";
     const SelectionRect selection{QRectF(window->geometry()), screenName(),
                                   SelectionRect::Target::window(uint32_t(window->winId()), {})};
     auto session = make(selection);

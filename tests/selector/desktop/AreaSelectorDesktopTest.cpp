@@ -16,6 +16,7 @@
 #include "selector/AreaSelectorWindow.h"
 #include "selector/AreaSelectorWindowController.h"
 #include "support/Compositor.h"
+#include "support/DisplayWait.h"
 #include "support/FakeRunServices.h"
 #include "support/MovieProbe.h"
 #include "support/Screenshot.h"
@@ -33,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -100,10 +102,14 @@ public:
     }
 
 
-    void present()
+    // Puts the overlay up and waits until it is on the screen with the keyboard.
+    void present(std::function<void(const SelectionRect &)> onConfirm = {}, std::function<void()> onCancel = {})
     {
-        controller.present(
-            preferences, [this](const SelectionRect &s) { confirmed.push_back(s); }, [this] { ++cancelled; });
+        if (!onConfirm)
+            onConfirm = [this](const SelectionRect &s) { confirmed.push_back(s); };
+        if (!onCancel)
+            onCancel = [this] { ++cancelled; };
+        controller.present(preferences, std::move(onConfirm), std::move(onCancel));
         ASSERT_NE(controller.window(), nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.window()));
         ASSERT_TRUE(controller.window()->holdsKeyboard()) << "the overlay did not get the keyboard";
@@ -227,8 +233,7 @@ TEST_F(AreaSelectorDesktopTest, EveryWayOutGivesTheKeyboardBack)
          }},
         {"a confirm callback that throws", [](AreaSelectorDesktopTest &t) {
              t.controller.teardown();
-             t.controller.present(t.preferences, [](const SelectionRect &) { throw std::runtime_error("callback failed"); }, [] {});
-             QTest::qWait(100);
+             t.present([](const SelectionRect &) { throw std::runtime_error("callback failed"); }, [] {});
              drag({200, 200}, {500, 450});
              key(QStringLiteral("KP_Enter"));
          }},
@@ -393,7 +398,9 @@ TEST_F(AreaSelectorDesktopTest, OverlayDimsTheScreenWithAndWithoutACompositor)
             ASSERT_TRUE(QTest::qWaitFor([] { return !compositorRunning(); }, 10000));
         }
         compositing.setActive(composited);
-        QTest::qWait(300); // the backdrop's first picture after the compositor change
+        // The backdrop drawn again after the compositor change: the overlay may take its picture.
+        ASSERT_TRUE(DisplayWait::shows(selection.center(), colour) && DisplayWait::shows(QPoint(100, 700), colour))
+            << "the backdrop is not on the screen";
         present();
         EXPECT_EQ(controller.window()->view().background().isNull(), composited);
         drag(selection.topLeft(), selection.bottomRight() + QPoint(1, 1));

@@ -22,7 +22,12 @@
 #include <QClipboard>
 #include <QTest>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLineEdit>
+#include <QPixmap>
+#include <QScreen>
+
+#include <cstdlib>
 
 using Reply = FakeModelService::Reply;
 using namespace DesktopApplication;
@@ -45,7 +50,30 @@ void layOutWindow(SettingsView &view)
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.resize(SettingsView::kWidth, 720);
     view.show();
-    QTest::qWait(50);
+    // Layout requests climb the widget tree one posted event at a time.
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+// Whether the window `windowId` on the screen draws `area` (its coordinates) as `layout` draws it.
+bool drawsAsLaidOut(const QString &windowId, QWidget &layout, const QRect &area)
+{
+    const QImage expected = layout.grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage seen = QGuiApplication::primaryScreen()
+                            ->grabWindow(windowId.toULongLong(), area.x(), area.y(), area.width(), area.height())
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB32);
+    if (expected.isNull() || seen.size() != expected.size())
+        return false;
+    for (int y = 0; y < seen.height(); ++y) {
+        for (int x = 0; x < seen.width(); ++x) {
+            const QColor a = seen.pixelColor(x, y);
+            const QColor b = expected.pixelColor(x, y);
+            if (std::abs(a.red() - b.red()) > 8 || std::abs(a.green() - b.green()) > 8 || std::abs(a.blue() - b.blue()) > 8)
+                return false;
+        }
+    }
+    return true;
 }
 
 class SettingsEndToEndTest : public DesktopApplicationTest
@@ -80,7 +108,9 @@ TEST_F(SettingsEndToEndTest, AKeyTypedInTheSettingsIsCheckedStoredInTheKeyringAn
     SettingsView promptsLayout(bed.services());
     promptsLayout.setRoute(SettingsView::Route::recentPrompts);
     layOutWindow(promptsLayout);
-    const QPoint copyButton = centreIn(promptsLayout, promptsLayout.recentPromptsView()->copyButton());
+    const QWidget *copyButtonWidget = promptsLayout.recentPromptsView()->copyButton();
+    const QPoint copyButton = centreIn(promptsLayout, copyButtonWidget);
+    const QRect copyButtonArea(copyButtonWidget->mapTo(&promptsLayout, QPoint(0, 0)), copyButtonWidget->size());
 
     app.setProcessEnvironment(environment(service.baseUrl()));
     app.start(applicationPath(), {});
@@ -126,7 +156,8 @@ TEST_F(SettingsEndToEndTest, AKeyTypedInTheSettingsIsCheckedStoredInTheKeyringAn
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->setText(QStringLiteral("before the copy"));
     ASSERT_TRUE(clickInWindow(*windowId, recentPromptsRow));
-    QTest::qWait(500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawsAsLaidOut(*windowId, promptsLayout, copyButtonArea); }, 10000))
+        << "the Recent Prompts page with its Copy button did not come up";
     ASSERT_TRUE(clickInWindow(*windowId, copyButton));
     EXPECT_TRUE(QTest::qWaitFor([&] { return clipboard->text() == prompt; }, 10000)) << "clipboard: " << clipboard->text().toStdString();
 }
