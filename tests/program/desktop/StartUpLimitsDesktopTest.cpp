@@ -1,0 +1,71 @@
+// The real application (its test build) started where the system sets it limits: a home on a
+// read-only file system, and a file-size limit below what the sound server's shared memory
+// needs. Run under scripts/headless-desktop.
+#include "common/UserDefaults.h"
+#include "onboarding/OnboardingState.h"
+#include "support/DesktopApplication.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <sys/resource.h>
+
+using namespace DesktopApplication;
+
+namespace {
+
+using StartUpLimitsDesktopTest = DesktopApplicationTest;
+
+// The share of the image's pixels that are dark.
+double darkShare(const QImage &image)
+{
+    qint64 dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            dark += QColor(image.pixel(x, y)).lightness() < 80;
+    return image.isNull() ? 0.0 : double(dark) / double(qint64(image.width()) * image.height());
+}
+
+} // namespace
+
+TEST_F(StartUpLimitsDesktopTest, AReadOnlyHomeIsNamedOnScreenAndInTheOutput)
+{
+    // The home becomes a read-only file system for the application alone (a mount namespace of
+    // its own): a fresh home where nothing can be made.
+    if (!run(QStringLiteral("unshare"), {QStringLiteral("-r"), QStringLiteral("-m"), QStringLiteral("true")}))
+        GTEST_SKIP() << "no user and mount namespaces here";
+    app.setProcessEnvironment(environment(QUrl(QStringLiteral("http://127.0.0.1:9"))));
+    app.start(QStringLiteral("unshare"), {QStringLiteral("-r"), QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                          QStringLiteral("mount -t tmpfs -o ro lumko-home \"$HOME\" && exec \"$0\""),
+                                          applicationPath()});
+    ASSERT_TRUE(app.waitForStarted(10000)) << app.errorString().toStdString();
+
+    // Started from a menu there is no terminal: the reason shows in a window.
+    std::optional<QString> window;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        window = windowNamed(QStringLiteral("Lumko can.t start"));
+        return window || app.state() != QProcess::Running;
+    }, 20000));
+    ASSERT_TRUE(window) << "no window said why Lumko stopped";
+    ASSERT_TRUE(waitUntilFramedAndActive(*window));
+    const auto frame = waitForWindow([](const QRect &) { return true; }, "message window");
+    ASSERT_TRUE(frame);
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, frame->x(), frame->y(), frame->width(),
+                                                                     frame->height()).toImage();
+    EXPECT_GT(darkShare(shot), 0.6) << "the message window is not in the application's dark look";
+
+    ASSERT_TRUE(key(QStringLiteral("Return")));
+    ASSERT_TRUE(app.waitForFinished(10000)) << "the message window did not end the application";
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 1);
+    const QString output = QString::fromLocal8Bit(app.readAllStandardError());
+    EXPECT_TRUE(output.contains(QStringLiteral("cannot create %1/cache: Read-only file system").arg(home.path())))
+        << output.toStdString();
+}
