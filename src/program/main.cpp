@@ -12,6 +12,7 @@
 #include <QProcessEnvironment>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -28,6 +29,10 @@ void showStartFailure(int &argc, char **argv, const QString &text)
 
 int main(int argc, char **argv)
 {
+    // A file that would grow past the size limit of this process fails that write (EFBIG, "File
+    // too large"), and the error is handled where it happens, instead of ending Lumko at once.
+    std::signal(SIGXFSZ, SIG_IGN);
+
     QApplication::setApplicationName(QStringLiteral("Lumko"));
     QApplication::setOrganizationName(QStringLiteral("Lumko"));
     QApplication::setApplicationVersion(QString::fromLatin1(BuildInfo::shortVersion));

@@ -69,3 +69,35 @@ TEST_F(StartUpLimitsDesktopTest, AReadOnlyHomeIsNamedOnScreenAndInTheOutput)
     EXPECT_TRUE(output.contains(QStringLiteral("cannot create %1/cache: Read-only file system").arg(home.path())))
         << output.toStdString();
 }
+
+TEST_F(StartUpLimitsDesktopTest, AFileSizeLimitBelowTheSoundServersNeedsEndsNothing)
+{
+    {
+        UserDefaults defaults(defaultsFilePath());
+        defaults.setValue(OnboardingState::hasCompletedOnboardingKey, true);
+    }
+    // 16 MiB: the sound server's shared memory alone wants 64 MiB of one file.
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    limit.rlim_cur = std::min<rlim_t>(16 << 20, limit.rlim_max);
+    app.setChildProcessModifier([limit] { setrlimit(RLIMIT_FSIZE, &limit); });
+    app.setProcessEnvironment(environment(QUrl(QStringLiteral("http://127.0.0.1:9"))));
+    app.start(applicationPath(), {});
+    ASSERT_TRUE(app.waitForStarted(10000)) << app.errorString().toStdString();
+
+    // The tray icon: the application is up.
+    ASSERT_TRUE(waitForWindow([](const QRect &r) { return r.width() <= 64 && r.height() <= 64 && r.x() > 0; },
+                              "tray icon", 20000));
+    // The hot key asks the sound server for the microphone, and then the selector covers the screen.
+    ASSERT_TRUE(key(QStringLiteral("super+shift+r")));
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    const auto selector = waitForWindow([&](const QRect &r) { return r.size() == screen; }, "area selector", 20000);
+    EXPECT_TRUE(selector);
+    ASSERT_EQ(app.state(), QProcess::Running) << "exit status " << app.exitCode();
+
+    ASSERT_TRUE(key(QStringLiteral("Escape")));
+    app.terminate();
+    ASSERT_TRUE(app.waitForFinished(10000));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+}
