@@ -52,9 +52,10 @@ Result<void, Error> PrivateFolder::ensure(const QString &path)
     const int fd = open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
-        // O_NOFOLLOW answers ELOOP for a link, O_DIRECTORY ENOTDIR for anything else.
-        if (err == ELOOP)
-            return fail(refusal(err, QStringLiteral("a symbolic link, not a folder"), clean));
+        // A link may answer ELOOP (O_NOFOLLOW) or ENOTDIR (O_DIRECTORY): ask what it is.
+        struct stat st {};
+        if (err == ELOOP || (lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode)))
+            return fail(refusal(ELOOP, QStringLiteral("a symbolic link, not a folder"), clean));
         return fail(systemRefusal(err, QStringLiteral("cannot use the folder"), clean));
     }
     const auto narrowed = narrow(fd, 0700, clean);
