@@ -48,15 +48,13 @@ TEST_F(StartUpLimitsDesktopTest, AReadOnlyHomeIsNamedOnScreenAndInTheOutput)
     ASSERT_TRUE(app.waitForStarted(10000)) << app.errorString().toStdString();
 
     // Started from a menu there is no terminal: the reason shows in a window.
-    std::optional<QString> window;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        window = windowNamed(QStringLiteral("Lumko can.t start"));
-        return window || app.state() != QProcess::Running;
-    }, 20000));
-    ASSERT_TRUE(window) << "no window said why Lumko stopped";
-    ASSERT_TRUE(waitUntilFramedAndActive(*window));
-    const auto frame = waitForWindow([](const QRect &) { return true; }, "message window");
-    ASSERT_TRUE(frame);
+    const auto frame = waitForWindow([](const QRect &) { return true; }, "message window", 20000);
+    ASSERT_TRUE(frame) << "no window said why Lumko stopped";
+    const auto window = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                                        QString::number(app.processId()), QStringLiteral("--name"),
+                                                        QStringLiteral("^Lumko can")});
+    ASSERT_TRUE(window && !window->trimmed().isEmpty()) << "the window does not say what it is about";
+    ASSERT_TRUE(waitUntilFramedAndActive(window->section(u'\n', 0, 0).trimmed()));
     const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, frame->x(), frame->y(), frame->width(),
                                                                      frame->height()).toImage();
     EXPECT_GT(darkShare(shot), 0.6) << "the message window is not in the application's dark look";
