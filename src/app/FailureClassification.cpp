@@ -33,12 +33,15 @@ RecordingFailureReason classifySessionError(const SessionError &error)
     return RecordingFailureReason::streamStartFailed;
 }
 
-RecordingFailureReason classifyUnknown(const PermissionQueries &permissions)
+RecordingFailureReason classifyUnknown(const RunError &error, const PermissionQueries &permissions)
 {
     if (permissions.isScreenCaptureAllowed && !permissions.isScreenCaptureAllowed())
         return RecordingFailureReason::screenRecordingRevoked;
     if (permissions.isMicrophoneDeniedOrRestricted && permissions.isMicrophoneDeniedOrRestricted())
         return RecordingFailureReason::microphoneRevoked;
+    // The microphone's own failure without a refusal behind it: the device or the sound server went away.
+    if (const auto *plain = std::get_if<Error>(&error); plain && plain->domain() == ErrorDomain::audio)
+        return RecordingFailureReason::microphoneUnavailable;
     return RecordingFailureReason::captureInterrupted;
 }
 } // namespace
@@ -103,5 +106,5 @@ RecordingFailureReason classifyFailure(const RunError &error, const PermissionQu
         return classifyServiceError(*transcription);
     if (const auto *generation = std::get_if<PromptGenerationError>(&error))
         return classifyServiceError(*generation);
-    return classifyUnknown(permissions);
+    return classifyUnknown(error, permissions);
 }

@@ -7,7 +7,9 @@
 // The one place where an error of a run becomes the reason the user sees.
 
 // Turns any run error into a reason. Pure except for the two permission queries, which are only
-// asked when the error is none of the known kinds (screen first, then microphone).
+// asked when the error is none of the known kinds (screen first, then microphone). Of those, an
+// error of the microphone itself (the "audio" domain) that no refusal explains means the
+// microphone went away; anything else is an interrupted capture.
 RecordingFailureReason classifyFailure(const RunError &error, const PermissionQueries &permissions = {});
 
 // True when the error, or an error it wraps, means the disk is out of space: ENOSPC (posix 28),

@@ -40,6 +40,7 @@ PermissionStatus PermissionsManager::computeMicrophoneStatus() const
     case PermissionBackend::MicrophoneAuthorization::authorized:
         return PermissionStatus::granted;
     case PermissionBackend::MicrophoneAuthorization::denied:
+    case PermissionBackend::MicrophoneAuthorization::unavailable: // the setup can't go on without one either
         return PermissionStatus::denied;
     case PermissionBackend::MicrophoneAuthorization::notDetermined:
         break;
@@ -249,9 +250,12 @@ void PermissionsManager::monitoringTick()
 {
     const bool screenLost = m_monitorScreenAllowed && !m_backend->screenCapturePreflight()
                             && !m_backend->canSeeOtherWindows();
-    const bool microphoneLost =
-        !screenLost && m_monitorMicrophoneAllowed
-        && m_backend->microphoneAuthorization() != PermissionBackend::MicrophoneAuthorization::authorized;
+    // A microphone that went away (unplugged, sound server gone) is no revoked permission: the
+    // capture itself fails and says so.
+    const auto microphone = !screenLost && m_monitorMicrophoneAllowed ? m_backend->microphoneAuthorization()
+                                                                      : PermissionBackend::MicrophoneAuthorization::authorized;
+    const bool microphoneLost = microphone != PermissionBackend::MicrophoneAuthorization::authorized
+                                && microphone != PermissionBackend::MicrophoneAuthorization::unavailable;
     if (!screenLost && !microphoneLost)
         return;
     // Stop before reporting: the callback may start a new monitor.

@@ -76,8 +76,8 @@ public:
     bool isPolling() const { return m_pollTimer != nullptr; }
 
     // Recording-time check, once a second: reports the first permission that was allowed at the
-    // start and no longer is (screen recording wins), then stops. A second start while running
-    // keeps the first timer and callback.
+    // start and no longer is (screen recording wins), then stops. A microphone that is merely
+    // gone is no lost permission. A second start while running keeps the first timer and callback.
     void startMonitoring(RevokedCallback onRevoked);
     void stopMonitoring();
     bool isMonitoring() const { return m_monitoringTimer != nullptr; }

@@ -6,9 +6,18 @@
 #include <QFile>
 #include <QLockFile>
 
-SingleInstanceLock::SingleInstanceLock(QString lockFilePath)
-    : m_path(std::move(lockFilePath)), m_lock(std::make_unique<QLockFile>(m_path))
+SingleInstanceLock::SingleInstanceLock(QString lockFilePath) : SingleInstanceLock(Result<QString, Error>(std::move(lockFilePath)))
 {
+}
+
+SingleInstanceLock::SingleInstanceLock() : SingleInstanceLock(defaultLockFilePath()) {}
+
+SingleInstanceLock::SingleInstanceLock(Result<QString, Error> lockFilePath)
+    : m_path(lockFilePath ? *lockFilePath : QString()), m_lock(std::make_unique<QLockFile>(m_path))
+{
+    // A refused private folder gives no path; the lock then fails and says why.
+    if (!lockFilePath)
+        m_folderError = lockFilePath.error();
     // QLockFile's default treats a lock older than 30 s as stale even while its owner runs; only
     // a dead owner may lose the lock here.
     m_lock->setStaleLockTime(0);
@@ -16,13 +25,12 @@ SingleInstanceLock::SingleInstanceLock(QString lockFilePath)
 
 SingleInstanceLock::~SingleInstanceLock() = default;
 
-QString SingleInstanceLock::defaultLockFilePath()
+Result<QString, Error> SingleInstanceLock::defaultLockFilePath()
 {
-    // A refused private folder gives no path; the lock then fails and says so.
     const auto folder = TemporaryFiles::directory();
     if (!folder) {
         Log::cleanup().error("private temporary folder refused: %1", Log::priv(folder.error().description()));
-        return {};
+        return fail(folder.error());
     }
     return *folder + QStringLiteral("/instance.lock");
 }
@@ -69,9 +77,10 @@ QString SingleInstanceLock::refusalMessage() const
     case Outcome::failed:
         break;
     }
+    if (m_folderError)
+        return QStringLiteral("Lumko could not check whether it is already running: %1.").arg(m_folderError->detail());
     if (m_path.isEmpty())
-        return QStringLiteral("Lumko could not check whether it is already running: its private temporary folder "
-                              "is not a folder of this user only.");
+        return QStringLiteral("Lumko could not check whether it is already running: it has no private temporary folder.");
     return QStringLiteral("Lumko could not check whether it is already running: the lock file %1 cannot be created.")
         .arg(m_path);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "common/Error.h"
+#include "common/Result.h"
+
 #include <QString>
 
 #include <memory>
@@ -21,24 +24,31 @@ class SingleInstanceLock
 public:
     enum class Outcome { acquired, heldByAnotherInstance, failed };
 
-    explicit SingleInstanceLock(QString lockFilePath = defaultLockFilePath());
+    explicit SingleInstanceLock(QString lockFilePath);
+    // The lock in the private temporary folder. A folder that can't be made ready fails the lock,
+    // and the refusal says why.
+    SingleInstanceLock();
     ~SingleInstanceLock(); // releases the lock
     SingleInstanceLock(const SingleInstanceLock &) = delete;
     SingleInstanceLock &operator=(const SingleInstanceLock &) = delete;
 
     // "<temporary folder>/instance.lock"; the name stays clear of the sweep's "lumko-" entries.
-    static QString defaultLockFilePath();
+    static Result<QString, Error> defaultLockFilePath();
 
     Outcome acquire();
     bool isHeld() const;
 
     // After a refusal: the process that holds the lock, when known.
     std::optional<qint64> ownerProcessId() const;
-    // After a refusal: one line for the user, e.g. "Lumko is already running (process 4242)."
+    // After a refusal: one line for the user, e.g. "Lumko is already running (process 4242)." or
+    // one that names what failed and the system's reason.
     QString refusalMessage() const;
 
 private:
+    explicit SingleInstanceLock(Result<QString, Error> lockFilePath);
+
     QString m_path;
+    std::optional<Error> m_folderError;
     std::unique_ptr<QLockFile> m_lock;
     Outcome m_outcome = Outcome::failed;
 };

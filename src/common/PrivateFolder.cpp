@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,16 +15,22 @@ Error refusal(int code, const QString &what, const QString &path)
     return Error::posix(code, what + QStringLiteral(": ") + path);
 }
 
+// A call the system refused: what was tried, where, and the system's reason ("Read-only file system").
+Error systemRefusal(int code, const QString &what, const QString &path)
+{
+    return Error::posix(code, QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(code))));
+}
+
 // Narrows the mode of something we opened without following links.
 Result<void, Error> narrow(int fd, mode_t mode, const QString &path)
 {
     struct stat st {};
     if (fstat(fd, &st) != 0)
-        return fail(refusal(errno, QStringLiteral("cannot inspect"), path));
+        return fail(systemRefusal(errno, QStringLiteral("cannot inspect"), path));
     if (st.st_uid != geteuid())
         return fail(refusal(EPERM, QStringLiteral("owned by another user"), path));
     if ((st.st_mode & 0777) != mode && fchmod(fd, mode) != 0)
-        return fail(refusal(errno, QStringLiteral("cannot make private"), path));
+        return fail(systemRefusal(errno, QStringLiteral("cannot make private"), path));
     return {};
 }
 } // namespace
@@ -38,17 +45,18 @@ Result<void, Error> PrivateFolder::ensure(const QString &path)
         current += QLatin1Char('/') + part;
         const QByteArray native = QFile::encodeName(current);
         if (mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-            return fail(refusal(errno, QStringLiteral("cannot create"), current));
+            return fail(systemRefusal(errno, QStringLiteral("cannot create"), current));
     }
 
     const QByteArray native = QFile::encodeName(clean);
     const int fd = open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
-        // O_NOFOLLOW answers ELOOP for a link, O_DIRECTORY ENOTDIR for anything else.
-        return fail(refusal(err, err == ELOOP ? QStringLiteral("a symbolic link, not a folder")
-                                              : QStringLiteral("not a usable folder"),
-                            clean));
+        // A link may answer ELOOP (O_NOFOLLOW) or ENOTDIR (O_DIRECTORY): ask what it is.
+        struct stat st {};
+        if (err == ELOOP || (lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode)))
+            return fail(refusal(ELOOP, QStringLiteral("a symbolic link, not a folder"), clean));
+        return fail(systemRefusal(err, QStringLiteral("cannot use the folder"), clean));
     }
     const auto narrowed = narrow(fd, 0700, clean);
     close(fd);
@@ -60,7 +68,7 @@ Result<void, Error> PrivateFolder::ensureFile(const QString &path)
     const QByteArray native = QFile::encodeName(path);
     const int fd = open(native.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
-        return fail(refusal(errno, QStringLiteral("cannot open"), path));
+        return fail(systemRefusal(errno, QStringLiteral("cannot open"), path));
     const auto narrowed = narrow(fd, 0600, path);
     close(fd);
     return narrowed;

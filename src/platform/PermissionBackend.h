@@ -8,7 +8,9 @@
 class PermissionBackend
 {
 public:
-    enum class MicrophoneAuthorization { notDetermined, authorized, denied };
+    // denied is a refusal: the sound server turned this process away. unavailable means there is
+    // nothing to allow or refuse: no sound server, or one without any input.
+    enum class MicrophoneAuthorization { notDetermined, authorized, denied, unavailable };
     enum class Permission { screenRecording, microphone, accessibility };
 
     virtual ~PermissionBackend() = default;

@@ -8,28 +8,48 @@
 #include "status/DarkAppearance.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QProcessEnvironment>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
+
+namespace {
+// Started from a menu or at login, Lumko has no terminal to say why it can't start: the reason is
+// also shown in a small window of its own look.
+void showStartFailure(int &argc, char **argv, const QString &text)
+{
+    QApplication app(argc, argv);
+    DarkAppearance::apply();
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Lumko can’t start"), text, QMessageBox::Close);
+    box.exec();
+}
+} // namespace
 
 int main(int argc, char **argv)
 {
+    // A file that would grow past the size limit of this process fails that write (EFBIG, "File
+    // too large"), and the error is handled where it happens, instead of ending Lumko at once.
+    std::signal(SIGXFSZ, SIG_IGN);
+
     QApplication::setApplicationName(QStringLiteral("Lumko"));
     QApplication::setOrganizationName(QStringLiteral("Lumko"));
     QApplication::setApplicationVersion(QString::fromLatin1(BuildInfo::shortVersion));
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
 
     // First of all, before the display is even opened: a second instance ends here, before it
     // touches the first one's files.
     SingleInstanceLock instanceLock;
-    if (instanceLock.acquire() != SingleInstanceLock::Outcome::acquired) {
+    if (const auto outcome = instanceLock.acquire(); outcome != SingleInstanceLock::Outcome::acquired) {
         std::fprintf(stderr, "%s\n", qPrintable(instanceLock.refusalMessage()));
+        if (outcome == SingleInstanceLock::Outcome::failed && !SessionSupport::hasNoDisplay(environment))
+            showStartFailure(argc, argv, instanceLock.refusalMessage());
         return 1;
     }
 
     // Without any display Lumko still starts (with nothing on screen), so that it can say why it
     // cannot record.
-    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (SessionSupport::hasNoDisplay(environment) && !environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 

@@ -134,6 +134,21 @@ TEST(FailureClassificationTest, OtherErrorsAskThePermissionsAtThatMoment)
     EXPECT_EQ(screenAsked, 1);
 }
 
+TEST(FailureClassificationTest, AMicrophoneThatWentAwayIsUnavailableUnlessItWasRefused)
+{
+    // What the sound server says when the source is unloaded, and when the server itself goes.
+    const RunError gone[] = {
+        Error(ErrorDomain::audio, 12, QStringLiteral("microphone stream failed: Entity killed")),
+        Error(ErrorDomain::audio, 11, QStringLiteral("sound server connection lost: Connection terminated")),
+    };
+    for (const RunError &error : gone) {
+        EXPECT_EQ(classifyFailure(error, permissions(true, false)), R::microphoneUnavailable);
+        EXPECT_EQ(classifyFailure(error), R::microphoneUnavailable);
+        EXPECT_EQ(classifyFailure(error, permissions(true, true)), R::microphoneRevoked) << "a real refusal";
+        EXPECT_EQ(classifyFailure(error, permissions(false, false)), R::screenRecordingRevoked);
+    }
+}
+
 TEST(FailureClassificationTest, DiskFullLooksOnlyWhereItShould)
 {
     using PK = ProcessingError::Kind;

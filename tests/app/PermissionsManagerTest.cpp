@@ -415,6 +415,27 @@ TEST_F(PermissionsManagerTest, MonitoringReportsMicrophoneAndKeepsTheFirstCallba
     EXPECT_TRUE(second.isEmpty());
 }
 
+TEST_F(PermissionsManagerTest, AMicrophoneThatIsGoneIsNoRevokedPermission)
+{
+    backend->preflight = true;
+    backend->microphone = Mic::authorized;
+    PermissionsManager &m = create();
+    QList<RevokedPermission> reports;
+    m.startMonitoring([&](RevokedPermission p) { reports.append(p); });
+    // Unplugged, or the sound server stopped: the capture's own failure says so, not the monitor.
+    backend->microphone = Mic::unavailable;
+    timers.advance(3s);
+    EXPECT_TRUE(reports.isEmpty());
+    EXPECT_TRUE(m.isMonitoring());
+    // The setup still can't go on without a microphone.
+    m.refresh();
+    EXPECT_EQ(m.microphoneStatus(), PermissionStatus::denied);
+
+    backend->microphone = Mic::denied; // now the server turns Lumko away
+    timers.advance(1s);
+    EXPECT_EQ(reports, QList<RevokedPermission>{RevokedPermission::microphone});
+}
+
 TEST_F(PermissionsManagerTest, MonitoringIgnoresPermissionsNotAllowedAtStartAndStops)
 {
     backend->microphone = Mic::denied; // neither allowed at the start

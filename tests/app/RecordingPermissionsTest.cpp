@@ -59,6 +59,7 @@ TEST_F(RecordingPermissionsTest, QueriesAskTheSystemNow)
         {false, false, Mic::authorized, false, false},
         {true, true, Mic::denied, true, true},
         {true, true, Mic::notDetermined, true, false},
+        {true, true, Mic::unavailable, true, false}, // nothing refused: the microphone is gone
     };
     for (const Case &c : cases) {
         backend->preflight = c.preflight;

@@ -76,7 +76,7 @@ TEST_F(SingleInstanceLockTest, AnUnusableFolderFailsWithAClearMessage)
 TEST_F(SingleInstanceLockTest, DefaultLockLivesInThePrivateFolderOutsideTheSweep)
 {
     TemporaryFiles::setDirectoryForTesting(dir.filePath(QStringLiteral("tmp")));
-    const QString lockPath = SingleInstanceLock::defaultLockFilePath();
+    const QString lockPath = SingleInstanceLock::defaultLockFilePath().value();
     EXPECT_EQ(lockPath, dir.filePath(QStringLiteral("tmp/instance.lock")));
     SingleInstanceLock lock;
     ASSERT_EQ(lock.acquire(), SingleInstanceLock::Outcome::acquired);
@@ -95,8 +95,25 @@ TEST_F(SingleInstanceLockTest, ARefusedPrivateFolderGivesNoLockAndSaysWhy)
     TemporaryFiles::setDirectoryForTesting(dir.filePath(QStringLiteral("tmp")));
     SingleInstanceLock lock;
     EXPECT_EQ(lock.acquire(), SingleInstanceLock::Outcome::failed);
-    EXPECT_TRUE(lock.refusalMessage().contains(QStringLiteral("private temporary folder")));
+    EXPECT_EQ(lock.refusalMessage(), QStringLiteral("Lumko could not check whether it is already running: "
+                                                    "a symbolic link, not a folder: %1.")
+                                         .arg(dir.filePath(QStringLiteral("tmp"))));
     EXPECT_TRUE(QDir(outside).isEmpty());
+    TemporaryFiles::setDirectoryForTesting({});
+}
+
+TEST_F(SingleInstanceLockTest, APrivateFolderThatCantBeMadeIsNamedWithTheSystemsReason)
+{
+    // A file where the cache folder should be: nothing can be made inside it.
+    QFile blocker(dir.filePath(QStringLiteral("cache")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    TemporaryFiles::setDirectoryForTesting(dir.filePath(QStringLiteral("cache/Lumko/tmp")));
+    SingleInstanceLock lock;
+    EXPECT_EQ(lock.acquire(), SingleInstanceLock::Outcome::failed);
+    EXPECT_EQ(lock.refusalMessage(), QStringLiteral("Lumko could not check whether it is already running: "
+                                                    "cannot create %1: Not a directory.")
+                                         .arg(dir.filePath(QStringLiteral("cache/Lumko"))));
     TemporaryFiles::setDirectoryForTesting({});
 }
 

@@ -26,6 +26,15 @@ using Xcb::property;
 
 using Xcb::owned;
 
+// What a connection that failed says about the microphone: a refusal of this process, or no
+// server to ask.
+PermissionBackend::MicrophoneAuthorization failedConnection(pa_context *context)
+{
+    const int error = context ? pa_context_errno(context) : PA_ERR_CONNECTIONREFUSED;
+    return error == PA_ERR_ACCESS || error == PA_ERR_AUTHKEY ? PermissionBackend::MicrophoneAuthorization::denied
+                                                             : PermissionBackend::MicrophoneAuthorization::unavailable;
+}
+
 bool isViewable(xcb_connection_t *c, xcb_window_t window)
 {
     auto attributes = owned(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
@@ -120,11 +129,11 @@ PermissionBackend::MicrophoneAuthorization LinuxPermissionBackend::microphoneAut
     // the timeout. No autospawn: asking must not start a sound server.
     std::unique_ptr<pa_mainloop, decltype(&pa_mainloop_free)> loop(pa_mainloop_new(), &pa_mainloop_free);
     if (!loop)
-        return MicrophoneAuthorization::denied;
+        return MicrophoneAuthorization::unavailable;
     std::unique_ptr<pa_context, decltype(&pa_context_unref)> context(
         pa_context_new(pa_mainloop_get_api(loop.get()), "Lumko"), &pa_context_unref);
     if (!context || pa_context_connect(context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-        return m_lastMicrophone = MicrophoneAuthorization::denied;
+        return m_lastMicrophone = failedConnection(context.get());
 
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + m_microphoneTimeout;
@@ -173,13 +182,15 @@ PermissionBackend::MicrophoneAuthorization LinuxPermissionBackend::microphoneAut
         }
     }
     const pa_context_state_t state = pa_context_get_state(context.get());
+    const MicrophoneAuthorization failure = failedConnection(context.get());
     pa_context_disconnect(context.get());
-    // Only an answer counts: a server that accepted and listed an input grants, one that refused
-    // (or none at all) or has no input denies. A slow server says nothing, and the last answer stands.
+    // Only an answer counts: a server that accepted and listed an input grants, one without an input
+    // has none to give, and a failed connection is a refusal or no server at all. A slow server
+    // says nothing, and the last answer stands.
     if (ready && listed)
-        m_lastMicrophone = sources.inputs > 0 ? MicrophoneAuthorization::authorized : MicrophoneAuthorization::denied;
+        m_lastMicrophone = sources.inputs > 0 ? MicrophoneAuthorization::authorized : MicrophoneAuthorization::unavailable;
     else if (!PA_CONTEXT_IS_GOOD(state))
-        m_lastMicrophone = MicrophoneAuthorization::denied;
+        m_lastMicrophone = failure;
     return m_lastMicrophone;
 }
 

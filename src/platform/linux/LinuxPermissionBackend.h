@@ -11,9 +11,10 @@ struct xcb_connection_t;
 // permission prompts, so every answer is a live probe:
 // - screen recording: a 1x1 image of the root window can be read;
 // - microphone: the sound server accepts a connection and has at least one input that is not
-//   the monitor of an output (refused, no server or no input: denied); a server that gives no
-//   answer within `microphoneTimeout` leaves the last answer standing (not determined before the
-//   first one), so a busy server never reads as a revoked permission;
+//   the monitor of an output; a server that turns the process away (access or authentication
+//   refused) denies; no server, or one without any input, is unavailable: nothing was refused. A
+//   server that gives no answer within `microphoneTimeout` leaves the last answer standing (not
+//   determined before the first one), so a busy server never reads as a revoked permission;
 // - accessibility: the global shortcut's key grab succeeded (told through setHotKeyGrabbed;
 //   not trusted until then).
 // Requests show nothing: the answers are read back through the probes.

@@ -21,6 +21,7 @@
 #include "support/QtPrinters.h"
 #include "support/MovieProbe.h"
 #include "support/ServiceFixtures.h"
+#include "support/UnpluggedMicrophone.h"
 #include "support/WaitForTask.h"
 
 #include <QDir>
@@ -220,5 +221,29 @@ TEST_F(LiveRunDesktopTest, ALockedKeyringFailsTheRunAsUnreadableNotAsAMissingKey
               QStringLiteral("Couldn’t read your API key from the keyring — unlock it and try again."));
     EXPECT_TRUE(service.requests(QStringLiteral("audio/transcriptions")).isEmpty());
     ASSERT_TRUE(lock.unlock());
+    app.dismiss();
+}
+
+TEST_F(LiveRunDesktopTest, AMicrophoneUnpluggedWhileRecordingIsUnavailableNotARevokedPermission)
+{
+    UserDefaults defaults(dir.filePath(QStringLiteral("settings.json")));
+    PermissionsManager permissions(defaults, std::move(platform.permissions), std::move(platform.windows),
+                                   TimerSource::system());
+    AppState app(RecordingSessionAdapter::factory([capture = platform.capture] { return capture; }),
+                 makeLiveRunServices(OpenAIClient::defaultSettings(), {}, platform.media));
+    AppStateLinks::linkPermissions(app, &permissions);
+    app.startRecording(std::nullopt, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.state() != RecordingState::idle(); }, 10000));
+    ASSERT_EQ(app.state(), RecordingState::recording());
+    ASSERT_TRUE(permissions.isMonitoring());
+
+    {
+        UnpluggedMicrophone unplugged;
+        ASSERT_TRUE(unplugged.isUnplugged());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app.state().isFailed(); }, 10000));
+    }
+    EXPECT_EQ(app.state(), RecordingState::failed(RecordingFailureReason::microphoneUnavailable))
+        << app.state().name().toStdString();
+    EXPECT_EQ(FailureReason::message(app.state().reason()), QStringLiteral("Selected microphone isn’t available."));
     app.dismiss();
 }

@@ -8,6 +8,7 @@
 #include "support/Speech.h"
 #include "support/MovieProbe.h"
 #include "support/SyncStimulus.h"
+#include "support/UnpluggedMicrophone.h"
 
 #include <QCursor>
 #include <QFileInfo>
@@ -344,32 +345,15 @@ TEST_F(RecordingSessionDesktopTest, WithoutASoundServerThereIsNoMicrophone)
 TEST_F(RecordingSessionDesktopTest, AMicrophoneThatDisappearsWhileRecordingFailsTheSession)
 {
     // The microphone is a remapped source; unloading its module takes it away mid-recording.
-    QProcess list;
-    list.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules")});
-    ASSERT_TRUE(list.waitForFinished(5000));
-    QString module;
-    QString arguments;
-    for (const QString &line : QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n'))) {
-        const QStringList fields = line.split(QLatin1Char('\t'));
-        if (fields.size() >= 3 && fields[1] == QLatin1String("module-remap-source")
-            && fields[2].contains(QLatin1String("source_name=lumko_mic"))) {
-            module = fields[0];
-            arguments = fields[2];
-        }
-    }
-    ASSERT_FALSE(module.isEmpty());
-
     auto session = make(area(QRectF(0, 0, 200, 200)));
     ASSERT_TRUE(start(session).ok());
     QTest::qWait(300);
-    ASSERT_EQ(QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("unload-module"), module}), 0);
-    const bool ended = QTest::qWaitFor([this] { return !outcomes.empty(); }, 10000);
-
-    // Put the microphone back for the tests that follow.
-    QStringList load{QStringLiteral("load-module"), QStringLiteral("module-remap-source")};
-    load += QProcess::splitCommand(arguments);
-    EXPECT_EQ(QProcess::execute(QStringLiteral("pactl"), load), 0);
-    EXPECT_EQ(QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), QStringLiteral("lumko_mic")}), 0);
+    bool ended = false;
+    {
+        UnpluggedMicrophone unplugged;
+        ASSERT_TRUE(unplugged.isUnplugged());
+        ended = QTest::qWaitFor([this] { return !outcomes.empty(); }, 10000);
+    }
 
     ASSERT_TRUE(ended);
     EXPECT_EQ(outcomes[0].kind, Outcome::Kind::failed);

@@ -1,13 +1,16 @@
 #include "platform/linux/LinuxPermissionBackend.h"
+#include "support/UnpluggedMicrophone.h"
 
 #include <QElapsedTimer>
+#include <QtEndian>
 #include <QLocalServer>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
+#include <thread>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -53,6 +56,72 @@ bool makeDeadSocket(const QString &path)
     close(fd);
     return bound;
 }
+
+// A unix socket listening at `path`; -1 when it could not be made.
+int listeningSocket(const QString &path)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray bytes = path.toLocal8Bit();
+    if (fd < 0 || size_t(bytes.size()) >= sizeof(address.sun_path))
+        return -1;
+    memcpy(address.sun_path, bytes.constData(), size_t(bytes.size()));
+    if (bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0 || listen(fd, 1) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool readFully(int fd, char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = read(fd, data, size);
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// A sound server that answers the first client's authentication with "Access denied", in the
+// server's native protocol: a packet is a descriptor of five big-endian words (the first is the
+// payload's length) and a payload of tagged values; the client's first packet is its AUTH
+// command, whose second value is the tag that the answer must carry.
+void refuseFirstClient(int listening)
+{
+    const int client = accept(listening, nullptr, nullptr);
+    if (client < 0)
+        return;
+    std::array<char, 20> descriptor{};
+    QByteArray payload;
+    if (readFully(client, descriptor.data(), descriptor.size())) {
+        payload.resize(qFromBigEndian<quint32>(descriptor.data()));
+        if (payload.size() >= 10 && readFully(client, payload.data(), size_t(payload.size()))) {
+            const quint32 tag = qFromBigEndian<quint32>(payload.constData() + 6); // 'L' command 'L' tag
+            QByteArray answer(20, '\0');
+            const auto word = [&answer](char type, quint32 value) {
+                answer.append(type);
+                char bytes[4];
+                qToBigEndian(value, bytes);
+                answer.append(bytes, 4);
+            };
+            word('L', 0); // the error command
+            word('L', tag);
+            word('L', 1); // access denied
+            qToBigEndian(quint32(answer.size() - 20), answer.data());
+            qToBigEndian(quint32(0xffffffff), answer.data() + 4); // a packet, not a memory block
+            (void)!write(client, answer.constData(), size_t(answer.size()));
+            // Keep the connection until the client hung up: the answer is read, not a lost server.
+            char rest[256];
+            while (read(client, rest, sizeof rest) > 0) {
+            }
+        }
+    }
+    close(client);
+}
 } // namespace
 
 TEST(LinuxPermissionBackendTest, ScreenCaptureOfTheRootWindowWorksOnTheDisplay)
@@ -81,35 +150,19 @@ TEST(LinuxPermissionBackendTest, MicrophoneAuthorizedWhenTheSoundServerAcceptsAC
     EXPECT_EQ(backend.microphoneAuthorization(), Mic::authorized);
 }
 
-TEST(LinuxPermissionBackendTest, MicrophoneDeniedWhileTheSoundServerHasNoInput)
+TEST(LinuxPermissionBackendTest, MicrophoneUnavailableWhileTheSoundServerHasNoInput)
 {
     // The desktop's one input is the remapped monitor of its speaker; without it only a monitor is left.
-    const auto pactl = [](const QStringList &arguments) {
-        QProcess process;
-        process.start(QStringLiteral("pactl"), arguments);
-        return process.waitForFinished(10000) && process.exitCode() == 0
-                   ? std::optional<QString>(QString::fromUtf8(process.readAllStandardOutput()))
-                   : std::nullopt;
-    };
-    QString module;
-    for (const QString &line : pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules")}).value_or(QString()).split(u'\n')) {
-        if (line.contains(QStringLiteral("module-remap-source")) && line.contains(QStringLiteral("source_name=lumko_mic")))
-            module = line.section(u'\t', 0, 0);
-    }
-    ASSERT_FALSE(module.isEmpty()) << "run under scripts/headless-desktop";
-    ASSERT_TRUE(pactl({QStringLiteral("unload-module"), module}));
     LinuxPermissionBackend backend;
-    const Mic withoutInput = backend.microphoneAuthorization();
-    // The desktop gets its microphone back whatever the answer was.
-    pactl({QStringLiteral("load-module"), QStringLiteral("module-remap-source"), QStringLiteral("master=lumko_sink.monitor"),
-           QStringLiteral("source_name=lumko_mic"), QStringLiteral("rate=48000"), QStringLiteral("channels=2"),
-           QStringLiteral("source_properties=device.description=LumkoMicrophone")});
-    pactl({QStringLiteral("set-default-source"), QStringLiteral("lumko_mic")});
-    EXPECT_EQ(withoutInput, Mic::denied);
+    {
+        UnpluggedMicrophone unplugged;
+        ASSERT_TRUE(unplugged.isUnplugged()) << "run under scripts/headless-desktop";
+        EXPECT_EQ(backend.microphoneAuthorization(), Mic::unavailable) << "nothing refused: there is no input";
+    }
     EXPECT_EQ(backend.microphoneAuthorization(), Mic::authorized);
 }
 
-TEST(LinuxPermissionBackendTest, MicrophoneDeniedWhenTheSoundServerRefuses)
+TEST(LinuxPermissionBackendTest, MicrophoneUnavailableWithoutASoundServer)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -117,10 +170,26 @@ TEST(LinuxPermissionBackendTest, MicrophoneDeniedWhenTheSoundServerRefuses)
     ASSERT_TRUE(makeDeadSocket(dead));
     PulseServerOverride server(dead);
     LinuxPermissionBackend backend;
-    EXPECT_EQ(backend.microphoneAuthorization(), Mic::denied);
+    EXPECT_EQ(backend.microphoneAuthorization(), Mic::unavailable) << "nothing refused: nobody answered";
 
     PulseServerOverride missing(dir.filePath(QStringLiteral("missing")));
-    EXPECT_EQ(backend.microphoneAuthorization(), Mic::denied);
+    EXPECT_EQ(backend.microphoneAuthorization(), Mic::unavailable);
+}
+
+TEST(LinuxPermissionBackendTest, MicrophoneDeniedWhenTheSoundServerTurnsTheProcessAway)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("guarded"));
+    const int listening = listeningSocket(path);
+    ASSERT_GE(listening, 0);
+    std::thread server(refuseFirstClient, listening);
+    PulseServerOverride guarded(path);
+    LinuxPermissionBackend backend(5s);
+    const Mic answer = backend.microphoneAuthorization();
+    server.join();
+    close(listening);
+    EXPECT_EQ(answer, Mic::denied);
 }
 
 TEST(LinuxPermissionBackendTest, ASlowSoundServerKeepsTheLastAnswerWithinTheTimeout)
@@ -144,7 +213,7 @@ TEST(LinuxPermissionBackendTest, ASlowSoundServerKeepsTheLastAnswerWithinTheTime
         EXPECT_LT(elapsed.elapsed(), 5000) << "the check must not hang on a server that does not answer";
     }
     PulseServerOverride missing(dir.filePath(QStringLiteral("missing")));
-    EXPECT_EQ(backend.microphoneAuthorization(), Mic::denied) << "a refusal still denies";
+    EXPECT_EQ(backend.microphoneAuthorization(), Mic::unavailable) << "a server that is gone is said at once";
 }
 
 TEST(LinuxPermissionBackendTest, AccessibilityFollowsTheHotKeyGrab)
