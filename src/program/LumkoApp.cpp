@@ -19,7 +19,9 @@
 #include "pipeline/RecordingSessionAdapter.h"
 #include "platform/input/UnavailableGlobalShortcut.h"
 #include "settings/HotkeyDisplay.h"
+#include "settings/SettingsLinks.h"
 #include "settings/SettingsView.h"
+#include "selector/ActionBarGeometry.h"
 #include "selector/AreaSelectorWindowController.h"
 #include "status/MenuBarExtra.h"
 #include "status/PillWindowController.h"
@@ -31,6 +33,7 @@
 #include "BuildInfo.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -65,6 +68,7 @@ LumkoApp::LumkoApp(Services services, QObject *parent)
       m_compositing(std::move(services.platform.compositing)),
       m_trayForeground(std::move(services.platform.trayForeground)),
       m_checkKey(services.checkKey),
+      m_openUrl(services.openUrl ? std::move(services.openUrl) : [](const QUrl &url) { QDesktopServices::openUrl(url); }),
       m_microphones(services.platform.capture.microphones)
 {
     // The order is fixed: later objects use earlier ones.
@@ -118,8 +122,7 @@ LumkoApp::LumkoApp(Services services, QObject *parent)
     LaunchTasks::runOncePerProcess(launchTasks);
 
     if (services.showTrayIcon) {
-        MenuBarPanelView::Actions actions{[this] { openSettings(); }, [] { QCoreApplication::quit(); }};
-        m_menuBarExtra = std::make_unique<MenuBarExtra>(*m_appState, *m_recentPrompts, updater(), std::move(actions),
+        m_menuBarExtra = std::make_unique<MenuBarExtra>(*m_appState, *m_recentPrompts, updater(), trayPanelActions(),
                                                         m_compositing.get(), m_trayForeground);
         connect(m_globalShortcuts.get(), &GlobalShortcuts::shortcutChanged, this, &LumkoApp::showRecordingHotKeyHint);
         connect(m_globalShortcuts.get(), &GlobalShortcuts::grabOutcomeChanged, this, &LumkoApp::showRecordingHotKeyHint);
@@ -188,6 +191,7 @@ void LumkoApp::openSettings()
         services.launchAtLogin = m_launchAtLogin.get();
         services.updater = &updater();
         services.microphones = m_microphones.get();
+        services.openUrl = m_openUrl;
         services.validateKey = [check = m_checkKey](QString key) { return check(std::move(key), CancellationToken()); };
         services.keychain = apiKeyStore();
         services.openOnboarding = [this] { openOnboarding(); };
@@ -212,6 +216,40 @@ void LumkoApp::openSettings()
     m_settingsWindow->show();
     m_settingsWindow->raise();
     m_settingsWindow->activateWindow();
+}
+
+void LumkoApp::openRecentPrompts()
+{
+    openSettings();
+    m_settingsWindow->setRoute(SettingsView::Route::recentPrompts);
+}
+
+void LumkoApp::openHotkeySetting()
+{
+    openSettings();
+    m_settingsWindow->showHotkeyRow();
+}
+
+MenuBarPanelView::Actions LumkoApp::trayPanelActions()
+{
+    MenuBarPanelView::Actions actions;
+    actions.openSettings = [this] { openSettings(); };
+    actions.quit = [] { QCoreApplication::quit(); };
+    actions.openRecentPrompts = [this] { openRecentPrompts(); };
+    actions.openHotkeySetting = [this] { openHotkeySetting(); };
+    // The settings window's own links.
+    actions.openHelpCenter = [this] { m_openUrl(SettingsLinks::productWebsiteURL()); };
+    actions.sendFeedback = [this] { m_openUrl(SettingsLinks::feedbackMailURL()); };
+    // The microphones as the area selector offers them; a pick is stored as the settings store it.
+    actions.microphones = [this] {
+        QList<MicrophoneMenu::Entry> entries;
+        for (const auto &device : ActionBarGeometry::micMenuItems(m_areaSelectorController->availableMicrophones()))
+            entries.append({device.id, device.name});
+        return entries;
+    };
+    actions.chosenMicrophone = [this] { return m_preferences->microphoneDeviceID(); };
+    actions.chooseMicrophone = [this](const QString &id) { m_preferences->setMicrophoneDeviceID(id); };
+    return actions;
 }
 
 void LumkoApp::openOnboarding()

@@ -9,6 +9,7 @@
 #include "pipeline/RecordingSessionHandle.h"
 #include "platform/PlatformServices.h"
 #include "settings/SettingsView.h"
+#include "status/MenuBarPanelView.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -53,6 +54,7 @@ public:
         std::optional<QString> recentPromptsFile; // the history's default file
         std::optional<LaunchTasks> launchTasks;   // LaunchTasks::application()
         KeyCheck checkKey;                        // required: the service's key check
+        std::function<void(const QUrl &)> openUrl; // the desktop's handler where empty
         bool showTrayIcon = true;
     };
 
@@ -97,6 +99,10 @@ public:
     // The settings window: made when none is open, else raised. Closing it discards it, so the
     // next opening starts on the root page again.
     void openSettings();
+    // The settings window on its Recent Prompts page.
+    void openRecentPrompts();
+    // The settings window on the hot-key row, which has the keyboard.
+    void openHotkeySetting();
     // Null while the settings window is closed.
     SettingsView *settingsWindow() const { return m_settingsWindow; }
     void openOnboarding();
@@ -104,6 +110,7 @@ public:
 private:
     void registerRecordingHotKey();
     void showRecordingHotKeyHint();
+    MenuBarPanelView::Actions trayPanelActions();
 
     UserDefaults &m_defaults;
     std::shared_ptr<SecretStore> m_secrets;
@@ -125,6 +132,7 @@ private:
     std::function<void()> m_sweepTemporaryFiles;
     std::unique_ptr<OnboardingWindow> m_onboardingWindow;
     KeyCheck m_checkKey;
+    std::function<void(const QUrl &)> m_openUrl;
     std::shared_ptr<MicrophoneService> m_microphones;
     QPointer<SettingsView> m_settingsWindow;
 };

@@ -8,6 +8,7 @@
 #include "settings/OutputModeSection.h"
 #include "settings/PageTransition.h"
 #include "settings/RecentPromptsView.h"
+#include "settings/SettingsRow.h"
 #include "settings/SettingsHeader.h"
 #include "settings/SettingsSubpage.h"
 #include "status/Palette.h"
@@ -50,6 +51,16 @@ void SettingsView::setRoute(Route route)
         layout()->activate();
         PageTransition::run(m_page, from, m_page->grab(), route == Route::recentPrompts);
     }
+}
+
+void SettingsView::showHotkeyRow()
+{
+    setRoute(Route::root);
+    SettingsRow *row = m_capture->hotkeyRow();
+    // The column is laid out before it is scrolled (a window just made has not been yet).
+    m_scroll->widget()->layout()->activate();
+    m_scroll->ensureWidgetVisible(row, 0, row->height() / 2);
+    row->trailing()->setFocus(Qt::OtherFocusReason);
 }
 
 void SettingsView::buildPage()

@@ -32,6 +32,8 @@ public:
 
     Route route() const { return m_route; }
     void setRoute(Route route);
+    // The root page scrolled to the "Global Hotkey" row, with the keyboard on its control.
+    void showHotkeyRow();
 
     // The sections of the root page (null on the Recent Prompts page).
     APIAuthSection *apiAuthSection() const { return m_apiAuth; }

@@ -32,7 +32,8 @@ MenuBarExtra::MenuBarExtra(AppState &appState, RecentPromptStore &recentPrompts,
     connect(m_pulseTimer, &QTimer::timeout, this, &MenuBarExtra::updateIcon);
     connect(&m_appState, &AppState::isRecordingActiveChanged, this, &MenuBarExtra::updateIcon);
     connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context)
+        // A click soon after the last one (the panel just closed with Escape) comes as a double click.
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context || reason == QSystemTrayIcon::DoubleClick)
             togglePanel();
     });
 

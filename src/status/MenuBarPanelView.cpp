@@ -7,12 +7,15 @@
 #include "status/MenuRow.h"
 #include "status/Palette.h"
 #include "status/PanelDivider.h"
+#include "status/PanelPlacement.h"
 #include "status/PasteLastPromptRow.h"
 #include "status/RecordingRowModel.h"
 #include "status/WindowShape.h"
 
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
-#include <QShortcut>
+#include <QScreen>
 #include <QVBoxLayout>
 
 MenuBarPanelView::MenuBarPanelView(AppState &appState, RecentPromptStore &recentPrompts, UpdaterViewModel &updater,
@@ -31,27 +34,30 @@ MenuBarPanelView::MenuBarPanelView(AppState &appState, RecentPromptStore &recent
 
     column->addWidget(new MenuBarPanelHeader(this));
     column->addWidget(new PanelDivider(this));
-    addRow(openLumkoLabel, RowTrailing::none());
+    connect(addRow(openLumkoLabel, RowTrailing::none()), &QAbstractButton::clicked, this, &MenuBarPanelView::openSettings);
     m_updateRow = new CheckForUpdatesView(updater, this);
-    column->addWidget(m_updateRow);
+    addPanelRow(m_updateRow);
     column->addWidget(new PanelDivider(this));
     m_pasteRow = new PasteLastPromptRow(recentPrompts, this);
-    column->addWidget(m_pasteRow);
-    addRow(recentPromptsLabel, RowTrailing::submenu(), highlightRecentPrompts);
+    addPanelRow(m_pasteRow);
+    connect(addRow(recentPromptsLabel, RowTrailing::submenu(), highlightRecentPrompts), &QAbstractButton::clicked, this,
+            [this] { runAndClose(m_actions.openRecentPrompts); });
     column->addWidget(new PanelDivider(this));
     m_recordingRow = addRow(QString(), RowTrailing::none());
     connect(m_recordingRow, &QAbstractButton::clicked, this, &MenuBarPanelView::recordingRowClicked);
-    addRow(microphoneLabel, RowTrailing::submenu());
-    addRow(hotkeyLabel, RowTrailing::none());
+    m_microphoneRow = addRow(microphoneLabel, RowTrailing::submenu());
+    connect(m_microphoneRow, &QAbstractButton::clicked, this, &MenuBarPanelView::openMicrophoneMenu);
+    connect(addRow(hotkeyLabel, RowTrailing::none()), &QAbstractButton::clicked, this,
+            [this] { runAndClose(m_actions.openHotkeySetting); });
     column->addWidget(new PanelDivider(this));
-    addRow(helpCenterLabel, RowTrailing::none());
-    addRow(sendFeedbackLabel, RowTrailing::none());
+    connect(addRow(helpCenterLabel, RowTrailing::none()), &QAbstractButton::clicked, this,
+            [this] { runAndClose(m_actions.openHelpCenter); });
+    connect(addRow(sendFeedbackLabel, RowTrailing::none()), &QAbstractButton::clicked, this,
+            [this] { runAndClose(m_actions.sendFeedback); });
     column->addWidget(new PanelDivider(this));
     connect(addRow(preferencesLabel, RowTrailing::hotkey(preferencesHint)), &QAbstractButton::clicked, this,
             &MenuBarPanelView::openSettings);
     connect(addRow(quitLabel, RowTrailing::hotkey(quitHint)), &QAbstractButton::clicked, this, &MenuBarPanelView::quit);
-    // The settings command: Ctrl+, while the panel is open, as its row says.
-    connect(new QShortcut(QKeySequence(preferencesHint), this), &QShortcut::activated, this, &MenuBarPanelView::openSettings);
 
     connect(&m_appState, &AppState::stateChanged, this, &MenuBarPanelView::refreshRecordingRow);
     refreshRecordingRow();
@@ -61,8 +67,108 @@ MenuBarPanelView::MenuBarPanelView(AppState &appState, RecentPromptStore &recent
 MenuRow *MenuBarPanelView::addRow(const QString &label, const RowTrailing &trailing, bool forceSelected)
 {
     auto *row = new MenuRow(label, trailing, forceSelected, false, this);
-    layout()->addWidget(row);
+    addPanelRow(row);
     return row;
+}
+
+void MenuBarPanelView::addPanelRow(PanelRow *row)
+{
+    layout()->addWidget(row);
+    const int index = int(m_rows.size());
+    m_rows.append(row);
+    // One highlight: the pointer takes it to its row, and leaving the row takes it away.
+    connect(row, &PanelRow::pointerHoverChanged, this, [this, index](bool hovered) {
+        if (hovered)
+            setHighlight(index);
+        else if (m_highlight == index)
+            setHighlight(std::nullopt);
+    });
+}
+
+PanelRow *MenuBarPanelView::highlightedRow() const
+{
+    return m_highlight ? m_rows[*m_highlight] : nullptr;
+}
+
+void MenuBarPanelView::setHighlight(std::optional<int> index)
+{
+    m_highlight = index;
+    for (int i = 0; i < m_rows.size(); ++i)
+        m_rows[i]->setHovered(index == i);
+}
+
+void MenuBarPanelView::keyPressEvent(QKeyEvent *event)
+{
+    const PanelKeyboard::Command command = PanelKeyboard::commandFor(Qt::Key(event->key()), event->modifiers());
+    if (command == PanelKeyboard::Command::none) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    runCommand(command);
+}
+
+void MenuBarPanelView::runCommand(PanelKeyboard::Command command)
+{
+    using Command = PanelKeyboard::Command;
+    switch (command) {
+    case Command::previousRow:
+    case Command::nextRow: {
+        QList<bool> enabled;
+        for (const PanelRow *row : std::as_const(m_rows))
+            enabled.append(row->isEnabled());
+        setHighlight(PanelKeyboard::move(enabled, m_highlight, command == Command::nextRow));
+        break;
+    }
+    case Command::runRow:
+        if (PanelRow *row = highlightedRow(); row && row->isEnabled())
+            row->click();
+        break;
+    case Command::openSubmenu:
+        if (highlightedRow() == m_microphoneRow)
+            openMicrophoneMenu();
+        break;
+    case Command::close: closeMenuBarPanel(); break;
+    case Command::quit: quit(); break;
+    case Command::pasteLastPrompt: m_pasteRow->pasteLastPrompt(); break;
+    case Command::openSettings: openSettings(); break;
+    case Command::none: break;
+    }
+}
+
+void MenuBarPanelView::hideEvent(QHideEvent *event)
+{
+    // Opened again, the panel starts with no highlight.
+    setHighlight(std::nullopt);
+    QWidget::hideEvent(event);
+}
+
+void MenuBarPanelView::openMicrophoneMenu()
+{
+    if (!m_actions.microphones)
+        return;
+    if (!m_microphoneMenu) {
+        m_microphoneMenu = new MicrophoneMenu(this);
+        connect(m_microphoneMenu, &MicrophoneMenu::chosen, this, [this](const QString &id) {
+            if (m_actions.chooseMicrophone)
+                m_actions.chooseMicrophone(id);
+            closeMenuBarPanel();
+        });
+    }
+    m_microphoneMenu->setEntries(m_actions.microphones(), m_actions.chosenMicrophone ? m_actions.chosenMicrophone() : QString());
+    const QRect row(m_microphoneRow->mapToGlobal(QPoint(0, 0)), m_microphoneRow->size());
+    const QScreen *screen = m_microphoneRow->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(row.topLeft(), m_microphoneMenu->sizeHint());
+    m_microphoneMenu->popup(PanelPlacement::submenuTopLeft(row, m_microphoneMenu->sizeHint(), area));
+    // Opened on the chosen microphone, so the arrows start from it.
+    if (QAction *chosen = m_microphoneMenu->chosenAction())
+        m_microphoneMenu->setActiveAction(chosen);
+}
+
+void MenuBarPanelView::runAndClose(const std::function<void()> &action)
+{
+    if (action)
+        action();
+    closeMenuBarPanel();
 }
 
 MenuRow *MenuBarPanelView::row(const QString &label) const
@@ -111,9 +217,7 @@ void MenuBarPanelView::recordingRowClicked()
 
 void MenuBarPanelView::openSettings()
 {
-    if (m_actions.openSettings)
-        m_actions.openSettings();
-    closeMenuBarPanel();
+    runAndClose(m_actions.openSettings);
 }
 
 void MenuBarPanelView::quit()

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "status/MicrophoneMenu.h"
+#include "status/PanelKeyboard.h"
 #include "status/RowTrailing.h"
 
+#include <QList>
 #include <QWidget>
 
 #include <functional>
@@ -10,6 +13,7 @@
 class AppState;
 class CheckForUpdatesView;
 class MenuRow;
+class PanelRow;
 class PasteLastPromptRow;
 class RecentPromptStore;
 class UpdaterViewModel;
@@ -18,8 +22,10 @@ class WindowShape;
 
 // The tray panel: a 260 px column with the header, "Open Lumko", the update row, the paste row,
 // "Recent Prompts", the recording row, the microphone and hot-key rows, help and feedback,
-// "Preferences…" and the quit row. Rows whose action is not built do nothing when clicked. Of the
-// shortcut texts only "Ctrl+," works (it opens the settings while the panel is open).
+// "Preferences…" and the quit row. Each row runs the application's action for it (an action not
+// given does nothing); the microphone row opens a submenu of the microphones. While the panel is
+// open it holds the keyboard: the shortcut texts it shows work, the arrows move a highlight over
+// the rows that can run, Return or Space runs it, Escape closes the panel.
 class MenuBarPanelView : public QWidget
 {
     Q_OBJECT
@@ -28,6 +34,14 @@ public:
     {
         std::function<void()> openSettings; // brings the application forward, opens the settings
         std::function<void()> quit;
+        std::function<void()> openRecentPrompts; // the settings, on their Recent Prompts page
+        std::function<void()> openHotkeySetting; // the settings, on the hot-key row
+        std::function<void()> openHelpCenter;    // the product's website
+        std::function<void()> sendFeedback;      // a new feedback mail
+        // The microphones to offer ("System Default" first) and the chosen one's identifier.
+        std::function<QList<MicrophoneMenu::Entry>()> microphones;
+        std::function<QString()> chosenMicrophone;
+        std::function<void(const QString &id)> chooseMicrophone; // stores the user's pick
     };
 
     static constexpr int kWidth = 260;
@@ -59,8 +73,15 @@ public:
     // The recording row's hint: the recording hot key's chord ("Super+Shift+R"); none hides it.
     void setRecordingHotKeyHint(const std::optional<QString> &hint);
 
+    // The microphone submenu (made on first opening; null before).
+    MicrophoneMenu *microphoneMenu() const { return m_microphoneMenu; }
+    // The row the keyboard highlight (or the pointer) is on, or null.
+    PanelRow *highlightedRow() const;
+
     // Runs the settings action, then closes the panel.
     void openSettings();
+    // Opens the microphone submenu beside its row, on the chosen microphone.
+    void openMicrophoneMenu();
     void quit();
     // Hides the panel's window.
     void closeMenuBarPanel();
@@ -69,11 +90,19 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void refreshRecordingRow();
     void recordingRowClicked();
     MenuRow *addRow(const QString &label, const RowTrailing &trailing, bool forceSelected = false);
+    // Adds the row to the column and to the keyboard's rows.
+    void addPanelRow(PanelRow *row);
+    // Runs the action, then closes the panel (the action opens a window of its own or the browser).
+    void runAndClose(const std::function<void()> &action);
+    void setHighlight(std::optional<int> index);
+    void runCommand(PanelKeyboard::Command command);
 
     AppState &m_appState;
     Actions m_actions;
@@ -81,5 +110,10 @@ private:
     MenuRow *m_recordingRow = nullptr;
     PasteLastPromptRow *m_pasteRow = nullptr;
     CheckForUpdatesView *m_updateRow = nullptr;
+    MenuRow *m_microphoneRow = nullptr;
+    MicrophoneMenu *m_microphoneMenu = nullptr;
+    // The clickable rows, top to bottom, and the one highlighted.
+    QList<PanelRow *> m_rows;
+    std::optional<int> m_highlight;
     WindowShape *m_shape;
 };

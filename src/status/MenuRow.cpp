@@ -4,7 +4,7 @@
 #include "status/SystemSymbol.h"
 #include "status/UiFont.h"
 
-#include <QEnterEvent>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -26,13 +26,11 @@ const QFont &hotkeyFont()
 } // namespace
 
 MenuRow::MenuRow(const QString &label, const RowTrailing &trailing, bool forceSelected, bool isDisabled, QWidget *parent)
-    : QAbstractButton(parent), m_trailing(trailing), m_forceSelected(forceSelected)
+    : PanelRow(parent), m_trailing(trailing), m_forceSelected(forceSelected)
 {
     setText(label);
     setFont(labelFont());
     setEnabled(!isDisabled);
-    setAttribute(Qt::WA_Hover);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 void MenuRow::setLabel(const QString &label)
@@ -62,7 +60,7 @@ void MenuRow::setForceSelected(bool forceSelected)
 
 bool MenuRow::isHighlighted() const
 {
-    return isEnabled() && (m_hovered || m_forceSelected);
+    return isEnabled() && (isHovered() || m_forceSelected);
 }
 
 QRectF MenuRow::highlightRect() const
@@ -92,23 +90,9 @@ QSize MenuRow::sizeHint() const
     return {static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(h))};
 }
 
-void MenuRow::enterEvent(QEnterEvent *event)
-{
-    QAbstractButton::enterEvent(event);
-    m_hovered = true;
-    update();
-}
-
-void MenuRow::leaveEvent(QEvent *event)
-{
-    QAbstractButton::leaveEvent(event);
-    m_hovered = false;
-    update();
-}
-
 void MenuRow::changeEvent(QEvent *event)
 {
-    QAbstractButton::changeEvent(event);
+    PanelRow::changeEvent(event);
     if (event->type() == QEvent::EnabledChange)
         update();
 }

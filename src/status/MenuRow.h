@@ -1,14 +1,14 @@
 #pragma once
 
 #include "status/MenuRowColors.h"
+#include "status/PanelRow.h"
 #include "status/RowTrailing.h"
 
-#include <QAbstractButton>
-
 // A row of the tray panel: a title on the left, an optional accessory on the right, highlighted in
-// the accent colour under the pointer (or when force-selected). Clicking emits clicked(); a disabled
+// the accent colour under the pointer (or under the panel's keyboard highlight, or when
+// force-selected). Clicking emits clicked(); a disabled
 // row is greyed, never highlights and ignores clicks. It registers no keyboard shortcut.
-class MenuRow : public QAbstractButton
+class MenuRow : public PanelRow
 {
     Q_OBJECT
 public:
@@ -29,7 +29,6 @@ public:
     QString label() const { return text(); }
     const RowTrailing &trailing() const { return m_trailing; }
     bool isForceSelected() const { return m_forceSelected; }
-    bool isHovered() const { return m_hovered; }
     bool isHighlighted() const;
     MenuRowColors colors() const { return MenuRowColors::forState(isEnabled(), isHighlighted()); }
     // The highlight's rectangle (the row without its outer 6-point inset).
@@ -40,8 +39,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -49,5 +46,4 @@ private:
 
     RowTrailing m_trailing;
     bool m_forceSelected;
-    bool m_hovered = false;
 };

@@ -26,4 +26,15 @@ QPoint topLeft(const QRect &iconGeometry, const QPoint &pointer, const QSize &pa
     y = clampInto(y, area.top(), area.bottom() + 1 - panelSize.height());
     return {x, y};
 }
+
+QPoint submenuTopLeft(const QRect &row, const QSize &menuSize, const QRect &availableGeometry)
+{
+    const QRect &area = availableGeometry;
+    int x = row.right() + 1;
+    if (x + menuSize.width() > area.right() + 1 && row.left() - menuSize.width() >= area.left())
+        x = row.left() - menuSize.width();
+    x = clampInto(x, area.left(), area.right() + 1 - menuSize.width());
+    const int y = clampInto(row.top(), area.top(), area.bottom() + 1 - menuSize.height());
+    return {x, y};
+}
 } // namespace PanelPlacement

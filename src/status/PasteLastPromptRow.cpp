@@ -8,7 +8,6 @@
 #include "status/UiFont.h"
 
 #include <QClipboard>
-#include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
@@ -47,11 +46,9 @@ PasteLastPromptRow::Colors PasteLastPromptRow::colorsFor(bool empty, bool hovere
 }
 
 PasteLastPromptRow::PasteLastPromptRow(RecentPromptStore &recentPrompts, QWidget *parent)
-    : QAbstractButton(parent), m_recentPrompts(recentPrompts)
+    : PanelRow(parent), m_recentPrompts(recentPrompts)
 {
     setText(title);
-    setAttribute(Qt::WA_Hover);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, &PasteLastPromptRow::pasteLastPrompt);
     connect(&m_recentPrompts, &RecentPromptStore::promptsChanged, this, &PasteLastPromptRow::refresh);
     refresh();
@@ -93,20 +90,6 @@ QSize PasteLastPromptRow::sizeHint() const
 QSize PasteLastPromptRow::minimumSizeHint() const
 {
     return sizeHint();
-}
-
-void PasteLastPromptRow::enterEvent(QEnterEvent *event)
-{
-    QAbstractButton::enterEvent(event);
-    m_hovered = true;
-    update();
-}
-
-void PasteLastPromptRow::leaveEvent(QEvent *event)
-{
-    QAbstractButton::leaveEvent(event);
-    m_hovered = false;
-    update();
 }
 
 void PasteLastPromptRow::paintEvent(QPaintEvent *)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "status/PanelRow.h"
+
 #include <QColor>
 
 class RecentPromptStore;
@@ -8,7 +9,7 @@ class RecentPromptStore;
 // The tray panel's "Paste last prompt" row: the newest prompt's title on a second line, and a
 // click that puts that prompt's text on the clipboard (nothing is pasted anywhere: the row only
 // fills the clipboard). Greyed, never highlighted and inert while the history is empty.
-class PasteLastPromptRow : public QAbstractButton
+class PasteLastPromptRow : public PanelRow
 {
     Q_OBJECT
 public:
@@ -32,8 +33,7 @@ public:
     bool hasNoPrompt() const;
     // The second line: the newest title, or "No prompts yet".
     QString subtitle() const;
-    bool isHovered() const { return m_hovered; }
-    Colors colors() const { return colorsFor(hasNoPrompt(), m_hovered); }
+    Colors colors() const { return colorsFor(hasNoPrompt(), isHovered()); }
     // Copies the newest prompt's text to the clipboard, replacing what was there; nothing when the
     // history is empty.
     void pasteLastPrompt();
@@ -43,12 +43,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     void refresh();
 
     RecentPromptStore &m_recentPrompts;
-    bool m_hovered = false;
 };

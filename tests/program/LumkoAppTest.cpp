@@ -2,6 +2,7 @@
 #include "app/LaunchAtLoginController.h"
 #include "program/LumkoApp.h"
 #include "app/PermissionsManager.h"
+#include "app/PreferencesStore.h"
 #include "app/RecentPromptStore.h"
 #include "common/UserDefaults.h"
 #include "onboarding/OnboardingState.h"
@@ -22,9 +23,18 @@
 #include "support/FakeCapturePlatform.h"
 #include "support/FakeAppServices.h"
 #include "support/FakeSecretStore.h"
+#include "settings/AboutSupportSection.h"
+#include "settings/CaptureSection.h"
+#include "settings/FooterLink.h"
+#include "settings/MicrophonePicker.h"
+#include "settings/SettingsNavigationRow.h"
+#include "settings/SettingsRow.h"
 #include "settings/SettingsView.h"
+#include "status/MicrophoneMenu.h"
 
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
@@ -62,6 +72,7 @@ protected:
                                            [this] { launched << QStringLiteral("hot key"); },
                                            [this] { launched << QStringLiteral("sweep"); }};
         services.showTrayIcon = tray;
+        services.openUrl = [this](const QUrl &url) { openedUrls << url; };
         services.platform.capture.microphones = std::make_shared<FakeMicrophoneService>();
         services.platform.secrets = secrets;
         services.platform.makeGlobalShortcut = [this] {
@@ -80,6 +91,7 @@ protected:
     FakeRunServices run;
     std::shared_ptr<FakeSecretStore> secrets = std::make_shared<FakeSecretStore>();
     QStringList launched;
+    QList<QUrl> openedUrls;
     FakeGlobalShortcut *hotKey = nullptr;
     GlobalShortcut::GrabOutcome grabAnswer = GlobalShortcut::GrabOutcome::grabbed;
 };
@@ -216,6 +228,83 @@ TEST_F(LumkoAppTest, SettingsOpenOnceAndARaisedWindowIsTheSameOne)
     app->openSettings();
     ASSERT_TRUE(app->settingsWindow());
     EXPECT_EQ(app->settingsWindow()->route(), SettingsView::Route::root);
+}
+
+// The tray panel's rows reach what the settings window offers: the window itself, its Recent
+// Prompts page, its hot-key row, its links, and the microphone it stores.
+TEST_F(LumkoAppTest, TrayPanelRowsLeadToTheSettingsAndWhatTheyOffer)
+{
+    auto app = build();
+    MenuBarPanelView *panel = app->menuBarExtra()->panel();
+    const auto click = [&](const QString &label) {
+        panel->show();
+        QTest::mouseClick(panel->row(label), Qt::LeftButton);
+        EXPECT_EQ(panel->isVisible(), label == MenuBarPanelView::microphoneLabel) << label.toStdString();
+    };
+
+    click(MenuBarPanelView::openLumkoLabel);
+    QPointer<SettingsView> window = app->settingsWindow();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->route(), SettingsView::Route::root);
+
+    click(MenuBarPanelView::recentPromptsLabel);
+    EXPECT_EQ(app->settingsWindow(), window.data()) << "the open window, raised";
+    EXPECT_EQ(window->route(), SettingsView::Route::recentPrompts);
+
+    // From anywhere on the page (or the other page): back on the root page, the hot-key row in
+    // view, its control holding the keyboard.
+    window->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 2000));
+    click(MenuBarPanelView::hotkeyLabel);
+    window = app->settingsWindow();
+    ASSERT_TRUE(window);
+    const auto hotkeyRowInView = [&] {
+        QWidget *row = window->captureSection()->hotkeyRow();
+        const QRect shown(row->mapTo(window->scrollArea()->viewport(), QPoint(0, 0)), row->size());
+        return window->scrollArea()->viewport()->rect().contains(shown);
+    };
+    EXPECT_TRUE(hotkeyRowInView());
+    EXPECT_EQ(window->focusWidget(), window->captureSection()->hotkeyRow()->trailing());
+    window->resize(window->width(), SettingsView::kMinimumHeight);
+    QScrollBar *scroll = window->scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->maximum() > 0; }, 2000));
+    scroll->setValue(scroll->maximum());
+    ASSERT_FALSE(hotkeyRowInView()) << "scrolled away";
+    window->setRoute(SettingsView::Route::recentPrompts);
+    click(MenuBarPanelView::hotkeyLabel);
+    EXPECT_EQ(window->route(), SettingsView::Route::root);
+    EXPECT_TRUE(hotkeyRowInView());
+    EXPECT_EQ(window->focusWidget(), window->captureSection()->hotkeyRow()->trailing());
+
+    // The same addresses as the settings' footer link and "Send Feedback" row.
+    click(MenuBarPanelView::helpCenterLabel);
+    click(MenuBarPanelView::sendFeedbackLabel);
+    AboutSupportSection *about = window->aboutSupportSection();
+    for (FooterLink *link : about->findChildren<FooterLink *>()) {
+        if (link->text() == QStringLiteral("Website"))
+            QTest::mouseClick(link, Qt::LeftButton);
+    }
+    QTest::mouseClick(about->feedbackRow(), Qt::LeftButton);
+    ASSERT_EQ(openedUrls.size(), 4);
+    EXPECT_EQ(openedUrls.mid(0, 2), openedUrls.mid(2, 2));
+    EXPECT_EQ(openedUrls.at(0).scheme(), QStringLiteral("https"));
+    EXPECT_EQ(openedUrls.at(1).scheme(), QStringLiteral("mailto"));
+
+    // The microphones as the area selector lists them; the pick is stored and the settings' picker
+    // shows it.
+    click(MenuBarPanelView::microphoneLabel);
+    MicrophoneMenu *menu = panel->microphoneMenu();
+    ASSERT_NE(menu, nullptr);
+    QStringList ids;
+    for (const QAction *action : menu->actions())
+        ids << MicrophoneMenu::entryID(action);
+    EXPECT_EQ(ids, (QStringList{QString(), QStringLiteral("mic-a"), QStringLiteral("mic-b")}));
+    EXPECT_EQ(menu->actions().at(0)->text(), QStringLiteral("\u2068System Default\u2069"));
+    EXPECT_EQ(menu->chosenAction(), menu->actions().at(0)) << "nothing stored: the system default";
+    menu->actions().at(2)->trigger();
+    EXPECT_EQ(app->preferences().microphoneDeviceID(), QStringLiteral("mic-b"));
+    EXPECT_EQ(window->captureSection()->microphonePicker()->currentData().toString(), QStringLiteral("mic-b"));
 }
 
 TEST_F(LumkoAppTest, SettingsAndSetupWindowsOpenCentredOnTheScreen)

@@ -1,11 +1,14 @@
 #include "app/RecentPromptStore.h"
 #include "app/UpdaterViewModel.h"
 #include "status/CheckForUpdatesView.h"
+#include "status/DarkAppearance.h"
 #include "status/MenuBarPanelHeader.h"
 #include "status/MenuBarPanelView.h"
 #include "status/MenuRow.h"
 #include "status/Palette.h"
+#include "status/MicrophoneMenu.h"
 #include "status/PanelDivider.h"
+#include "status/PanelKeyboard.h"
 #include "status/PasteLastPromptRow.h"
 #include "status/RecordingRowModel.h"
 #include "status/TextLabel.h"
@@ -60,6 +63,57 @@ TEST(RecordingRowModel, FollowsTheState)
     }
 }
 
+TEST(PanelKeyboard, KeysToCommands)
+{
+    using Command = PanelKeyboard::Command;
+    const Qt::KeyboardModifiers none = Qt::NoModifier, ctrl = Qt::ControlModifier;
+    struct Case
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        Command command;
+    };
+    const Case cases[] = {
+        {Qt::Key_Up, none, Command::previousRow},
+        {Qt::Key_Down, none, Command::nextRow},
+        {Qt::Key_Return, none, Command::runRow},
+        {Qt::Key_Enter, Qt::KeypadModifier, Command::runRow},
+        {Qt::Key_Space, none, Command::runRow},
+        {Qt::Key_Right, none, Command::openSubmenu},
+        {Qt::Key_Escape, none, Command::close},
+        {Qt::Key_Q, ctrl, Command::quit},
+        {Qt::Key_Comma, ctrl, Command::openSettings},
+        {Qt::Key_V, ctrl | Qt::MetaModifier, Command::pasteLastPrompt},
+        {Qt::Key_V, ctrl, Command::none},
+        {Qt::Key_Q, none, Command::none},
+        {Qt::Key_Q, ctrl | Qt::ShiftModifier, Command::none},
+        {Qt::Key_Space, ctrl, Command::none},
+        {Qt::Key_Down, Qt::ShiftModifier, Command::none},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PanelKeyboard::commandFor(c.key, c.modifiers), c.command) << QKeySequence(c.key | c.modifiers).toString().toStdString();
+}
+
+TEST(PanelKeyboard, HighlightMovesOverEnabledRowsRoundTheEnds)
+{
+    const QList<bool> rows{true, false, true, false, true};
+    struct Case
+    {
+        std::optional<int> from;
+        bool down;
+        std::optional<int> to;
+    };
+    const Case cases[] = {
+        {std::nullopt, true, 0}, {std::nullopt, false, 4}, {0, true, 2}, {2, true, 4}, {4, true, 0},
+        {0, false, 4},           {2, false, 0},            {1, true, 2}, {1, false, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PanelKeyboard::move(rows, c.from, c.down), c.to) << c.from.value_or(-1) << (c.down ? " down" : " up");
+    EXPECT_EQ(PanelKeyboard::move({false, true, false}, 1, true), 1) << "the only enabled row stays";
+    EXPECT_EQ(PanelKeyboard::move({false, false}, std::nullopt, true), std::nullopt);
+    EXPECT_EQ(PanelKeyboard::move({}, std::nullopt, false), std::nullopt);
+}
+
 TEST(PasteLastPromptRow, ColoursByEmptinessThenHover)
 {
     using namespace Palette;
@@ -84,9 +138,17 @@ protected:
 
     void makePanel()
     {
-        panel = std::make_unique<MenuBarPanelView>(*driver.app, *recent, *updater,
-                                                   MenuBarPanelView::Actions{[this] { ++settingsOpened; }, [this] { ++quitCalls; }},
-                                                   false, nullptr, &compositing);
+        MenuBarPanelView::Actions actions;
+        actions.openSettings = [this] { ++settingsOpened; };
+        actions.quit = [this] { ++quitCalls; };
+        actions.openRecentPrompts = [this] { ran << QStringLiteral("recent prompts"); };
+        actions.openHotkeySetting = [this] { ran << QStringLiteral("hot key"); };
+        actions.openHelpCenter = [this] { ran << QStringLiteral("help"); };
+        actions.sendFeedback = [this] { ran << QStringLiteral("feedback"); };
+        actions.microphones = [this] { return microphones; };
+        actions.chosenMicrophone = [this] { return chosenMicrophone; };
+        actions.chooseMicrophone = [this](const QString &id) { chosenMicrophone = id; };
+        panel = std::make_unique<MenuBarPanelView>(*driver.app, *recent, *updater, std::move(actions), false, nullptr, &compositing);
         panel->show();
     }
 
@@ -105,6 +167,11 @@ protected:
     std::unique_ptr<MenuBarPanelView> panel;
     int settingsOpened = 0;
     int quitCalls = 0;
+    QStringList ran;
+    QList<MicrophoneMenu::Entry> microphones{{QString(), QStringLiteral("System Default")},
+                                             {QStringLiteral("mic-a"), QStringLiteral("Desk & Stand Mic")},
+                                             {QStringLiteral("mic-b"), QStringLiteral("USB \u202EHeadset")}};
+    QString chosenMicrophone = QStringLiteral("mic-a");
 };
 
 TEST_F(MenuBarPanelTest, ColumnOfSeventeenInOrder)
@@ -254,25 +321,160 @@ TEST_F(MenuBarPanelTest, UpdateRowFollowsTheUpdater)
     QObject::disconnect(recording);
 }
 
-TEST_F(MenuBarPanelTest, PreferencesOpensSettingsAndClosesThePanelQuitQuits)
+// Every row does what it says; those that open a window (or the browser) close the panel.
+TEST_F(MenuBarPanelTest, EachRowRunsItsActionAndTheWindowOpenersCloseThePanel)
 {
-    QTest::mouseClick(panel->row(QStringLiteral("Preferences…")), Qt::LeftButton);
+    struct Case
+    {
+        QString label;
+        QStringList ran;
+        int settingsOpened;
+    };
+    const Case cases[] = {
+        {MenuBarPanelView::openLumkoLabel, {}, 1},
+        {MenuBarPanelView::recentPromptsLabel, {QStringLiteral("recent prompts")}, 0},
+        {MenuBarPanelView::hotkeyLabel, {QStringLiteral("hot key")}, 0},
+        {MenuBarPanelView::helpCenterLabel, {QStringLiteral("help")}, 0},
+        {MenuBarPanelView::sendFeedbackLabel, {QStringLiteral("feedback")}, 0},
+        {MenuBarPanelView::preferencesLabel, {}, 1},
+    };
+    for (const Case &c : cases) {
+        ran.clear();
+        settingsOpened = 0;
+        panel->show();
+        MenuRow *row = panel->row(c.label);
+        hover(row);
+        EXPECT_EQ(row->colors().background, Palette::accent()) << c.label.toStdString();
+        QTest::mouseClick(row, Qt::LeftButton);
+        EXPECT_EQ(ran, c.ran) << c.label.toStdString();
+        EXPECT_EQ(settingsOpened, c.settingsOpened) << c.label.toStdString();
+        EXPECT_FALSE(panel->isVisible()) << c.label.toStdString();
+    }
+    EXPECT_EQ(quitCalls, 0);
+    panel->show();
+    QTest::mouseClick(panel->row(MenuBarPanelView::quitLabel), Qt::LeftButton);
+    EXPECT_EQ(quitCalls, 1);
+}
+
+// The microphone row opens a submenu of the microphones, checked on the chosen one, in the dark
+// palette; a pick (by the keyboard here) stores it and closes the panel.
+TEST_F(MenuBarPanelTest, MicrophoneRowOpensASubmenuToPickFrom)
+{
+    DarkAppearance::apply();
+    QTest::mouseClick(panel->row(MenuBarPanelView::microphoneLabel), Qt::LeftButton);
+    MicrophoneMenu *menu = panel->microphoneMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->isVisible());
+    QStringList names, ids;
+    for (const QAction *action : menu->actions()) {
+        names << action->text();
+        ids << MicrophoneMenu::entryID(action);
+    }
+    EXPECT_EQ(names, (QStringList{QStringLiteral("\u2068System Default\u2069"), QStringLiteral("\u2068Desk && Stand Mic\u2069"),
+                                  QStringLiteral("\u2068USB Headset\u2069")}))
+        << "direction-isolated, an \"&\" kept as a letter";
+    EXPECT_EQ(ids, (QStringList{QString(), QStringLiteral("mic-a"), QStringLiteral("mic-b")}));
+    ASSERT_EQ(menu->chosenAction(), menu->actions().at(1));
+    EXPECT_EQ(menu->activeAction(), menu->chosenAction()) << "opens on the chosen microphone";
+    // The chosen entry alone carries the check.
+    const QImage chosenIcon = menu->actions().at(1)->icon().pixmap(16).toImage();
+    const QImage otherIcon = menu->actions().at(0)->icon().pixmap(16).toImage();
+    EXPECT_NE(chosenIcon, otherIcon);
+    EXPECT_EQ(otherIcon.pixelColor(8, 8).alpha(), 0);
+    // Beside the panel, level with the row.
+    EXPECT_GE(menu->geometry().left(), panel->geometry().right());
+    EXPECT_EQ(menu->geometry().top(), panel->row(MenuBarPanelView::microphoneLabel)->mapToGlobal(QPoint(0, 0)).y());
+
+    // Dark: the menu's ground is the window colour, the highlighted entry the accent.
+    const QImage picture = menu->grab().toImage();
+    const QRect chosenRect = menu->actionGeometry(menu->chosenAction());
+    EXPECT_EQ(picture.pixelColor(chosenRect.right() - 4, chosenRect.center().y()), Palette::accent());
+    const QRect otherRect = menu->actionGeometry(menu->actions().at(0));
+    EXPECT_LT(picture.pixelColor(otherRect.right() - 4, otherRect.center().y()).lightness(), 60);
+    Screenshot::save(menu, QStringLiteral("tray-panel-microphone-menu"));
+
+    // Escape closes the submenu alone.
+    QTest::keyClick(menu, Qt::Key_Escape);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_TRUE(panel->isVisible());
+
+    // From the keyboard: Right opens it on the highlighted microphone row; Down and Return pick.
+    for (int i = 0; i < 4; ++i) // past the greyed update and paste rows
+        QTest::keyClick(panel.get(), Qt::Key_Down);
+    ASSERT_EQ(panel->highlightedRow(), panel->row(MenuBarPanelView::microphoneLabel));
+    QTest::keyClick(panel.get(), Qt::Key_Right);
+    ASSERT_TRUE(menu->isVisible());
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+    EXPECT_EQ(chosenMicrophone, QStringLiteral("mic-b"));
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_FALSE(panel->isVisible());
+
+    // Opened again, the check has moved.
+    panel->show();
+    QTest::mouseClick(panel->row(MenuBarPanelView::microphoneLabel), Qt::LeftButton);
+    EXPECT_EQ(menu->chosenAction(), menu->actions().at(2));
+    menu->hide();
+}
+
+// The shortcut texts the panel shows work while it is open; Escape closes it.
+TEST_F(MenuBarPanelTest, ShownChordsWorkWhileThePanelIsOpen)
+{
+    recent->add(QStringLiteral("## Newest\nThe newest prompt."));
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::keyClick(panel.get(), Qt::Key_V, Qt::ControlModifier | Qt::MetaModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("## Newest\nThe newest prompt.")) << "as a click on the row";
+    QTest::keyClick(panel.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quitCalls, 1);
+    QTest::keyClick(panel.get(), Qt::Key_Comma, Qt::ControlModifier);
     EXPECT_EQ(settingsOpened, 1);
     EXPECT_FALSE(panel->isVisible());
 
     panel->show();
-    for (const QString &label : {MenuBarPanelView::openLumkoLabel, MenuBarPanelView::recentPromptsLabel, MenuBarPanelView::microphoneLabel,
-                                 MenuBarPanelView::hotkeyLabel, MenuBarPanelView::helpCenterLabel, MenuBarPanelView::sendFeedbackLabel}) {
-        MenuRow *row = panel->row(label);
-        hover(row);
-        EXPECT_EQ(row->colors().background, Palette::accent()) << label.toStdString();
-        QTest::mouseClick(row, Qt::LeftButton);
-    }
-    EXPECT_TRUE(panel->isVisible());
+    QTest::keyClick(panel.get(), Qt::Key_Escape);
+    EXPECT_FALSE(panel->isVisible());
+}
+
+// Up and Down move the hover highlight over the enabled rows (round at the ends); Return or Space
+// runs the highlighted row.
+TEST_F(MenuBarPanelTest, ArrowKeysMoveTheHighlightOverEnabledRowsAndReturnRunsIt)
+{
+    const auto highlighted = [&] {
+        QStringList labels;
+        for (QAbstractButton *row : panel->findChildren<QAbstractButton *>()) {
+            const auto *menuRow = qobject_cast<MenuRow *>(row);
+            if (menuRow ? menuRow->colors().background == Palette::accent()
+                        : static_cast<PasteLastPromptRow *>(row)->colors().background == Palette::accent())
+                labels << row->text();
+        }
+        return labels;
+    };
+    EXPECT_EQ(highlighted(), QStringList()) << "nothing at first";
+    QTest::keyClick(panel.get(), Qt::Key_Down);
+    EXPECT_EQ(highlighted(), QStringList{MenuBarPanelView::openLumkoLabel});
+    // The update row (no feed) and the paste row (no prompt) are greyed: skipped.
+    QTest::keyClick(panel.get(), Qt::Key_Down);
+    EXPECT_EQ(highlighted(), QStringList{MenuBarPanelView::recentPromptsLabel});
+    QTest::keyClick(panel.get(), Qt::Key_Up);
+    EXPECT_EQ(highlighted(), QStringList{MenuBarPanelView::openLumkoLabel});
+    QTest::keyClick(panel.get(), Qt::Key_Up);
+    EXPECT_EQ(highlighted(), QStringList{MenuBarPanelView::quitLabel}) << "round to the last";
+    QTest::keyClick(panel.get(), Qt::Key_Up);
+    EXPECT_EQ(highlighted(), QStringList{MenuBarPanelView::preferencesLabel});
+    QTest::keyClick(panel.get(), Qt::Key_Return);
     EXPECT_EQ(settingsOpened, 1);
-    EXPECT_EQ(quitCalls, 0);
-    QTest::mouseClick(panel->row(MenuBarPanelView::quitLabel), Qt::LeftButton);
-    EXPECT_EQ(quitCalls, 1);
+    EXPECT_FALSE(panel->isVisible());
+
+    // Shown again, the highlight starts afresh; Space runs the row too.
+    recent->add(QStringLiteral("## Newest\nText."));
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    panel->show();
+    EXPECT_EQ(highlighted(), QStringList());
+    QTest::keyClick(panel.get(), Qt::Key_Down);
+    QTest::keyClick(panel.get(), Qt::Key_Down);
+    EXPECT_EQ(highlighted(), QStringList{PasteLastPromptRow::title});
+    QTest::keyClick(panel.get(), Qt::Key_Space);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("## Newest\nText."));
 }
 
 TEST(PanelDivider, StandardLineWithTheHairlineOverIt)

@@ -54,6 +54,26 @@ TEST(PanelPlacement, UnderTheIconAboveItNearThePointerAndAlwaysInside)
         EXPECT_EQ(PanelPlacement::topLeft(c.icon, c.pointer, panel, c.available), c.expected) << c.name;
 }
 
+TEST(PanelPlacement, SubmenuBesideItsRowRightElseLeftAndInside)
+{
+    const QRect screen(0, 28, 1440, 872);
+    const QSize menu(200, 130);
+    struct Case
+    {
+        const char *name;
+        QRect row;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {"room on the right", QRect(600, 300, 260, 26), QPoint(860, 300)},
+        {"panel at the right edge: on the left", QRect(1170, 300, 260, 26), QPoint(970, 300)},
+        {"no room on either side: kept inside", QRect(100, 300, 1300, 26), QPoint(1240, 300)},
+        {"near the bottom: lifted", QRect(600, 860, 260, 26), QPoint(860, 770)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PanelPlacement::submenuTopLeft(c.row, menu, screen), c.expected) << c.name;
+}
+
 TEST(WindowPlacement, CentredInTheAvailableAreaOfTheScreenUnderThePointerElseThePrimary)
 {
     // A primary screen with a 28 px panel on top, and a second one left of it with a panel at its bottom.

@@ -3,10 +3,17 @@
 #include "platform/linux/gui/X11TrayColors.h"
 #include "status/MenuBarExtra.h"
 #include "status/MenuBarPanelView.h"
+#include "status/DarkAppearance.h"
+#include "status/MenuRow.h"
+#include "status/MicrophoneMenu.h"
+#include "status/Palette.h"
+#include "support/DisplayWait.h"
+#include "support/XdoTool.h"
 #include "support/AppStateDriver.h"
 #include "support/TrayPanelModels.h"
 #include "support/Screenshot.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
 #include <QPalette>
@@ -77,6 +84,70 @@ TEST(TrayDesktop, ClickOnTheIconOpensThePanelUnderItAndASecondClickClosesIt)
     // Recording turns the icon red; the panel follows the state too.
     driver.record(std::nullopt);
     EXPECT_TRUE(extra.isRecordingShown());
+}
+
+// The panel from the real keyboard: the arrows reach the microphone row, Right opens its submenu
+// (a second popup over the panel's), a pick is stored; the chords shown work.
+TEST(TrayDesktop, PanelAndItsMicrophoneSubmenuWorkFromTheKeyboard)
+{
+    ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable());
+    DarkAppearance::apply();
+    AppStateDriver driver;
+    TrayPanelModels models;
+    models.recent.add(QStringLiteral("## Newest\nThe newest prompt."));
+    QString chosen = QStringLiteral("mic-a");
+    int quits = 0;
+    MenuBarPanelView::Actions actions;
+    actions.quit = [&] { ++quits; };
+    actions.microphones = [] {
+        return QList<MicrophoneMenu::Entry>{{QString(), QStringLiteral("System Default")},
+                                            {QStringLiteral("mic-a"), QStringLiteral("Built-in Audio Analog Stereo")},
+                                            {QStringLiteral("mic-b"), QStringLiteral("USB Headset")}};
+    };
+    actions.chosenMicrophone = [&] { return chosen; };
+    actions.chooseMicrophone = [&](const QString &id) { chosen = id; };
+    MenuBarExtra extra(*driver.app, models.recent, models.updater, std::move(actions));
+    const QRect icon = embeddedIcon(extra);
+    ASSERT_FALSE(icon.isEmpty());
+    MenuBarPanelView *panel = extra.panel();
+    const auto open = [&] {
+        ASSERT_TRUE(click(icon.center()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+        DisplayWait::sync();
+    };
+
+    open();
+    // Open Lumko, then past the greyed update row: paste, Recent Prompts, recording, microphone.
+    for (int i = 0; i < 5; ++i)
+        xdotool({QStringLiteral("key"), QStringLiteral("Down")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->highlightedRow() == panel->row(MenuBarPanelView::microphoneLabel); }, 5000));
+    xdotool({QStringLiteral("key"), QStringLiteral("Right")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->microphoneMenu() && panel->microphoneMenu()->isVisible(); }, 5000));
+    MicrophoneMenu *menu = panel->microphoneMenu();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    const QRect menuRect = menu->geometry();
+    EXPECT_TRUE(QGuiApplication::screenAt(icon.center())->availableGeometry().contains(menuRect)) << "on the screen";
+    EXPECT_FALSE(menuRect.intersects(panel->geometry())) << "beside the panel, not over it";
+    DisplayWait::sync();
+    ASSERT_TRUE(DisplayWait::shows(menu->mapToGlobal(menu->actionGeometry(menu->chosenAction()).center() + QPoint(40, 0)),
+                                   Palette::accent(), 8))
+        << "opened on the chosen microphone, highlighted in the accent";
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(Screenshot::directory()).filePath(QStringLiteral("desktop-tray-microphone-menu.png")));
+    xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chosen == QStringLiteral("mic-b"); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible() && !menu->isVisible(); }, 5000));
+
+    // The paste chord fills the clipboard; Escape closes; Ctrl+Q quits.
+    open();
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+super+v")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::clipboard()->text() == QStringLiteral("## Newest\nThe newest prompt."); }, 5000));
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, 5000));
+    open();
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 5000));
 }
 
 // Sets the tray host's _NET_SYSTEM_TRAY_COLORS (or removes it) on a connection of our own.

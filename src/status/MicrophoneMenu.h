@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QList>
+#include <QMenu>
+#include <QString>
+
+// The tray panel's microphone submenu: the microphones as the area selector's menu lists them
+// ("System Default" first), each name direction-isolated, the chosen one with a check. Picking
+// one emits chosen(). A desktop popup menu in the application's dark palette: the arrows move over
+// it, Return picks, Escape closes it alone.
+class MicrophoneMenu : public QMenu
+{
+    Q_OBJECT
+public:
+    struct Entry
+    {
+        QString id; // empty: the system default
+        QString name;
+        bool operator==(const Entry &) const = default;
+    };
+    // Wider names are cut with "…" and shown whole as a tooltip.
+    static constexpr int kMaxNameWidth = 320;
+
+    explicit MicrophoneMenu(QWidget *parent = nullptr);
+
+    void setEntries(const QList<Entry> &entries, const QString &chosenID);
+    // The entry's identifier on each action.
+    static QString entryID(const QAction *action);
+    // The chosen entry's action; null when the chosen microphone is not listed.
+    QAction *chosenAction() const { return m_chosen; }
+
+signals:
+    void chosen(const QString &id);
+
+private:
+    QAction *m_chosen = nullptr;
+};
