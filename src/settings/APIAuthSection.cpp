@@ -12,6 +12,7 @@
 #include "status/SymbolButton.h"
 #include "status/UiFont.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -66,9 +67,9 @@ SettingsStatusPill::Kind pillKind(APIKeyFieldModel::State state)
 }
 } // namespace
 
-APIAuthSection::APIAuthSection(const SettingsServices &services, QWidget *parent)
+APIAuthSection::APIAuthSection(const SettingsServices &services, std::optional<QString> knownStoredKey, QWidget *parent)
     : SettingsSection(QStringLiteral("API & Authentication"), parent),
-      m_model(new APIKeyFieldModel(*services.keychain, services.validateKey, this))
+      m_model(new APIKeyFieldModel(*services.keychain, services.validateKey, std::move(knownStoredKey), this))
 {
     auto *trailing = new QWidget(this);
     auto *trailingLayout = new QHBoxLayout(trailing);
@@ -78,8 +79,10 @@ APIAuthSection::APIAuthSection(const SettingsServices &services, QWidget *parent
     auto *box = new KeyBox(trailing);
     box->setFixedHeight(36);
     auto *boxLayout = new QHBoxLayout(box);
-    boxLayout->setContentsMargins(12, 8, 9, 8);
-    boxLayout->setSpacing(8);
+    // The eye stands 8 from the field and 12 from the box's end; its button pads it by 3.
+    constexpr int eyePadding = 3;
+    boxLayout->setContentsMargins(12, 8, 12 - eyePadding, 8);
+    boxLayout->setSpacing(8 - eyePadding);
     m_field = new QLineEdit(box);
     m_field->setObjectName(QStringLiteral("apiKeyField"));
     m_field->setFrame(false);
@@ -96,14 +99,9 @@ APIAuthSection::APIAuthSection(const SettingsServices &services, QWidget *parent
     m_field->setPalette(fieldPalette);
     boxLayout->addWidget(m_field);
     box->watchFocusOf(m_field);
-    m_reveal = new SymbolButton(SystemSymbol::Name::eye, 12, QFont::Normal, Palette::textSecondary(), 3, box);
+    m_reveal = new SymbolButton(SystemSymbol::Name::eye, 12, QFont::Normal, Palette::textSecondary(), eyePadding, box);
     m_reveal->setObjectName(QStringLiteral("revealButton"));
-    m_reveal->setToolTip(QStringLiteral("Show API key"));
-    m_hide = new SymbolButton(SystemSymbol::Name::eyeSlash, 12, QFont::Normal, Palette::textSecondary(), 3, box);
-    m_hide->setObjectName(QStringLiteral("hideButton"));
-    m_hide->setToolTip(QStringLiteral("Hide API key"));
     boxLayout->addWidget(m_reveal);
-    boxLayout->addWidget(m_hide);
     trailingLayout->addWidget(box);
     m_pill = new SettingsStatusPill(pillKind(m_model->state()), trailing);
     trailingLayout->addWidget(m_pill);
@@ -119,10 +117,13 @@ APIAuthSection::APIAuthSection(const SettingsServices &services, QWidget *parent
                            QStringLiteral("Re-check your key if requests start failing or you rotated it with your provider."), 14,
                            m_revalidate));
 
-    connect(m_field, &QLineEdit::textEdited, m_model, &APIKeyFieldModel::setRawKey);
-    connect(m_field, &QLineEdit::editingFinished, m_model, &APIKeyFieldModel::commit);
-    connect(m_reveal, &QAbstractButton::clicked, m_model, [this] { m_model->setRevealed(true); });
-    connect(m_hide, &QAbstractButton::clicked, m_model, [this] { m_model->setRevealed(false); });
+    connect(m_field, &QLineEdit::textEdited, m_model, [this](const QString &text) {
+        m_editedSinceCommit = true;
+        m_model->setRawKey(text);
+    });
+    connect(m_field, &QLineEdit::returnPressed, this, &APIAuthSection::commit);
+    m_field->installEventFilter(this);
+    connect(m_reveal, &QAbstractButton::clicked, m_model, [this] { m_model->setRevealed(!m_model->isRevealed()); });
     connect(m_revalidate, &QAbstractButton::clicked, m_model, &APIKeyFieldModel::revalidate);
     for (auto signal : {&APIKeyFieldModel::rawKeyChanged, &APIKeyFieldModel::isRevealedChanged, &APIKeyFieldModel::stateChanged,
                         &APIKeyFieldModel::isReadingKeyringChanged, &APIKeyFieldModel::keyringProblemChanged})
@@ -130,9 +131,25 @@ APIAuthSection::APIAuthSection(const SettingsServices &services, QWidget *parent
     refresh();
 }
 
-void APIAuthSection::discardEdit()
+void APIAuthSection::discardEdit() { m_commitsOnFocusLoss = false; }
+
+void APIAuthSection::commit()
 {
-    disconnect(m_field, &QLineEdit::editingFinished, m_model, &APIKeyFieldModel::commit);
+    m_editedSinceCommit = false;
+    m_model->commit();
+}
+
+bool APIAuthSection::eventFilter(QObject *watched, QEvent *event)
+{
+    // The keyboard leaving the field commits, edited or not (Qt's editingFinished skips an
+    // unchanged text). Another window taking it leaves the field the window's focus: only an edit
+    // is committed then (the window may be closing). A pop-up taking it for a moment is no loss.
+    if (watched == m_field && event->type() == QEvent::FocusOut && m_commitsOnFocusLoss) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::PopupFocusReason && (reason != Qt::ActiveWindowFocusReason || m_editedSinceCommit))
+            commit();
+    }
+    return SettingsSection::eventFilter(watched, event);
 }
 
 void APIAuthSection::refresh()
@@ -141,8 +158,8 @@ void APIAuthSection::refresh()
         m_field->setText(m_model->rawKey());
     m_field->setEchoMode(m_model->isRevealed() ? QLineEdit::Normal : QLineEdit::Password);
     m_field->setEnabled(!m_model->isReadingKeyring());
-    m_reveal->setVisible(!m_model->isRevealed());
-    m_hide->setVisible(m_model->isRevealed());
+    m_reveal->setSymbol(m_model->isRevealed() ? SystemSymbol::Name::eyeSlash : SystemSymbol::Name::eye);
+    m_reveal->setToolTip(m_model->isRevealed() ? QStringLiteral("Hide API key") : QStringLiteral("Show API key"));
     m_pill->setKind(pillKind(m_model->state()));
     m_revalidate->setEnabled(m_model->state() != APIKeyFieldModel::State::checking && !m_model->isReadingKeyring());
     m_problem->setText(m_model->keyringProblem().value_or(QString()));

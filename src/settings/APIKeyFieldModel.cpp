@@ -24,16 +24,28 @@ QString deleteProblem(const Error &error) { return QStringLiteral("The key was n
 } // namespace
 
 APIKeyFieldModel::APIKeyFieldModel(KeychainStore keychain, KeyCheck check, QObject *parent)
+    : APIKeyFieldModel(std::move(keychain), std::move(check), std::nullopt, parent)
+{
+}
+
+APIKeyFieldModel::APIKeyFieldModel(KeychainStore keychain, KeyCheck check, std::optional<QString> knownStoredKey, QObject *parent)
     : QObject(parent), m_keychain(std::move(keychain)), m_check(std::move(check)), m_ledger(std::make_shared<Ledger>())
 {
     m_ledger->model = this;
-    readStoredKey([this] {
-        if (!m_storedKey)
-            return;
-        m_rawKey = *m_storedKey;
-        emit rawKeyChanged();
-        setState(m_storedKey->isEmpty() ? State::unverified : State::verified);
-    });
+    if (!knownStoredKey) {
+        readStoredKey([this] { showStoredKey(); });
+        return;
+    }
+    m_storedKey = std::move(knownStoredKey);
+    showStoredKey();
+    const QString shown = m_rawKey;
+    readStoredKey(
+        [this, shown] {
+            // Untouched since it was shown: the field follows the keyring.
+            if (m_rawKey == shown && m_state != State::checking)
+                showStoredKey();
+        },
+        true);
 }
 
 APIKeyFieldModel::~APIKeyFieldModel() { m_ledger->model = nullptr; }
@@ -77,6 +89,10 @@ void APIKeyFieldModel::commit()
     }
     if (m_state == State::verified && m_storedKey && trimmed == *m_storedKey)
         return;
+    // Checking still means the field is unchanged since the test began (an edit drops it): Return
+    // and then the field losing the keyboard try the key once.
+    if (m_state == State::checking && m_checkIsCommit)
+        return;
     validate(trimmed, true, true);
 }
 
@@ -103,6 +119,7 @@ void APIKeyFieldModel::revalidate()
 void APIKeyFieldModel::validate(const QString &key, bool save, bool saveOnUnknown)
 {
     setState(State::checking);
+    m_checkIsCommit = saveOnUnknown;
     const quint64 id = ++m_ledger->latestCheck;
     auto run = [](std::shared_ptr<Ledger> ledger, KeychainStore keychain, KeyCheck check, QString checkedKey, bool saveWhenValid,
                   bool saveWhenUnknown, quint64 checkId) -> QCoro::Task<void> {
@@ -146,17 +163,31 @@ void APIKeyFieldModel::validate(const QString &key, bool save, bool saveOnUnknow
     (void)run(m_ledger, m_keychain, m_check, key, save, saveOnUnknown, id);
 }
 
-void APIKeyFieldModel::readStoredKey(std::function<void()> then)
+void APIKeyFieldModel::showStoredKey()
 {
-    setReadingKeyring(true);
+    if (!m_storedKey)
+        return;
+    if (m_rawKey != *m_storedKey) {
+        m_rawKey = *m_storedKey;
+        emit rawKeyChanged();
+    }
+    setState(m_storedKey->isEmpty() ? State::unverified : State::verified);
+}
+
+void APIKeyFieldModel::readStoredKey(std::function<void()> then, bool quiet)
+{
+    if (!quiet)
+        setReadingKeyring(true);
     const quint64 id = ++m_ledger->latestRead;
-    auto run = [](std::shared_ptr<Ledger> ledger, KeychainStore keychain, std::function<void()> andThen,
-                  quint64 readId) -> QCoro::Task<void> {
+    auto run = [](std::shared_ptr<Ledger> ledger, KeychainStore keychain, std::function<void()> andThen, quint64 readId,
+                  bool quietly) -> QCoro::Task<void> {
         const auto key = co_await keychain.read();
         APIKeyFieldModel *model = ledger->model;
         if (!model || ledger->latestRead != readId)
             co_return;
         model->setReadingKeyring(false);
+        if (!key.ok() && quietly)
+            co_return;
         if (!key.ok()) {
             model->m_storedKey.reset();
             model->setKeyringProblem(readProblem(key.error()));
@@ -166,7 +197,7 @@ void APIKeyFieldModel::readStoredKey(std::function<void()> then)
         model->setKeyringProblem(std::nullopt);
         andThen();
     };
-    (void)run(m_ledger, m_keychain, std::move(then), id);
+    (void)run(m_ledger, m_keychain, std::move(then), id, quiet);
 }
 
 void APIKeyFieldModel::deleteStoredKey()

@@ -35,6 +35,10 @@ public:
 
     // Starts reading the stored key; no network traffic.
     APIKeyFieldModel(KeychainStore keychain, KeyCheck check, QObject *parent = nullptr);
+    // As above, but starts from `knownStoredKey`, the stored key as another model read it a moment
+    // ago (null: not known), shown at once; the keyring is read again behind it, and what it holds
+    // now replaces the known key unless the user has taken up the field meanwhile.
+    APIKeyFieldModel(KeychainStore keychain, KeyCheck check, std::optional<QString> knownStoredKey, QObject *parent = nullptr);
     ~APIKeyFieldModel() override;
 
     const QString &rawKey() const { return m_rawKey; }
@@ -46,6 +50,8 @@ public:
     // Reading the keyring at creation (or again for "Revalidate").
     bool isReadingKeyring() const { return m_readingKeyring; }
     std::optional<QString> keyringProblem() const { return m_keyringProblem; }
+    // The stored key as last read or written; null while not known.
+    const std::optional<QString> &storedKey() const { return m_storedKey; }
 
     // Return in the field, or the field losing focus.
     void commit();
@@ -68,7 +74,10 @@ private:
     void setState(State state);
     void setReadingKeyring(bool reading);
     void setKeyringProblem(std::optional<QString> problem);
-    void readStoredKey(std::function<void()> then);
+    // Reads the stored key, then runs `then`. A quiet read leaves the field usable while it runs
+    // and keeps what is known when the keyring fails.
+    void readStoredKey(std::function<void()> then, bool quiet = false);
+    void showStoredKey();
     void deleteStoredKey();
 
     KeychainStore m_keychain;
@@ -76,6 +85,8 @@ private:
     QString m_rawKey;
     bool m_isRevealed = false;
     State m_state = State::unverified;
+    // The running test was started by a commit (not by "Revalidate").
+    bool m_checkIsCommit = false;
     bool m_readingKeyring = false;
     std::optional<QString> m_keyringProblem;
     // The stored key as last read or written; none while unknown.

@@ -98,7 +98,7 @@ void IdleKeycapDisplay::paintEvent(QPaintEvent *)
         painter.strokePath(edge, QPen(m_warning ? Palette::amber() : Palette::hairline(), m_warning ? 1.0 : 0.5));
         painter.setPen(Palette::textPrimary());
         painter.drawText(rects[i], Qt::AlignCenter, m_keys->at(i));
-        if (m_focusRing)
-            FocusRing::paint(painter, rects[i], kCapRadius);
     }
+    if (m_focusRing)
+        FocusRing::paint(painter, rects.first().united(rects.last()), kCapRadius);
 }

@@ -22,7 +22,7 @@ public:
 
     const std::optional<QStringList> &keys() const { return m_keys; }
     void setWarning(bool warning);
-    // The focus ring of the display that holds the caps: drawn on every cap (or around "None").
+    // The focus ring of the display that holds the caps: one ring round all the caps (or "None").
     void setFocusRing(bool shown);
     bool showsFocusRing() const { return m_focusRing; }
 

@@ -2,6 +2,7 @@
 
 #include "app/RecentPromptStore.h"
 #include "common/Text.h"
+#include "settings/FocusRingOverlay.h"
 #include "settings/RecentPromptsBrowserModel.h"
 #include "settings/RelativeAge.h"
 #include "settings/SaveProblemLabel.h"
@@ -153,6 +154,7 @@ RecentPromptsView::RecentPromptsView(const SettingsServices &services, QWidget *
     promptPalette.setColor(QPalette::Base, Qt::transparent);
     promptPalette.setColor(QPalette::Text, Palette::textPrimary());
     m_prompt->setPalette(promptPalette);
+    FocusRingOverlay::attach(m_prompt, 6);
     detailLayout->addWidget(m_prompt, 1);
     m_detailPages->addWidget(detail);
     split->addWidget(m_list);

@@ -38,3 +38,17 @@ void SettingsSection::addRow(QWidget *row)
 }
 
 void SettingsSection::addDivider() { m_rows->addWidget(new SettingsRowDivider(m_card)); }
+
+QRect SettingsSection::keyboardArea(const QWidget *control) const
+{
+    const QWidget *row = control;
+    while (row && row->parentWidget() != m_card)
+        row = row->parentWidget();
+    if (!row)
+        return {};
+    const QRect rowArea(row->mapTo(this, QPoint()), row->size());
+    const QLayoutItem *first = m_rows->count() > 0 ? m_rows->itemAt(0) : nullptr;
+    if (first && first->widget() == row)
+        return rowArea.united(QRect(0, 0, width(), 1));
+    return rowArea;
+}

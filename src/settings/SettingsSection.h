@@ -16,6 +16,10 @@ public:
     void addRow(QWidget *row);
     void addDivider();
     QWidget *card() const { return m_card; }
+    // What to bring into view for `control`, one of the section's own, when it takes the keyboard:
+    // its row, and for the first row the caption above it as well. In this section's coordinates;
+    // empty when `control` is not in a row of this section.
+    QRect keyboardArea(const QWidget *control) const;
 
 private:
     QString m_title;

@@ -14,10 +14,54 @@
 #include "status/Palette.h"
 
 #include <QApplication>
+#include <QListWidget>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QVBoxLayout>
+
+#include <utility>
+
+namespace {
+// The root page's scroller. Tab brings the control it reaches into view, as any scroll area does,
+// together with what names it: its row, and the section's caption above a section's first row.
+class RootScroller : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+
+protected:
+    bool focusNextPrevChild(bool next) override
+    {
+        if (!QScrollArea::focusNextPrevChild(next))
+            return false;
+        QWidget *focused = focusWidget();
+        for (QWidget *w = focused; w && w != widget(); w = w->parentWidget()) {
+            auto *section = qobject_cast<SettingsSection *>(w);
+            if (!section)
+                continue;
+            const QRect area = section->keyboardArea(focused);
+            if (!area.isEmpty()) {
+                const QPoint at = section->mapTo(widget(), area.topLeft());
+                ensureVisible(at.x() + area.width() / 2, at.y() + area.height() / 2, (area.width() + 1) / 2, (area.height() + 1) / 2);
+            }
+            break;
+        }
+        return true;
+    }
+};
+
+// The first control of `page` that Tab reaches.
+QWidget *firstTabStop(QWidget *page)
+{
+    for (QWidget *w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+        if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(page))
+            return w;
+    }
+    return nullptr;
+}
+} // namespace
 
 SettingsView::SettingsView(SettingsServices services, QWidget *parent)
     : QWidget(parent), m_services(withDesktopDefaults(std::move(services)))
@@ -30,6 +74,9 @@ SettingsView::SettingsView(SettingsServices services, QWidget *parent)
     m_layout->setSpacing(0);
     m_layout->addWidget(new SettingsHeader(this));
     buildPage();
+
+    auto *close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
 }
 
 void SettingsView::setRoute(Route route)
@@ -38,15 +85,18 @@ void SettingsView::setRoute(Route route)
         return;
     m_route = route;
     // The page that goes takes an edit of the key with it; its field losing the focus must not
-    // store it on the way out.
-    if (m_apiAuth)
+    // store it on the way out. What it knew of the stored key, the next root page shows at once.
+    if (m_apiAuth) {
         m_apiAuth->discardEdit();
-    // The focus stays with the window, not with a control of the new page: one of those would
-    // scroll the new page to itself.
+        m_knownStoredKey = m_apiAuth->model().storedKey();
+    }
+    // The focus leaves the going page for the window first: left to Qt, it would move on to the
+    // page's next control and scroll to it.
     if (m_page && m_page->isAncestorOf(QApplication::focusWidget()))
         setFocus(Qt::OtherFocusReason);
     const QPixmap from = isVisible() && m_page ? m_page->grab() : QPixmap();
     buildPage();
+    focusNewPage();
     if (!from.isNull()) {
         layout()->activate();
         PageTransition::run(m_page, from, m_page->grab(), route == Route::recentPrompts);
@@ -81,7 +131,7 @@ void SettingsView::buildPage()
     m_recentPrompts = nullptr;
 
     if (m_route == Route::root) {
-        m_scroll = new QScrollArea(this);
+        m_scroll = new RootScroller(this);
         m_scroll->setObjectName(QStringLiteral("settingsScroll"));
         m_scroll->setFrameShape(QFrame::NoFrame);
         m_scroll->setWidgetResizable(true);
@@ -94,7 +144,7 @@ void SettingsView::buildPage()
         auto *layout = new QVBoxLayout(column);
         layout->setContentsMargins(24, 0, 24, 32);
         layout->setSpacing(28);
-        m_apiAuth = new APIAuthSection(m_services, column);
+        m_apiAuth = new APIAuthSection(m_services, std::exchange(m_knownStoredKey, std::nullopt), column);
         m_capture = new CaptureSection(m_services, column);
         m_outputMode = new OutputModeSection(*m_services.preferences, column);
         m_history = new HistorySection(m_services, [this] { setRoute(Route::recentPrompts); }, column);
@@ -108,6 +158,9 @@ void SettingsView::buildPage()
         m_scroll->setWidget(column);
         m_scroll->viewport()->setAutoFillBackground(false);
         m_page = m_scroll;
+        // Escape closes the window from here; Recent Prompts keeps it for going back.
+        auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_scroll);
+        connect(escape, &QShortcut::activated, this, &QWidget::close);
     } else {
         m_recentPrompts = new RecentPromptsView(m_services);
         m_subpage = new SettingsSubpage(QStringLiteral("Recent Prompts"), [this] { setRoute(Route::root); }, m_recentPrompts, this);
@@ -115,6 +168,19 @@ void SettingsView::buildPage()
     }
     m_layout->addWidget(m_page, 1);
     m_page->show();
+}
+
+void SettingsView::focusNewPage()
+{
+    // Where the keyboard can be seen at once: the prompts when there are any, else the first
+    // control (the page shows its top, where that is).
+    QWidget *target = nullptr;
+    if (m_recentPrompts && m_recentPrompts->list()->count() > 0)
+        target = m_recentPrompts->list();
+    else
+        target = firstTabStop(m_page);
+    if (target)
+        target->setFocus(Qt::TabFocusReason);
 }
 
 void SettingsView::paintEvent(QPaintEvent *)

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class AboutSupportSection;
 class APIAuthSection;
 class AppBehaviorSection;
@@ -19,6 +21,8 @@ class SettingsSubpage;
 // sections in a scrolling column) or the Recent Prompts page. The page that is not shown does not
 // exist: returning to the root page builds its sections anew (an uncommitted key edit is gone and
 // the key is read again), and each opening of Recent Prompts starts with the newest prompt.
+// The keyboard lands on the new page where it shows. Ctrl+W closes the window, and so does Escape
+// on the root page (on Recent Prompts it goes back).
 class SettingsView : public QWidget
 {
     Q_OBJECT
@@ -54,6 +58,7 @@ protected:
 
 private:
     void buildPage();
+    void focusNewPage();
 
     SettingsServices m_services;
     Route m_route = Route::root;
@@ -68,4 +73,6 @@ private:
     AboutSupportSection *m_aboutSupport = nullptr;
     SettingsSubpage *m_subpage = nullptr;
     RecentPromptsView *m_recentPrompts = nullptr;
+    // The stored key as the last root page knew it, kept while Recent Prompts is shown.
+    std::optional<QString> m_knownStoredKey;
 };

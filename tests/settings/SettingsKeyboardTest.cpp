@@ -5,8 +5,11 @@
 #include "settings/CaptureSection.h"
 #include "settings/HistorySection.h"
 #include "settings/HotkeyDisplay.h"
+#include "settings/IdleKeycapDisplay.h"
 #include "settings/MicrophonePicker.h"
 #include "settings/OutputModeSection.h"
+#include "settings/PageTransition.h"
+#include "settings/RecentPromptsView.h"
 #include "settings/SegmentedControl.h"
 #include "settings/SettingsButton.h"
 #include "settings/SettingsNavigationRow.h"
@@ -15,13 +18,17 @@
 #include "settings/SettingsView.h"
 #include "settings/ShortcutRecorder.h"
 #include "status/FocusRing.h"
+#include "status/LongPlainTextView.h"
 #include "support/Screenshot.h"
 #include "support/SettingsTestBed.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -45,20 +52,30 @@ protected:
         for (int i = 0; i < 5; ++i)
             QTest::qWait(10);
     }
-    // Pixels of `widget` in the focus ring's colour.
+    static bool isRing(const QColor &c)
+    {
+        const QColor ring = FocusRing::color();
+        return qAbs(c.red() - ring.red()) < 24 && qAbs(c.green() - ring.green()) < 24 && qAbs(c.blue() - ring.blue()) < 24;
+    }
+    // Pixels of `image` within `area` in the focus ring's colour.
+    static int ringPixels(const QImage &image, QRect area)
+    {
+        area &= image.rect();
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x)
+                count += isRing(image.pixelColor(x, y)) ? 1 : 0;
+        }
+        return count;
+    }
     static int ringPixels(QWidget *widget)
     {
         const QImage image = widget->grab().toImage();
-        const QColor ring = FocusRing::color();
-        int count = 0;
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                const QColor c = image.pixelColor(x, y);
-                if (qAbs(c.red() - ring.red()) < 24 && qAbs(c.green() - ring.green()) < 24 && qAbs(c.blue() - ring.blue()) < 24)
-                    ++count;
-            }
-        }
-        return count;
+        return ringPixels(image, image.rect());
+    }
+    static bool settledOn(SettingsView &view, SettingsView::Route route)
+    {
+        return QTest::qWaitFor([&] { return view.route() == route && !view.findChild<PageTransition *>(); }, 5000);
     }
 
     SettingsTestBed bed;
@@ -198,4 +215,121 @@ TEST_F(SettingsKeyboardTest, SpaceAndReturnWorkTheFocusedControl)
     EXPECT_GT(ringPixels(back), 10);
     QTest::keyClick(back, Qt::Key_Space);
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->route() == SettingsView::Route::root; }, 2000));
+}
+
+TEST_F(SettingsKeyboardTest, TheEyeKeepsTheKeyboardAsItShowsAndHidesTheKey)
+{
+    bed.storeKey(QStringLiteral("sk-stored-key"));
+    auto view = open();
+    QWidget *eye = view->apiAuthSection()->findChild<QWidget *>(QStringLiteral("revealButton"));
+    ASSERT_TRUE(eye);
+    eye->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(eye, Qt::Key_Space);
+    EXPECT_EQ(view->apiAuthSection()->keyField()->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(QApplication::focusWidget(), eye);
+    EXPECT_EQ(eye->toolTip(), QStringLiteral("Hide API key"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(view->apiAuthSection()->keyField()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(QApplication::focusWidget(), eye);
+    EXPECT_EQ(bed.keyChecks, 0) << "the second Space checked the key";
+}
+
+TEST_F(SettingsKeyboardTest, CtrlWClosesTheWindowAndEscapeClosesItFromTheRootPage)
+{
+    bed.recentPrompts->add(QStringLiteral("# A prompt\nbody"));
+    {
+        auto view = open();
+        view->captureSection()->microphonePicker()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
+        EXPECT_FALSE(view->isVisible()) << "Ctrl+W on the root page";
+    }
+    {
+        auto view = open();
+        view->setRoute(SettingsView::Route::recentPrompts);
+        ASSERT_TRUE(settledOn(*view, SettingsView::Route::recentPrompts));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view.get(), Qt::Key_W, Qt::ControlModifier);
+        EXPECT_FALSE(view->isVisible()) << "Ctrl+W on Recent Prompts";
+    }
+    {
+        auto view = open();
+        view->setRoute(SettingsView::Route::recentPrompts);
+        ASSERT_TRUE(settledOn(*view, SettingsView::Route::recentPrompts));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view.get(), Qt::Key_Escape);
+        ASSERT_TRUE(settledOn(*view, SettingsView::Route::root)) << "Escape on Recent Prompts goes back first";
+        EXPECT_TRUE(view->isVisible());
+        view->apiAuthSection()->keyField()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_FALSE(view->isVisible()) << "Escape on the root page";
+    }
+}
+
+TEST_F(SettingsKeyboardTest, OpeningAndLeavingRecentPromptsLeavesTheKeyboardWhereItShows)
+{
+    bed.recentPrompts->add(QStringLiteral("# Older\nfirst"));
+    bed.recentPrompts->add(QStringLiteral("# Newer\nsecond"));
+    auto view = open();
+    SettingsNavigationRow *row = view->historySection()->recentPromptsRow();
+    row->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(row, Qt::Key_Return);
+    ASSERT_TRUE(settledOn(*view, SettingsView::Route::recentPrompts));
+    RecentPromptsView *page = view->recentPromptsView();
+    EXPECT_EQ(QApplication::focusWidget(), page->list()) << "the prompts take the keyboard";
+    EXPECT_GT(ringPixels(page->list()), 20) << "on a row with the ring";
+
+    // Tab goes on to the prompt's text, which shows the ring too.
+    LongPlainTextView *text = page->promptText();
+    for (int i = 0; i < 10 && !text->hasFocus(); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(text->hasFocus()) << "the prompt text is a Tab stop";
+    const int focused = ringPixels(text);
+    Screenshot::save(view.get(), QStringLiteral("settings-recent-prompts-text-focused"));
+    page->list()->setFocus(Qt::TabFocusReason);
+    EXPECT_GT(focused, ringPixels(text) + 20) << "no ring on the prompt text";
+
+    // Back on the root page, the keyboard is on a control in view, with its ring.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(settledOn(*view, SettingsView::Route::root));
+    QWidget *control = QApplication::focusWidget();
+    ASSERT_TRUE(control && view->scrollArea()->isAncestorOf(control));
+    QWidget *viewport = view->scrollArea()->viewport();
+    EXPECT_TRUE(viewport->rect().contains(QRect(control->mapTo(viewport, QPoint()), control->size())))
+        << control->metaObject()->className() << " is out of view";
+    const int shown = ringPixels(view.get());
+    Screenshot::save(view.get(), QStringLiteral("settings-focus-after-recent-prompts"));
+    view->setFocus(Qt::OtherFocusReason);
+    EXPECT_GT(shown, ringPixels(view.get()) + 20);
+}
+
+TEST_F(SettingsKeyboardTest, TheHotkeyDisplayDrawsOneRingRoundAllItsCaps)
+{
+    auto view = open();
+    auto *hotkey = view->captureSection()->findChild<HotkeyDisplay *>();
+    ASSERT_TRUE(hotkey && hotkey->keycaps());
+    const QList<QRectF> caps = hotkey->keycaps()->capRects();
+    ASSERT_GE(caps.size(), 2);
+    hotkey->setFocus(Qt::TabFocusReason);
+    const QImage image = hotkey->keycaps()->grab().toImage();
+    Screenshot::save(hotkey, QStringLiteral("settings-hotkey-focused"));
+    const QRectF gap(caps[0].right(), 0, caps[1].left() - caps[0].right(), IdleKeycapDisplay::kCapHeight);
+    EXPECT_GT(ringPixels(image, QRect(gap.left(), 0, qMax(1.0, gap.width()), 3)), 0) << "the ring does not run over the gap";
+    const int middle = int(IdleKeycapDisplay::kCapHeight / 2);
+    EXPECT_EQ(ringPixels(image, QRect(int(caps[1].left()), middle - 3, 3, 6)), 0) << "a ring round the second cap";
+    EXPECT_GT(ringPixels(image, QRect(0, middle - 3, 3, 6)), 0) << "no ring at the start";
+}
+
+TEST_F(SettingsKeyboardTest, TabRoundToTheKeyFieldShowsTheSectionCaptionToo)
+{
+    auto view = open();
+    view->resize(SettingsView::kWidth, SettingsView::kMinimumHeight);
+    QLineEdit *field = view->apiAuthSection()->keyField();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->isEnabled(); }, 5000));
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(field, Qt::Key_Backtab); // round to the last control, at the bottom
+    QScrollBar *bar = view->scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->value(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    auto *caption = view->apiAuthSection()->findChild<QLabel *>(QStringLiteral("caption"));
+    ASSERT_TRUE(caption);
+    EXPECT_GE(caption->mapTo(view->scrollArea()->viewport(), QPoint()).y(), 0) << "the caption is cut off";
 }

@@ -1,6 +1,7 @@
 // The settings window's pages and sections over fakes: what they show, what their controls
 // change, and pictures of every section and state (build/screenshots/settings-*.png).
 #include "settings/APIAuthSection.h"
+#include "settings/APIKeyFieldModel.h"
 #include "settings/AboutSupportSection.h"
 #include "settings/AppBehaviorSection.h"
 #include "settings/CaptureSection.h"
@@ -22,6 +23,7 @@
 #include "settings/SettingsView.h"
 #include "status/ElidedText.h"
 #include "status/SymbolButton.h"
+#include "support/Deferred.h"
 #include "support/Screenshot.h"
 #include "support/SettingsTestBed.h"
 
@@ -110,7 +112,7 @@ TEST_F(SettingsViewTest, TheKeyFieldIsMaskedUntilRevealedAndShowsEachState)
     EXPECT_EQ(field->echoMode(), QLineEdit::Normal);
     EXPECT_EQ(section->model().rawKey(), QStringLiteral("sk-stored-key"));
     Screenshot::save(section, QStringLiteral("settings-key-revealed"));
-    section->findChild<SymbolButton *>(QStringLiteral("hideButton"))->click();
+    section->findChild<SymbolButton *>(QStringLiteral("revealButton"))->click();
     EXPECT_EQ(field->echoMode(), QLineEdit::Password);
 
     // A rejected key.
@@ -555,4 +557,99 @@ TEST_F(SettingsViewTest, RecentPromptsReadWellAndReturnToTheTopOfTheSettings)
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->route() == SettingsView::Route::root; }, 2000));
     settle();
     EXPECT_EQ(view->scrollArea()->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(SettingsViewTest, TheKeyFieldTriesAKeyWithoutAVerdictAgainWheneverItLosesTheKeyboard)
+{
+    for (const KeyValidationResult verdict : {KeyValidationResult::invalid, KeyValidationResult::unknown}) {
+        SCOPED_TRACE(verdict == KeyValidationResult::invalid ? "refused" : "no verdict");
+        bed.secrets.items.clear();
+        bed.keyChecks = 0;
+        bed.keyVerdict = verdict;
+        auto view = open();
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        APIAuthSection *section = view->apiAuthSection();
+        QLineEdit *field = section->keyField();
+        const auto done = [&] { return QTest::qWaitFor([&] { return section->model().state() != APIKeyFieldModel::State::checking; }, 5000); };
+        field->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(field, QStringLiteral("sk-new-key"));
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_TRUE(done());
+        EXPECT_EQ(bed.keyChecks, 1);
+
+        // Away from the field with nothing typed since: the key is tried again, each time.
+        for (const int checks : {2, 3}) {
+            field->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(field, Qt::Key_Tab);
+            ASSERT_TRUE(done());
+            EXPECT_EQ(bed.keyChecks, checks);
+        }
+    }
+
+    // A verified key is not sent again; Return and then Tab while a check runs send it once.
+    bed.keyChecks = 0;
+    bed.storeKey(QStringLiteral("sk-stored-key"));
+    auto answer = std::make_shared<Deferred<KeyValidationResult>>();
+    auto services = bed.services();
+    services.validateKey = [this, answer](QString) -> QCoro::Task<KeyValidationResult> {
+        ++bed.keyChecks;
+        co_return co_await *answer;
+    };
+    SettingsView view(services);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QLineEdit *field = view.apiAuthSection()->keyField();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->isEnabled(); }, 5000));
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(field, Qt::Key_Tab);
+    EXPECT_EQ(bed.keyChecks, 0);
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(field, QStringLiteral("sk-other-key"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::keyClick(field, Qt::Key_Tab);
+    EXPECT_EQ(bed.keyChecks, 1);
+    answer->resolve(KeyValidationResult::valid);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return view.apiAuthSection()->model().state() == APIKeyFieldModel::State::verified && bed.secrets.pending == 0; }, 5000));
+}
+
+TEST_F(SettingsViewTest, TheEyeStandsEightFromTheKeyField)
+{
+    auto view = open();
+    QLineEdit *field = view->apiAuthSection()->keyField();
+    auto *eye = view->apiAuthSection()->findChild<SymbolButton *>(QStringLiteral("revealButton"));
+    ASSERT_TRUE(eye);
+    for (int round = 0; round < 2; ++round) {
+        const qreal glyphLeft = eye->x() + (eye->width() - SystemSymbol::size(eye->symbol(), 12).width()) / 2;
+        EXPECT_NEAR(glyphLeft - (field->x() + field->width()), 8, 0.5) << (round ? "shown" : "hidden");
+        const qreal glyphRight = eye->x() + (eye->width() + SystemSymbol::size(eye->symbol(), 12).width()) / 2;
+        EXPECT_NEAR(eye->parentWidget()->width() - glyphRight, 12, 0.5);
+        eye->click();
+        settle();
+    }
+}
+
+TEST_F(SettingsViewTest, ReturningFromRecentPromptsShowsTheKnownKeyFromTheFirstFrame)
+{
+    bed.storeKey(QStringLiteral("sk-stored-key"));
+    auto view = open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->apiAuthSection()->keyField()->text() == QStringLiteral("sk-stored-key"); }, 5000));
+    view->setRoute(SettingsView::Route::recentPrompts);
+    bed.storeKey(QStringLiteral("sk-stored-elsewhere")); // the setup window, meanwhile
+    view->setRoute(SettingsView::Route::root);
+
+    // Before the keyring has answered: what the page knew.
+    APIAuthSection *section = view->apiAuthSection();
+    EXPECT_EQ(section->keyField()->text(), QStringLiteral("sk-stored-key"));
+    EXPECT_EQ(section->keyField()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(section->statusPill()->kind(), SettingsStatusPill::Kind::verified);
+    EXPECT_TRUE(section->revalidateButton()->isEnabled());
+    EXPECT_TRUE(section->keyField()->isEnabled());
+
+    // The keyring is still read: a key stored meanwhile shows once it answers.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return section->keyField()->text() == QStringLiteral("sk-stored-elsewhere"); }, 5000));
+    EXPECT_EQ(section->statusPill()->kind(), SettingsStatusPill::Kind::verified);
+    EXPECT_EQ(bed.keyChecks, 0);
 }
