@@ -16,6 +16,7 @@
 #include "settings/ShortcutRecorder.h"
 #include "status/FocusRing.h"
 #include "support/Screenshot.h"
+#include "support/EventLoop.h"
 #include "support/SettingsTestBed.h"
 
 #include <QAbstractItemView>
@@ -40,11 +41,7 @@ protected:
         settle();
         return view;
     }
-    static void settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QTest::qWait(10);
-    }
+    static void settle() { EventLoop::settle(); }
     // Pixels of `widget` in the focus ring's colour.
     static int ringPixels(QWidget *widget)
     {
