@@ -30,9 +30,11 @@ protected:
         OpenAIClient::Settings settings = OpenAIClient::defaultSettings();
         settings.baseUrl = server.baseUrl();
         settings.keyCheckTimeout = 10s;
-        auto check = [settings](QString key) -> QCoro::Task<KeyValidationResult> {
+        auto check = [settings, verdicts = &verdicts](QString key) -> QCoro::Task<KeyValidationResult> {
             const OpenAIClient client({}, settings);
-            co_return co_await client.validateKey(std::move(key));
+            const KeyValidationResult verdict = co_await client.validateKey(std::move(key));
+            ++*verdicts;
+            co_return verdict;
         };
         auto model = std::make_unique<APIKeyFieldModel>(KeychainStore(secrets, service, account), check);
         settle(*model);
@@ -56,6 +58,7 @@ protected:
 
     FakeSecretStore secrets;
     FakeModelService server;
+    int verdicts = 0; // answers of the service the model was handed
 };
 } // namespace
 
@@ -182,7 +185,9 @@ TEST_F(APIKeyFieldModelTest, ALateVerdictAfterTheFieldWasClearedOrEditedStoresNo
             model->setRawKey(QStringLiteral("sk-first-but-changed"));
         }
         EXPECT_EQ(model->state(), State::unverified);
-        QTest::qWait(1200); // the answer arrives meanwhile
+        const int before = verdicts;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return verdicts > before; }, 15000)) << "the late answer never came";
+        settle(*model);
         EXPECT_EQ(model->state(), State::unverified);
         EXPECT_EQ(stored(), std::nullopt);
     }
@@ -199,7 +204,8 @@ TEST_F(APIKeyFieldModelTest, OnlyTheLatestOfOverlappingChecksCounts)
     model->setRawKey(QStringLiteral("sk-second"));
     model->commit();
     settle(*model);
-    QTest::qWait(1200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return verdicts == 2; }, 15000)) << "the first key's late answer never came";
+    settle(*model);
     EXPECT_EQ(model->state(), State::invalid);
     EXPECT_EQ(stored(), std::nullopt) << "the superseded key's late acceptance stored it";
 }

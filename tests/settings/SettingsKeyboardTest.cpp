@@ -20,6 +20,7 @@
 #include "status/FocusRing.h"
 #include "status/LongPlainTextView.h"
 #include "support/Screenshot.h"
+#include "support/EventLoop.h"
 #include "support/SettingsTestBed.h"
 
 #include <QAbstractItemView>
@@ -47,11 +48,7 @@ protected:
         settle();
         return view;
     }
-    static void settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QTest::qWait(10);
-    }
+    static void settle() { EventLoop::settle(); }
     static bool isRing(const QColor &c)
     {
         const QColor ring = FocusRing::color();

@@ -25,6 +25,7 @@
 #include "status/SymbolButton.h"
 #include "support/Deferred.h"
 #include "support/Screenshot.h"
+#include "support/EventLoop.h"
 #include "support/SettingsTestBed.h"
 
 #include "common/Async.h"
@@ -59,11 +60,7 @@ protected:
         settle();
         return view;
     }
-    static void settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QTest::qWait(10);
-    }
+    static void settle() { EventLoop::settle(); }
     // The whole root column at its full height (not only what the window shows).
     static void shootColumn(SettingsView &view, const QString &name)
     {

@@ -113,10 +113,16 @@ void layOut(QWidget &widget)
     QCoreApplication::processEvents();
 }
 
-QPoint centreOf(const QWidget &root, const QString &objectName)
+QRect rectOf(const QWidget &root, const QString &objectName)
 {
     const auto *child = root.findChild<QWidget *>(objectName);
-    return child ? child->mapTo(&root, child->rect().center()) : QPoint(-1, -1);
+    return child ? QRect(child->mapTo(&root, QPoint()), child->size()) : QRect();
+}
+
+QPoint centreOf(const QWidget &root, const QString &objectName)
+{
+    const QRect child = rectOf(root, objectName);
+    return child.isEmpty() ? QPoint(-1, -1) : child.center();
 }
 } // namespace DesktopApplication
 

@@ -43,6 +43,8 @@ QList<QRect> visibleWindows(qint64 pid);
 QString describe(const QList<QRect> &frames);
 // Lays a widget out without putting it on the display.
 void layOut(QWidget &widget);
+// Where `root`'s child named `objectName` sits, in `root`'s coordinates; empty when absent.
+QRect rectOf(const QWidget &root, const QString &objectName);
 // The centre of `root`'s child named `objectName`, in `root`'s coordinates; (-1, -1) when absent.
 QPoint centreOf(const QWidget &root, const QString &objectName);
 } // namespace DesktopApplication

@@ -7,6 +7,7 @@
 #include "onboarding/OnboardingServices.h"
 #include "onboarding/OnboardingState.h"
 #include "support/Deferred.h"
+#include "support/EventLoop.h"
 #include "support/FakeAppWindows.h"
 #include "support/FakeGlobalShortcut.h"
 #include "support/FakePermissionBackend.h"
@@ -104,11 +105,5 @@ struct OnboardingTestBed
     void storeKey(const QString &key) { secrets.items.insert({keychain.service(), keychain.account()}, key.toUtf8()); }
 
     // Lets the fake keyring and the deferred deletions answer.
-    static void settle()
-    {
-        for (int i = 0; i < 5; ++i) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QCoreApplication::processEvents();
-        }
-    }
+    static void settle() { EventLoop::settle(); }
 };

@@ -3,6 +3,8 @@
 #include "platform/linux/gui/X11KeyMapping.h"
 #include "platform/linux/XcbSupport.h"
 
+#include <QTest>
+
 OtherClientKeyGrab::OtherClientKeyGrab(const KeyChord &chord) : m_connection(xcb_connect(nullptr, nullptr))
 {
     if (xcb_connection_has_error(m_connection))
@@ -31,6 +33,22 @@ void OtherClientKeyGrab::release()
     const auto cookie = xcb_ungrab_key_checked(m_connection, XCB_GRAB_ANY, m_root, XCB_MOD_MASK_ANY);
     Xcb::Reply<xcb_generic_error_t> error{xcb_request_check(m_connection, cookie)};
     m_holds = false;
+}
+
+bool OtherClientKeyGrab::receivesPress(int timeoutMs)
+{
+    if (xcb_connection_has_error(m_connection))
+        return false;
+    const bool pressed = QTest::qWaitFor([this] {
+        while (const auto event = Xcb::owned(xcb_poll_for_event(m_connection))) {
+            if ((event->response_type & 0x7f) == XCB_KEY_PRESS)
+                ++m_presses;
+        }
+        return m_presses > 0;
+    }, timeoutMs);
+    if (pressed)
+        --m_presses;
+    return pressed;
 }
 
 OtherClientKeyGrab::~OtherClientKeyGrab()

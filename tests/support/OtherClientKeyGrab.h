@@ -21,9 +21,13 @@ public:
     // Lets the chord go as the program would when it quits, and returns once the display has
     // done so (a closed connection is only noticed by the display some time later).
     void release();
+    // Whether a press of the chord reached this client (the display gave it the key) since the last
+    // one this said, waited for.
+    bool receivesPress(int timeoutMs = 10000);
 
 private:
     xcb_connection_t *m_connection = nullptr;
     xcb_window_t m_root = 0;
     bool m_holds = false;
+    int m_presses = 0;
 };

@@ -86,7 +86,7 @@ TEST_F(HotKeyDesktopTest, ChordHeldByAnotherProgramIsLoggedAndTheApplicationRuns
     ASSERT_TRUE(waitForOutput(QStringLiteral("toggleRecording not grabbed — Super+Shift+R is held by another program")));
     // The press goes to the program that holds the chord; Lumko keeps running.
     ASSERT_TRUE(DesktopApplication::key(QStringLiteral("super+shift+r")));
-    QTest::qWait(1000);
+    ASSERT_TRUE(other.receivesPress()) << "the press went elsewhere";
     output += app.readAll();
     EXPECT_EQ(app.state(), QProcess::Running);
     EXPECT_FALSE(QString::fromUtf8(output).contains(QStringLiteral("fired")));

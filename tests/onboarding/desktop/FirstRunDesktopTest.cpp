@@ -10,6 +10,7 @@
 #include "onboarding/OnboardingWindow.h"
 #include "status/Palette.h"
 #include "support/DesktopApplication.h"
+#include "support/DisplayWait.h"
 #include "support/FakeModelService.h"
 #include "support/OnboardingTestBed.h"
 #include "support/Screenshot.h"
@@ -38,9 +39,9 @@ namespace {
 const QString kTypedKey = QStringLiteral("sk-first-run-4711");
 
 // Where a named control of the setup window sits (window coordinates) at `step`, over a desktop
-// that `setUp` describes; `before` can store a key or pin a state first.
-QPoint controlAt(OnboardingStep step, const QString &objectName, const std::function<void(FakePermissionBackend &)> &setUp,
-                 const std::function<void(OnboardingTestBed &)> &before = {})
+// that `setUp` describes; `before` can store a key or pin a state first. Empty when absent.
+QRect controlRect(OnboardingStep step, const QString &objectName, const std::function<void(FakePermissionBackend &)> &setUp,
+                  const std::function<void(OnboardingTestBed &)> &before = {})
 {
     OnboardingTestBed bed(setUp);
     if (before)
@@ -50,7 +51,14 @@ QPoint controlAt(OnboardingStep step, const QString &objectName, const std::func
     bed.onboarding->setCurrentStep(step);
     window.open();
     OnboardingTestBed::settle();
-    return centreOf(window, objectName);
+    return rectOf(window, objectName);
+}
+
+QPoint controlAt(OnboardingStep step, const QString &objectName, const std::function<void(FakePermissionBackend &)> &setUp,
+                 const std::function<void(OnboardingTestBed &)> &before = {})
+{
+    const QRect control = controlRect(step, objectName, setUp, before);
+    return control.isEmpty() ? QPoint(-1, -1) : control.center();
 }
 
 const auto allGranted = [](FakePermissionBackend &b) {
@@ -157,13 +165,15 @@ protected:
         EXPECT_TRUE(area.contains(frame)) << "frame " << describe({frame}).toStdString();
     }
 
-    // The setup window as the screen shows it, kept for review.
-    QImage capture(const QString &window, const QString &name)
+    // The setup window as the screen shows it once it `shows` what is asked (waited for), kept for
+    // review; nothing when it never did (the last picture is kept all the same).
+    static std::optional<QImage> capture(const QString &window, const QString &name,
+                                         const std::function<bool(const QImage &)> &shows = {})
     {
-        const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(window.toULongLong());
-        const QString path = QDir(Screenshot::directory()).filePath(QStringLiteral("onboarding-desktop-%1.png").arg(name));
-        shot.save(path);
-        return shot.toImage();
+        QImage shot;
+        const bool shown = DisplayWait::looks(window.toULongLong(), [&](const QImage &picture) { return !shows || shows(picture); }, &shot);
+        shot.save(QDir(Screenshot::directory()).filePath(QStringLiteral("onboarding-desktop-%1.png").arg(name)));
+        return shown ? std::optional(shot) : std::nullopt;
     }
 };
 
@@ -182,6 +192,17 @@ int pixelsOf(const QImage &image, const QColor &color)
     return count;
 }
 
+// Whether a picture of the setup window shows the focus ring on the control at `control`, drawn
+// up to `reach` pixels outside it.
+std::function<bool(const QImage &)> focusRingOn(const QRect &control, int reach = 4)
+{
+    return [control, reach](const QImage &shot) {
+        const QRect around = control.adjusted(-reach, -reach, reach, reach);
+        // A 2-pixel ring all round gives some four times the sum of the sides.
+        return pixelsOf(shot.copy(around), Palette::accent()) >= around.width() + around.height();
+    };
+}
+
 } // namespace
 
 TEST_F(FirstRunDesktopTest, NewUserWalksFromWelcomeToAllSet)
@@ -191,6 +212,7 @@ TEST_F(FirstRunDesktopTest, NewUserWalksFromWelcomeToAllSet)
 
     const QPoint keyContinue = controlAt(OnboardingStep::apiKey, QStringLiteral("primaryButton"), allGranted,
                                          [](OnboardingTestBed &bed) { bed.storeKey(kTypedKey); });
+    const QRect keyField = controlRect(OnboardingStep::apiKey, QStringLiteral("keyField"), allGranted);
     const QPoint done = controlAt(OnboardingStep::allSet, QStringLiteral("doneButton"), allGranted);
 
     start(environment(service.baseUrl()));
@@ -208,10 +230,9 @@ TEST_F(FirstRunDesktopTest, NewUserWalksFromWelcomeToAllSet)
     if (storedStep() == OnboardingSteps::rawValue(OnboardingStep::accessibility))
         capture(window, QStringLiteral("4-accessibility"));
     ASSERT_TRUE(waitForStep(OnboardingStep::apiKey)) << "the accessibility step waited for a click: no granted screen";
-    QTest::qWait(500); // the keyring lookup of the step has answered (no key)
-    capture(window, QStringLiteral("5-api-key"));
-
-    // The field has the focus already, and Return in it starts the check.
+    // The key step is drawn, its field with the focus: Return in it starts the check.
+    // (The ring goes round the field's box, 12 pixels out.)
+    ASSERT_TRUE(capture(window, QStringLiteral("5-api-key"), focusRingOn(keyField, 12))) << "the key field shows no focus";
     ASSERT_TRUE(run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), kTypedKey}));
     ASSERT_TRUE(key(QStringLiteral("Return")));
     ASSERT_TRUE(service.waitForRequests(1, 15s)) << "the key was never checked";
@@ -222,8 +243,9 @@ TEST_F(FirstRunDesktopTest, NewUserWalksFromWelcomeToAllSet)
         const auto stored = waitForTask(KeychainStore::forApiKey(keyring).read());
         return stored && stored->has_value() && **stored == kTypedKey;
     }, 15000)) << "the verified key is not in the keyring";
-    QTest::qWait(300);
-    capture(window, QStringLiteral("5-api-key-verified"));
+    // The check mark and "Key verified" in green (some 200 pixels).
+    ASSERT_TRUE(capture(window, QStringLiteral("5-api-key-verified"), [](const QImage &shot) { return pixelsOf(shot, Palette::green()) > 100; }))
+        << "the step does not show the verified key";
 
     ASSERT_TRUE(clickIn(window, keyContinue));
     ASSERT_TRUE(waitForStep(OnboardingStep::allSet));
@@ -257,12 +279,12 @@ TEST_F(FirstRunDesktopTest, NewUserWalksFromWelcomeToAllSet)
 TEST_F(FirstRunDesktopTest, TabThenSpaceOnWelcomeIsQuitAndTheLogSaysSo)
 {
     FakeModelService service;
+    const QRect quit = controlRect(OnboardingStep::welcome, QStringLiteral("quitButton"), allGranted);
     start(environment(service.baseUrl()));
     const QString window = waitForSetupWindow();
     ASSERT_FALSE(window.isEmpty());
     ASSERT_TRUE(key(QStringLiteral("Tab")));
-    QTest::qWait(300);
-    capture(window, QStringLiteral("1-welcome-quit-focused"));
+    EXPECT_TRUE(capture(window, QStringLiteral("1-welcome-quit-focused"), focusRingOn(quit))) << "Quit shows no focus";
     ASSERT_TRUE(key(QStringLiteral("space")));
     ASSERT_TRUE(app.waitForFinished(10000)) << "Quit did not end the application";
     EXPECT_EQ(app.exitCode(), 0);
@@ -284,11 +306,11 @@ TEST_F(FirstRunDesktopTest, WithoutASoundServerTheMicrophoneStepShowsItsDeniedSc
     ASSERT_FALSE(window.isEmpty());
     ASSERT_TRUE(clickIn(window, getStarted));
     ASSERT_TRUE(waitForStep(OnboardingStep::microphone));
-    // A granted step would move on within a second; this one stays.
-    QTest::qWait(3000);
+    // The amber badge of the denied screen (its 64-point disc alone is some 3000 pixels): a step
+    // that shows it stays, where a granted one would have moved on.
+    const auto shot = capture(window, QStringLiteral("3-microphone-denied"),
+                              [](const QImage &picture) { return pixelsOf(picture, Palette::amber()) > 2000; });
+    ASSERT_TRUE(shot) << "no denied screen in onboarding-desktop-3-microphone-denied.png";
     EXPECT_EQ(storedStep(), OnboardingSteps::rawValue(OnboardingStep::microphone));
-    const QImage shot = capture(window, QStringLiteral("3-microphone-denied"));
-    // The amber badge of the denied screen (its 64-point disc alone is some 3000 pixels).
-    EXPECT_GT(pixelsOf(shot, Palette::amber()), 2000) << "no denied screen in onboarding-desktop-3-microphone-denied.png";
-    EXPECT_LT(pixelsOf(shot, Palette::green()), 1500) << "a granted screen is shown"; // a switch picture is smaller
+    EXPECT_LT(pixelsOf(*shot, Palette::green()), 1500) << "a granted screen is shown"; // a switch picture is smaller
 }

@@ -2,6 +2,7 @@
 // the available area of the screen (to within a title bar), with its title bar and
 // borders inside that area.
 #include "onboarding/OnboardingWindow.h"
+#include "support/DisplayWait.h"
 #include "support/OnboardingTestBed.h"
 
 #include <QGuiApplication>
@@ -18,10 +19,11 @@ TEST(OnboardingWindowPlacementDesktopTest, EveryOpeningIsCentredWithTheFrameInsi
     for (int opening = 1; opening <= 2; ++opening) {
         SCOPED_TRACE(opening);
         window.open();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        // Framed and placed by the window manager.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window.frameGeometry() != window.geometry(); }, 5000));
-        QTest::qWait(200);
+        // Placed, framed and given the keyboard by the window manager (on a second opening the
+        // frame of the first is still known, so the frame alone does not say the window was placed).
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(DisplayWait::framed(window));
+        DisplayWait::drain();
         const QRect frame = window.frameGeometry();
         const QSize extra = frame.size() - window.size();
         // The first opening does not know the frame: off by up to a title bar.
@@ -31,7 +33,6 @@ TEST(OnboardingWindowPlacementDesktopTest, EveryOpeningIsCentredWithTheFrameInsi
             << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
         EXPECT_TRUE(area.contains(frame));
         window.close();
-        OnboardingTestBed::settle();
-
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isActiveWindow(); }, 10000));
     }
 }

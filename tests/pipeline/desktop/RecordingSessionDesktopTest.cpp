@@ -255,7 +255,8 @@ TEST_F(RecordingSessionDesktopTest, CancelRemovesTheMovie)
 {
     auto session = make(area(QRectF(0, 0, 320, 240)));
     ASSERT_TRUE(start(session).ok());
-    QTest::qWait(500);
+    // Under way: the microphone's sound reaches the recording.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !levels.empty(); }, 10000)) << "no sound reached the recording";
     ASSERT_TRUE(QFileInfo::exists(session->outputPath()));
     session->cancel();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !outcomes.empty(); }, 10000));

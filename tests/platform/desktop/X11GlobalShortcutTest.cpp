@@ -1,6 +1,7 @@
 #include "platform/linux/gui/X11GlobalShortcut.h"
 #include "support/OtherClientKeyGrab.h"
 #include "support/DesktopApplication.h"
+#include "support/DisplayWait.h"
 
 #include "platform/linux/XcbSupport.h"
 #include "support/QtPrinters.h"
@@ -84,8 +85,8 @@ protected:
         type(keys);
         type(probe);
         EXPECT_TRUE(spy->wait(10000) || spy->count() > before) << "the probe " << probe.toStdString() << " never fired";
-        // Let a late second signal in.
-        QCoreApplication::processEvents();
+        // What fired may have been the first press: every press the display sent is handled by now.
+        DisplayWait::drain();
         return int(spy->count()) - before - 1;
     }
 

@@ -4,6 +4,7 @@
 #include "platform/linux/PulseMicrophoneService.h"
 #include "platform/linux/gui/X11GlobalShortcut.h"
 #include "platform/linux/gui/X11WindowList.h"
+#include "support/DisplayWait.h"
 #include "support/FakeAppServices.h"
 #include "app/AppState.h"
 #include "app/LaunchTasks.h"
@@ -90,7 +91,7 @@ TEST_F(RecordingHotKeyDesktopTest, TheHotKeyOpensTheSelectorWhoseSelectionStarts
     EXPECT_EQ(overlay->geometry(), screen->geometry());
 
     pressHotKey(); // already up: nothing changes
-    QTest::qWait(300);
+    DisplayWait::drain(); // the press has been handled
     EXPECT_EQ(selector.window(), overlay);
 
     xdotool({QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("150"), QStringLiteral("mousedown"),
@@ -123,7 +124,8 @@ TEST_F(RecordingHotKeyDesktopTest, AChordHeldByAnotherProgramIsLoggedAndTheAppli
     app->permissions().refresh();
     EXPECT_NE(app->permissions().accessibilityStatus(), PermissionStatus::granted);
     pressHotKey();
-    QTest::qWait(300);
+    ASSERT_TRUE(other.receivesPress()) << "the press went elsewhere";
+    DisplayWait::drain();
     EXPECT_EQ(app->areaSelectorController().window(), nullptr) << "the other program has the key";
 }
 

@@ -8,6 +8,7 @@
 #include "settings/IdleKeycapDisplay.h"
 #include "settings/ShortcutRecorder.h"
 #include "support/DesktopApplication.h"
+#include "support/DisplayWait.h"
 #include "support/QtPrinters.h"
 
 #include <QHBoxLayout>
@@ -62,7 +63,8 @@ protected:
         type(keys);
         type(probe);
         EXPECT_TRUE(QTest::qWaitFor([&] { return keyDowns > before; }, 10000)) << probe.toStdString() << " never fired";
-        QTest::qWait(50);
+        // What fired may have been the first keys: every press the display sent is handled by now.
+        DisplayWait::drain();
         return keyDowns - before - 1;
     }
 

@@ -130,14 +130,19 @@ TEST_F(SettingsEndToEndTest, AKeyTypedInTheSettingsIsCheckedStoredInTheKeyringAn
     const auto panelAgain = waitForWindow([](const QRect &r) { return r.width() == MenuBarPanelView::kWidth; }, "panel");
     ASSERT_TRUE(panelAgain);
     ASSERT_TRUE(click(panelAgain->topLeft() + preferencesRow));
-    QTest::qWait(500);
+    // The click is handled once the panel has gone and the settings window has the keyboard again.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const auto windows = visibleWindows(app.processId());
+        return std::none_of(windows.begin(), windows.end(), [](const QRect &r) { return r.width() == MenuBarPanelView::kWidth; });
+    }, 10000)) << "the panel stayed";
+    const auto windowId = windowNamed(QStringLiteral("Lumko Settings"));
+    ASSERT_TRUE(windowId);
+    EXPECT_TRUE(waitUntilFramedAndActive(*windowId)) << "the settings window was not brought back";
     const auto windows = visibleWindows(app.processId());
     EXPECT_EQ(std::count_if(windows.begin(), windows.end(), [](const QRect &r) { return r.width() == SettingsView::kWidth; }), 1)
         << describe(windows).toStdString();
 
     // Type the key and press Return: it is checked with the service, then stored.
-    const auto windowId = windowNamed(QStringLiteral("Lumko Settings"));
-    ASSERT_TRUE(windowId);
     ASSERT_TRUE(clickInWindow(*windowId, keyField));
     ASSERT_TRUE(type(kTypedKey));
     ASSERT_TRUE(key(QStringLiteral("Return")));

@@ -9,6 +9,7 @@
 #include "settings/SettingsSubpage.h"
 #include "settings/SettingsView.h"
 #include "support/DesktopApplication.h"
+#include "support/DisplayWait.h"
 #include "support/SettingsTestBed.h"
 
 #include <QApplication>
@@ -26,6 +27,14 @@ bool settled(SettingsView &view, SettingsView::Route route)
 {
     return QTest::qWaitFor([&] { return view.route() == route && !view.findChild<PageTransition *>(); }, 10000);
 }
+
+// Where the page is scrolled to once what the display and the window still had pending (a focus
+// change, a layout: either could scroll it) is handled.
+int scrollPosition(SettingsView &view)
+{
+    DisplayWait::drain();
+    return view.scrollArea()->verticalScrollBar()->value();
+}
 } // namespace
 
 TEST(SettingsWindowDesktopTest, ReturningFromRecentPromptsShowsTheSettingsFromTheTop)
@@ -42,14 +51,16 @@ TEST(SettingsWindowDesktopTest, ReturningFromRecentPromptsShowsTheSettingsFromTh
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         SettingsNavigationRow *row = view.historySection()->recentPromptsRow();
-        view.scrollArea()->ensureWidgetVisible(row);
-        QTest::qWait(50);
+        // Scrolled to once the new page is laid out, so that the click lands on the row.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            view.scrollArea()->ensureWidgetVisible(row);
+            return view.scrollArea()->viewport()->rect().contains(QRect(row->mapTo(view.scrollArea()->viewport(), QPoint()), row->size()));
+        }, 10000));
         ASSERT_TRUE(clickOn(row));
         ASSERT_TRUE(settled(view, SettingsView::Route::recentPrompts));
         ASSERT_TRUE(clickOn(view.subpage()->findChild<QWidget *>(QStringLiteral("backButton"))));
         ASSERT_TRUE(settled(view, SettingsView::Route::root));
-        QTest::qWait(100);
-        EXPECT_EQ(view.scrollArea()->verticalScrollBar()->value(), 0);
+        EXPECT_EQ(scrollPosition(view), 0);
     }
 
     // From the keyboard: Tab down to the row (the page scrolls along), Space, then Escape.
@@ -64,7 +75,7 @@ TEST(SettingsWindowDesktopTest, ReturningFromRecentPromptsShowsTheSettingsFromTh
     ASSERT_TRUE(settled(view, SettingsView::Route::recentPrompts));
     ASSERT_TRUE(DesktopApplication::key(QStringLiteral("Escape")));
     ASSERT_TRUE(settled(view, SettingsView::Route::root));
-    EXPECT_EQ(view.scrollArea()->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(scrollPosition(view), 0);
 }
 
 TEST(SettingsWindowDesktopTest, AConfirmationHasNoMinimiseOrMaximiseButtonAndReturnConfirms)
@@ -84,7 +95,8 @@ TEST(SettingsWindowDesktopTest, AConfirmationHasNoMinimiseOrMaximiseButtonAndRet
                 dialog->close();
             return;
         }
-        QTest::qWait(200); // the window manager has decorated it
+        if (!DisplayWait::hasProperty(dialog->winId(), "_NET_WM_ALLOWED_ACTIONS"))
+            ADD_FAILURE() << "the window manager never said what the dialog allows";
         const auto property = [&](const QString &name) {
             return DesktopApplication::run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(dialog->winId()), name})
                 .value_or(QString());
