@@ -22,6 +22,7 @@
 #include "settings/SettingsView.h"
 #include "status/ElidedText.h"
 #include "status/SymbolButton.h"
+#include "support/FileSizeLimit.h"
 #include "support/Screenshot.h"
 #include "support/SettingsTestBed.h"
 
@@ -414,6 +415,27 @@ TEST_F(SettingsViewTest, AHistoryFileThatCannotBeWrittenIsReported)
     EXPECT_TRUE(problem->isVisible());
     EXPECT_TRUE(problem->text().contains(QStringLiteral("could not be saved")));
     Screenshot::save(view->historySection(), QStringLiteral("settings-history-save-failed"));
+}
+
+TEST_F(SettingsViewTest, ASettingsSaveThatFailsIsReportedUntilOneWorks)
+{
+    auto view = open();
+    auto *problem = view->findChild<QLabel *>(QStringLiteral("settingsSaveProblem"));
+    ASSERT_TRUE(problem);
+    EXPECT_FALSE(problem->isVisible());
+    SegmentedControl *modes = view->outputModeSection()->picker();
+    {
+        FileSizeLimit nothingFits(0); // as a full disk does
+        QTest::mouseClick(modes, Qt::LeftButton, {}, modes->segmentRect(1).center());
+    }
+    settle();
+    EXPECT_TRUE(problem->isVisible());
+    EXPECT_EQ(problem->text(), QStringLiteral("The settings could not be saved to disk: File too large"));
+    Screenshot::save(view.get(), QStringLiteral("settings-save-failed"));
+
+    QTest::mouseClick(modes, Qt::LeftButton, {}, modes->segmentRect(0).center());
+    settle();
+    EXPECT_FALSE(problem->isVisible());
 }
 
 TEST_F(SettingsViewTest, TheKeyFieldStaysPutWhateverThePillSays)
