@@ -378,6 +378,19 @@ TEST_F(SettingsViewTest, RecentPromptTitlesShowInTheirOwnOrder)
     EXPECT_EQ(page->detailTitle()->grab().toImage(), plain) << "shown reversed";
 }
 
+TEST_F(SettingsViewTest, APromptsDirectionControlsAreShownAndCopiedAsTheyAre)
+{
+    const QString prompt = QStringLiteral("Rename \u202Efdp.exe\u202C\n\u2067done\u2069");
+    bed.recentPrompts->add(prompt);
+    auto view = open();
+    view->historySection()->recentPromptsRow()->click();
+    settle();
+    EXPECT_EQ(view->recentPromptsView()->promptText()->toPlainText(), QStringLiteral("Rename ⟨U+202E⟩fdp.exe⟨U+202C⟩\n⟨U+2067⟩done⟨U+2069⟩"));
+    view->recentPromptsView()->copyButton()->click();
+    EXPECT_EQ(bed.copiedTexts, QStringList{prompt});
+    EXPECT_EQ(bed.recentPrompts->prompts().first().prompt, prompt);
+}
+
 TEST_F(SettingsViewTest, ALongPromptIsShownAPartAtATimeAndCopiedWhole)
 {
     // Near the answer cap, as one line with nowhere to wrap: laid out whole it took minutes.
