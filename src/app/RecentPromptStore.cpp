@@ -3,6 +3,7 @@
 #include "app/RecentPromptFile.h"
 #include "common/AtomicFile.h"
 #include "common/Log.h"
+#include "common/PrivateFileAccess.h"
 #include "common/Text.h"
 #include "common/UnreadableFile.h"
 #include "pipeline/TemporaryFiles.h"
@@ -18,8 +19,6 @@ namespace {
 const QString fileName = QStringLiteral("recent_prompts.json");
 
 constexpr QFileDevice::Permissions privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-constexpr QFileDevice::Permissions privateFolder =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 } // namespace
 
 RecentPromptStore::RecentPromptStore(std::optional<QString> filePath, QObject *parent, qint64 longestAnswerBytes)
@@ -95,6 +94,11 @@ void RecentPromptStore::clear()
 
 void RecentPromptStore::load()
 {
+    if (const auto access = PrivateFileAccess::checkForReading(m_filePath); !access) {
+        Log::history().error("load refused: %1", Log::priv(access.error().description()));
+        setPrompts({});
+        return;
+    }
     QFile file(m_filePath);
     if (!file.exists()) {
         setPrompts({});
@@ -149,10 +153,9 @@ bool RecentPromptStore::moveUnreadableFileAside()
 
 void RecentPromptStore::save()
 {
-    const QString folder = QFileInfo(m_filePath).absolutePath();
-    if (!QDir().mkpath(folder) || !QFile::setPermissions(folder, privateFolder)) {
-        Log::history().error("save failed: %1", Log::priv(QStringLiteral("could not create %1").arg(folder)));
-        setSaveError(QStringLiteral("could not create the folder %1").arg(folder));
+    if (const auto access = PrivateFileAccess::checkForWriting(m_filePath); !access) {
+        Log::history().error("save failed: %1", Log::priv(access.error().description()));
+        setSaveError(PrivateFileAccess::reason(access.error()));
         return;
     }
     if (m_fileIsUnreadable && !moveUnreadableFileAside()) {
@@ -164,7 +167,7 @@ void RecentPromptStore::save()
 
     if (auto written = AtomicFile::write(m_filePath, RecentPromptFile::encode(m_prompts), privateFile); !written) {
         Log::history().error("save failed: %1", Log::priv(written.error().detail()));
-        setSaveError(written.error().detail());
+        setSaveError(PrivateFileAccess::reason(written.error()));
         return;
     }
     setSaveError(std::nullopt);

@@ -14,8 +14,9 @@
 // The local history of generated prompts: newest first, at most 50 after every add, mirrored to
 // one JSON file (see RecentPromptFile). The file is read once at creation and rewritten whole,
 // atomically, after every add, remove and clear; it is private to the user (file 0600, folder
-// 0700). File failures are logged on the "history" logger and never shown: the list in memory
-// stays usable whatever happens to the file. A file that cannot be read is never overwritten:
+// 0700), and a history file or folder that is a symbolic link or another user's is neither read
+// nor written (see PrivateFileAccess). File failures are logged on the "history" logger, and a
+// failed save is said by saveError(): the list in memory stays usable whatever happens to the file. A file that cannot be read is never overwritten:
 // the first save moves it aside as "<file>.unreadable-<UTC time>" before writing the new one.
 // Reading keeps the 50 newest entries, and a file larger than any this store writes (50 entries
 // of the longest prompt an answer can hold) is unreadable without being read.

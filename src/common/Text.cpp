@@ -2,6 +2,7 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -79,6 +80,13 @@ QString Text::minutesSeconds(double seconds)
     return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
 }
 
+namespace {
+// The embeddings, overrides and isolates: each opens or closes a stretch of another direction.
+bool isExplicitDirectionControl(char16_t u) { return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069); }
+
+bool isDirectionControlOrMark(char16_t u) { return isExplicitDirectionControl(u) || u == 0x200E || u == 0x200F || u == 0x061C; }
+} // namespace
+
 QString Text::directionIsolated(const QString &text)
 {
     if (text.isEmpty())
@@ -87,11 +95,27 @@ QString Text::directionIsolated(const QString &text)
     result.reserve(text.size() + 2);
     result.append(QChar(0x2068));
     for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if ((u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069))
+        if (isExplicitDirectionControl(c.unicode()))
             continue;
         result.append(c);
     }
     result.append(QChar(0x2069));
+    return result;
+}
+
+QString Text::directionControlsShown(const QString &text)
+{
+    const auto first = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return isDirectionControlOrMark(c.unicode()); });
+    if (first == text.cend())
+        return text; // the usual case: shared, not copied
+    QString result = text.left(first - text.cbegin());
+    result.reserve(text.size() + 16);
+    for (auto it = first; it != text.cend(); ++it) {
+        const char16_t u = it->unicode();
+        if (isDirectionControlOrMark(u))
+            result += QStringLiteral("⟨U+%1⟩").arg(uint(u), 4, 16, QLatin1Char('0')).toUpper();
+        else
+            result += *it;
+    }
     return result;
 }

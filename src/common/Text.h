@@ -30,6 +30,15 @@ QString graphemePrefix(const QString &text, qsizetype count);
 // the empty text stays empty.
 QString directionIsolated(const QString &text);
 
+// A text the user reads and then pastes elsewhere (a prompt's body), made to show what it holds:
+// every invisible direction control in it is replaced by its code between angle brackets
+// ("⟨U+202E⟩") instead of being applied, so no part of it shows in another order than the one it
+// is pasted in. These are the embeddings and overrides U+202A to U+202E, the isolates U+2066 to
+// U+2069, and the marks U+200E LEFT-TO-RIGHT, U+200F RIGHT-TO-LEFT and U+061C ARABIC LETTER MARK:
+// a mark is a strong letter no one sees, so it too turns the punctuation and numbers beside it,
+// or a whole line when it comes first, around. For display only; copying takes the text itself.
+QString directionControlsShown(const QString &text);
+
 // A time in whole minutes and seconds, "M:SS" (no leading zeros on the minutes): the seconds are
 // truncated toward zero, so 59.99 gives "0:59" and 3725 gives "62:05". Negative times and NaN give
 // "0:00"; times beyond what 64-bit whole seconds hold are clamped to that range.

@@ -1,7 +1,8 @@
 #include "common/UserDefaults.h"
 
+#include "common/AtomicFile.h"
 #include "common/Log.h"
-#include "common/PrivateFolder.h"
+#include "common/PrivateFileAccess.h"
 #include "common/UnreadableFile.h"
 
 #include <QDateTime>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSettings>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -18,7 +18,7 @@ namespace {
 // Why the bytes are not a settings file; none when they are one. An empty file is an empty one.
 // The JSON reader refuses nesting beyond its own limit (DeepNesting), so a hostile file cannot
 // exhaust the stack.
-std::optional<QString> parse(const QByteArray &bytes, QSettings::SettingsMap &map)
+std::optional<QString> parse(const QByteArray &bytes, QVariantMap &map)
 {
     if (bytes.trimmed().isEmpty())
         return std::nullopt;
@@ -28,77 +28,46 @@ std::optional<QString> parse(const QByteArray &bytes, QSettings::SettingsMap &ma
         return QStringLiteral("malformed JSON at offset %1: %2").arg(error.offset).arg(error.errorString());
     if (!doc.isObject())
         return QStringLiteral("the top level is not an object");
-    const QJsonObject object = doc.object();
-    for (auto it = object.begin(); it != object.end(); ++it)
-        map.insert(it.key(), it.value().toVariant());
+    map = doc.object().toVariantMap();
     return std::nullopt;
 }
 
-// Keeps an unreadable file beside itself so that nothing is written over it; false when it
-// could not be moved (it is then left alone and must not be written).
-bool keepAside(const QString &path, const QString &problem)
+QByteArray encode(const QVariantMap &map)
 {
+    return QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Indented);
+}
+
+// The values in the file (known to be no link) as it is now: none when there is no file, or when
+// it could not be read and has been kept aside. The reason when it could not be read and stays
+// where it is, so that nothing may be written over it.
+Result<std::optional<QVariantMap>, QString> readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return std::optional<QVariantMap>();
+    QString problem;
+    QVariantMap map;
+    if (!file.open(QIODevice::ReadOnly)) {
+        problem = file.errorString();
+    } else {
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            problem = file.errorString();
+        else if (const auto unparsed = parse(bytes, map))
+            problem = *unparsed;
+        else
+            return std::optional<QVariantMap>(map);
+    }
     const auto kept = UnreadableFile::keepAside(path, QDateTime::currentDateTimeUtc());
     if (!kept) {
-        Log::defaults().error("settings file unreadable (%1) and could not be kept aside — running on defaults, "
-                              "nothing is saved: %2",
+        Log::defaults().error("settings file unreadable (%1) and could not be kept aside — nothing is saved: %2",
                               Log::priv(problem), Log::priv(kept.error().description()));
-        return false;
+        return fail(QStringLiteral("the unreadable %1 could not be moved aside (%2)")
+                        .arg(path, PrivateFileAccess::reason(kept.error())));
     }
     Log::defaults().error("settings file unreadable (%1) — kept as %2, starting from defaults", Log::priv(problem),
                           Log::pub(QFileInfo(kept.value()).fileName()));
-    return true;
-}
-
-bool readJson(QIODevice &device, QSettings::SettingsMap &map)
-{
-    const auto problem = parse(device.readAll(), map);
-    if (!problem)
-        return true;
-    // The file read at start-up has been changed on disk since. QSettings goes on to write its
-    // own values over a file it failed to read, so the file goes aside first.
-    if (auto *file = qobject_cast<QFile *>(&device))
-        keepAside(file->fileName(), *problem);
-    return false;
-}
-
-bool writeJson(QIODevice &device, const QSettings::SettingsMap &map)
-{
-    QJsonObject object;
-    for (auto it = map.begin(); it != map.end(); ++it)
-        object.insert(it.key(), QJsonValue::fromVariant(it.value()));
-    return device.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) >= 0;
-}
-
-QSettings::Format jsonFormat()
-{
-    static const QSettings::Format format = QSettings::registerFormat(QStringLiteral("json"), readJson, writeJson);
-    return format;
-}
-
-// Makes the folder and the file private; the reason when they cannot be used, a symbolic link
-// among them included (nothing is read or written through a link).
-std::optional<QString> refusal(const QString &filePath)
-{
-    auto usable = PrivateFolder::ensure(QFileInfo(filePath).absolutePath());
-    if (usable)
-        usable = PrivateFolder::ensureFile(filePath);
-    if (usable)
-        return std::nullopt;
-    return usable.error().description();
-}
-
-// Why the file (known to be no link) cannot be used as it stands; none when it reads.
-std::optional<QString> unreadable(const QString &filePath)
-{
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return file.errorString();
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return file.errorString();
-    QSettings::SettingsMap ignored;
-    return parse(bytes, ignored);
+    return std::optional<QVariantMap>();
 }
 } // namespace
 
@@ -116,50 +85,33 @@ QString UserDefaults::standardFilePath()
 
 UserDefaults::UserDefaults(const QString &filePath) : m_filePath(filePath)
 {
-    // Made private before QSettings writes it: its saves keep the mode of the file they replace.
-    std::optional<QString> refused = refusal(filePath);
-    if (!refused) {
-        if (const auto problem = unreadable(filePath)) {
-            if (!keepAside(filePath, *problem))
-                return;
-            refused = refusal(filePath); // the new, empty file
-        }
-    }
-    if (refused) {
+    if (const auto access = PrivateFileAccess::checkForReading(filePath); !access) {
         Log::defaults().error("settings file not private — running on defaults, nothing is saved: %1",
-                              Log::priv(*refused));
+                              Log::priv(access.error().description()));
         return;
     }
-    m_settings = std::make_unique<QSettings>(filePath, jsonFormat());
-    m_settings->setFallbacksEnabled(false);
+    if (const auto read = readFile(filePath); read && read.value())
+        m_values = *read.value();
 }
 
 UserDefaults::~UserDefaults() = default;
 
-bool UserDefaults::contains(const QString &key) const
-{
-    return m_settings ? m_settings->contains(key) : m_inMemory.contains(key);
-}
+bool UserDefaults::contains(const QString &key) const { return m_values.contains(key); }
 
-QVariant UserDefaults::value(const QString &key) const
-{
-    return m_settings ? m_settings->value(key) : m_inMemory.value(key);
-}
+QVariant UserDefaults::value(const QString &key) const { return m_values.value(key); }
 
 void UserDefaults::setValue(const QString &key, const QVariant &value)
 {
-    if (m_settings)
-        m_settings->setValue(key, value);
-    else
-        m_inMemory.insert(key, value);
+    m_values.insert(key, value);
+    m_unsaved.insert(key, value);
+    save();
 }
 
 void UserDefaults::remove(const QString &key)
 {
-    if (m_settings)
-        m_settings->remove(key);
-    else
-        m_inMemory.remove(key);
+    m_values.remove(key);
+    m_unsaved.insert(key, QVariant());
+    save();
 }
 
 std::optional<bool> UserDefaults::boolValue(const QString &key) const
@@ -223,8 +175,43 @@ std::optional<QString> UserDefaults::stringValue(const QString &key) const
 
 void UserDefaults::sync()
 {
-    if (m_settings)
-        m_settings->sync();
+    if (!m_unsaved.isEmpty())
+        save();
 }
 
 QString UserDefaults::filePath() const { return m_filePath; }
+
+void UserDefaults::save()
+{
+    const auto failed = [this](const QString &reason) {
+        Log::defaults().error("save failed: %1", Log::priv(reason));
+        setSaveError(reason);
+    };
+    if (const auto access = PrivateFileAccess::checkForWriting(m_filePath); !access)
+        return failed(PrivateFileAccess::reason(access.error()));
+    const auto onDisk = readFile(m_filePath);
+    if (!onDisk)
+        return failed(onDisk.error());
+    // What the file holds now (another program may have changed it), with this run's changes.
+    QVariantMap merged = onDisk.value().value_or(m_values);
+    for (auto it = m_unsaved.cbegin(); it != m_unsaved.cend(); ++it) {
+        if (it.value().isValid())
+            merged.insert(it.key(), it.value());
+        else
+            merged.remove(it.key());
+    }
+    m_values = merged;
+    if (const auto written = AtomicFile::write(m_filePath, encode(merged), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        !written)
+        return failed(PrivateFileAccess::reason(written.error()));
+    m_unsaved.clear();
+    setSaveError(std::nullopt);
+}
+
+void UserDefaults::setSaveError(std::optional<QString> error)
+{
+    if (m_saveError == error)
+        return;
+    m_saveError = std::move(error);
+    emit saveErrorChanged();
+}

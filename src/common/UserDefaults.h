@@ -1,13 +1,11 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
 
-#include <memory>
 #include <optional>
-
-class QSettings;
 
 // The user's settings, kept in a JSON file so that values keep their types: a stored Boolean
 // reads back as a Boolean, an integer as an integer, text as text. The file is this user's only
@@ -16,19 +14,24 @@ class QSettings;
 // A file that cannot be read (not JSON, not an object) is never written over: it is renamed
 // beside itself ("settings.json.unreadable-<UTC time>"), the reason is logged as an error, and
 // the settings start from their defaults. When the file or its folder cannot be made private (a
-// symbolic link, another user's, no access), nothing is read or written there: the reason is
-// logged and the settings live in memory for this run.
-class UserDefaults
+// symbolic link, another user's, no access; see PrivateFileAccess), nothing is read or written
+// there: the reason is logged and the settings live in memory.
+//
+// Every change is saved at once: the file is read again (so that edits made to it meanwhile are
+// kept), the changes not yet saved are applied, and the whole file is replaced atomically. A save
+// that fails is logged with the system's reason and said by saveError(); the values stay in memory
+// and go with the next save. Main thread only.
+class UserDefaults : public QObject
 {
+    Q_OBJECT
+
 public:
     // The application's store, in the user's config folder ("Lumko/settings.json").
     static UserDefaults &standard();
     static QString standardFilePath();
 
     explicit UserDefaults(const QString &filePath);
-    ~UserDefaults();
-    UserDefaults(const UserDefaults &) = delete;
-    UserDefaults &operator=(const UserDefaults &) = delete;
+    ~UserDefaults() override;
 
     bool contains(const QString &key) const;
     // Invalid QVariant when the key is absent.
@@ -44,12 +47,24 @@ public:
     std::optional<qint64> integerValue(const QString &key) const;
     std::optional<QString> stringValue(const QString &key) const;
 
-    // Writes pending changes to disk (also done automatically).
+    // Saves the changes that a failed save left unsaved, if any.
     void sync();
     QString filePath() const;
 
+    // Why the last save failed, in words for the user with the system's reason ("Permission
+    // denied"); none after a save that worked. The values in memory are what the application goes
+    // by either way, so the settings window shows this.
+    const std::optional<QString> &saveError() const { return m_saveError; }
+
+signals:
+    void saveErrorChanged();
+
 private:
+    void save();
+    void setSaveError(std::optional<QString> error);
+
     QString m_filePath;
-    std::unique_ptr<QSettings> m_settings; // none: in memory only
-    QVariantMap m_inMemory;
+    QVariantMap m_values;
+    QVariantMap m_unsaved; // changed keys; an invalid value stands for a removal
+    std::optional<QString> m_saveError;
 };

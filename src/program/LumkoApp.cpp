@@ -188,6 +188,7 @@ void LumkoApp::openSettings()
         services.permissions = m_permissions.get();
         services.onboarding = m_onboarding.get();
         services.recentPrompts = m_recentPrompts.get();
+        services.defaults = &m_defaults;
         services.launchAtLogin = m_launchAtLogin.get();
         services.updater = &updater();
         services.microphones = m_microphones.get();

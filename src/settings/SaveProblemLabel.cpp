@@ -1,21 +1,36 @@
 #include "settings/SaveProblemLabel.h"
 
 #include "app/RecentPromptStore.h"
+#include "common/UserDefaults.h"
 #include "settings/SettingsRowText.h"
 
 #include <QLabel>
 
-namespace SaveProblemLabel {
-QLabel *make(RecentPromptStore &store, QWidget *parent)
+namespace {
+// `Store` says saveError() and notifies saveErrorChanged.
+template <typename Store>
+QLabel *make(Store &store, const QString &objectName, const QString &what, QWidget *parent)
 {
-    QLabel *label = SettingsRowText::problem(QStringLiteral("historySaveProblem"), parent);
-    auto show = [label, &store] {
+    QLabel *label = SettingsRowText::problem(objectName, parent);
+    auto show = [label, &store, what] {
         const auto error = store.saveError();
-        label->setText(error ? QStringLiteral("The history could not be saved to disk: %1").arg(*error) : QString());
+        label->setText(error ? QStringLiteral("%1 could not be saved to disk: %2").arg(what, *error) : QString());
         label->setVisible(error.has_value());
     };
     show();
-    QObject::connect(&store, &RecentPromptStore::saveErrorChanged, label, show);
+    QObject::connect(&store, &Store::saveErrorChanged, label, show);
     return label;
+}
+} // namespace
+
+namespace SaveProblemLabel {
+QLabel *make(RecentPromptStore &store, QWidget *parent)
+{
+    return ::make(store, QStringLiteral("historySaveProblem"), QStringLiteral("The history"), parent);
+}
+
+QLabel *make(UserDefaults &defaults, QWidget *parent)
+{
+    return ::make(defaults, QStringLiteral("settingsSaveProblem"), QStringLiteral("The settings"), parent);
 }
 } // namespace SaveProblemLabel

@@ -19,6 +19,7 @@ class QWidget;
 class RecentPromptStore;
 class TimerSource;
 class UpdaterViewModel;
+class UserDefaults;
 
 // What the settings window works on: the application's single models (owned by the application,
 // all outliving the window) and the few outside actions, which tests replace. Empty actions take
@@ -29,6 +30,7 @@ struct SettingsServices
     PermissionsManager *permissions = nullptr;
     OnboardingState *onboarding = nullptr;
     RecentPromptStore *recentPrompts = nullptr;
+    UserDefaults *defaults = nullptr;        // where the settings are saved; none: saves go unsaid
     LaunchAtLoginController *launchAtLogin = nullptr;
     UpdaterViewModel *updater = nullptr;
     MicrophoneService *microphones = nullptr;

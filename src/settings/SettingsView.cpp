@@ -8,12 +8,14 @@
 #include "settings/OutputModeSection.h"
 #include "settings/PageTransition.h"
 #include "settings/RecentPromptsView.h"
+#include "settings/SaveProblemLabel.h"
 #include "settings/SettingsRow.h"
 #include "settings/SettingsHeader.h"
 #include "settings/SettingsSubpage.h"
 #include "status/Palette.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QScrollArea>
@@ -144,6 +146,9 @@ void SettingsView::buildPage()
         auto *layout = new QVBoxLayout(column);
         layout->setContentsMargins(24, 0, 24, 32);
         layout->setSpacing(28);
+        // Above everything: a failed save concerns whichever setting was just changed.
+        if (m_services.defaults)
+            layout->addWidget(SaveProblemLabel::make(*m_services.defaults, column));
         m_apiAuth = new APIAuthSection(m_services, std::exchange(m_knownStoredKey, std::nullopt), column);
         m_capture = new CaptureSection(m_services, column);
         m_outputMode = new OutputModeSection(*m_services.preferences, column);

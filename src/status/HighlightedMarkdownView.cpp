@@ -1,5 +1,6 @@
 #include "status/HighlightedMarkdownView.h"
 
+#include "common/Text.h"
 #include "status/MarkdownHighlighting.h"
 #include "status/Palette.h"
 #include "status/TextParts.h"
@@ -104,6 +105,7 @@ void HighlightedMarkdownView::showMore()
         QString line = lines[i];
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1); // the CR of a CRLF line end
+        line = Text::directionControlsShown(line);
         if (i > 0 || continuesALine)
             cursor.insertBlock();
         const int lineStart = cursor.position();

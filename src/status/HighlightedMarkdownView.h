@@ -8,7 +8,8 @@
 // A long prompt is shown a part at a time: laying out a text takes time and memory in proportion
 // to its length (and a line that cannot wrap at a space far more), so the first part is shown and
 // showMore() adds the next. A part ends at a line end when it has one; a line longer than a part
-// continues on a line of its own.
+// continues on a line of its own. Direction controls in the prompt are shown as their codes, not
+// applied (Text::directionControlsShown): what the user reads is what Copy gives.
 class HighlightedMarkdownView : public QTextEdit
 {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "status/LongPlainTextView.h"
 
+#include "common/Text.h"
 #include "status/TextParts.h"
 
 #include <QScrollBar>
@@ -33,6 +34,6 @@ void LongPlainTextView::appendPart()
     cursor.movePosition(QTextCursor::End);
     if (TextParts::continuesALine(m_text, m_shown))
         cursor.insertBlock();
-    cursor.insertText(QStringView(m_text).mid(m_shown, end - m_shown).toString());
+    cursor.insertText(Text::directionControlsShown(QStringView(m_text).mid(m_shown, end - m_shown).toString()));
     m_shown = end;
 }

@@ -5,6 +5,7 @@
 // Plain text of any length, laid out a part at a time (see TextParts): the first part is shown,
 // and the next is added when the view is scrolled to the end of what it holds, so a text of
 // megabytes opens as fast as a short one. A line longer than a part goes on on a line of its own.
+// Direction controls in the text are shown as their codes, not applied (Text::directionControlsShown).
 class LongPlainTextView : public QPlainTextEdit
 {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
 #include "support/QtPrinters.h"
+#include "support/ReadOnlyMount.h"
 
 #include <QDir>
 #include <QFile>
@@ -250,7 +251,73 @@ TEST_F(RecentPromptStoreTest, SaveFailureKeepsTheListInMemory)
     auto store = makeStore();
     store->add(QStringLiteral("kept in memory"));
     EXPECT_EQ(promptTexts(*store), QStringList{"kept in memory"});
-    EXPECT_EQ(log.summary(), QStringList{"history|error|save failed: <private>"});
+    EXPECT_EQ(log.summary(), (QStringList{"history|error|load refused: <private>", "history|error|save failed: <private>"}));
+    EXPECT_EQ(store->saveError(), QStringLiteral("not a usable folder: %1 (Not a directory)").arg(QFileInfo(path).absolutePath()));
+}
+
+TEST_F(RecentPromptStoreTest, NothingIsReadOrWrittenThroughASymbolicLink)
+{
+    // A shared folder elsewhere, holding a history of its own.
+    for (const bool linkedFolder : {false, true}) {
+        SCOPED_TRACE(linkedFolder ? "linked folder" : "linked file");
+        QTemporaryDir base;
+        const QString shared = base.filePath(QStringLiteral("shared"));
+        ASSERT_TRUE(QDir().mkpath(shared));
+        ASSERT_TRUE(QFile::setPermissions(shared, QFile::permissions(shared) | QFile::ReadOther | QFile::ExeOther));
+        const QByteArray elsewhere = RecentPromptFile::encode(
+            {RecentPrompt{QUuid::createUuid(), QStringLiteral("theirs"), QStringLiteral("theirs"), clock}});
+        {
+            QFile file(shared + QStringLiteral("/recent_prompts.json"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(elsewhere);
+        }
+        const int sharedMode = mode(shared);
+        path = base.filePath(QStringLiteral("data/Lumko/recent_prompts.json"));
+        if (linkedFolder) {
+            ASSERT_TRUE(QDir().mkpath(base.filePath(QStringLiteral("data"))));
+            ASSERT_TRUE(QFile::link(shared, QFileInfo(path).absolutePath()));
+        } else {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+            ASSERT_TRUE(QFile::link(shared + QStringLiteral("/recent_prompts.json"), path));
+        }
+        log.clear();
+        auto store = makeStore();
+        EXPECT_TRUE(store->prompts().isEmpty()) << "read through the link";
+        store->add(QStringLiteral("mine"));
+        EXPECT_EQ(promptTexts(*store), QStringList{"mine"}) << "the list in memory goes on";
+        EXPECT_EQ(log.summary(), (QStringList{"history|error|load refused: <private>", "history|error|save failed: <private>"}));
+        EXPECT_EQ(store->saveError(), QStringLiteral("a symbolic link, not followed: %1")
+                                          .arg(linkedFolder ? QFileInfo(path).absolutePath() : path));
+        QFile file(shared + QStringLiteral("/recent_prompts.json"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), elsewhere) << "written through the link";
+        EXPECT_EQ(QDir(shared).entryList(QDir::Files | QDir::Hidden), QStringList{"recent_prompts.json"});
+        EXPECT_EQ(mode(shared), sharedMode);
+    }
+}
+
+TEST_F(RecentPromptStoreTest, AReadOnlyDataFolderSaysTheSystemsReason)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    // The folder as this store leaves it, and as another program may have left it (wider).
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "wide folder" : "private folder");
+        QDir(folder).removeRecursively();
+        auto store = makeStore();
+        store->add(QStringLiteral("saved before"));
+        if (wide) {
+            ASSERT_TRUE(QFile::setPermissions(folder, QFile::permissions(folder) | QFile::ReadOther | QFile::ExeOther));
+        }
+        const QByteArray before = fileBytes();
+        ReadOnlyMount readOnly(folder);
+        if (!readOnly.isMounted())
+            GTEST_SKIP() << "no right to mount a read-only folder here";
+        store->add(QStringLiteral("kept in memory"));
+        ASSERT_TRUE(store->saveError());
+        EXPECT_TRUE(store->saveError()->endsWith(QStringLiteral("(Read-only file system)"))) << store->saveError()->toStdString();
+        EXPECT_EQ(promptTexts(*store), (QStringList{"kept in memory", "saved before"}));
+        EXPECT_EQ(fileBytes(), before);
+    }
 }
 
 TEST_F(RecentPromptStoreTest, FailedWriteSaysWhyAndLeavesTheSavedFileAsItWas)

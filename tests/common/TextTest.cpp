@@ -104,3 +104,25 @@ TEST(TextTest, DirectionIsolatedWrapsAndDropsDirectionControls)
     for (const auto &c : cases)
         EXPECT_EQ(Text::directionIsolated(c.text), c.expected) << c.name;
 }
+
+TEST(TextTest, DirectionControlsShownAsTheirCodes)
+{
+    const struct
+    {
+        const char *name;
+        QString text;
+        QString expected;
+    } cases[] = {
+        {"empty", QString(), QString()},
+        {"plain text is left as it is", QStringLiteral("Run `rm -rf build/`"), QStringLiteral("Run `rm -rf build/`")},
+        {"right-to-left letters are no controls", QStringLiteral("\u05E9\u05DC\u05D5\u05DD 42"), QStringLiteral("\u05E9\u05DC\u05D5\u05DD 42")},
+        {"an override and its end", QStringLiteral("Invoice \u202Efdp.exe\u202C now"), QStringLiteral("Invoice ⟨U+202E⟩fdp.exe⟨U+202C⟩ now")},
+        {"every embedding and override", QStringLiteral("\u202A\u202B\u202C\u202D\u202E"),
+         QStringLiteral("⟨U+202A⟩⟨U+202B⟩⟨U+202C⟩⟨U+202D⟩⟨U+202E⟩")},
+        {"every isolate", QStringLiteral("a\u2066b\u2067c\u2068d\u2069"), QStringLiteral("a⟨U+2066⟩b⟨U+2067⟩c⟨U+2068⟩d⟨U+2069⟩")},
+        {"the marks", QStringLiteral("\u200F1 - 2\u200E\u061C"), QStringLiteral("⟨U+200F⟩1 - 2⟨U+200E⟩⟨U+061C⟩")},
+        {"neighbours are no controls", QStringLiteral("\u200D\u2029\u202F\u2065\u206A"), QStringLiteral("\u200D\u2029\u202F\u2065\u206A")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Text::directionControlsShown(c.text), c.expected) << c.name;
+}

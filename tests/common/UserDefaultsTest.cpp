@@ -1,13 +1,18 @@
 #include "common/UserDefaults.h"
+#include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
+#include "support/ReadOnlyMount.h"
 
 #include <QDir>
-
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 TEST(UserDefaultsTest, ValuesKeepTheirTypesAcrossARestart)
 {
@@ -227,4 +232,67 @@ TEST(UserDefaultsTest, AFileSpoiledWhileRunningIsKeptAsideBeforeTheNextSave)
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(contentsOf(dir.filePath(kept.first())), edited);
     EXPECT_EQ(UserDefaults(path).integerValue(QStringLiteral("qm.onboarding.currentStep")), 2);
+}
+
+TEST(UserDefaultsTest, AFailedSaveIsLoggedAndSaidAndTheChangeGoesWithTheNextSave)
+{
+    // Each fault makes a save fail at once; the reason is the system's own.
+    const struct
+    {
+        const char *name;
+        std::function<std::shared_ptr<void>(const QString &folder)> fault; // none: not possible here
+        QString reason;
+    } cases[] = {
+        {"no room for the file", [](const QString &) { return std::make_shared<FileSizeLimit>(0); }, QStringLiteral("File too large")},
+        {"read-only folder",
+         [](const QString &folder) -> std::shared_ptr<void> {
+             auto mount = std::make_shared<ReadOnlyMount>(folder);
+             return mount->isMounted() ? mount : nullptr;
+         },
+         QStringLiteral("Read-only file system")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("config/Lumko"));
+        const QString path = folder + QStringLiteral("/settings.json");
+        UserDefaults defaults(path);
+        defaults.setValue(QStringLiteral("defaultOutputMode"), QStringLiteral("instruct"));
+        const QByteArray saved = contentsOf(path);
+        QSignalSpy saidChanged(&defaults, &UserDefaults::saveErrorChanged);
+        LogCapture log;
+        {
+            const auto fault = c.fault(folder);
+            if (!fault)
+                GTEST_SKIP() << c.name << ": no right to mount here";
+            defaults.setValue(QStringLiteral("defaultOutputMode"), QStringLiteral("explain"));
+        }
+        EXPECT_EQ(log.summary(), QStringList{"defaults|error|save failed: <private>"});
+        ASSERT_TRUE(defaults.saveError());
+        EXPECT_TRUE(defaults.saveError()->contains(c.reason)) << defaults.saveError()->toStdString();
+        EXPECT_EQ(saidChanged.size(), 1);
+        EXPECT_EQ(defaults.stringValue(QStringLiteral("defaultOutputMode")), QStringLiteral("explain")) << "kept in memory";
+        EXPECT_EQ(contentsOf(path), saved);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"settings.json"});
+
+        defaults.setValue(QStringLiteral("qm.microphone.deviceID"), QStringLiteral("mic"));
+        EXPECT_EQ(defaults.saveError(), std::nullopt);
+        EXPECT_EQ(saidChanged.size(), 2);
+        UserDefaults reread(path);
+        EXPECT_EQ(reread.stringValue(QStringLiteral("defaultOutputMode")), QStringLiteral("explain")) << "saved with the next change";
+        EXPECT_EQ(reread.stringValue(QStringLiteral("qm.microphone.deviceID")), QStringLiteral("mic"));
+    }
+}
+
+TEST(UserDefaultsTest, ASaveKeepsWhatWasChangedInTheFileMeanwhile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.json"));
+    UserDefaults defaults(path);
+    defaults.setValue(QStringLiteral("qm.microphone.deviceID"), QStringLiteral("mic"));
+    writeFile(path, R"({"qm.microphone.deviceID": "mic", "unknown.key": [1, 2]})");
+    defaults.remove(QStringLiteral("qm.microphone.deviceID"));
+    UserDefaults reread(path);
+    EXPECT_FALSE(reread.contains(QStringLiteral("qm.microphone.deviceID")));
+    EXPECT_EQ(reread.value(QStringLiteral("unknown.key")), QVariant(QVariantList{1, 2}));
 }

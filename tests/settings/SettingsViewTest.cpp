@@ -24,6 +24,7 @@
 #include "status/ElidedText.h"
 #include "status/SymbolButton.h"
 #include "support/Deferred.h"
+#include "support/FileSizeLimit.h"
 #include "support/Screenshot.h"
 #include "support/EventLoop.h"
 #include "support/SettingsTestBed.h"
@@ -376,6 +377,19 @@ TEST_F(SettingsViewTest, RecentPromptTitlesShowInTheirOwnOrder)
     EXPECT_EQ(page->detailTitle()->grab().toImage(), plain) << "shown reversed";
 }
 
+TEST_F(SettingsViewTest, APromptsDirectionControlsAreShownAndCopiedAsTheyAre)
+{
+    const QString prompt = QStringLiteral("Rename \u202Efdp.exe\u202C\n\u2067done\u2069");
+    bed.recentPrompts->add(prompt);
+    auto view = open();
+    view->historySection()->recentPromptsRow()->click();
+    settle();
+    EXPECT_EQ(view->recentPromptsView()->promptText()->toPlainText(), QStringLiteral("Rename ⟨U+202E⟩fdp.exe⟨U+202C⟩\n⟨U+2067⟩done⟨U+2069⟩"));
+    view->recentPromptsView()->copyButton()->click();
+    EXPECT_EQ(bed.copiedTexts, QStringList{prompt});
+    EXPECT_EQ(bed.recentPrompts->prompts().first().prompt, prompt);
+}
+
 TEST_F(SettingsViewTest, ALongPromptIsShownAPartAtATimeAndCopiedWhole)
 {
     // Near the answer cap, as one line with nowhere to wrap: laid out whole it took minutes.
@@ -413,6 +427,27 @@ TEST_F(SettingsViewTest, AHistoryFileThatCannotBeWrittenIsReported)
     EXPECT_TRUE(problem->isVisible());
     EXPECT_TRUE(problem->text().contains(QStringLiteral("could not be saved")));
     Screenshot::save(view->historySection(), QStringLiteral("settings-history-save-failed"));
+}
+
+TEST_F(SettingsViewTest, ASettingsSaveThatFailsIsReportedUntilOneWorks)
+{
+    auto view = open();
+    auto *problem = view->findChild<QLabel *>(QStringLiteral("settingsSaveProblem"));
+    ASSERT_TRUE(problem);
+    EXPECT_FALSE(problem->isVisible());
+    SegmentedControl *modes = view->outputModeSection()->picker();
+    {
+        FileSizeLimit nothingFits(0); // as a full disk does
+        QTest::mouseClick(modes, Qt::LeftButton, {}, modes->segmentRect(1).center());
+    }
+    settle();
+    EXPECT_TRUE(problem->isVisible());
+    EXPECT_EQ(problem->text(), QStringLiteral("The settings could not be saved to disk: File too large"));
+    Screenshot::save(view.get(), QStringLiteral("settings-save-failed"));
+
+    QTest::mouseClick(modes, Qt::LeftButton, {}, modes->segmentRect(0).center());
+    settle();
+    EXPECT_FALSE(problem->isVisible());
 }
 
 TEST_F(SettingsViewTest, TheKeyFieldStaysPutWhateverThePillSays)

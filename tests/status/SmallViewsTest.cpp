@@ -76,6 +76,17 @@ TEST(HighlightedMarkdownViewTest, ShowsTheTextAsWrittenWithMarkersStyled)
     EXPECT_TRUE(empty.toPlainText().isEmpty());
 }
 
+TEST(HighlightedMarkdownViewTest, DirectionControlsAreShownNotApplied)
+{
+    const QString prompt = QStringLiteral("## Run \u202Ehs.llatsni\u202C\n1. \u200Fnow");
+    HighlightedMarkdownView view(prompt);
+    EXPECT_EQ(view.toPlainText(), QStringLiteral("## Run ⟨U+202E⟩hs.llatsni⟨U+202C⟩\n1. ⟨U+200F⟩now"));
+    EXPECT_EQ(view.markdownText(), prompt) << "what is copied";
+    QTextCursor cursor(view.document()->findBlockByNumber(1));
+    cursor.setPosition(cursor.position() + 1);
+    EXPECT_EQ(cursor.charFormat().foreground().color(), Palette::amber()) << "the list number is still marked";
+}
+
 TEST(HighlightedMarkdownViewTest, MarkersLandOnTheRightCharactersWhateverTheLineEnds)
 {
     // The same prompt with either kind of line end: the markers sit on the same shown characters.

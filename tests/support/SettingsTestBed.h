@@ -80,6 +80,7 @@ struct SettingsTestBed
         s.permissions = permissions.get();
         s.onboarding = onboarding.get();
         s.recentPrompts = recentPrompts.get();
+        s.defaults = defaults.get();
         s.launchAtLogin = launchAtLogin.get();
         s.updater = updater.get();
         s.microphones = &microphones;

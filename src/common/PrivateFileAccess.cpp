@@ -1,0 +1,69 @@
+#include "common/PrivateFileAccess.h"
+
+#include "common/PrivateFolder.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+enum class Entry { none, link, other };
+
+Entry entryAt(const QString &path)
+{
+    struct stat st {};
+    if (lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return Entry::none;
+    return S_ISLNK(st.st_mode) ? Entry::link : Entry::other;
+}
+
+// Said before PrivateFolder would say it less plainly ("not a usable folder" for a linked one).
+Failure<Error> linkRefused(const QString &path)
+{
+    return fail(Error::posix(ELOOP, QStringLiteral("a symbolic link, not followed: %1").arg(path)));
+}
+
+Result<void, Error> check(const QString &filePath, bool createFolder)
+{
+    const QString folder = QFileInfo(filePath).absolutePath();
+    switch (entryAt(folder)) {
+    case Entry::none:
+        if (!createFolder)
+            return {};
+        break;
+    case Entry::link:
+        return linkRefused(folder);
+    case Entry::other:
+        break;
+    }
+    if (auto usable = PrivateFolder::ensure(folder); !usable)
+        return usable;
+    switch (entryAt(filePath)) {
+    case Entry::none:
+        return {};
+    case Entry::link:
+        return linkRefused(filePath);
+    case Entry::other:
+        break;
+    }
+    return PrivateFolder::ensureFile(filePath); // opened without following a link all the same
+}
+} // namespace
+
+Result<void, Error> PrivateFileAccess::checkForReading(const QString &filePath) { return check(filePath, false); }
+
+Result<void, Error> PrivateFileAccess::checkForWriting(const QString &filePath) { return check(filePath, true); }
+
+QString PrivateFileAccess::reason(const Error &error)
+{
+    // ELOOP's text ("Too many levels of symbolic links") says nothing of a link refused on purpose.
+    if (error.domain() != ErrorDomain::posix || error.code() == 0 || error.code() == ELOOP)
+        return error.detail();
+    const QString system = QString::fromLocal8Bit(std::strerror(error.code()));
+    if (error.detail().isEmpty() || error.detail() == system)
+        return system;
+    return error.detail() + QStringLiteral(" (") + system + QLatin1Char(')');
+}
