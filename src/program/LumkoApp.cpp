@@ -192,6 +192,7 @@ void LumkoApp::openSettings()
         services.keychain = apiKeyStore();
         services.openOnboarding = [this] { openOnboarding(); };
         services.hotKeyText = [this] { return DiagnosticReport::hotKeyText(*m_globalShortcuts); };
+        services.hotKeyState = [this] { return DiagnosticReport::hotKeyState(*m_globalShortcuts); };
         services.makeHotkeyControl = [this](QWidget *parent) -> QWidget * {
             return new HotkeyDisplay(*m_globalShortcuts, ShortcutName::toggleRecording(), parent);
         };

@@ -19,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -400,6 +401,46 @@ TEST_F(OnboardingWindowTest, AHotKeyHeldByAnotherProgramIsReplacedInTheAccessibi
             caps << cap->label();
     }
     EXPECT_EQ(caps, (QStringList{QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("R")}));
+}
+
+TEST_F(OnboardingWindowTest, TheHotKeyStepSpeaksOfTheHotKey)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(FakePermissionBackend &)> backend;
+        std::function<void(OnboardingTestBed &)> before;
+        QString title;
+    };
+    const auto nothing = [](FakePermissionBackend &) {};
+    const auto none = [](OnboardingTestBed &) {};
+    const std::vector<Case> cases{
+        {"asking", nothing, none, QStringLiteral("Global Hot Key")},
+        {"held", [](FakePermissionBackend &b) { b.trusted = true; }, none, QStringLiteral("Hot key ready — you’re good to go")},
+        {"held by another program", nothing,
+         [](OnboardingTestBed &target) {
+             target.nextGrab = GlobalShortcut::GrabOutcome::taken;
+             target.grabHotKey();
+         },
+         QStringLiteral("The hot key is taken")},
+        {"refused", [](FakePermissionBackend &b) { b.settingsPages = {PermissionBackend::Permission::accessibility}; },
+         [](OnboardingTestBed &target) { target.onboarding->setPinnedAccessSubState(PermissionStatus::denied); },
+         QStringLiteral("The hot key is taken")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        window.reset();
+        make(c.backend);
+        c.before(*bed);
+        openAt(OnboardingStep::accessibility);
+        QStringList texts;
+        for (QLabel *label : window->findChildren<QLabel *>()) {
+            if (label->isVisibleTo(window.get()))
+                texts << label->text();
+        }
+        EXPECT_TRUE(texts.contains(c.title)) << texts.join(u'|').toStdString();
+        EXPECT_TRUE(texts.filter(QStringLiteral("Accessibility")).isEmpty()) << texts.join(u'|').toStdString();
+    }
 }
 
 TEST_F(OnboardingWindowTest, KeyStepLooksFollowTheCheck)
