@@ -16,6 +16,7 @@
 #include "support/OnboardingTestBed.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
+#include "support/WrappedLines.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -440,6 +441,39 @@ TEST_F(OnboardingWindowTest, TheHotKeyStepSpeaksOfTheHotKey)
         }
         EXPECT_TRUE(texts.contains(c.title)) << texts.join(u'|').toStdString();
         EXPECT_TRUE(texts.filter(QStringLiteral("Accessibility")).isEmpty()) << texts.join(u'|').toStdString();
+    }
+}
+
+TEST_F(OnboardingWindowTest, NoLineOfTheSetupTextsHoldsALoneWord)
+{
+    struct Case
+    {
+        OnboardingStep step;
+        std::function<void(OnboardingTestBed &)> before;
+    };
+    const auto none = [](OnboardingTestBed &) {};
+    const std::vector<Case> cases{
+        {OnboardingStep::welcome, none},
+        {OnboardingStep::screenRecording, none},
+        {OnboardingStep::screenRecording,
+         [](OnboardingTestBed &target) { target.onboarding->setPinnedScreenSubState(PermissionStatus::denied); }},
+        {OnboardingStep::microphone, none},
+        {OnboardingStep::accessibility, none},
+        {OnboardingStep::accessibility,
+         [](OnboardingTestBed &target) {
+             target.nextGrab = GlobalShortcut::GrabOutcome::taken;
+             target.grabHotKey();
+         }},
+        {OnboardingStep::apiKey, none},
+        {OnboardingStep::allSet, none},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(OnboardingSteps::rawValue(c.step));
+        window.reset();
+        make();
+        c.before(*bed);
+        openAt(c.step);
+        EXPECT_EQ(WrappedLines::loneWords(*window), QStringList());
     }
 }
 
