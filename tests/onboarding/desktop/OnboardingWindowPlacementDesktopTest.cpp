@@ -2,13 +2,13 @@
 // the available area of the screen (to within a title bar), with its title bar and
 // borders inside that area, also at twice the scale, where a step that does not fit scrolls.
 #include "onboarding/OnboardingWindow.h"
+#include "support/ChildTestRun.h"
 #include "support/DisplayWait.h"
 #include "support/OnboardingTestBed.h"
 #include "support/Screenshot.h"
 #include "support/WrappedLines.h"
 
 #include <QApplication>
-#include <QProcess>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -48,16 +48,10 @@ TEST(OnboardingWindowPlacementDesktopTest, EveryOpeningIsCentredWithTheFrameInsi
 TEST(OnboardingWindowPlacementDesktopTest, AtTwiceTheScaleEveryStepFitsTheScreenAndScrolls)
 {
     if (!qEnvironmentVariableIsSet("LUMKO_SCALED")) {
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("LUMKO_SCALED"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=OnboardingWindowPlacementDesktopTest.AtTwiceTheScaleEveryStepFitsTheScreenAndScrolls")});
-        ASSERT_TRUE(child.waitForFinished(120000));
-        EXPECT_EQ(child.exitCode(), 0) << "the scaled run failed";
+        EXPECT_EQ(ChildTestRun::run(QStringLiteral("OnboardingWindowPlacementDesktopTest.AtTwiceTheScaleEveryStepFitsTheScreenAndScrolls"),
+                                    {{QStringLiteral("LUMKO_SCALED"), QStringLiteral("1")}, {QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2")}}),
+                  0)
+            << "the scaled run failed";
         return;
     }
     ASSERT_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), 2.0);
