@@ -39,6 +39,22 @@ std::optional<QString> hotKeyText(GlobalShortcuts &shortcuts)
     return shortcuts.displayText(ShortcutName::toggleRecording());
 }
 
+QString hotKeyState(GlobalShortcut::GrabOutcome outcome)
+{
+    switch (outcome) {
+    case GlobalShortcut::GrabOutcome::grabbed: return QStringLiteral("hot key held");
+    case GlobalShortcut::GrabOutcome::taken: return QStringLiteral("hot key taken by another program");
+    case GlobalShortcut::GrabOutcome::failed: return QStringLiteral("hot key refused by the desktop");
+    case GlobalShortcut::GrabOutcome::nothingToGrab: break;
+    }
+    return QStringLiteral("no hot key");
+}
+
+QString hotKeyState(GlobalShortcuts &shortcuts)
+{
+    return hotKeyState(shortcuts.grabOutcome(ShortcutName::toggleRecording()));
+}
+
 QString microphoneDescription(const QString &storedID, const std::function<std::optional<QString>(const QString &)> &nameOf)
 {
     if (storedID.isEmpty())
@@ -74,7 +90,7 @@ QString buildDiagnosticReport(const Inputs &inputs)
         QStringLiteral("Permissions:"),
         QStringLiteral("  Screen Recording: ") + inputs.screenRecordingStatus,
         QStringLiteral("  Microphone:       ") + inputs.microphoneStatus,
-        QStringLiteral("  Accessibility:    ") + inputs.accessibilityStatus,
+        QStringLiteral("  Accessibility:    ") + inputs.hotKeyState,
         QString(),
         QStringLiteral("Capture:"),
         QStringLiteral("  Microphone: ") + microphoneDescription(inputs.microphoneDeviceID, inputs.microphoneName),

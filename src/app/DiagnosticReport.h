@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/input/GlobalShortcut.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -20,7 +22,8 @@ struct Inputs
     // Case names of the permission statuses: "notDetermined", "granted" or "denied".
     QString screenRecordingStatus;
     QString microphoneStatus;
-    QString accessibilityStatus;
+    // The accessibility line: on this desktop it stands for the hot key's grab (hotKeyState).
+    QString hotKeyState;
     // The stored microphone identifier; empty means the system default.
     QString microphoneDeviceID;
     // Name of the connected capture device with that identifier, none when it is not connected.
@@ -36,6 +39,11 @@ QString buildDiagnosticReport(const Inputs &inputs);
 // The report's hot-key text: the chord of `toggleRecording` in use ("Super+Shift+R"), none when the
 // user cleared it.
 std::optional<QString> hotKeyText(GlobalShortcuts &shortcuts);
+
+// What the desktop made of the grab of `toggleRecording`: "hot key held", "hot key taken by another
+// program", "hot key refused by the desktop" or "no hot key" (cleared).
+QString hotKeyState(GlobalShortcut::GrabOutcome outcome);
+QString hotKeyState(GlobalShortcuts &shortcuts);
 
 // "<short version> (build <build number>)"; an empty piece shows as "?".
 QString appVersionString(const QString &shortVersion, const QString &buildNumber);

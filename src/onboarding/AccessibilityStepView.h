@@ -2,7 +2,8 @@
 
 #include "onboarding/PermissionStepView.h"
 
-// The accessibility step of the setup window.
+// The global hot-key step of the setup window (its accessibility step: on this desktop Lumko holding
+// its hot key is what accessibility stands for).
 class AccessibilityStepView : public PermissionStepView
 {
     Q_OBJECT

@@ -6,8 +6,11 @@
 #include "status/WindowPlacement.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 OnboardingWindow::OnboardingWindow(OnboardingServices services, QWidget *parent)
@@ -17,6 +20,16 @@ OnboardingWindow::OnboardingWindow(OnboardingServices services, QWidget *parent)
     setObjectName(QStringLiteral("onboardingWindow"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("onboardingScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    // The keyboard goes from control to control, never to the page itself.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(m_scroll);
+    // On a page that scrolls, the control that takes the focus comes into view, however it got it
+    // (once the page is laid out).
+    connect(qApp, &QApplication::focusChanged, this, &OnboardingWindow::showFocus, Qt::QueuedConnection);
     // Present before any window exists, like the registrar of the tray icon.
     registerOnboardingOpener();
 }
@@ -41,10 +54,10 @@ void OnboardingWindow::open()
     if (m_services.shortcuts)
         m_services.shortcuts->retryRefusedGrabs();
     if (!m_content) {
-        m_content = new OnboardingWindowView(m_services, [this] { close(); }, this);
-        layout()->addWidget(m_content);
-        connect(m_content, &OnboardingWindowView::stepShown, this, &OnboardingWindow::fitHeight);
-        fitHeight();
+        m_content = new OnboardingWindowView(m_services, [this] { close(); });
+        m_scroll->setWidget(m_content);
+        connect(m_content, &OnboardingWindowView::stepShown, this, &OnboardingWindow::fitToScreen);
+        fitToScreen();
     }
     registerOnboardingOpener();
     // Where the user looks, clear of panels; an open window stays where it is.
@@ -55,10 +68,24 @@ void OnboardingWindow::open()
     activateWindow();
 }
 
-void OnboardingWindow::fitHeight()
+void OnboardingWindow::fitToScreen()
 {
-    if (m_content)
-        setFixedSize(OnboardingWindowView::contentWidth, m_content->preferredHeight());
+    if (!m_content)
+        return;
+    const QSize whole(OnboardingWindowView::contentWidth, m_content->preferredHeight());
+    QSize size = WindowPlacement::fittedToScreen(*this, whole);
+    // A page that scrolls keeps its width: the scroll bar goes beside it.
+    if (size.height() < whole.height())
+        size = WindowPlacement::fittedToScreen(*this, whole + QSize(m_scroll->verticalScrollBar()->sizeHint().width(), 0));
+    setFixedSize(size);
+    QMetaObject::invokeMethod(this, &OnboardingWindow::showFocus, Qt::QueuedConnection);
+}
+
+void OnboardingWindow::showFocus()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && m_content && m_content->isAncestorOf(focus))
+        m_scroll->ensureWidgetVisible(focus);
 }
 
 void OnboardingWindow::dropContent()
@@ -66,6 +93,9 @@ void OnboardingWindow::dropContent()
     if (!m_content)
         return;
     m_content->leave();
+    // Out of the page, but still the window's until it goes: a window deleted first takes it along.
+    m_scroll->takeWidget();
+    m_content->setParent(this);
     m_content->hide();
     m_content->deleteLater();
     m_content = nullptr;

@@ -19,11 +19,12 @@ PermissionStepTexts PermissionStepTexts::forPermission(PermissionBackend::Permis
                 QStringLiteral("Microphone allowed"), QStringLiteral("Microphone was denied"), noPrompt,
                 QStringLiteral("Microphone")};
     case Permission::accessibility:
-        return {QStringLiteral("Accessibility"),
+        // On X11 this step stands for the global hot key: it is "granted" while Lumko holds the chord.
+        return {QStringLiteral("Global Hot Key"),
                 QStringLiteral("So you can trigger Lumko with %1 from anywhere, without switching apps.").arg(hotKey),
-                QStringLiteral("Accessibility enabled — you’re good to go"), QStringLiteral("Accessibility is off"),
+                QStringLiteral("Hot key ready — you’re good to go"), QStringLiteral("The hot key is taken"),
                 QStringLiteral("Optional — you can enable it later in Settings if you ever need it."),
-                QStringLiteral("Accessibility")};
+                QStringLiteral("Global Hot Key")};
     }
     return {};
 }

@@ -48,7 +48,7 @@ QWidget *PermissionStepView::makeHotKeyRefusedScreen()
     auto *forward = new OnboardingPrimaryButton(QStringLiteral("Continue"), std::nullopt, true);
     forward->setObjectName(QStringLiteral("requestButton"));
     connect(forward, &QAbstractButton::clicked, &m_model, &PermissionStepModel::advance);
-    return new OnboardingStepLayout(nullptr, new OnboardingHeadline(m_texts.requestTitle, body), recorder, {forward});
+    return new OnboardingStepLayout(nullptr, new OnboardingHeadline(m_texts.deniedTitle, body), recorder, {forward});
 }
 
 QWidget *PermissionStepView::makeRequestScreen()

@@ -26,7 +26,6 @@
 #include "status/MenuBarExtra.h"
 #include "status/PillWindowController.h"
 #include "status/RecordingFocusWindowController.h"
-#include "status/ScreenInfo.h"
 #include "status/UpdateCheckDialog.h"
 #include "status/WindowPlacement.h"
 
@@ -36,7 +35,6 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QScreen>
 
 namespace {
 // Set by every build of the application, read when launching finishes.
@@ -197,6 +195,7 @@ void LumkoApp::openSettings()
         services.keychain = apiKeyStore();
         services.openOnboarding = [this] { openOnboarding(); };
         services.hotKeyText = [this] { return DiagnosticReport::hotKeyText(*m_globalShortcuts); };
+        services.hotKeyState = [this] { return DiagnosticReport::hotKeyState(*m_globalShortcuts); };
         services.makeHotkeyControl = [this](QWidget *parent) -> QWidget * {
             return new HotkeyDisplay(*m_globalShortcuts, ShortcutName::toggleRecording(), parent);
         };
@@ -206,10 +205,10 @@ void LumkoApp::openSettings()
         window->setObjectName(QStringLiteral("settings"));
         // 720 high, or what the screen offers (with the title bar) when that is less; centred on
         // the screen in use.
-        const QScreen *screen = ScreenInfo::mainScreen();
-        const QMargins frame = WindowPlacement::expectedFrame(*window);
-        const int available = screen ? screen->availableGeometry().height() - frame.top() - frame.bottom() : 720;
-        window->resize(SettingsView::kWidth, std::max(SettingsView::kMinimumHeight, std::min(720, available)));
+        const QSize size = WindowPlacement::fittedToScreen(*window, QSize(SettingsView::kWidth, 720));
+        // Narrower than its own width only where the screen is.
+        window->setFixedWidth(size.width());
+        window->resize(size);
         WindowPlacement::centreOnMainScreen(*window);
         m_settingsWindow = window;
         Log::ui().info("settings window opened");

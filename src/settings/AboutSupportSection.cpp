@@ -99,7 +99,7 @@ QString AboutSupportSection::diagnosticReport(const SettingsServices &services)
     DiagnosticReport::Inputs inputs;
     inputs.screenRecordingStatus = permissionStatusName(services.permissions->screenRecordingStatus());
     inputs.microphoneStatus = permissionStatusName(services.permissions->microphoneStatus());
-    inputs.accessibilityStatus = permissionStatusName(services.permissions->accessibilityStatus());
+    inputs.hotKeyState = services.hotKeyState ? services.hotKeyState() : QStringLiteral("(unknown)");
     inputs.microphoneDeviceID = services.preferences->microphoneDeviceID();
     MicrophoneService *microphones = services.microphones;
     inputs.microphoneName = [microphones](const QString &id) -> std::optional<QString> {

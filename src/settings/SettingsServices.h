@@ -38,6 +38,8 @@ struct SettingsServices
     APIKeyFieldModel::KeyCheck validateKey;  // required: the service's key check
     // The recording shortcut as the user sees it ("Super+Shift+R"); none when cleared.
     std::function<std::optional<QString>()> hotKeyText;
+    // Whether the desktop gave the shortcut to Lumko ("hot key held"), for the diagnostics.
+    std::function<QString()> hotKeyState;
     // The control of the "Global Hotkey" row; none: the chord as text.
     std::function<QWidget *(QWidget *parent)> makeHotkeyControl;
     // Asks before a change that cannot be undone; true only for the confirming answer.

@@ -31,13 +31,29 @@ std::optional<QPoint> centredTopLeft(const QList<ScreenInfo> &screens, const QPo
                   centredStart(area.top(), area.height(), frameSize.height()));
 }
 
+QSize fittedSize(const QSize &wanted, const QMargins &frame, const QRect &available)
+{
+    const QSize room = available.size().shrunkBy(frame).expandedTo(QSize(1, 1));
+    return wanted.boundedTo(room);
+}
+
+QSize fittedToScreen(const QWidget &window, const QSize &wanted)
+{
+    const QScreen *screen = window.isVisible() ? window.screen() : ScreenInfo::mainScreen();
+    if (!screen)
+        return wanted;
+    return fittedSize(wanted, expectedFrame(window), screen->availableGeometry());
+}
+
 QMargins expectedFrame(const QWidget &window)
 {
     if (const QWindow *handle = window.windowHandle(); handle && !handle->frameMargins().isNull())
         return handle->frameMargins();
     // Not framed yet: the style's idea of a title bar, so that the title bar is never placed
-    // off the area (a window manager that places the frame's corner there puts it lower instead).
-    return QMargins(1, window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window), 1, 1);
+    // off the area (a window manager that places the frame's corner there puts it lower instead),
+    // and room for borders and a resize handle (5 pixels under openbox), so that they fit too.
+    const int border = 6;
+    return QMargins(border, window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window), border, border);
 }
 
 void centreOnMainScreen(QWidget &window)

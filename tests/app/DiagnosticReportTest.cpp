@@ -44,7 +44,7 @@ struct DiagnosticReportTest : ::testing::Test
         Inputs in;
         in.screenRecordingStatus = QStringLiteral("granted");
         in.microphoneStatus = QStringLiteral("denied");
-        in.accessibilityStatus = QStringLiteral("notDetermined");
+        in.hotKeyState = QStringLiteral("hot key taken by another program");
         in.microphoneDeviceID = QStringLiteral("alsa_input.usb-Blue_Yeti-00.analog-stereo");
         in.microphoneName = [](const QString &id) -> std::optional<QString> {
             if (id == QLatin1String("alsa_input.usb-Blue_Yeti-00.analog-stereo"))
@@ -74,7 +74,7 @@ TEST_F(DiagnosticReportTest, WholeReportWithoutLogLinesOrCrashReport)
                          "Permissions:\n"
                          "  Screen Recording: granted\n"
                          "  Microphone:       denied\n"
-                         "  Accessibility:    notDetermined\n"
+                         "  Accessibility:    hot key taken by another program\n"
                          "\n"
                          "Capture:\n"
                          "  Microphone: Yeti Stereo Microphone\n"
@@ -120,6 +120,37 @@ TEST_F(DiagnosticReportTest, ValuesOwnedElsewhere)
     CrashReporting::eventHook(first);
     CrashReporting::eventHook(second);
     EXPECT_EQ(buildDiagnosticReport(in).split(QLatin1Char('\n'))[16], QStringLiteral("  Crash report ID: ") + second.eventID);
+}
+
+TEST_F(DiagnosticReportTest, TheAccessibilityLineSaysWhetherLumkoHoldsTheHotKey)
+{
+    using Outcome = GlobalShortcut::GrabOutcome;
+    struct Case
+    {
+        Outcome answer;
+        bool cleared;
+        QString expected;
+    };
+    const Case cases[] = {
+        {Outcome::grabbed, false, QStringLiteral("hot key held")},
+        {Outcome::taken, false, QStringLiteral("hot key taken by another program")},
+        {Outcome::failed, false, QStringLiteral("hot key refused by the desktop")},
+        {Outcome::grabbed, true, QStringLiteral("no hot key")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.expected.toStdString());
+        GlobalShortcuts shortcuts(*defaults, [&c] {
+            auto grab = std::make_unique<FakeGlobalShortcut>();
+            grab->answer = c.answer;
+            return grab;
+        });
+        shortcuts.setShortcut(ShortcutName::toggleRecording(),
+                              c.cleared ? std::nullopt : std::optional(KeyChord::defaultRecording()));
+        shortcuts.onKeyDown(ShortcutName::toggleRecording(), [] {});
+        Inputs in = inputs();
+        in.hotKeyState = hotKeyState(shortcuts);
+        EXPECT_EQ(buildDiagnosticReport(in).split(QLatin1Char('\n'))[6], QStringLiteral("  Accessibility:    ") + c.expected);
+    }
 }
 
 TEST_F(DiagnosticReportTest, LogSectionHasTheLastMinuteAtNoticeAndAbove)

@@ -16,9 +16,11 @@
 #include "support/OnboardingTestBed.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
+#include "support/WrappedLines.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -400,6 +402,79 @@ TEST_F(OnboardingWindowTest, AHotKeyHeldByAnotherProgramIsReplacedInTheAccessibi
             caps << cap->label();
     }
     EXPECT_EQ(caps, (QStringList{QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("R")}));
+}
+
+TEST_F(OnboardingWindowTest, TheHotKeyStepSpeaksOfTheHotKey)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(FakePermissionBackend &)> backend;
+        std::function<void(OnboardingTestBed &)> before;
+        QString title;
+    };
+    const auto nothing = [](FakePermissionBackend &) {};
+    const auto none = [](OnboardingTestBed &) {};
+    const std::vector<Case> cases{
+        {"asking", nothing, none, QStringLiteral("Global Hot Key")},
+        {"held", [](FakePermissionBackend &b) { b.trusted = true; }, none, QStringLiteral("Hot key ready — you’re good to go")},
+        {"held by another program", nothing,
+         [](OnboardingTestBed &target) {
+             target.nextGrab = GlobalShortcut::GrabOutcome::taken;
+             target.grabHotKey();
+         },
+         QStringLiteral("The hot key is taken")},
+        {"refused", [](FakePermissionBackend &b) { b.settingsPages = {PermissionBackend::Permission::accessibility}; },
+         [](OnboardingTestBed &target) { target.onboarding->setPinnedAccessSubState(PermissionStatus::denied); },
+         QStringLiteral("The hot key is taken")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        window.reset();
+        make(c.backend);
+        c.before(*bed);
+        openAt(OnboardingStep::accessibility);
+        QStringList texts;
+        for (QLabel *label : window->findChildren<QLabel *>()) {
+            if (label->isVisibleTo(window.get()))
+                texts << label->text();
+        }
+        EXPECT_TRUE(texts.contains(c.title)) << texts.join(u'|').toStdString();
+        EXPECT_TRUE(texts.filter(QStringLiteral("Accessibility")).isEmpty()) << texts.join(u'|').toStdString();
+    }
+}
+
+TEST_F(OnboardingWindowTest, NoLineOfTheSetupTextsHoldsALoneWord)
+{
+    struct Case
+    {
+        OnboardingStep step;
+        std::function<void(OnboardingTestBed &)> before;
+    };
+    const auto none = [](OnboardingTestBed &) {};
+    const std::vector<Case> cases{
+        {OnboardingStep::welcome, none},
+        {OnboardingStep::screenRecording, none},
+        {OnboardingStep::screenRecording,
+         [](OnboardingTestBed &target) { target.onboarding->setPinnedScreenSubState(PermissionStatus::denied); }},
+        {OnboardingStep::microphone, none},
+        {OnboardingStep::accessibility, none},
+        {OnboardingStep::accessibility,
+         [](OnboardingTestBed &target) {
+             target.nextGrab = GlobalShortcut::GrabOutcome::taken;
+             target.grabHotKey();
+         }},
+        {OnboardingStep::apiKey, none},
+        {OnboardingStep::allSet, none},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(OnboardingSteps::rawValue(c.step));
+        window.reset();
+        make();
+        c.before(*bed);
+        openAt(c.step);
+        EXPECT_EQ(WrappedLines::loneWords(*window), QStringList());
+    }
 }
 
 TEST_F(OnboardingWindowTest, KeyStepLooksFollowTheCheck)

@@ -101,6 +101,29 @@ TEST(WindowPlacement, CentredInTheAvailableAreaOfTheScreenUnderThePointerElseThe
         EXPECT_EQ(WindowPlacement::centredTopLeft(c.screens, c.pointer, QStringLiteral("DP-1"), c.frame), c.expected) << c.name;
 }
 
+TEST(WindowPlacement, NoWindowIsLargerThanTheAvailableAreaWithItsFrame)
+{
+    const QMargins frame(1, 24, 1, 1);
+    struct Case
+    {
+        const char *name;
+        QSize wanted;
+        QRect available;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {"room enough: as asked", QSize(580, 560), QRect(0, 28, 1440, 872), QSize(580, 560)},
+        {"1440 by 900 at twice the scale: no higher than the area under the title bar", QSize(580, 560),
+         QRect(0, 0, 720, 450), QSize(580, 425)},
+        {"below a panel of the half-size screen", QSize(580, 560), QRect(0, 14, 720, 436), QSize(580, 411)},
+        {"as wide as the screen: the borders too must fit", QSize(720, 720), QRect(0, 0, 720, 450), QSize(718, 425)},
+        {"a second screen left of the primary one", QSize(720, 720), QRect(-1280, 0, 1280, 700), QSize(720, 675)},
+        {"an area smaller than the frame: still a window", QSize(580, 560), QRect(0, 0, 10, 20), QSize(8, 1)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(WindowPlacement::fittedSize(c.wanted, frame, c.available), c.expected) << c.name;
+}
+
 TEST(RecordingFocusGeometry, ScreenByNameThenByIntersectionThenMain)
 {
     const QList<ScreenInfo> screens = {

@@ -90,6 +90,7 @@ struct SettingsTestBed
             co_return keyVerdict;
         };
         s.hotKeyText = [this] { return DiagnosticReport::hotKeyText(shortcuts); };
+        s.hotKeyState = [this] { return DiagnosticReport::hotKeyState(shortcuts); };
         s.makeHotkeyControl = [this](QWidget *parent) -> QWidget * {
             return new HotkeyDisplay(shortcuts, ShortcutName::toggleRecording(), parent);
         };

@@ -15,6 +15,7 @@
 #include "selector/AreaSelectorView.h"
 #include "selector/AreaSelectorWindow.h"
 #include "selector/AreaSelectorWindowController.h"
+#include "support/ChildTestRun.h"
 #include "support/Compositor.h"
 #include "support/DisplayWait.h"
 #include "support/FakeRunServices.h"
@@ -481,19 +482,12 @@ TEST_F(AreaSelectorDesktopTest, TheOverlayCoversOnlyTheMonitorUnderThePointer)
                         QStringLiteral("screen")}));
     ASSERT_TRUE(xrandr({QStringLiteral("--setmonitor"), QStringLiteral("lumko-right"),
                         QStringLiteral("720/190x900/254+720+0"), QStringLiteral("none")}));
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LUMKO_TWO_MONITORS"), QStringLiteral("1"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=AreaSelectorDesktopTest.TheOverlayCoversOnlyTheMonitorUnderThePointer")});
-    const bool finished = child.waitForFinished(120000);
+    const std::optional<int> exitCode = ChildTestRun::run(QStringLiteral("AreaSelectorDesktopTest.TheOverlayCoversOnlyTheMonitorUnderThePointer"),
+                                                          {{QStringLiteral("LUMKO_TWO_MONITORS"), QStringLiteral("1")}});
     // Whatever the child left behind.
     QProcess::execute(QStringLiteral("xrandr"), {QStringLiteral("--delmonitor"), QStringLiteral("lumko-right")});
     QProcess::execute(QStringLiteral("xrandr"), {QStringLiteral("--delmonitor"), QStringLiteral("lumko-left")});
-    ASSERT_TRUE(finished);
-    EXPECT_EQ(child.exitCode(), 0) << "the two-monitor run failed";
+    EXPECT_EQ(exitCode, 0) << "the two-monitor run failed";
 }
 
 // With a scale factor the selection and the window frames are Qt's logical pixels: a drag and a
@@ -562,14 +556,8 @@ TEST_F(AreaSelectorDesktopTest, AScaleFactorKeepsTheSelectionInLogicalPixels)
         TemporaryFiles::setDirectoryForTesting({});
         return;
     }
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LUMKO_SCALED"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=AreaSelectorDesktopTest.AScaleFactorKeepsTheSelectionInLogicalPixels")});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    EXPECT_EQ(child.exitCode(), 0) << "the scaled run failed";
+    EXPECT_EQ(ChildTestRun::run(QStringLiteral("AreaSelectorDesktopTest.AScaleFactorKeepsTheSelectionInLogicalPixels"),
+                                {{QStringLiteral("LUMKO_SCALED"), QStringLiteral("1")}, {QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2")}}),
+              0)
+        << "the scaled run failed";
 }

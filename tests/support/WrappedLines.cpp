@@ -1,0 +1,50 @@
+#include "support/WrappedLines.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QLabel>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+namespace WrappedLines {
+QStringList of(const QLabel &label)
+{
+    QTextDocument document;
+    document.setDefaultFont(label.font());
+    document.setDocumentMargin(0);
+    QTextOption option = document.defaultTextOption();
+    option.setWrapMode(QTextOption::WordWrap);
+    document.setDefaultTextOption(option);
+    const bool rich = label.textFormat() == Qt::RichText || (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(label.text()));
+    if (rich)
+        document.setHtml(label.text());
+    else
+        document.setPlainText(label.text());
+    document.setTextWidth(label.contentsRect().width());
+    document.documentLayout()->documentSize(); // lays it out
+    QStringList lines;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            lines << block.text().mid(line.textStart(), line.textLength()).trimmed();
+        }
+    }
+    return lines;
+}
+
+QStringList loneWords(const QWidget &root)
+{
+    QStringList found;
+    for (const QLabel *label : root.findChildren<QLabel *>()) {
+        if (!label->wordWrap() || !label->isVisibleTo(&root))
+            continue;
+        const QStringList lines = of(*label);
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            if (!lines[i].contains(QLatin1Char(' ')) && lines[i].size() <= 8)
+                found << label->text() + QStringLiteral(" | ") + lines[i];
+        }
+    }
+    return found;
+}
+} // namespace WrappedLines
