@@ -72,6 +72,41 @@ std::pair<int, int> inkRows(const QImage &image, int left, int right, const std:
 bool bright(QColor c) { return qGray(c.rgb()) > 140; }
 } // namespace
 
+TEST_F(SettingsLookTest, TheMicrophonePickerIsolatesNamesShowsACutNameWholeAndADividerThatShows)
+{
+    const QString spoofed = QStringLiteral("USB \u202Eenohporcim");
+    const QString longName = QStringLiteral("Integrated Array Microphone of the Laptop, Analog Stereo");
+    bed.microphones.deviceList = {{QStringLiteral("spoof"), spoofed}, {QStringLiteral("long"), longName}};
+    bed.preferences->setMicrophoneDeviceID(QStringLiteral("spoof"));
+    auto view = open();
+    MicrophonePicker *picker = view->captureSection()->microphonePicker();
+
+    EXPECT_EQ(picker->itemText(picker->findData(QStringLiteral("spoof"))), Text::directionIsolated(spoofed));
+    EXPECT_EQ(picker->itemText(0), QStringLiteral("System Default"));
+    EXPECT_FALSE(picker->isNameCut());
+    EXPECT_TRUE(picker->toolTip().isEmpty()) << "a name shown whole needs no tooltip";
+
+    picker->activated(picker->findData(QStringLiteral("long")));
+    picker->setCurrentIndex(picker->findData(QStringLiteral("long")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->isNameCut(); }, 1000));
+    EXPECT_TRUE(picker->toolTip().contains(longName)) << picker->toolTip().toStdString();
+
+    // The divider after "System Default" stands out from the pop-up around it.
+    picker->showPopup();
+    QAbstractItemView *popup = picker->view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 2000));
+    const QRect divider = popup->visualRect(popup->model()->index(1, 0));
+    ASSERT_TRUE(divider.isValid());
+    const QImage image = popup->viewport()->grab(divider).toImage();
+    int strongest = 0;
+    const int background = qGray(image.pixel(0, 0));
+    for (int y = 0; y < image.height(); ++y)
+        strongest = std::max(strongest, qGray(image.pixel(image.width() / 2, y)) - background);
+    EXPECT_GE(strongest, 20) << "the divider can't be seen";
+    Screenshot::save(popup->window(), QStringLiteral("settings-microphone-popup"));
+    picker->hidePopup();
+}
+
 TEST_F(SettingsLookTest, TheFooterLinksAreAsWideAsTheirTextAndTheRingSitsAroundThem)
 {
     auto view = open();
