@@ -72,6 +72,70 @@ std::pair<int, int> inkRows(const QImage &image, int left, int right, const std:
 bool bright(QColor c) { return qGray(c.rgb()) > 140; }
 } // namespace
 
+TEST_F(SettingsLookTest, ARecentPromptRowKeepsItsAgeRightUnderItsTitle)
+{
+    bed.recentPrompts->add(QStringLiteral("# Short one\nbody"));
+    bed.recentPrompts->add(QString(QStringLiteral("A long title that wraps ")).repeated(6) + QStringLiteral("\nbody"));
+    auto view = open();
+    RecentPromptsView *page = openRecentPrompts(*view);
+    ASSERT_TRUE(page);
+    QListWidget *list = page->list();
+    ASSERT_EQ(list->count(), 2);
+    for (int i = 0; i < list->count(); ++i) {
+        SCOPED_TRACE(i);
+        QWidget *row = list->itemWidget(list->item(i));
+        auto *title = row->findChild<ElidedText *>();
+        auto *age = row->findChild<TextLabel *>();
+        ASSERT_TRUE(title && age);
+        const int lines = int(title->visibleLines(title->width()).size());
+        EXPECT_EQ(lines, i == 0 ? 2 : 1);
+        // The title is as tall as its lines, and the age follows 2 below it, all inside the row.
+        EXPECT_EQ(title->height(), title->heightForWidth(title->width()));
+        EXPECT_EQ(age->y(), title->geometry().bottom() + 1 + 2);
+        EXPECT_LE(age->geometry().bottom(), list->visualItemRect(list->item(i)).height());
+        EXPECT_GE(list->visualItemRect(list->item(i)).height(), row->height());
+    }
+    Screenshot::save(view.get(), QStringLiteral("settings-recent-prompts-rows"));
+}
+
+TEST_F(SettingsLookTest, ThePromptDateReadsInTheLocaleAndTheButtonsStandOnTheTitlesBaseline)
+{
+    // The medium date with the short time, as each locale writes it.
+    const QDateTime moment(QDate(2026, 12, 14), QTime(21, 4), Qt::UTC);
+    EXPECT_EQ(DateTimeText::mediumDateShortTime(moment, QLocale(QLocale::English, QLocale::UnitedKingdom)), QStringLiteral("14 Dec 2026, 21:04"));
+    EXPECT_EQ(DateTimeText::mediumDateShortTime(moment, QLocale(QLocale::German, QLocale::Germany)), QStringLiteral("14.12.2026, 21:04"));
+    EXPECT_EQ(DateTimeText::mediumDateShortTime(moment, QLocale(QLocale::English, QLocale::UnitedStates)),
+              QStringLiteral("Dec 14, 2026, 9:04\u202FPM"));
+    // In the moment's own time zone.
+    EXPECT_EQ(DateTimeText::mediumDateShortTime(moment.toTimeZone(QTimeZone("Asia/Tokyo")), QLocale(QLocale::English, QLocale::UnitedKingdom)),
+              QStringLiteral("15 Dec 2026, 06:04"));
+
+    bed.recentPrompts->add(QStringLiteral("# Short one\nbody"));
+    auto view = open();
+    RecentPromptsView *page = openRecentPrompts(*view);
+    ASSERT_TRUE(page);
+    const QDateTime saved = page->model().selectedEntry()->timestamp;
+    EXPECT_EQ(page->detailDate()->text(), DateTimeText::mediumDateShortTime(saved.toLocalTime()));
+
+    // The title's first line and the Copy label share a baseline: the bottoms of "Short" and of
+    // "Co" (no descenders in either) lie on one row.
+    const QImage pane = page->grab().toImage();
+    const QRect title = QRect(page->detailTitle()->mapTo(page, QPoint()), page->detailTitle()->size());
+    const QRect copy = QRect(page->copyButton()->mapTo(page, QPoint()), page->copyButton()->size());
+    const QFontMetrics labelFont(page->copyButton()->font());
+    const int labelLeft = copy.right() + 1 - 14 - labelFont.horizontalAdvance(QStringLiteral("Copy"));
+    const auto bottomOfInk = [&](const QRect &box, int left, const QString &text, const QFont &font) {
+        const QImage part = pane.copy(box);
+        return box.top() + inkRows(part, left - box.left(), left - box.left() + QFontMetrics(font).horizontalAdvance(text), bright).second;
+    };
+    const int titleBaseline = bottomOfInk(title, title.left(), QStringLiteral("Short"), page->detailTitle()->font());
+    const int labelBaseline = bottomOfInk(copy, labelLeft, QStringLiteral("Co"), page->copyButton()->font());
+    ASSERT_GT(titleBaseline, title.top());
+    EXPECT_NEAR(labelBaseline, titleBaseline, 1);
+    EXPECT_EQ(page->deleteButton()->y(), page->copyButton()->y());
+    Screenshot::save(page, QStringLiteral("settings-recent-prompts-header"));
+}
+
 TEST_F(SettingsLookTest, TheMicrophonePickerIsolatesNamesShowsACutNameWholeAndADividerThatShows)
 {
     const QString spoofed = QStringLiteral("USB \u202Eenohporcim");
