@@ -6,8 +6,8 @@
 #include "app/UpdaterViewModel.h"
 #include "common/TimerSource.h"
 #include "platform/Microphone.h"
-#include "settings/FooterLink.h"
 #include "settings/SettingsButton.h"
+#include "settings/SettingsFooter.h"
 #include "settings/SettingsLinks.h"
 #include "settings/SettingsNavigationRow.h"
 #include "settings/SettingsRow.h"
@@ -17,8 +17,6 @@
 #include "status/TextLabel.h"
 #include "status/UiFont.h"
 
-#include <QDate>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 AboutSupportSection::AboutSupportSection(const SettingsServices &services, QWidget *parent)
@@ -48,24 +46,7 @@ AboutSupportSection::AboutSupportSection(const SettingsServices &services, QWidg
     m_feedback->setObjectName(QStringLiteral("sendFeedbackRow"));
     m_section->addRow(m_feedback);
 
-    // The footer: two links and the year.
-    auto *footer = new QWidget(this);
-    auto *footerLayout = new QVBoxLayout(footer);
-    footerLayout->setContentsMargins(0, 12, 0, 0);
-    footerLayout->setSpacing(6);
-    auto *links = new QHBoxLayout;
-    links->setSpacing(0);
-    links->addStretch();
-    links->addWidget(new FooterLink(QStringLiteral("Website"), SettingsLinks::productWebsiteURL(), services.openUrl, footer));
-    links->addWidget(new TextLabel(QStringLiteral(" · "), UiFont::system(11), Palette::textTertiary(), footer));
-    links->addWidget(new FooterLink(QStringLiteral("Privacy"), std::nullopt, {}, footer));
-    links->addStretch();
-    footerLayout->addLayout(links);
-    auto *year = new TextLabel(QStringLiteral("© %1 Lumko").arg(QDate::currentDate().toString(QStringLiteral("yyyy"))),
-                               UiFont::system(11), Palette::textTertiary(), footer);
-    year->setObjectName(QStringLiteral("yearLine"));
-    footerLayout->addWidget(year, 0, Qt::AlignHCenter);
-    layout->addWidget(footer);
+    layout->addWidget(new SettingsFooter(services.openUrl, this));
 
     UpdaterViewModel *updater = services.updater;
     connect(m_update, &QAbstractButton::clicked, this, [this, updater] {

@@ -1,6 +1,5 @@
 #include "settings/FooterLink.h"
 
-#include "status/FocusRing.h"
 #include "status/KeyboardActivation.h"
 #include "status/Palette.h"
 #include "status/UiFont.h"
@@ -28,8 +27,8 @@ FooterLink::FooterLink(const QString &title, std::optional<QUrl> url, std::funct
     }
 }
 
-// A little room around the text for the focus ring.
-QSize FooterLink::sizeHint() const { return {fontMetrics().horizontalAdvance(text()) + 9, fontMetrics().height() + 4}; }
+// Only the text: the footer draws the focus ring in the room around it.
+QSize FooterLink::sizeHint() const { return {fontMetrics().horizontalAdvance(text()), fontMetrics().height()}; }
 
 void FooterLink::paintEvent(QPaintEvent *)
 {
@@ -39,8 +38,6 @@ void FooterLink::paintEvent(QPaintEvent *)
     painter.setFont(f);
     painter.setPen(m_url && m_hovered ? Palette::textPrimary() : Palette::textSecondary());
     painter.drawText(rect(), Qt::AlignCenter, text());
-    if (FocusRing::shows(this))
-        FocusRing::paint(painter, QRectF(rect()), 4);
 }
 
 void FooterLink::keyPressEvent(QKeyEvent *event)

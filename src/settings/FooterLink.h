@@ -8,6 +8,7 @@
 
 // A footer link: with an address, a text button that brightens and underlines under the pointer
 // and opens the address with the desktop's handler; without one, quiet text that does nothing.
+// As large as its text: the footer around it draws its focus ring.
 class FooterLink : public QAbstractButton
 {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "settings/MicrophonePicker.h"
 
+#include "common/Text.h"
 #include "settings/MicrophonePickerModel.h"
 #include "status/ContinuousRoundedRect.h"
 #include "status/FocusRing.h"
@@ -44,7 +45,9 @@ void MicrophonePicker::rebuild()
     clear();
     const auto entries = m_model.entries();
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        addItem(entries[i].name, entries[i].id); // combo box items are plain text
+        // Combo box items are plain text; a device names itself, so its name stands apart in its
+        // own direction, as in the selector's menu.
+        addItem(i == 0 ? entries[i].name : Text::directionIsolated(entries[i].name), entries[i].id);
         if (i == 0 && m_model.hasDevices())
             insertSeparator(count());
     }
@@ -55,23 +58,32 @@ void MicrophonePicker::showSelection()
 {
     const QSignalBlocker blocker(this);
     setCurrentIndex(findData(m_model.selection()));
+    // A name too long for the control is cut with an ellipsis; the tooltip gives it whole.
+    setToolTip(isNameCut() ? QStringLiteral("<p style='white-space:pre'>%1</p>").arg(currentText().toHtmlEscaped()) : QString());
 }
+
+QRectF MicrophonePicker::nameBox() const
+{
+    const QSizeF chevron = SystemSymbol::size(SystemSymbol::Name::chevronDown, kChevronSize);
+    const qreal chevronLeft = width() - kInset - chevron.width();
+    return {kInset, 0, chevronLeft - 6 - kInset, qreal(height())};
+}
+
+bool MicrophonePicker::isNameCut() const { return fontMetrics().horizontalAdvance(currentText()) > int(nameBox().width()); }
 
 void MicrophonePicker::paintEvent(QPaintEvent *)
 {
     constexpr qreal radius = 7;
-    constexpr qreal inset = 10;
-    constexpr qreal chevronSize = 9;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box(rect());
     painter.fillPath(ContinuousRoundedRect::path(box, radius), Palette::withOpacity(Palette::white(), 0.06));
     painter.setPen(QPen(Palette::withOpacity(Palette::white(), 0.10), 0.5));
     painter.drawPath(ContinuousRoundedRect::path(box.adjusted(0.25, 0.25, -0.25, -0.25), radius));
-    const QSizeF chevron = SystemSymbol::size(SystemSymbol::Name::chevronDown, chevronSize);
-    const QRectF chevronBox(box.right() - inset - chevron.width(), 0, chevron.width(), box.height());
-    SystemSymbol::paint(painter, SystemSymbol::Name::chevronDown, chevronBox, chevronSize, QFont::DemiBold, Palette::textSecondary());
-    const QRectF textBox(inset, 0, chevronBox.left() - 6 - inset, box.height());
+    const QSizeF chevron = SystemSymbol::size(SystemSymbol::Name::chevronDown, kChevronSize);
+    const QRectF chevronBox(box.right() - kInset - chevron.width(), 0, chevron.width(), box.height());
+    SystemSymbol::paint(painter, SystemSymbol::Name::chevronDown, chevronBox, kChevronSize, QFont::DemiBold, Palette::textSecondary());
+    const QRectF textBox = nameBox();
     painter.setPen(Palette::textPrimary());
     painter.setFont(font());
     painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft, fontMetrics().elidedText(currentText(), Qt::ElideRight, int(textBox.width())));

@@ -16,6 +16,8 @@ public:
     MicrophonePickerModel &model() const { return m_model; }
     // The identifiers of the listed entries, in order ("" for "System Default").
     QStringList entryIDs() const;
+    // Whether the chosen name is too long for the control and shows cut with an ellipsis.
+    bool isNameCut() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -24,6 +26,11 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    static constexpr qreal kInset = 10;
+    static constexpr qreal kChevronSize = 9;
+
+    // Where the chosen name is drawn, left of the chevron.
+    QRectF nameBox() const;
     void rebuild();
     void showSelection();
 

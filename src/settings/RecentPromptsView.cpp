@@ -2,6 +2,7 @@
 
 #include "app/RecentPromptStore.h"
 #include "common/Text.h"
+#include "settings/DateTimeText.h"
 #include "settings/FocusRingOverlay.h"
 #include "settings/RecentPromptsBrowserModel.h"
 #include "settings/RelativeAge.h"
@@ -18,16 +19,19 @@
 #include "status/TextLabel.h"
 #include "status/UiFont.h"
 
+#include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QLocale>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 // The sidebar's rows draw no background of their own: the selected one sits on a faint rounded
@@ -56,10 +60,24 @@ QWidget *sidebarRow(const RecentPrompt &entry, QWidget *parent)
     auto *layout = new QVBoxLayout(row);
     layout->setContentsMargins(8, 4, 8, 4);
     layout->setSpacing(2);
+    // Any height beyond the lines' goes above and below them, never between title and age.
+    layout->addStretch();
     layout->addWidget(new ElidedText(Text::directionIsolated(entry.title), UiFont::system(13), Palette::textPrimary(), 2, row));
     layout->addWidget(new TextLabel(RelativeAge::text(entry.timestamp), UiFont::system(11), Palette::textSecondary(), row));
+    layout->addStretch();
     row->setAttribute(Qt::WA_TransparentForMouseEvents);
     return row;
+}
+
+// How far below the title's first baseline the button's label baseline lies, both drawn centred
+// on their lines (the title's first line, the button's height).
+int baselineOffset(const SettingsButton &button, const ElidedText &title)
+{
+    const QFontMetricsF label(button.font());
+    const QFontMetricsF heading(title.font());
+    const qreal labelBaseline = (button.sizeHint().height() - label.height()) / 2 + label.ascent();
+    const qreal titleBaseline = (heading.lineSpacing() - heading.height()) / 2 + heading.ascent();
+    return qRound(labelBaseline - titleBaseline);
 }
 
 QWidget *emptyState(QWidget *parent)
@@ -106,6 +124,7 @@ RecentPromptsView::RecentPromptsView(const SettingsServices &services, QWidget *
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->viewport()->setAutoFillBackground(false);
     m_list->setItemDelegate(new SidebarRowBackground(m_list));
+    m_list->viewport()->installEventFilter(this);
 
     m_detailPages = new QStackedWidget(split);
     m_detailPages->setMinimumWidth(360);
@@ -138,10 +157,18 @@ RecentPromptsView::RecentPromptsView(const SettingsServices &services, QWidget *
     m_delete->setObjectName(QStringLiteral("deletePromptButton"));
     m_delete->setSymbol(SystemSymbol::Name::trash);
     m_delete->setToolTip(QStringLiteral("Delete this prompt"));
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addWidget(m_copy);
+    buttons->addWidget(m_delete);
+    // The header stands on the first text baseline: the title's first line and the buttons'
+    // labels share one, whichever of the two has to move down for it.
+    const int offset = baselineOffset(*m_copy, *m_title);
+    titles->setContentsMargins(0, std::max(0, offset), 0, 0);
+    buttons->setContentsMargins(0, std::max(0, -offset), 0, 0);
     header->addSpacing(8);
-    header->addWidget(m_copy, 0, Qt::AlignTop);
-    header->addSpacing(8);
-    header->addWidget(m_delete, 0, Qt::AlignTop);
+    header->addLayout(buttons);
+    header->setAlignment(buttons, Qt::AlignTop);
     detailLayout->addLayout(header);
     detailLayout->addWidget(new FilledRect(Palette::hairline(), -1, 1, detail));
     m_prompt = new LongPlainTextView(detail); // plain text only: a prompt is never read as markup
@@ -187,14 +214,30 @@ void RecentPromptsView::rebuildList()
 {
     const QSignalBlocker blocker(m_list);
     m_list->clear();
-    for (const RecentPrompt &entry : m_model->prompts()) {
-        auto *item = new QListWidgetItem(m_list);
-        QWidget *row = sidebarRow(entry, m_list);
-        item->setSizeHint(QSize(1, row->sizeHint().height() + 4)); // as wide as the list
-        m_list->setItemWidget(item, row);
-    }
+    for (const RecentPrompt &entry : m_model->prompts())
+        m_list->setItemWidget(new QListWidgetItem(m_list), sidebarRow(entry, m_list));
+    fitRows();
     m_pages->setCurrentIndex(m_model->prompts().isEmpty() ? 0 : 1);
     showSelection();
+}
+
+void RecentPromptsView::fitRows()
+{
+    const int width = m_list->viewport()->width();
+    for (int i = 0; i < m_list->count(); ++i) {
+        QListWidgetItem *item = m_list->item(i);
+        const int height = m_list->itemWidget(item)->heightForWidth(width) + 4;
+        if (item->sizeHint().height() != height)
+            item->setSizeHint(QSize(1, height)); // as wide as the list
+    }
+}
+
+bool RecentPromptsView::eventFilter(QObject *watched, QEvent *event)
+{
+    // A wider or narrower list wraps the titles anew.
+    if (watched == m_list->viewport() && event->type() == QEvent::Resize)
+        fitRows();
+    return QWidget::eventFilter(watched, event);
 }
 
 void RecentPromptsView::showSelection()
@@ -215,7 +258,7 @@ void RecentPromptsView::showSelection()
     if (!entry)
         return;
     m_title->setText(Text::directionIsolated(entry->title));
-    m_date->setText(QLocale::system().toString(entry->timestamp.toLocalTime(), QLocale::ShortFormat));
+    m_date->setText(DateTimeText::mediumDateShortTime(entry->timestamp.toLocalTime()));
     m_date->adjustSize();
     m_prompt->setText(entry->prompt);
     const bool copied = m_model->didCopyTickID() == entry->id;

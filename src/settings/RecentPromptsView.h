@@ -27,9 +27,15 @@ public:
     SettingsButton *deleteButton() const { return m_delete; }
     LongPlainTextView *promptText() const { return m_prompt; }
     ElidedText *detailTitle() const { return m_title; }
+    TextLabel *detailDate() const { return m_date; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuildList();
+    // Each row as tall as its title's lines at the list's width (one or two) and the age below.
+    void fitRows();
     void showSelection();
 
     RecentPromptsBrowserModel *m_model;

@@ -1,9 +1,9 @@
 #include "status/DarkAppearance.h"
 
+#include "status/DarkStyle.h"
 #include "status/Palette.h"
 
 #include <QApplication>
-#include <QStyleFactory>
 #include <QToolTip>
 
 namespace DarkAppearance {
@@ -48,8 +48,8 @@ QPalette palette()
 void apply()
 {
     // Fusion draws every stock control from the palette alone (no desktop theme can turn a list
-    // or a dialog light again).
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // or a dialog light again); scroll bars, splitters and separators are drawn our way.
+    QApplication::setStyle(new DarkStyle);
     const QPalette dark = palette();
     QApplication::setPalette(dark);
     QToolTip::setPalette(dark);

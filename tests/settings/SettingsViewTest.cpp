@@ -30,6 +30,7 @@
 #include "support/SettingsTestBed.h"
 
 #include "common/Async.h"
+#include "common/Text.h"
 
 #include <QApplication>
 #include <QDir>
@@ -172,7 +173,7 @@ TEST_F(SettingsViewTest, TheMicrophonePickerShowsNamesAsPlainTextAndAMissingStor
     auto view = open();
     MicrophonePicker *picker = view->captureSection()->microphonePicker();
     EXPECT_EQ(picker->entryIDs(), (QStringList{QString(), "mic-a", "mic-b", "html", "unplugged-usb"}));
-    EXPECT_EQ(picker->itemText(picker->findData(QStringLiteral("html"))), QStringLiteral("<b>Loud</b> & clear"));
+    EXPECT_EQ(picker->itemText(picker->findData(QStringLiteral("html"))), Text::directionIsolated(QStringLiteral("<b>Loud</b> & clear")));
     EXPECT_EQ(picker->currentData().toString(), QStringLiteral("unplugged-usb"));
     EXPECT_TRUE(picker->currentText().contains(QStringLiteral("not connected")));
     Screenshot::save(view->captureSection(), QStringLiteral("settings-capture-missing-microphone"));

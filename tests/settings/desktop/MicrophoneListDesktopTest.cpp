@@ -1,5 +1,6 @@
 // The microphone picker over the desktop's real sound server: a source added while the settings
 // window is open shows up at once (the server's own announcement, no reopening), and goes again.
+#include "common/Text.h"
 #include "platform/linux/PulseMicrophoneService.h"
 #include "settings/CaptureSection.h"
 #include "settings/MicrophonePicker.h"
@@ -47,7 +48,7 @@ TEST(MicrophoneListDesktopTest, ASourceAddedWhileTheWindowIsOpenAppearsInThePick
     ASSERT_TRUE(source);
     EXPECT_TRUE(QTest::qWaitFor([&] { return picker->entryIDs().contains(QStringLiteral("settings_extra_mic")); }, 10000))
         << picker->entryIDs().join(QLatin1Char(',')).toStdString();
-    EXPECT_GE(picker->findText(QStringLiteral("ExtraMicrophone")), 0);
+    EXPECT_GE(picker->findText(Text::directionIsolated(QStringLiteral("ExtraMicrophone"))), 0);
 
     // Chosen, then unplugged: it stays chosen and shows as not connected.
     picker->activated(picker->findData(QStringLiteral("settings_extra_mic")));
