@@ -20,7 +20,7 @@ Entry entryAt(const QString &path)
     return S_ISLNK(st.st_mode) ? Entry::link : Entry::other;
 }
 
-// Said before PrivateFolder would say it less plainly ("not a usable folder" for a linked one).
+// One wording for a linked folder and a linked file alike.
 Failure<Error> linkRefused(const QString &path)
 {
     return fail(Error::posix(ELOOP, QStringLiteral("a symbolic link, not followed: %1").arg(path)));
@@ -65,5 +65,7 @@ QString PrivateFileAccess::reason(const Error &error)
     const QString system = QString::fromLocal8Bit(std::strerror(error.code()));
     if (error.detail().isEmpty() || error.detail() == system)
         return system;
+    if (error.detail().endsWith(system)) // the folder checks already name it
+        return error.detail();
     return error.detail() + QStringLiteral(" (") + system + QLatin1Char(')');
 }

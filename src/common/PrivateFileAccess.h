@@ -18,7 +18,7 @@ Result<void, Error> checkForReading(const QString &filePath);
 Result<void, Error> checkForWriting(const QString &filePath);
 
 // A failure of these checks or of a write, in words for the user with the system's reason: "File
-// too large", "cannot make private: /home/u/.config/Lumko (Read-only file system)".
+// too large", "cannot make private /home/u/.config/Lumko: Read-only file system".
 QString reason(const Error &error);
 
 } // namespace PrivateFileAccess

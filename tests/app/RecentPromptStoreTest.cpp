@@ -252,7 +252,7 @@ TEST_F(RecentPromptStoreTest, SaveFailureKeepsTheListInMemory)
     store->add(QStringLiteral("kept in memory"));
     EXPECT_EQ(promptTexts(*store), QStringList{"kept in memory"});
     EXPECT_EQ(log.summary(), (QStringList{"history|error|load refused: <private>", "history|error|save failed: <private>"}));
-    EXPECT_EQ(store->saveError(), QStringLiteral("not a usable folder: %1 (Not a directory)").arg(QFileInfo(path).absolutePath()));
+    EXPECT_EQ(store->saveError(), QStringLiteral("cannot use the folder %1: Not a directory").arg(QFileInfo(path).absolutePath()));
 }
 
 TEST_F(RecentPromptStoreTest, NothingIsReadOrWrittenThroughASymbolicLink)
@@ -314,7 +314,7 @@ TEST_F(RecentPromptStoreTest, AReadOnlyDataFolderSaysTheSystemsReason)
             GTEST_SKIP() << "no right to mount a read-only folder here";
         store->add(QStringLiteral("kept in memory"));
         ASSERT_TRUE(store->saveError());
-        EXPECT_TRUE(store->saveError()->endsWith(QStringLiteral("(Read-only file system)"))) << store->saveError()->toStdString();
+        EXPECT_TRUE(store->saveError()->contains(QStringLiteral("Read-only file system"))) << store->saveError()->toStdString();
         EXPECT_EQ(promptTexts(*store), (QStringList{"kept in memory", "saved before"}));
         EXPECT_EQ(fileBytes(), before);
     }
