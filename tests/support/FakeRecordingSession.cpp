@@ -1,5 +1,7 @@
 #include "FakeRecordingSession.h"
 
+#include "FakeRunServices.h"
+
 #include <QDir>
 #include <QFile>
 #include <QUuid>
@@ -10,6 +12,7 @@ FakeRecordingSession::FakeRecordingSession(std::optional<SelectionRect> selectio
     , microphoneDeviceId(std::move(microphoneDeviceId_))
     , m_callbacks(std::move(callbacks))
     , m_outputPath(std::move(outputPath))
+    , m_start(std::make_shared<Deferred<Result<void, RunError>>>(fail(FakeRunServices::leftUnanswered())))
 {
 }
 

@@ -56,7 +56,7 @@ private:
 
     Callbacks m_callbacks;
     QString m_outputPath;
-    std::shared_ptr<Deferred<Result<void, RunError>>> m_start = std::make_shared<Deferred<Result<void, RunError>>>();
+    std::shared_ptr<Deferred<Result<void, RunError>>> m_start;
 };
 
 // Makes FakeRecordingSessions whose movies go into a folder, and remembers them without owning

@@ -8,7 +8,8 @@
 
 // The processor and the two services of a run, driven by the test: every call is recorded with
 // the reply the test resolves later. Cancellation only shows in the recorded token: like a real
-// call that was already on its way, a fake answers whenever the test resolves it.
+// call that was already on its way, a fake answers whenever the test resolves it. A call still
+// unanswered when the test ends is answered as cancelled.
 class FakeRunServices
 {
 public:
@@ -37,6 +38,8 @@ public:
     };
 
     RunServices services();
+    // What a call still unanswered when the test ends gets: a cancelled wait.
+    static RunError leftUnanswered();
 
     std::deque<ProcessCall> processCalls;
     std::deque<TranscribeCall> transcribeCalls;

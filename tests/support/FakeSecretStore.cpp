@@ -1,8 +1,6 @@
 #include "support/FakeSecretStore.h"
 
-#include <QCoroTimer>
-
-using namespace std::chrono_literals;
+#include <QTimer>
 
 namespace {
 // Counts a call as pending until its coroutine ends.
@@ -17,13 +15,33 @@ public:
 private:
     int &m_count;
 };
+
+Error leftUnanswered() { return Error(ErrorDomain::keyring, 0, QStringLiteral("left unanswered by the test")); }
 } // namespace
+
+FakeSecretStore::~FakeSecretStore()
+{
+    // Calls still waiting end now, while the counter they update is still here.
+    for (const auto &weak : m_turns)
+        if (const auto turn = weak.lock())
+            turn->resolve(false);
+}
+
+QCoro::Task<bool> FakeSecretStore::laterTurn()
+{
+    auto turn = std::make_shared<Deferred<bool>>(false);
+    std::erase_if(m_turns, [](const auto &weak) { return weak.expired(); });
+    m_turns.push_back(turn);
+    QTimer::singleShot(0, [turn] { turn->resolve(true); });
+    return awaitDeferred(turn);
+}
 
 QCoro::Task<Result<std::optional<QByteArray>, Error>> FakeSecretStore::read(QString service, QString account)
 {
     ++calls;
     const Pending answering(pending);
-    co_await QCoro::sleepFor(0ms);
+    if (!co_await laterTurn())
+        co_return fail(leftUnanswered());
     if (failure)
         co_return fail(*failure);
     const auto it = items.constFind({service, account});
@@ -36,7 +54,8 @@ QCoro::Task<Result<void, Error>> FakeSecretStore::write(QString service, QString
 {
     ++calls;
     const Pending answering(pending);
-    co_await QCoro::sleepFor(0ms);
+    if (!co_await laterTurn())
+        co_return fail(leftUnanswered());
     if (failure)
         co_return fail(*failure);
     items.insert({service, account}, secret);
@@ -47,7 +66,8 @@ QCoro::Task<Result<void, Error>> FakeSecretStore::remove(QString service, QStrin
 {
     ++calls;
     const Pending answering(pending);
-    co_await QCoro::sleepFor(0ms);
+    if (!co_await laterTurn())
+        co_return fail(leftUnanswered());
     if (failure)
         co_return fail(*failure);
     items.remove({service, account});

@@ -1,14 +1,18 @@
 #pragma once
 
 #include "platform/SecretStore.h"
+#include "support/Deferred.h"
 
 #include <QMap>
 #include <QPair>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 // A keyring in memory. Like the real one it answers on a later turn of the event loop. While
-// `failure` is set every call fails with it and changes nothing.
+// `failure` is set every call fails with it and changes nothing. A call still waiting when the
+// store goes fails then.
 class FakeSecretStore final : public SecretStore
 {
 public:
@@ -21,4 +25,12 @@ public:
     QCoro::Task<Result<std::optional<QByteArray>, Error>> read(QString service, QString account) override;
     QCoro::Task<Result<void, Error>> write(QString service, QString account, QByteArray secret) override;
     QCoro::Task<Result<void, Error>> remove(QString service, QString account) override;
+
+    ~FakeSecretStore() override;
+
+private:
+    // True on a later turn of the event loop; false when the store goes first.
+    QCoro::Task<bool> laterTurn();
+
+    std::vector<std::weak_ptr<Deferred<bool>>> m_turns;
 };

@@ -84,7 +84,8 @@ struct OnboardingTestBed
             &timers,
             keychain,
             [this](QString key, CancellationToken token) {
-                auto answer = std::make_shared<Deferred<KeyValidationResult>>();
+                // Left unanswered, the check ends as a cancelled one does.
+                auto answer = std::make_shared<Deferred<KeyValidationResult>>(KeyValidationResult::unknown);
                 checks.append({key, token, answer});
                 return awaitDeferred(answer);
             },
