@@ -6,6 +6,7 @@
 #include "common/UserDefaults.h"
 #include "onboarding/OnboardingServices.h"
 #include "onboarding/OnboardingState.h"
+#include "status/DarkAppearance.h"
 #include "support/Deferred.h"
 #include "support/EventLoop.h"
 #include "support/FakeAppWindows.h"
@@ -53,6 +54,8 @@ struct OnboardingTestBed
     // `setUp` sets the backend's answers before the manager's first refresh.
     explicit OnboardingTestBed(const std::function<void(FakePermissionBackend &)> &setUp = {})
     {
+        // The application's own look, so that what the tests see and save is what users see.
+        DarkAppearance::apply();
         auto ownedBackend = std::make_unique<FakePermissionBackend>();
         auto ownedWindows = std::make_unique<FakeAppWindows>();
         backend = ownedBackend.get();
