@@ -623,7 +623,7 @@ TEST_F(SettingsViewTest, TheKeyFieldTriesAKeyWithoutAVerdictAgainWheneverItLoses
     // A verified key is not sent again; Return and then Tab while a check runs send it once.
     bed.keyChecks = 0;
     bed.storeKey(QStringLiteral("sk-stored-key"));
-    auto answer = std::make_shared<Deferred<KeyValidationResult>>();
+    auto answer = std::make_shared<Deferred<KeyValidationResult>>(KeyValidationResult::unknown);
     auto services = bed.services();
     services.validateKey = [this, answer](QString) -> QCoro::Task<KeyValidationResult> {
         ++bed.keyChecks;
