@@ -38,16 +38,7 @@ namespace {
 class SettingsKeyboardTest : public ::testing::Test
 {
 protected:
-    std::unique_ptr<SettingsView> open()
-    {
-        auto view = std::make_unique<SettingsView>(bed.services());
-        view->resize(SettingsView::kWidth, 720);
-        view->show();
-        view->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
-        settle();
-        return view;
-    }
+    std::unique_ptr<SettingsView> open() { return bed.openActiveView(); }
     static void settle() { EventLoop::settle(); }
     static bool isRing(const QColor &c)
     {

@@ -33,15 +33,7 @@ namespace {
 class SettingsLookTest : public ::testing::Test
 {
 protected:
-    std::unique_ptr<SettingsView> open()
-    {
-        auto view = std::make_unique<SettingsView>(bed.services());
-        view->resize(SettingsView::kWidth, 720);
-        view->show();
-        view->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
-        return view;
-    }
+    std::unique_ptr<SettingsView> open() { return bed.openActiveView(); }
     RecentPromptsView *openRecentPrompts(SettingsView &view)
     {
         view.historySection()->recentPromptsRow()->click();

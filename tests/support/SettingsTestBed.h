@@ -12,17 +12,22 @@
 #include "onboarding/OnboardingState.h"
 #include "settings/HotkeyDisplay.h"
 #include "settings/SettingsServices.h"
+#include "settings/SettingsView.h"
 #include "status/DarkAppearance.h"
 #include "support/FakeAppWindows.h"
 #include "support/FakeCapturePlatform.h"
 #include "support/FakeGlobalShortcut.h"
 #include "support/FakeLoginItemService.h"
 #include "support/FakePermissionBackend.h"
+#include "support/EventLoop.h"
 #include "support/FakeSecretStore.h"
 #include "support/ManualTimerSource.h"
 
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -103,6 +108,18 @@ struct SettingsTestBed
         s.openOnboarding = [this] { ++onboardingOpenings; };
         s.timers = &timers;
         return s;
+    }
+
+    // The settings window over these services, shown at its width and given the keyboard.
+    std::unique_ptr<SettingsView> openActiveView()
+    {
+        auto view = std::make_unique<SettingsView>(services());
+        view->resize(SettingsView::kWidth, 720);
+        view->show();
+        view->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        EventLoop::settle();
+        return view;
     }
 
     void storeKey(const QString &key) { secrets.items.insert({QStringLiteral("com.quistavel.Lumko"), QStringLiteral("openai_api_key")}, key.toUtf8()); }
