@@ -328,7 +328,8 @@ TEST_F(SettingsViewTest, RecentPromptsPageShowsPromptsAsPlainTextAndGoesBackWith
 {
     auto view = open();
     view->historySection()->recentPromptsRow()->click();
-    settle();
+    // The page has slid in before its pictures are taken.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->findChild<PageTransition *>(); }, 5000));
     ASSERT_EQ(view->route(), SettingsView::Route::recentPrompts);
     ASSERT_TRUE(view->recentPromptsView());
     EXPECT_TRUE(view->recentPromptsView()->showsPlaceholder());
