@@ -7,11 +7,11 @@
 #include "onboarding/OnboardingState.h"
 #include "onboarding/ScreenRecordingStepView.h"
 #include "onboarding/WelcomeStepView.h"
+#include "status/PageScrollArea.h"
 #include "status/Palette.h"
 
 #include <QApplication>
 #include <QPainter>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -60,25 +60,16 @@ OnboardingWindowView::OnboardingWindowView(OnboardingServices services, std::fun
     m_dots->setObjectName(QStringLiteral("stepDots"));
     m_layout->addWidget(m_dots, 0, Qt::AlignHCenter);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("onboardingScroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The keyboard goes from control to control, never to the page itself.
-    m_scroll->setFocusPolicy(Qt::NoFocus);
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("onboardingPage"));
     m_pageLayout = new QVBoxLayout(page);
     m_pageLayout->setContentsMargins(0, 0, 0, 16);
     m_pageLayout->setSpacing(0);
-    m_scroll->setWidget(page);
-    // The page, and the scroll bar's track beside it, show this view's background.
-    page->setAutoFillBackground(false);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll = new PageScrollArea(page, this);
+    m_scroll->setObjectName(QStringLiteral("onboardingScroll"));
+    m_layout->addWidget(m_scroll, 1);
     // Laid out anew (a new step, the window's new height), the page scrolls to the focus again.
     page->installEventFilter(this);
-    m_layout->addWidget(m_scroll, 1);
 
     connect(m_services.onboarding, &OnboardingState::currentStepChanged, this, &OnboardingWindowView::showCurrentStep);
     showCurrentStep();
