@@ -7,6 +7,7 @@
 #include "status/MenuRow.h"
 #include "status/Palette.h"
 #include "status/PanelDivider.h"
+#include "status/PageScrollArea.h"
 #include "status/PanelPlacement.h"
 #include "status/PasteLastPromptRow.h"
 #include "status/RecordingRowModel.h"
@@ -16,6 +17,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 MenuBarPanelView::MenuBarPanelView(AppState &appState, RecentPromptStore &recentPrompts, UpdaterViewModel &updater,
@@ -28,9 +30,15 @@ MenuBarPanelView::MenuBarPanelView(AppState &appState, RecentPromptStore &recent
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedWidth(kWidth);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, kVerticalPadding, 0, kVerticalPadding);
+    auto *frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, kVerticalPadding, 0, kVerticalPadding);
+    auto *rows = new QWidget;
+    auto *column = new QVBoxLayout(rows);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    // The rows scroll where the screen is lower than the panel.
+    m_scroll = new PageScrollArea(rows, this);
+    frame->addWidget(m_scroll);
 
     column->addWidget(new MenuBarPanelHeader(this));
     column->addWidget(new PanelDivider(this));
@@ -64,6 +72,11 @@ MenuBarPanelView::MenuBarPanelView(AppState &appState, RecentPromptStore &recent
     adjustSize();
 }
 
+QSize MenuBarPanelView::sizeHint() const
+{
+    return {kWidth, m_scroll->widget()->sizeHint().height() + 2 * kVerticalPadding};
+}
+
 MenuRow *MenuBarPanelView::addRow(const QString &label, const RowTrailing &trailing, bool forceSelected)
 {
     auto *row = new MenuRow(label, trailing, forceSelected, false, this);
@@ -73,7 +86,7 @@ MenuRow *MenuBarPanelView::addRow(const QString &label, const RowTrailing &trail
 
 void MenuBarPanelView::addPanelRow(PanelRow *row)
 {
-    layout()->addWidget(row);
+    m_scroll->widget()->layout()->addWidget(row);
     const int index = int(m_rows.size());
     m_rows.append(row);
     // One highlight: the pointer takes it to its row, and leaving the row takes it away.
@@ -117,6 +130,8 @@ void MenuBarPanelView::runCommand(PanelKeyboard::Command command)
         for (const PanelRow *row : std::as_const(m_rows))
             enabled.append(row->isEnabled());
         setHighlight(PanelKeyboard::move(enabled, m_highlight, command == Command::nextRow));
+        if (PanelRow *row = highlightedRow())
+            m_scroll->ensureWidgetVisible(row, 0, 0);
         break;
     }
     case Command::runRow:

@@ -15,6 +15,7 @@ class CheckForUpdatesView;
 class MenuRow;
 class PanelRow;
 class PasteLastPromptRow;
+class QScrollArea;
 class RecentPromptStore;
 class UpdaterViewModel;
 class DesktopCompositing;
@@ -25,7 +26,8 @@ class WindowShape;
 // "Preferences…" and the quit row. Each row runs the application's action for it (an action not
 // given does nothing); the microphone row opens a submenu of the microphones. While the panel is
 // open it holds the keyboard: the shortcut texts it shows work, the arrows move a highlight over
-// the rows that can run, Return or Space runs it, Escape closes the panel.
+// the rows that can run (scrolled into view where the panel is lower than its rows), Return or
+// Space runs it, Escape closes the panel.
 class MenuBarPanelView : public QWidget
 {
     Q_OBJECT
@@ -88,6 +90,9 @@ public:
     // Without a compositor the panel is cut to its rounded outline.
     bool isComposited() const;
 
+    // As high as all its rows; shown lower, the rows scroll.
+    QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -115,5 +120,6 @@ private:
     // The clickable rows, top to bottom, and the one highlighted.
     QList<PanelRow *> m_rows;
     std::optional<int> m_highlight;
+    QScrollArea *m_scroll;
     WindowShape *m_shape;
 };
