@@ -71,11 +71,10 @@ void PillView::setRoom(const QSize &room)
     if (room == m_room)
         return;
     m_room = room;
-    if (auto *result = qobject_cast<ResultPillContent *>(m_content)) {
+    if (auto *result = qobject_cast<ResultPillContent *>(m_content))
         result->setRoom(m_room);
-        updateGeometry();
-        layoutContent();
-    }
+    updateGeometry();
+    layoutContent();
 }
 
 void PillView::rebuildContent()

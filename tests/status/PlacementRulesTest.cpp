@@ -147,25 +147,16 @@ TEST(WindowPlacement, NoWindowIsLargerThanTheAvailableAreaWithItsFrame)
 
 TEST(WindowPlacement, AWindowThatGrewIsMovedBackInsideTheAreaNoFurtherThanNeeded)
 {
-    // The 1440 by 900 screen at twice the scale, and a 28 px panel on top of the primary one.
+    using WindowPlacement::keptInside;
+    // The 1440 by 900 screen at twice the scale.
     const QRect half(0, 0, 720, 450);
-    struct Case
-    {
-        const char *name;
-        QRect frame;
-        QRect available;
-        QPoint expected;
-    };
-    const Case cases[] = {
-        {"inside: stays", QRect(70, 14, 582, 431), half, QPoint(70, 14)},
-        {"grew past the bottom: lifted by as much", QRect(69, 14, 582, 450), half, QPoint(69, 0)},
-        {"grew past the right edge", QRect(300, 10, 582, 300), half, QPoint(138, 10)},
-        {"above the area, under a panel: moved down", QRect(100, 10, 580, 400), QRect(0, 28, 1440, 872), QPoint(100, 28)},
-        {"higher than the area: from its top", QRect(69, 14, 582, 500), half, QPoint(69, 0)},
-        {"a second screen left of the primary one", QRect(-500, 900, 580, 460), QRect(-1920, 0, 1920, 1080), QPoint(-580, 620)},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(WindowPlacement::keptInside(c.frame, c.available), c.expected) << c.name;
+    EXPECT_EQ(keptInside(QRect(70, 14, 582, 431), half), QPoint(70, 14)) << "inside: stays";
+    EXPECT_EQ(keptInside(QRect(69, 14, 582, 450), half), QPoint(69, 0)) << "grew past the bottom: lifted by as much";
+    EXPECT_EQ(keptInside(QRect(300, 10, 582, 300), half), QPoint(138, 10)) << "grew past the right edge";
+    EXPECT_EQ(keptInside(QRect(69, 14, 582, 500), half), QPoint(69, 0)) << "higher than the area: from its top";
+    EXPECT_EQ(keptInside(QRect(100, 10, 580, 400), QRect(0, 28, 1440, 872)), QPoint(100, 28)) << "above the area, under a panel";
+    EXPECT_EQ(keptInside(QRect(-500, 900, 580, 460), QRect(-1920, 0, 1920, 1080)), QPoint(-580, 620))
+        << "a second screen left of the primary one";
 }
 
 TEST(RecordingFocusGeometry, ScreenByNameThenByIntersectionThenMain)
