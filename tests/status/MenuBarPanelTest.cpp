@@ -450,9 +450,11 @@ TEST_F(MenuBarPanelTest, ShownLowerThanItsRowsTheRowsScrollToTheHighlight)
     panel->resize(MenuBarPanelView::kWidth, natural / 2);
     QApplication::processEvents();
     ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    // Whole from top to bottom in the rows' view.
     const auto inView = [&](const QString &label) {
         const QWidget *row = panel->row(label);
-        return scroll->viewport()->rect().contains(QRect(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size()));
+        const int top = row->mapTo(scroll->viewport(), QPoint(0, 0)).y();
+        return top >= 0 && top + row->height() <= scroll->viewport()->height();
     };
     EXPECT_FALSE(inView(MenuBarPanelView::quitLabel));
     QTest::keyClick(panel.get(), Qt::Key_Up); // round to the last row
