@@ -1,4 +1,5 @@
 #include "status/DarkAppearance.h"
+#include "status/Palette.h"
 #include "status/PillHostView.h"
 #include "status/PillPlacement.h"
 #include "status/PillView.h"
@@ -78,7 +79,9 @@ TEST(PillPlacementDesktop, AtTwiceTheScaleThePillInEveryStateFitsTheScreen)
         EXPECT_TRUE(placed);
         const QRect frame = pill->geometry();
         EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
-        DisplayWait::sync();
+        // Shown and painted: the pill's fill just under its top edge.
+        DisplayWait::drain();
+        EXPECT_TRUE(DisplayWait::shows(QPoint(frame.center().x(), frame.top() + 4), Palette::surface(), 8));
         Screenshot::saveScreen(QStringLiteral("desktop-scale-2-%1-pill-%2").arg(ScaledRun::screenName(), QString::fromLatin1(name)));
     };
 
