@@ -4,6 +4,7 @@
 #include "settings/AboutSupportSection.h"
 #include "settings/AppBehaviorSection.h"
 #include "settings/CaptureSection.h"
+#include "settings/EscapeShortcut.h"
 #include "settings/HistorySection.h"
 #include "settings/OutputModeSection.h"
 #include "settings/PageTransition.h"
@@ -164,8 +165,7 @@ void SettingsView::buildPage()
         m_scroll->viewport()->setAutoFillBackground(false);
         m_page = m_scroll;
         // Escape closes the window from here; Recent Prompts keeps it for going back.
-        auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_scroll);
-        connect(escape, &QShortcut::activated, this, &QWidget::close);
+        new EscapeShortcut(m_scroll, [this] { close(); });
     } else {
         m_recentPrompts = new RecentPromptsView(m_services);
         m_subpage = new SettingsSubpage(QStringLiteral("Recent Prompts"), [this] { setRoute(Route::root); }, m_recentPrompts, this);

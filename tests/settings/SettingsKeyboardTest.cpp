@@ -180,16 +180,19 @@ TEST_F(SettingsKeyboardTest, SpaceAndReturnWorkTheFocusedControl)
     EXPECT_FALSE(hotkey->isRecording());
     EXPECT_TRUE(hotkey->hasFocus());
 
-    // The microphone picker opens its list.
+    // The microphone picker opens its list, with Space as with Return.
     MicrophonePicker *picker = view->captureSection()->microphonePicker();
-    picker->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(picker, Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return picker->view()->isVisible(); }, 2000));
-    settle();
-    const QImage list = picker->view()->window()->grab().toImage();
-    EXPECT_LT(qGray(list.pixel(list.width() - 4, list.height() - 4)), 80) << "a light list on the dark window";
-    Screenshot::save(picker->view()->window(), QStringLiteral("settings-microphone-list-open"));
-    picker->hidePopup();
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+        SCOPED_TRACE(key == Qt::Key_Space ? "Space" : "Return");
+        picker->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(picker, key);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return picker->view()->isVisible(); }, 2000));
+        settle();
+        const QImage list = picker->view()->window()->grab().toImage();
+        EXPECT_LT(qGray(list.pixel(list.width() - 4, list.height() - 4)), 80) << "a light list on the dark window";
+        Screenshot::save(picker->view()->window(), QStringLiteral("settings-microphone-list-open"));
+        picker->hidePopup();
+    }
 
     // The navigation row opens Recent Prompts; the back chevron returns.
     SettingsNavigationRow *row = view->historySection()->recentPromptsRow();

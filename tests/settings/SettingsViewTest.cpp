@@ -28,12 +28,14 @@
 #include "support/Screenshot.h"
 #include "support/EventLoop.h"
 #include "support/SettingsTestBed.h"
+#include "support/WheelTurn.h"
 
 #include "common/Async.h"
 #include "common/Text.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QTimer>
 #include <QScrollBar>
@@ -296,6 +298,38 @@ TEST_F(SettingsViewTest, OutputModeAndTheBehaviourRowsWriteWhatTheySay)
     EXPECT_FALSE(bed.defaults->contains(PermissionsManager::hasRequestedMicrophoneKey));
     EXPECT_EQ(bed.onboardingOpenings, 1);
     Screenshot::save(behaviour, QStringLiteral("settings-app-behavior-changed"));
+}
+
+TEST_F(SettingsViewTest, TheWheelOverAnyControlScrollsThePageAndChangesNothing)
+{
+    bed.recentPrompts->add(QStringLiteral("# A prompt\nbody")); // so that "Clear History…" takes part
+    auto view = open();
+    QScrollBar *bar = view->scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the page does not scroll at the window's size";
+    const auto stored = [&] {
+        QFile file(bed.defaults->filePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = stored();
+    const QString microphone = view->captureSection()->microphonePicker()->currentText();
+
+    int controls = 0;
+    for (QWidget *control : view->scrollArea()->widget()->findChildren<QWidget *>()) {
+        if (!(control->focusPolicy() & Qt::TabFocus) || !control->isVisibleTo(view.get()))
+            continue;
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(control->metaObject()->className(), control->objectName()).toStdString());
+        ++controls;
+        view->scrollArea()->ensureWidgetVisible(control);
+        if (bar->value() == bar->maximum())
+            bar->setValue(bar->maximum() - 40); // room to go on down
+        const int position = bar->value();
+        WheelTurn::down(control);
+        settle();
+        EXPECT_GT(bar->value(), position) << "the page did not scroll";
+    }
+    EXPECT_GE(controls, 9);
+    EXPECT_EQ(view->captureSection()->microphonePicker()->currentText().toStdString(), microphone.toStdString());
+    EXPECT_EQ(QString::fromUtf8(stored()).toStdString(), QString::fromUtf8(before).toStdString()) << "the wheel changed a setting";
 }
 
 TEST_F(SettingsViewTest, AboutCopiesDiagnosticsWithoutTheKeyAndOpensLinksWithTheDesktop)

@@ -1,22 +1,31 @@
-// The settings window on the real desktop (window manager, real clicks and keys through xdotool):
-// the page comes back at the top after Recent Prompts, and a confirmation is a plain dialog the
-// window manager offers neither to minimise nor to maximise, answered from the keyboard.
+// The settings window on the real desktop (window manager, real clicks, keys and wheel through
+// xdotool): the page comes back where it was after Recent Prompts, Escape closes what is open over
+// the window before the window, the wheel over the microphone picker scrolls the page, and a
+// confirmation is a plain dialog the window manager offers neither to minimise nor to maximise,
+// answered from the keyboard.
 #include "settings/AppBehaviorSection.h"
+#include "settings/CaptureSection.h"
 #include "settings/ConfirmationDialog.h"
 #include "settings/HistorySection.h"
+#include "settings/MicrophonePicker.h"
 #include "settings/PageTransition.h"
+#include "settings/RecentPromptsView.h"
 #include "settings/SettingsNavigationRow.h"
 #include "settings/SettingsSubpage.h"
 #include "settings/SettingsView.h"
+#include "status/LongPlainTextView.h"
 #include "support/DesktopApplication.h"
 #include "support/DisplayWait.h"
 #include "support/SettingsTestBed.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +44,61 @@ int scrollPosition(SettingsView &view)
     DisplayWait::drain();
     return view.scrollArea()->verticalScrollBar()->value();
 }
+
+bool pointerAt(const QPoint &at, const QString &button)
+{
+    return DesktopApplication::run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                                               QStringLiteral("click"), button})
+        .has_value();
+}
+
+// The settings window at its size, shown, framed and given the keyboard by the window manager.
+void openOnTheDesktop(SettingsView &view)
+{
+    view.resize(SettingsView::kWidth, 720);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view, 10000));
+    ASSERT_TRUE(DesktopApplication::waitUntilFramedAndActive(QString::number(view.winId())));
+}
+
+// Scrolls the root page until `widget` is in view, once the page is laid out.
+void bringIntoView(SettingsView &view, QWidget *widget)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        view.scrollArea()->ensureWidgetVisible(widget);
+        return view.scrollArea()->viewport()->rect().contains(
+            QRect(widget->mapTo(view.scrollArea()->viewport(), QPoint()), widget->size()));
+    }, 10000));
+    DisplayWait::drain();
+}
+
+// Opens something over the window with `open`, presses Escape once `isOpen` holds, and waits
+// until it no longer does; the window stays. The key is sent from a timer, which runs inside
+// whichever loop is running then (a context menu runs its own until it closes).
+void escapeCloses(SettingsView &view, const std::function<bool()> &open, const std::function<bool()> &isOpen, const char *what)
+{
+    SCOPED_TRACE(what);
+    bool escaped = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (escaped || !isOpen())
+            return;
+        DisplayWait::drain();
+        escaped = true;
+        EXPECT_TRUE(DesktopApplication::key(QStringLiteral("Escape")));
+    });
+    watch.start(20);
+    ASSERT_TRUE(open());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return escaped && !isOpen(); }, 10000)) << (escaped ? "Escape left it open" : "it did not open");
+    watch.stop();
+    DisplayWait::drain();
+    EXPECT_TRUE(view.isVisible()) << "Escape closed the window too";
+    if (!view.isVisible()) // so that the next case shows its own outcome
+        openOnTheDesktop(view);
+}
+
+bool menuOpen() { return qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr; }
 } // namespace
 
 TEST(SettingsWindowDesktopTest, ReturningFromRecentPromptsShowsTheSettingsFromTheTop)
@@ -76,6 +140,74 @@ TEST(SettingsWindowDesktopTest, ReturningFromRecentPromptsShowsTheSettingsFromTh
     ASSERT_TRUE(DesktopApplication::key(QStringLiteral("Escape")));
     ASSERT_TRUE(settled(view, SettingsView::Route::root));
     EXPECT_EQ(scrollPosition(view), 0);
+}
+
+TEST(SettingsWindowDesktopTest, EscapeClosesWhatIsOpenOverTheWindowBeforeTheWindow)
+{
+    ASSERT_TRUE(qEnvironmentVariableIsSet("LUMKO_HEADLESS_DESKTOP")) << "run under scripts/headless-desktop";
+    SettingsTestBed bed;
+    bed.recentPrompts->add(QStringLiteral("# A prompt\nbody"));
+    SettingsView view(bed.services());
+    ASSERT_NO_FATAL_FAILURE(openOnTheDesktop(view));
+    MicrophonePicker *picker = view.captureSection()->microphonePicker();
+    ASSERT_NO_FATAL_FAILURE(bringIntoView(view, picker));
+    const QString microphone = bed.preferences->microphoneDeviceID();
+    const auto listOpen = [&] { return picker->view()->isVisible(); };
+
+    // The microphone list, however it was opened (Space as a focused drop-down opens on Linux desktops).
+    escapeCloses(view, [&] { return pointerAt(picker->mapToGlobal(picker->rect().center()), QStringLiteral("1")); }, listOpen,
+                 "the list opened by a click");
+    for (const char *keys : {"Return", "alt+Down", "space"}) {
+        picker->setFocus(Qt::TabFocusReason);
+        DisplayWait::drain();
+        escapeCloses(view, [&] { return DesktopApplication::key(QString::fromLatin1(keys)); }, listOpen, keys);
+        EXPECT_EQ(QApplication::focusWidget(), picker) << keys;
+    }
+    EXPECT_EQ(bed.preferences->microphoneDeviceID(), microphone);
+
+    // A context menu (the scroll bar's), and a tooltip.
+    QScrollBar *bar = view.scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    escapeCloses(view, [&] { return pointerAt(bar->mapToGlobal(bar->rect().center()), QStringLiteral("3")); }, menuOpen,
+                 "the scroll bar's menu");
+    const auto tooltipOver = [](QWidget *widget) {
+        return [widget] {
+            QToolTip::showText(widget->mapToGlobal(widget->rect().bottomLeft()), QStringLiteral("A tip"), widget);
+            return true;
+        };
+    };
+    escapeCloses(view, tooltipOver(picker), [] { return QToolTip::isVisible(); }, "a tooltip");
+
+    // On Recent Prompts, the same; then Escape goes back, and closes the window from the root page.
+    view.setRoute(SettingsView::Route::recentPrompts);
+    ASSERT_TRUE(settled(view, SettingsView::Route::recentPrompts));
+    LongPlainTextView *text = view.recentPromptsView()->promptText();
+    escapeCloses(view, [&] { return pointerAt(text->mapToGlobal(text->rect().center()), QStringLiteral("3")); }, menuOpen,
+                 "the prompt text's menu");
+    escapeCloses(view, tooltipOver(view.subpage()->findChild<QWidget *>(QStringLiteral("backButton"))), [] { return QToolTip::isVisible(); },
+                 "the back chevron's tooltip");
+    EXPECT_EQ(view.route(), SettingsView::Route::recentPrompts);
+    ASSERT_TRUE(DesktopApplication::key(QStringLiteral("Escape")));
+    ASSERT_TRUE(settled(view, SettingsView::Route::root));
+    EXPECT_TRUE(view.isVisible());
+    ASSERT_TRUE(DesktopApplication::key(QStringLiteral("Escape")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.isVisible(); }, 10000)) << "Escape on the root page";
+}
+
+TEST(SettingsWindowDesktopTest, TheWheelOverTheMicrophonePickerScrollsThePage)
+{
+    ASSERT_TRUE(qEnvironmentVariableIsSet("LUMKO_HEADLESS_DESKTOP")) << "run under scripts/headless-desktop";
+    SettingsTestBed bed;
+    SettingsView view(bed.services());
+    ASSERT_NO_FATAL_FAILURE(openOnTheDesktop(view));
+    MicrophonePicker *picker = view.captureSection()->microphonePicker();
+    ASSERT_NO_FATAL_FAILURE(bringIntoView(view, picker));
+    const QString before = picker->currentText();
+    const int position = scrollPosition(view);
+    ASSERT_TRUE(pointerAt(picker->mapToGlobal(picker->rect().center()), QStringLiteral("5")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scrollPosition(view) > position; }, 10000)) << "the page did not scroll";
+    EXPECT_EQ(picker->currentText(), before);
+    EXPECT_FALSE(bed.defaults->contains(PreferencesStore::microphoneDeviceIDKey)) << "the wheel chose a microphone";
 }
 
 TEST(SettingsWindowDesktopTest, AConfirmationHasNoMinimiseOrMaximiseButtonAndReturnConfirms)
