@@ -10,6 +10,7 @@
 #include "settings/PageTransition.h"
 #include "settings/RecentPromptsView.h"
 #include "settings/SaveProblemLabel.h"
+#include "settings/SettingsNavigationRow.h"
 #include "settings/SettingsRow.h"
 #include "settings/SettingsHeader.h"
 #include "settings/SettingsSubpage.h"
@@ -93,6 +94,9 @@ void SettingsView::setRoute(Route route)
         m_apiAuth->discardEdit();
         m_knownStoredKey = m_apiAuth->model().storedKey();
     }
+    // Coming back, the root page is scrolled as it was left.
+    if (m_scroll)
+        m_rootScrollPosition = m_scroll->verticalScrollBar()->value();
     // The focus leaves the going page for the window first: left to Qt, it would move on to the
     // page's next control and scroll to it.
     if (m_page && m_page->isAncestorOf(QApplication::focusWidget()))
@@ -177,8 +181,20 @@ void SettingsView::buildPage()
 
 void SettingsView::focusNewPage()
 {
+    if (m_history) {
+        // Back from Recent Prompts: the page where it was, the keyboard on the row that led there
+        // (in view, should the page have been opened elsewhere). Never the key field, whose text a
+        // keyboard focus selects for the next keystroke to replace.
+        layout()->activate();
+        m_scroll->widget()->layout()->activate();
+        m_scroll->verticalScrollBar()->setValue(m_rootScrollPosition);
+        SettingsNavigationRow *row = m_history->recentPromptsRow();
+        m_scroll->ensureWidgetVisible(row, 0, 0);
+        row->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     // Where the keyboard can be seen at once: the prompts when there are any, else the first
-    // control (the page shows its top, where that is).
+    // control (the back chevron).
     QWidget *target = nullptr;
     if (m_recentPrompts && m_recentPrompts->list()->count() > 0)
         target = m_recentPrompts->list();

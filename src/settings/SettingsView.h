@@ -21,8 +21,10 @@ class SettingsSubpage;
 // sections in a scrolling column) or the Recent Prompts page. The page that is not shown does not
 // exist: returning to the root page builds its sections anew (an uncommitted key edit is gone and
 // the key is read again), and each opening of Recent Prompts starts with the newest prompt.
-// The keyboard lands on the new page where it shows. Ctrl+W closes the window, and so does Escape
-// on the root page (on Recent Prompts it goes back).
+// The keyboard lands on the new page where it shows: back from Recent Prompts, on the row that led
+// there, with the root page scrolled as it was left. Ctrl+W closes the window, and so does Escape
+// on the root page (on Recent Prompts it goes back); a tooltip or pop-up open over the window
+// takes Escape first.
 class SettingsView : public QWidget
 {
     Q_OBJECT
@@ -75,4 +77,6 @@ private:
     RecentPromptsView *m_recentPrompts = nullptr;
     // The stored key as the last root page knew it, kept while Recent Prompts is shown.
     std::optional<QString> m_knownStoredKey;
+    // Where the root page was scrolled when it was left for Recent Prompts.
+    int m_rootScrollPosition = 0;
 };

@@ -536,7 +536,7 @@ TEST_F(SettingsViewTest, LeavingForRecentPromptsDropsAnUncommittedKeyEdit)
     EXPECT_EQ(view->apiAuthSection()->keyField()->echoMode(), QLineEdit::Password);
 }
 
-TEST_F(SettingsViewTest, RecentPromptsReadWellAndReturnToTheTopOfTheSettings)
+TEST_F(SettingsViewTest, RecentPromptsReadWellAndReturnToTheSettingsWhereTheyWere)
 {
     bed.recentPrompts->add(QStringLiteral("# Short one\nbody"));
     bed.recentPrompts->add(QString(QStringLiteral("A very long title that goes on and on ")).repeated(8) + QStringLiteral("\nbody"));
@@ -544,6 +544,8 @@ TEST_F(SettingsViewTest, RecentPromptsReadWellAndReturnToTheTopOfTheSettings)
     view->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
     SettingsNavigationRow *row = view->historySection()->recentPromptsRow();
+    view->scrollArea()->ensureWidgetVisible(row);
+    const int position = view->scrollArea()->verticalScrollBar()->value();
     QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
     ASSERT_EQ(view->route(), SettingsView::Route::recentPrompts);
     // Nothing scrolls sideways, not even while the page slides in.
@@ -620,11 +622,11 @@ TEST_F(SettingsViewTest, RecentPromptsReadWellAndReturnToTheTopOfTheSettings)
     Screenshot::save(tip, QStringLiteral("settings-back-tooltip"));
     QToolTip::hideText();
 
-    // Back: the settings open at the top again.
+    // Back: the settings open where they were left.
     QTest::mouseClick(back, Qt::LeftButton, {}, back->rect().center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->route() == SettingsView::Route::root; }, 2000));
     settle();
-    EXPECT_EQ(view->scrollArea()->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(view->scrollArea()->verticalScrollBar()->value(), position);
 }
 
 TEST_F(SettingsViewTest, TheKeyFieldTriesAKeyWithoutAVerdictAgainWheneverItLosesTheKeyboard)

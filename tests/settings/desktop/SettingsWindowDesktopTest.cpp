@@ -1,5 +1,5 @@
 // The settings window on the real desktop (window manager, real clicks, keys and wheel through
-// xdotool): the page comes back where it was after Recent Prompts, Escape closes what is open over
+// xdotool): the page and the keyboard come back where they were after Recent Prompts, Escape closes what is open over
 // the window before the window, the wheel over the microphone picker scrolls the page, and a
 // confirmation is a plain dialog the window manager offers neither to minimise nor to maximise,
 // answered from the keyboard.
@@ -101,30 +101,29 @@ void escapeCloses(SettingsView &view, const std::function<bool()> &open, const s
 bool menuOpen() { return qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr; }
 } // namespace
 
-TEST(SettingsWindowDesktopTest, ReturningFromRecentPromptsShowsTheSettingsFromTheTop)
+TEST(SettingsWindowDesktopTest, ReturningFromRecentPromptsFindsThePageAndTheKeyboardWhereTheyWere)
 {
     ASSERT_TRUE(qEnvironmentVariableIsSet("LUMKO_HEADLESS_DESKTOP")) << "run under scripts/headless-desktop";
     SettingsTestBed bed;
     bed.recentPrompts->add(QStringLiteral("# A prompt\nbody"));
     SettingsView view(bed.services());
-    view.resize(SettingsView::kWidth, 720);
-    view.show();
-    view.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&view, 10000));
+    ASSERT_NO_FATAL_FAILURE(openOnTheDesktop(view));
 
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         SettingsNavigationRow *row = view.historySection()->recentPromptsRow();
-        // Scrolled to once the new page is laid out, so that the click lands on the row.
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            view.scrollArea()->ensureWidgetVisible(row);
-            return view.scrollArea()->viewport()->rect().contains(QRect(row->mapTo(view.scrollArea()->viewport(), QPoint()), row->size()));
-        }, 10000));
+        ASSERT_NO_FATAL_FAILURE(bringIntoView(view, row));
+        // Further down than the row needs, as a user may have scrolled.
+        view.scrollArea()->verticalScrollBar()->setValue(view.scrollArea()->verticalScrollBar()->value() + 60);
+        const int position = scrollPosition(view);
+        ASSERT_GT(position, 0);
         ASSERT_TRUE(clickOn(row));
         ASSERT_TRUE(settled(view, SettingsView::Route::recentPrompts));
         ASSERT_TRUE(clickOn(view.subpage()->findChild<QWidget *>(QStringLiteral("backButton"))));
         ASSERT_TRUE(settled(view, SettingsView::Route::root));
-        EXPECT_EQ(scrollPosition(view), 0);
+        EXPECT_EQ(scrollPosition(view), position);
+        EXPECT_EQ(QApplication::focusWidget(), view.historySection()->recentPromptsRow());
+        view.scrollArea()->verticalScrollBar()->setValue(0); // the next round scrolls to the row itself
     }
 
     // From the keyboard: Tab down to the row (the page scrolls along), Space, then Escape.
@@ -135,11 +134,19 @@ TEST(SettingsWindowDesktopTest, ReturningFromRecentPromptsShowsTheSettingsFromTh
         ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != before; }, 5000));
     }
     ASSERT_TRUE(row->hasFocus());
+    const int position = scrollPosition(view);
     ASSERT_TRUE(DesktopApplication::key(QStringLiteral("space")));
     ASSERT_TRUE(settled(view, SettingsView::Route::recentPrompts));
     ASSERT_TRUE(DesktopApplication::key(QStringLiteral("Escape")));
     ASSERT_TRUE(settled(view, SettingsView::Route::root));
-    EXPECT_EQ(scrollPosition(view), 0);
+    EXPECT_EQ(scrollPosition(view), position);
+    row = view.historySection()->recentPromptsRow();
+    EXPECT_EQ(QApplication::focusWidget(), row);
+    // A keystroke goes to the row, the key field stays as it was.
+    ASSERT_TRUE(DesktopApplication::key(QStringLiteral("x")));
+    DisplayWait::drain();
+    EXPECT_EQ(QApplication::focusWidget(), row);
+    EXPECT_EQ(bed.keyChecks, 0);
 }
 
 TEST(SettingsWindowDesktopTest, EscapeClosesWhatIsOpenOverTheWindowBeforeTheWindow)
