@@ -1,8 +1,8 @@
 #include "status/LongPlainTextView.h"
 
-#include "common/Text.h"
 #include "status/TextParts.h"
 
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTextCursor>
 
@@ -22,6 +22,7 @@ void LongPlainTextView::setText(const QString &text)
         return;
     m_text = text;
     m_shown = 0;
+    m_shownText.clear();
     clear();
     appendPart();
     moveCursor(QTextCursor::Start);
@@ -32,8 +33,21 @@ void LongPlainTextView::appendPart()
     const qsizetype end = TextParts::end(m_text, m_shown, kPartLength);
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
-    if (TextParts::continuesALine(m_text, m_shown))
+    if (TextParts::continuesALine(m_text, m_shown)) {
         cursor.insertBlock();
-    cursor.insertText(Text::directionControlsShown(QStringView(m_text).mid(m_shown, end - m_shown).toString()));
+        m_shownText.appendBreak(m_shown, m_shown);
+    }
+    cursor.insertText(m_shownText.append(m_text, m_shown, end));
     m_shown = end;
+}
+
+QMimeData *LongPlainTextView::createMimeDataFromSelection() const
+{
+    // Text put in by anyone else than setText() is not the text's to map.
+    if (document()->characterCount() - 1 != m_shownText.length())
+        return QPlainTextEdit::createMimeDataFromSelection();
+    const QTextCursor selection = textCursor();
+    auto *mime = new QMimeData;
+    mime->setText(m_shownText.source(m_text, selection.selectionStart(), selection.selectionEnd()));
+    return mime;
 }

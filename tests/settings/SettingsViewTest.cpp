@@ -25,6 +25,7 @@
 #include "status/SymbolButton.h"
 #include "support/Deferred.h"
 #include "support/FileSizeLimit.h"
+#include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "support/EventLoop.h"
 #include "support/SettingsTestBed.h"
@@ -34,6 +35,7 @@
 #include "common/Text.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -46,6 +48,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTest>
+#include <QTextCursor>
 #include <QToolTip>
 
 #include <gtest/gtest.h>
@@ -328,8 +331,8 @@ TEST_F(SettingsViewTest, TheWheelOverAnyControlScrollsThePageAndChangesNothing)
         EXPECT_GT(bar->value(), position) << "the page did not scroll";
     }
     EXPECT_GE(controls, 9);
-    EXPECT_EQ(view->captureSection()->microphonePicker()->currentText().toStdString(), microphone.toStdString());
-    EXPECT_EQ(QString::fromUtf8(stored()).toStdString(), QString::fromUtf8(before).toStdString()) << "the wheel changed a setting";
+    EXPECT_EQ(view->captureSection()->microphonePicker()->currentText(), microphone);
+    EXPECT_EQ(stored(), before) << "the wheel changed a setting";
 }
 
 TEST_F(SettingsViewTest, AboutCopiesDiagnosticsWithoutTheKeyAndOpensLinksWithTheDesktop)
@@ -424,6 +427,18 @@ TEST_F(SettingsViewTest, APromptsDirectionControlsAreShownAndCopiedAsTheyAre)
     view->recentPromptsView()->copyButton()->click();
     EXPECT_EQ(bed.copiedTexts, QStringList{prompt});
     EXPECT_EQ(bed.recentPrompts->prompts().first().prompt, prompt);
+
+    // A selection copied from the text gives the prompt's own characters too.
+    LongPlainTextView *text = view->recentPromptsView()->promptText();
+    const QString shown = text->toPlainText();
+    const QString part = QStringLiteral("fdp.exe⟨U+202C⟩\n⟨U+2067⟩done");
+    QTextCursor selection(text->document());
+    selection.setPosition(int(shown.indexOf(part)));
+    selection.setPosition(int(shown.indexOf(part) + part.size()), QTextCursor::KeepAnchor);
+    text->setTextCursor(selection);
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("fdp.exe\u202C\n\u2067done"));
 }
 
 TEST_F(SettingsViewTest, ALongPromptIsShownAPartAtATimeAndCopiedWhole)
