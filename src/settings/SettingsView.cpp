@@ -9,11 +9,12 @@
 #include "settings/OutputModeSection.h"
 #include "settings/PageTransition.h"
 #include "settings/RecentPromptsView.h"
-#include "settings/SaveProblemLabel.h"
+#include "settings/SettingsSaveNotice.h"
 #include "settings/SettingsNavigationRow.h"
 #include "settings/SettingsRow.h"
 #include "settings/SettingsHeader.h"
 #include "settings/SettingsSubpage.h"
+#include "common/UserDefaults.h"
 #include "status/Palette.h"
 
 #include <QApplication>
@@ -77,6 +78,12 @@ SettingsView::SettingsView(SettingsServices services, QWidget *parent)
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     m_layout->addWidget(new SettingsHeader(this));
+    m_saveNotice = new SettingsSaveNotice(this);
+    m_layout->addWidget(m_saveNotice);
+    if (m_services.defaults) {
+        m_saveNotice->setProblem(m_services.defaults->filePath(), m_services.defaults->saveError());
+        connect(m_services.defaults, &UserDefaults::saveErrorChanged, this, &SettingsView::showSaveProblem);
+    }
     buildPage();
 
     auto *close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
@@ -143,6 +150,9 @@ void SettingsView::buildPage()
         m_scroll->setFrameShape(QFrame::NoFrame);
         m_scroll->setWidgetResizable(true);
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The rows keep their place whether the page scrolls or not: the bar's strip is always
+        // there (clear when there is nothing to scroll).
+        m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         // A click on the page's background leaves the keyboard where it is (in the key field, an
         // edit stays uncommitted); the page scrolls to whichever control has the focus.
         m_scroll->setFocusPolicy(Qt::NoFocus);
@@ -151,9 +161,6 @@ void SettingsView::buildPage()
         auto *layout = new QVBoxLayout(column);
         layout->setContentsMargins(24, 0, 24, 32);
         layout->setSpacing(28);
-        // Above everything: a failed save concerns whichever setting was just changed.
-        if (m_services.defaults)
-            layout->addWidget(SaveProblemLabel::make(*m_services.defaults, column));
         m_apiAuth = new APIAuthSection(m_services, std::exchange(m_knownStoredKey, std::nullopt), column);
         m_capture = new CaptureSection(m_services, column);
         m_outputMode = new OutputModeSection(*m_services.preferences, column);
@@ -202,6 +209,29 @@ void SettingsView::focusNewPage()
         target = firstTabStop(m_page);
     if (target)
         target->setFocus(Qt::TabFocusReason);
+}
+
+void SettingsView::showSaveProblem()
+{
+    const int pageTop = m_page->y();
+    const int position = m_scroll ? m_scroll->verticalScrollBar()->value() : 0;
+    m_saveNotice->setProblem(m_services.defaults->filePath(), m_services.defaults->saveError());
+    m_layout->activate();
+    const int moved = m_page->y() - pageTop;
+    if (!m_scroll || moved == 0)
+        return;
+    // The notice takes its room from the page's top (or gives it back): the page scrolls by as
+    // much, so that no row moves under the pointer. A page too short to scroll that far is given
+    // the room to, for as long as the notice shows.
+    QWidget *column = m_scroll->widget();
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    const int wanted = position + moved;
+    if (m_saveNotice->isHidden())
+        column->setMinimumHeight(0);
+    else if (wanted > bar->maximum())
+        column->setMinimumHeight(column->height() + wanted - bar->maximum());
+    m_scroll->setWidgetResizable(true); // lays the page out at its new height at once
+    bar->setValue(wanted);
 }
 
 void SettingsView::paintEvent(QPaintEvent *)

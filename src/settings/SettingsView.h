@@ -15,10 +15,12 @@ class OutputModeSection;
 class QScrollArea;
 class QVBoxLayout;
 class RecentPromptsView;
+class SettingsSaveNotice;
 class SettingsSubpage;
 
-// The whole content of the settings window: the header over either the root page (the six
-// sections in a scrolling column) or the Recent Prompts page. The page that is not shown does not
+// The whole content of the settings window: the header, the notice that the settings could not be
+// saved while that is so, and under them either the root page (the six sections in a scrolling
+// column) or the Recent Prompts page. The page that is not shown does not
 // exist: returning to the root page builds its sections anew (an uncommitted key edit is gone and
 // the key is read again), and each opening of Recent Prompts starts with the newest prompt.
 // The keyboard lands on the new page where it shows: back from Recent Prompts, on the row that led
@@ -61,10 +63,12 @@ protected:
 private:
     void buildPage();
     void focusNewPage();
+    void showSaveProblem();
 
     SettingsServices m_services;
     Route m_route = Route::root;
     QVBoxLayout *m_layout;
+    SettingsSaveNotice *m_saveNotice;
     QWidget *m_page = nullptr;
     QScrollArea *m_scroll = nullptr;
     APIAuthSection *m_apiAuth = nullptr;

@@ -17,6 +17,7 @@
 #include "settings/SettingsButton.h"
 #include "settings/SettingsNavigationRow.h"
 #include "settings/SettingsRow.h"
+#include "settings/SettingsSaveNotice.h"
 #include "settings/SettingsStatusPill.h"
 #include "settings/SettingsSubpage.h"
 #include "settings/SettingsSwitch.h"
@@ -26,6 +27,7 @@
 #include "support/Deferred.h"
 #include "support/FileSizeLimit.h"
 #include "support/QtPrinters.h"
+#include "support/ReadOnlyMount.h"
 #include "support/Screenshot.h"
 #include "support/EventLoop.h"
 #include "support/SettingsTestBed.h"
@@ -38,6 +40,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTimer>
 #include <QScrollBar>
@@ -480,25 +483,84 @@ TEST_F(SettingsViewTest, AHistoryFileThatCannotBeWrittenIsReported)
     Screenshot::save(view->historySection(), QStringLiteral("settings-history-save-failed"));
 }
 
-TEST_F(SettingsViewTest, ASettingsSaveThatFailsIsReportedUntilOneWorks)
+// The notice stands under the title, outside the page: in view however far the page is scrolled,
+// and no row moves under the pointer as it comes and goes, even on a page too short to scroll.
+TEST_F(SettingsViewTest, ASettingsSaveThatFailsIsNoticedInViewWithoutMovingTheRows)
 {
-    auto view = open();
-    auto *problem = view->findChild<QLabel *>(QStringLiteral("settingsSaveProblem"));
-    ASSERT_TRUE(problem);
-    EXPECT_FALSE(problem->isVisible());
-    SegmentedControl *modes = view->outputModeSection()->picker();
+    const struct
     {
-        FileSizeLimit nothingFits(0); // as a full disk does
-        QTest::mouseClick(modes, Qt::LeftButton, {}, modes->segmentRect(1).center());
-    }
-    settle();
-    EXPECT_TRUE(problem->isVisible());
-    EXPECT_EQ(problem->text(), QStringLiteral("The settings could not be saved to disk: File too large"));
-    Screenshot::save(view.get(), QStringLiteral("settings-save-failed"));
+        const char *name;
+        int height;
+        bool scrolledToTheEnd;
+    } cases[] = {
+        {"scrolled to the end, flipping the crash reports", 720, true},
+        {"at the top, flipping the output mode", 720, false},
+        {"a page that fits the window", 1600, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = open();
+        view->resize(SettingsView::kWidth, c.height);
+        settle();
+        QScrollBar *bar = view->scrollArea()->verticalScrollBar();
+        ASSERT_EQ(bar->maximum() > 0, c.height == 720);
+        bar->setValue(c.scrolledToTheEnd ? bar->maximum() : 0);
+        auto *notice = view->findChild<QLabel *>(QStringLiteral("settingsSaveProblem"));
+        ASSERT_TRUE(notice);
+        EXPECT_FALSE(notice->isVisible());
+        EXPECT_FALSE(view->scrollArea()->isAncestorOf(notice)) << "on the scrolling page";
 
-    QTest::mouseClick(modes, Qt::LeftButton, {}, modes->segmentRect(0).center());
-    settle();
-    EXPECT_FALSE(problem->isVisible());
+        // A setting flipped while no file can be written, then flipped back once one can.
+        QWidget *control = c.scrolledToTheEnd ? static_cast<QWidget *>(view->appBehaviorSection()->crashReportsSwitch())
+                                              : static_cast<QWidget *>(view->outputModeSection()->picker());
+        const QPoint at = control->mapTo(view.get(), QPoint());
+        const auto flip = [&](int segment) {
+            auto *modes = qobject_cast<SegmentedControl *>(control);
+            QTest::mouseClick(control, Qt::LeftButton, {}, modes ? modes->segmentRect(segment).center() : control->rect().center());
+            settle();
+        };
+        {
+            FileSizeLimit nothingFits(0); // as a full disk does
+            flip(1);
+        }
+        ASSERT_TRUE(notice->isVisible());
+        EXPECT_EQ(notice->text(), QStringLiteral("Your settings could not be saved in %1 (File too large). Your changes hold until Lumko quits.")
+                                      .arg(QFileInfo(bed.defaults->filePath()).absolutePath()));
+        EXPECT_EQ(control->mapTo(view.get(), QPoint()), at) << "the row moved under the pointer";
+        const QRect shown(notice->mapTo(view.get(), QPoint()), notice->size());
+        EXPECT_TRUE(view->rect().contains(shown));
+        EXPECT_LE(shown.bottom(), view->scrollArea()->geometry().top()) << "not above the page";
+        if (c.scrolledToTheEnd)
+            Screenshot::save(view.get(), QStringLiteral("settings-save-failed"));
+
+        flip(0);
+        EXPECT_FALSE(notice->isVisible());
+        EXPECT_EQ(control->mapTo(view.get(), QPoint()), at) << "the row moved as the notice went";
+    }
+}
+
+// As the user meets it: the settings folder read-only, the notice says so in a sentence.
+TEST_F(SettingsViewTest, TheSaveNoticeNamesTheFolderAndTheSystemsReason)
+{
+    const QString folder = QFileInfo(bed.defaults->filePath()).absolutePath();
+    EXPECT_EQ(SettingsSaveNotice::text(QDir::homePath() + QStringLiteral("/.config/Lumko/settings.json"), QStringLiteral("Read-only file system")),
+              QStringLiteral("Your settings could not be saved in ~/.config/Lumko (Read-only file system). Your changes hold until Lumko quits."));
+    EXPECT_EQ(SettingsSaveNotice::folderName(QStringLiteral("/srv/lumko/settings.json")), QStringLiteral("/srv/lumko"));
+    EXPECT_EQ(SettingsSaveNotice::folderName(QDir::homePath() + QStringLiteral("-other/settings.json")), QDir::homePath() + QStringLiteral("-other"));
+
+    bed.defaults->setValue(PreferencesStore::defaultOutputModeKey, QStringLiteral("instruct")); // the file exists
+    auto view = open();
+    auto *notice = view->findChild<SettingsSaveNotice *>();
+    {
+        ReadOnlyMount readOnly(folder);
+        if (!readOnly.isMounted())
+            GTEST_SKIP() << "no right to mount here";
+        view->appBehaviorSection()->crashReportsSwitch()->click();
+        settle();
+    }
+    ASSERT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), QStringLiteral("Your settings could not be saved in %1 (Read-only file system). Your changes hold until Lumko quits.")
+                                  .arg(folder));
 }
 
 TEST_F(SettingsViewTest, TheKeyFieldStaysPutWhateverThePillSays)

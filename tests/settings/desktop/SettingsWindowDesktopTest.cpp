@@ -11,16 +11,23 @@
 #include "settings/PageTransition.h"
 #include "settings/RecentPromptsView.h"
 #include "settings/SettingsNavigationRow.h"
+#include "settings/SettingsSaveNotice.h"
 #include "settings/SettingsSubpage.h"
 #include "settings/SettingsView.h"
 #include "status/LongPlainTextView.h"
+#include "status/WindowPlacement.h"
+#include "support/ChildTestRun.h"
 #include "support/DesktopApplication.h"
 #include "support/DisplayWait.h"
+#include "support/FileSizeLimit.h"
+#include "support/Screenshot.h"
 #include "support/SettingsTestBed.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -215,6 +222,52 @@ TEST(SettingsWindowDesktopTest, TheWheelOverTheMicrophonePickerScrollsThePage)
     EXPECT_TRUE(QTest::qWaitFor([&] { return scrollPosition(view) > position; }, 10000)) << "the page did not scroll";
     EXPECT_EQ(picker->currentText(), before);
     EXPECT_FALSE(bed.defaults->contains(PreferencesStore::microphoneDeviceIDKey)) << "the wheel chose a microphone";
+}
+
+// At QT_SCALE_FACTOR=2 the settings window gets what the 1440 by 900 screen leaves (720 by 450
+// logical pixels, less the frame), as the application sizes it; the notice that the settings could
+// not be saved in a folder with a long path reads whole there, inside the window. Runs in a child
+// process started with the factor.
+TEST(SettingsWindowDesktopTest, TheSaveNoticeReadsWholeAtTwiceTheScaleWithALongFolder)
+{
+    ASSERT_TRUE(qEnvironmentVariableIsSet("LUMKO_HEADLESS_DESKTOP")) << "run under scripts/headless-desktop";
+    if (!qEnvironmentVariableIsSet("LUMKO_SCALED")) {
+        EXPECT_EQ(ChildTestRun::run(QStringLiteral("SettingsWindowDesktopTest.TheSaveNoticeReadsWholeAtTwiceTheScaleWithALongFolder"),
+                                    {{QStringLiteral("LUMKO_SCALED"), QStringLiteral("1")}, {QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2")}}),
+                  0)
+            << "the scaled run failed";
+        return;
+    }
+    ASSERT_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), 2.0);
+    SettingsTestBed bed;
+    const QString folder = bed.dir.filePath(QStringLiteral("home/a-user-with-a-rather-long-name/.config/an_application_folder_name_with_no_spaces_in_it/Lumko"));
+    UserDefaults defaults(folder + QStringLiteral("/settings.json"));
+    auto services = bed.services();
+    services.defaults = &defaults;
+    SettingsView view(services);
+    const QSize size = WindowPlacement::fittedToScreen(view, QSize(SettingsView::kWidth, 720));
+    view.setFixedWidth(size.width());
+    view.resize(size);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, 10000));
+    ASSERT_TRUE(DisplayWait::framed(view));
+    QScrollBar *bar = view.scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    {
+        FileSizeLimit nothingFits(0);
+        defaults.setValue(PreferencesStore::defaultOutputModeKey, QStringLiteral("explain"));
+    }
+    auto *notice = view.findChild<SettingsSaveNotice *>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice->isVisible(); }, 10000));
+    DisplayWait::drain();
+    EXPECT_TRUE(notice->text().contains(QStringLiteral("File too large")));
+    EXPECT_TRUE(view.rect().contains(notice->geometry()));
+    auto *label = notice->findChild<QLabel *>(QStringLiteral("settingsSaveProblem"));
+    ASSERT_TRUE(label);
+    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "lines cut off";
+    EXPECT_LE(label->minimumSizeHint().width(), label->width()) << "a word runs past the notice";
+    EXPECT_GT(view.scrollArea()->viewport()->height(), notice->height()) << "the notice leaves no page";
+    Screenshot::save(&view, QStringLiteral("settings-save-failed-scale-2"));
 }
 
 TEST(SettingsWindowDesktopTest, AConfirmationHasNoMinimiseOrMaximiseButtonAndReturnConfirms)
