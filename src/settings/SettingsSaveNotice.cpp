@@ -4,12 +4,12 @@
 #include "status/DarkStyle.h"
 #include "status/Palette.h"
 #include "status/SymbolView.h"
+#include "status/TextLabel.h"
 #include "status/UiFont.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 
 namespace {
@@ -27,14 +27,10 @@ SettingsSaveNotice::SettingsSaveNotice(QWidget *parent) : QWidget(parent)
     row->setSpacing(10);
     auto *symbol = new SymbolView(SystemSymbol::Name::exclamationmarkTriangleFill, 12, QFont::Normal, Palette::amber(), this);
     row->addWidget(symbol, 0, Qt::AlignTop);
-    m_label = new QLabel(this);
+    m_label = new TextLabel(QString(), UiFont::system(12), Palette::textPrimary(), this);
     m_label->setObjectName(QStringLiteral("settingsSaveProblem"));
-    m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
-    m_label->setFont(UiFont::system(12));
-    QPalette palette = m_label->palette();
-    palette.setColor(QPalette::WindowText, Palette::textPrimary());
-    m_label->setPalette(palette);
+    m_label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     row->addWidget(m_label, 1);
     hide();
 }

@@ -1,5 +1,6 @@
 #include "settings/SettingsView.h"
 
+#include "common/UserDefaults.h"
 #include "settings/APIAuthSection.h"
 #include "settings/AboutSupportSection.h"
 #include "settings/AppBehaviorSection.h"
@@ -9,12 +10,11 @@
 #include "settings/OutputModeSection.h"
 #include "settings/PageTransition.h"
 #include "settings/RecentPromptsView.h"
-#include "settings/SettingsSaveNotice.h"
 #include "settings/SettingsNavigationRow.h"
 #include "settings/SettingsRow.h"
 #include "settings/SettingsHeader.h"
+#include "settings/SettingsSaveNotice.h"
 #include "settings/SettingsSubpage.h"
-#include "common/UserDefaults.h"
 #include "status/Palette.h"
 
 #include <QApplication>

@@ -5,7 +5,6 @@
 #include "status/TextParts.h"
 #include "status/UiFont.h"
 
-#include <QMimeData>
 #include <QScrollBar>
 #include <QStringView>
 #include <QTextCursor>
@@ -131,11 +130,7 @@ void HighlightedMarkdownView::showMore()
 
 QMimeData *HighlightedMarkdownView::createMimeDataFromSelection() const
 {
-    // Text put in by anyone else than this view is not the prompt's to map.
-    if (document()->characterCount() - 1 != m_shownText.length())
-        return QTextEdit::createMimeDataFromSelection();
-    const QTextCursor selection = textCursor();
-    auto *mime = new QMimeData;
-    mime->setText(m_shownText.source(m_markdown, selection.selectionStart(), selection.selectionEnd()));
-    return mime;
+    if (QMimeData *mime = m_shownText.selectionData(m_markdown, *document(), textCursor()))
+        return mime;
+    return QTextEdit::createMimeDataFromSelection();
 }

@@ -2,7 +2,6 @@
 
 #include "status/TextParts.h"
 
-#include <QMimeData>
 #include <QScrollBar>
 #include <QTextCursor>
 
@@ -43,11 +42,7 @@ void LongPlainTextView::appendPart()
 
 QMimeData *LongPlainTextView::createMimeDataFromSelection() const
 {
-    // Text put in by anyone else than setText() is not the text's to map.
-    if (document()->characterCount() - 1 != m_shownText.length())
-        return QPlainTextEdit::createMimeDataFromSelection();
-    const QTextCursor selection = textCursor();
-    auto *mime = new QMimeData;
-    mime->setText(m_shownText.source(m_text, selection.selectionStart(), selection.selectionEnd()));
-    return mime;
+    if (QMimeData *mime = m_shownText.selectionData(m_text, *document(), textCursor()))
+        return mime;
+    return QPlainTextEdit::createMimeDataFromSelection();
 }

@@ -2,6 +2,10 @@
 
 #include "common/Text.h"
 
+#include <QMimeData>
+#include <QTextCursor>
+#include <QTextDocument>
+
 #include <algorithm>
 
 void ShownText::clear()
@@ -93,4 +97,13 @@ QString ShownText::source(const QString &text, qsizetype start, qsizetype end) c
     const qsizetype from = sourceStart(start);
     const qsizetype to = std::max(from, sourceEnd(end));
     return text.mid(from, to - from);
+}
+
+QMimeData *ShownText::selectionData(const QString &text, const QTextDocument &document, const QTextCursor &selection) const
+{
+    if (document.characterCount() - 1 != m_length)
+        return nullptr;
+    auto *mime = new QMimeData;
+    mime->setText(source(text, selection.selectionStart(), selection.selectionEnd()));
+    return mime;
 }

@@ -4,6 +4,10 @@
 
 #include <vector>
 
+class QMimeData;
+class QTextCursor;
+class QTextDocument;
+
 // What a text view shows of a text, tied back to the text itself, so that a selection of what is
 // shown gives the same part of the text. The view shows the text a piece at a time: each
 // direction control as its code (Text::directionControlsShown), a CRLF line end as one line
@@ -24,6 +28,10 @@ public:
     // The part of the text under the shown range [start, end). A code or a CRLF counts whole once
     // any of it is in the range: what it stands for cannot be split.
     QString source(const QString &text, qsizetype start, qsizetype end) const;
+    // What copying `selection` of `document` puts on the clipboard: the text's own part under it.
+    // None when the document holds more or less than was shown through this map (text put in by
+    // other means), which the view's own copy then handles.
+    QMimeData *selectionData(const QString &text, const QTextDocument &document, const QTextCursor &selection) const;
 
 private:
     // A stretch of what is shown and what it stands for: the same characters when the two are

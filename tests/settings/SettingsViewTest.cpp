@@ -487,17 +487,15 @@ TEST_F(SettingsViewTest, AHistoryFileThatCannotBeWrittenIsReported)
 // and no row moves under the pointer as it comes and goes, even on a page too short to scroll.
 TEST_F(SettingsViewTest, ASettingsSaveThatFailsIsNoticedInViewWithoutMovingTheRows)
 {
-    const struct
+    struct Case
     {
         const char *name;
         int height;
         bool scrolledToTheEnd;
-    } cases[] = {
-        {"scrolled to the end, flipping the crash reports", 720, true},
-        {"at the top, flipping the output mode", 720, false},
-        {"a page that fits the window", 1600, false},
     };
-    for (const auto &c : cases) {
+    for (const Case &c : {Case{"scrolled to the end, flipping the crash reports", 720, true},
+                          Case{"at the top, flipping the output mode", 720, false},
+                          Case{"a page that fits the window", 1600, false}}) {
         SCOPED_TRACE(c.name);
         auto view = open();
         view->resize(SettingsView::kWidth, c.height);

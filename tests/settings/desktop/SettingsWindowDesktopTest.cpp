@@ -106,13 +106,22 @@ void escapeCloses(SettingsView &view, const std::function<bool()> &open, const s
 }
 
 bool menuOpen() { return qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr; }
+
+class SettingsWindowDesktopTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(qEnvironmentVariableIsSet("LUMKO_HEADLESS_DESKTOP")) << "run under scripts/headless-desktop";
+        bed.recentPrompts->add(QStringLiteral("# A prompt\nbody"));
+    }
+
+    SettingsTestBed bed;
+};
 } // namespace
 
-TEST(SettingsWindowDesktopTest, ReturningFromRecentPromptsFindsThePageAndTheKeyboardWhereTheyWere)
+TEST_F(SettingsWindowDesktopTest, ReturningFromRecentPromptsFindsThePageAndTheKeyboardWhereTheyWere)
 {
-    ASSERT_TRUE(qEnvironmentVariableIsSet("LUMKO_HEADLESS_DESKTOP")) << "run under scripts/headless-desktop";
-    SettingsTestBed bed;
-    bed.recentPrompts->add(QStringLiteral("# A prompt\nbody"));
     SettingsView view(bed.services());
     ASSERT_NO_FATAL_FAILURE(openOnTheDesktop(view));
 
@@ -156,11 +165,8 @@ TEST(SettingsWindowDesktopTest, ReturningFromRecentPromptsFindsThePageAndTheKeyb
     EXPECT_EQ(bed.keyChecks, 0);
 }
 
-TEST(SettingsWindowDesktopTest, EscapeClosesWhatIsOpenOverTheWindowBeforeTheWindow)
+TEST_F(SettingsWindowDesktopTest, EscapeClosesWhatIsOpenOverTheWindowBeforeTheWindow)
 {
-    ASSERT_TRUE(qEnvironmentVariableIsSet("LUMKO_HEADLESS_DESKTOP")) << "run under scripts/headless-desktop";
-    SettingsTestBed bed;
-    bed.recentPrompts->add(QStringLiteral("# A prompt\nbody"));
     SettingsView view(bed.services());
     ASSERT_NO_FATAL_FAILURE(openOnTheDesktop(view));
     MicrophonePicker *picker = view.captureSection()->microphonePicker();
@@ -208,10 +214,8 @@ TEST(SettingsWindowDesktopTest, EscapeClosesWhatIsOpenOverTheWindowBeforeTheWind
     EXPECT_TRUE(QTest::qWaitFor([&] { return !view.isVisible(); }, 10000)) << "Escape on the root page";
 }
 
-TEST(SettingsWindowDesktopTest, TheWheelOverTheMicrophonePickerScrollsThePage)
+TEST_F(SettingsWindowDesktopTest, TheWheelOverTheMicrophonePickerScrollsThePage)
 {
-    ASSERT_TRUE(qEnvironmentVariableIsSet("LUMKO_HEADLESS_DESKTOP")) << "run under scripts/headless-desktop";
-    SettingsTestBed bed;
     SettingsView view(bed.services());
     ASSERT_NO_FATAL_FAILURE(openOnTheDesktop(view));
     MicrophonePicker *picker = view.captureSection()->microphonePicker();
@@ -228,9 +232,8 @@ TEST(SettingsWindowDesktopTest, TheWheelOverTheMicrophonePickerScrollsThePage)
 // logical pixels, less the frame), as the application sizes it; the notice that the settings could
 // not be saved in a folder with a long path reads whole there, inside the window. Runs in a child
 // process started with the factor.
-TEST(SettingsWindowDesktopTest, TheSaveNoticeReadsWholeAtTwiceTheScaleWithALongFolder)
+TEST_F(SettingsWindowDesktopTest, TheSaveNoticeReadsWholeAtTwiceTheScaleWithALongFolder)
 {
-    ASSERT_TRUE(qEnvironmentVariableIsSet("LUMKO_HEADLESS_DESKTOP")) << "run under scripts/headless-desktop";
     if (!qEnvironmentVariableIsSet("LUMKO_SCALED")) {
         EXPECT_EQ(ChildTestRun::run(QStringLiteral("SettingsWindowDesktopTest.TheSaveNoticeReadsWholeAtTwiceTheScaleWithALongFolder"),
                                     {{QStringLiteral("LUMKO_SCALED"), QStringLiteral("1")}, {QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2")}}),
@@ -239,7 +242,6 @@ TEST(SettingsWindowDesktopTest, TheSaveNoticeReadsWholeAtTwiceTheScaleWithALongF
         return;
     }
     ASSERT_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), 2.0);
-    SettingsTestBed bed;
     const QString folder = bed.dir.filePath(QStringLiteral("home/a-user-with-a-rather-long-name/.config/an_application_folder_name_with_no_spaces_in_it/Lumko"));
     UserDefaults defaults(folder + QStringLiteral("/settings.json"));
     auto services = bed.services();
@@ -270,10 +272,8 @@ TEST(SettingsWindowDesktopTest, TheSaveNoticeReadsWholeAtTwiceTheScaleWithALongF
     Screenshot::save(&view, QStringLiteral("settings-save-failed-scale-2"));
 }
 
-TEST(SettingsWindowDesktopTest, AConfirmationHasNoMinimiseOrMaximiseButtonAndReturnConfirms)
+TEST_F(SettingsWindowDesktopTest, AConfirmationHasNoMinimiseOrMaximiseButtonAndReturnConfirms)
 {
-    ASSERT_TRUE(qEnvironmentVariableIsSet("LUMKO_HEADLESS_DESKTOP")) << "run under scripts/headless-desktop";
-    SettingsTestBed bed;
     SettingsView view(bed.services());
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, 10000));
