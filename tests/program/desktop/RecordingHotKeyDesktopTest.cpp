@@ -1,6 +1,7 @@
 // The recording road from the real global hot key on the headless desktop: the application built
-// over fakes of the recording session and the permissions, with the real X11 grab, window list
-// and overlay. Run under scripts/headless-desktop.
+// over fakes of the recording session and (unless a test asks for the real ones) the permissions,
+// with the real X11 grab, window list and overlay. Run under scripts/headless-desktop.
+#include "platform/linux/LinuxPermissionBackend.h"
 #include "platform/linux/PulseMicrophoneService.h"
 #include "platform/linux/gui/X11GlobalShortcut.h"
 #include "platform/linux/gui/X11WindowList.h"
@@ -12,6 +13,7 @@
 #include "app/PermissionsManager.h"
 #include "common/UserDefaults.h"
 #include "onboarding/OnboardingState.h"
+#include "onboarding/OnboardingWindow.h"
 #include "selector/AreaSelectorWindow.h"
 #include "selector/AreaSelectorWindowController.h"
 #include "support/FakeAppWindows.h"
@@ -22,6 +24,8 @@
 #include "support/LogCapture.h"
 #include "support/ManualTimerSource.h"
 #include "support/OtherClientKeyGrab.h"
+#include "support/PulseServerOverride.h"
+#include "support/UnpluggedMicrophone.h"
 #include "support/XdoTool.h"
 #include "settings/SettingsView.h"
 #include "status/MenuBarExtra.h"
@@ -30,6 +34,7 @@
 #include "app/GlobalShortcuts.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -56,9 +61,12 @@ protected:
     }
     void TearDown() override { LaunchTasks::resetForTesting(); }
 
-    std::unique_ptr<LumkoApp> build(bool tray = false)
+    // `realPermissions`: the desktop's own answers (its sound server for the microphone).
+    std::unique_ptr<LumkoApp> build(bool tray = false, bool realPermissions = false)
     {
         LumkoApp::Services services = fakeAppServices(defaults, timers, sessions, run, dir.path());
+        if (realPermissions)
+            services.platform.permissions = std::make_unique<LinuxPermissionBackend>();
         // The desktop's own key grab, window list and microphones: the road from the real key press.
         services.platform.makeGlobalShortcut = &X11GlobalShortcut::create;
         services.platform.windowList = std::make_shared<X11WindowList>();
@@ -146,4 +154,57 @@ TEST_F(RecordingHotKeyDesktopTest, AChordLetGoByAnotherProgramIsTakenWhenTheSett
     pressHotKey();
     EXPECT_TRUE(QTest::qWaitFor([&] { return app->areaSelectorController().window() != nullptr; }, 10000))
         << "the key reaches Lumko now";
+}
+
+TEST_F(RecordingHotKeyDesktopTest, WithoutAnyMicrophoneTheHotKeyOpensTheSetupSayingSoAndTheNextPressChecksAgain)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<std::shared_ptr<void>()> takeMicrophoneAway; // gives it back when released
+    };
+    const std::vector<Case> cases{
+        {"every input unloaded",
+         [] {
+             auto unplugged = std::make_shared<UnpluggedMicrophone>();
+             EXPECT_TRUE(unplugged->isUnplugged());
+             return unplugged;
+         }},
+        {"sound server stopped",
+         [this] { return std::make_shared<PulseServerOverride>(dir.filePath(QStringLiteral("stopped-sound-server"))); }},
+    };
+    auto app = build(false, true);
+    OnboardingWindow &setup = app->onboardingWindow();
+    const auto statusLine = [](const char *mic) {
+        return QStringLiteral("hotkey|info|permission statuses — screen=granted mic=%1 accessibility=granted").arg(QLatin1String(mic));
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        {
+            const std::shared_ptr<void> away = c.takeMicrophoneAway();
+            pressHotKey();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return setup.isVisible(); }, 10000)) << "the hot key opened no setup window";
+            EXPECT_EQ(app->onboarding().currentStep(), OnboardingStep::microphone);
+            EXPECT_TRUE(log.summary().contains(statusLine("unavailable"))) << log.summary().join(u'\n').toStdString();
+            EXPECT_EQ(app->areaSelectorController().window(), nullptr);
+            QStringList texts;
+            for (QLabel *label : setup.findChildren<QLabel *>()) {
+                if (label->isVisibleTo(&setup))
+                    texts << label->text();
+            }
+            EXPECT_TRUE(texts.contains(QStringLiteral("No microphone found"))) << texts.join(u'|').toStdString();
+            EXPECT_TRUE(texts.filter(QStringLiteral("denied")).isEmpty()) << texts.join(u'|').toStdString();
+            EXPECT_TRUE(texts.filter(QStringLiteral("won’t ask again")).isEmpty()) << texts.join(u'|').toStdString();
+            setup.close();
+        }
+        // The microphone is back: the next press asks the sound server again and goes on.
+        log.clear();
+        pressHotKey();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app->areaSelectorController().window() != nullptr; }, 10000))
+            << log.summary().join(u'\n').toStdString();
+        EXPECT_TRUE(log.summary().contains(statusLine("granted"))) << log.summary().join(u'\n').toStdString();
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app->areaSelectorController().window() == nullptr; }, 10000));
+    }
 }
