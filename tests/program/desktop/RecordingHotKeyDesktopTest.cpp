@@ -11,6 +11,8 @@
 #include "app/LaunchTasks.h"
 #include "program/LumkoApp.h"
 #include "app/PermissionsManager.h"
+#include "app/RecentPromptStore.h"
+#include "app/UpdaterViewModel.h"
 #include "common/UserDefaults.h"
 #include "onboarding/OnboardingState.h"
 #include "onboarding/OnboardingWindow.h"
@@ -27,18 +29,25 @@
 #include "support/PulseServerOverride.h"
 #include "support/UnpluggedMicrophone.h"
 #include "support/XdoTool.h"
+#include "settings/AppBehaviorSection.h"
+#include "settings/HistorySection.h"
+#include "settings/SettingsButton.h"
 #include "settings/SettingsView.h"
 #include "status/MenuBarExtra.h"
 #include "status/MenuBarPanelView.h"
 #include "status/MenuRow.h"
 #include "app/GlobalShortcuts.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +56,23 @@ namespace {
 void pressHotKey()
 {
     xdotool({QStringLiteral("key"), QStringLiteral("super+shift+r")});
+}
+
+// Opens the selector with the hot key, drags a region in it with the real mouse and lets it go
+// with Escape: the drag must reach it whatever other window of Lumko is open.
+void dragARegionInTheSelector(AreaSelectorWindowController &selector)
+{
+    pressHotKey();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return selector.window() != nullptr; }, 10000)) << "the hot key opened no selector";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(selector.window()));
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("150"), QStringLiteral("mousedown"),
+             QStringLiteral("1"), QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("300"),
+             QStringLiteral("mousemove"), QStringLiteral("600"), QStringLiteral("450"), QStringLiteral("mouseup"),
+             QStringLiteral("1")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return selector.state()->confirmableSelection() == QRectF(200, 150, 400, 300); }, 10000))
+        << "the selector ignored the mouse";
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return selector.window() == nullptr; }, 10000));
 }
 
 class RecordingHotKeyDesktopTest : public ::testing::Test
@@ -206,5 +232,80 @@ TEST_F(RecordingHotKeyDesktopTest, WithoutAnyMicrophoneTheHotKeyOpensTheSetupSay
         EXPECT_TRUE(log.summary().contains(statusLine("granted"))) << log.summary().join(u'\n').toStdString();
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
         ASSERT_TRUE(QTest::qWaitFor([&] { return app->areaSelectorController().window() == nullptr; }, 10000));
+    }
+}
+
+TEST_F(RecordingHotKeyDesktopTest, TheSelectorTakesTheMouseWhileAnyOtherWindowOfLumkoIsOpen)
+{
+    auto app = build();
+    app->recentPrompts().add(QStringLiteral("# A prompt\nbody")); // something to clear
+    AreaSelectorWindowController &selector = app->areaSelectorController();
+
+    // The settings' questions wait in a loop of their own; the selector is used meanwhile, then
+    // the question is answered "Cancel" and nothing is changed.
+    struct Question
+    {
+        const char *name;
+        std::function<SettingsButton *(SettingsView &)> button;
+    };
+    const std::vector<Question> questions{
+        {"Clear History", [](SettingsView &view) { return view.historySection()->clearButton(); }},
+        {"Reset", [](SettingsView &view) { return view.appBehaviorSection()->resetButton(); }},
+    };
+    for (const Question &question : questions) {
+        SCOPED_TRACE(question.name);
+        app->openSettings();
+        SettingsView *settings = app->settingsWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+        bool asked = false;
+        QTimer::singleShot(0, [&] {
+            QPointer<QWidget> dialog;
+            if (QTest::qWaitFor([&] { return (dialog = QApplication::activeModalWidget()) && dialog->isVisible(); }, 10000)) {
+                asked = true;
+                dragARegionInTheSelector(selector);
+            }
+            if (dialog) {
+                EXPECT_TRUE(dialog->isVisible()) << "the question went away";
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            }
+        });
+        question.button(*settings)->click();
+        EXPECT_TRUE(asked) << "no question was asked";
+        EXPECT_EQ(app->recentPrompts().prompts().size(), 1) << "cancelled: nothing cleared";
+        settings->close();
+        DisplayWait::drain();
+    }
+
+    // The update check's answer and the setup window stand beside the rest: the selector works
+    // while they show.
+    struct Beside
+    {
+        const char *name;
+        std::function<QWidget *()> open;
+    };
+    const std::vector<Beside> windows{
+        {"update notice",
+         [&app]() -> QWidget * {
+             emit app->updater().checkFinished(UpdateCheckResult{UpdateCheckResult::Kind::upToDate, QStringLiteral("0.1.0"), {}, {}});
+             for (QWidget *window : QApplication::topLevelWidgets()) {
+                 if (qobject_cast<QMessageBox *>(window) && window->isVisible())
+                     return window;
+             }
+             return nullptr;
+         }},
+        {"setup window",
+         [&app]() -> QWidget * {
+             app->openOnboarding();
+             return &app->onboardingWindow();
+         }},
+    };
+    for (const Beside &beside : windows) {
+        SCOPED_TRACE(beside.name);
+        const QPointer<QWidget> window = beside.open();
+        ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
+        dragARegionInTheSelector(selector);
+        EXPECT_TRUE(window && window->isVisible());
+        if (window)
+            window->close();
     }
 }
