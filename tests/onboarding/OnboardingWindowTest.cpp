@@ -67,6 +67,17 @@ struct OnboardingWindowTest : ::testing::Test
         return nullptr;
     }
 
+    // The texts of the labels on screen.
+    QStringList visibleTexts() const
+    {
+        QStringList texts;
+        for (QLabel *label : window->findChildren<QLabel *>()) {
+            if (label->isVisibleTo(window.get()))
+                texts << label->text();
+        }
+        return texts;
+    }
+
     QAbstractButton *button(const QString &title) const
     {
         for (QAbstractButton *b : window->findChildren<QAbstractButton *>()) {
@@ -402,11 +413,7 @@ TEST_F(OnboardingWindowTest, NoMicrophoneIsSaidAsSuchAndOnlyARefusalAsDenied)
             b.settingsPages = {PermissionBackend::Permission::microphone};
         });
         openAt(OnboardingStep::microphone);
-        QStringList texts;
-        for (QLabel *label : window->findChildren<QLabel *>()) {
-            if (label->isVisibleTo(window.get()))
-                texts << label->text();
-        }
+        const QStringList texts = visibleTexts();
         EXPECT_TRUE(texts.contains(c.title)) << texts.join(u'|').toStdString();
         EXPECT_TRUE(texts.contains(c.description)) << texts.join(u'|').toStdString();
         EXPECT_EQ(texts.contains(QStringLiteral("Microphone")), c.switchPicture) << texts.join(u'|').toStdString();
@@ -478,11 +485,7 @@ TEST_F(OnboardingWindowTest, TheHotKeyStepSpeaksOfTheHotKey)
         make(c.backend);
         c.before(*bed);
         openAt(OnboardingStep::accessibility);
-        QStringList texts;
-        for (QLabel *label : window->findChildren<QLabel *>()) {
-            if (label->isVisibleTo(window.get()))
-                texts << label->text();
-        }
+        const QStringList texts = visibleTexts();
         EXPECT_TRUE(texts.contains(c.title)) << texts.join(u'|').toStdString();
         EXPECT_TRUE(texts.filter(QStringLiteral("Accessibility")).isEmpty()) << texts.join(u'|').toStdString();
     }
