@@ -192,6 +192,11 @@ TEST_F(SettingsViewTest, TheMicrophonePickerShowsNamesAsPlainTextAndAMissingStor
     bed.permissions->refresh();
     EXPECT_EQ(view->captureSection()->microphoneRow()->description(),
               QStringLiteral("Microphone access isn't granted — re-run setup to enable it."));
+    // No microphone at all is no refusal.
+    bed.permissionBackend->microphone = PermissionBackend::MicrophoneAuthorization::unavailable;
+    bed.permissions->refresh();
+    EXPECT_EQ(view->captureSection()->microphoneRow()->description(),
+              QStringLiteral("No microphone found — plug one in, or start your sound server."));
 }
 
 TEST_F(SettingsViewTest, ResetAndClearHistoryChangeNothingUntilConfirmed)

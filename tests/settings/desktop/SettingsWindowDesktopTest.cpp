@@ -13,6 +13,7 @@
 #include "support/SettingsTestBed.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -118,4 +119,46 @@ TEST(SettingsWindowDesktopTest, AConfirmationHasNoMinimiseOrMaximiseButtonAndRet
     const uint decorations = values[2].trimmed().toUInt(&ok, 16);
     EXPECT_TRUE(flags & 0x2) << motif.toStdString();
     EXPECT_FALSE(decorations & (0x1 | 0x20 | 0x40)) << motif.toStdString();
+}
+
+TEST(SettingsWindowDesktopTest, AConfirmationBlocksItsOwnWindowOnlyAndGoesWithIt)
+{
+    ASSERT_TRUE(qEnvironmentVariableIsSet("LUMKO_HEADLESS_DESKTOP")) << "run under scripts/headless-desktop";
+    SettingsTestBed bed;
+    // The settings as the application keeps them: discarded when closed.
+    QPointer<SettingsView> view = new SettingsView(bed.services());
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    view->setGeometry(40, 60, SettingsView::kWidth, 600);
+    view->show();
+    // Another window of Lumko beside it (as the selector, the pill or the setup window would be).
+    QWidget other;
+    other.setGeometry(900, 300, 300, 200);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view, 10000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other, 10000));
+    struct PressCount : QObject
+    {
+        int presses = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            presses += event->type() == QEvent::MouseButtonPress;
+            return false;
+        }
+    } pressesOnOther;
+    other.installEventFilter(&pressesOnOther);
+
+    QTimer::singleShot(0, [&] {
+        if (!QTest::qWaitFor([&] { return QApplication::activeModalWidget() != nullptr; }, 10000)) {
+            ADD_FAILURE() << "no question";
+            return;
+        }
+        EXPECT_TRUE(DesktopApplication::click(other.mapToGlobal(other.rect().center())));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pressesOnOther.presses > 0; }, 10000)) << "the question blocks every window";
+        // The settings window goes while its question waits (as at Quit): the question goes with it.
+        if (view)
+            view->close();
+    });
+    EXPECT_FALSE(ConfirmationDialog::ask(AppBehaviorSection::resetRequest(), view)) << "nothing was confirmed";
+    DisplayWait::drain();
+    EXPECT_TRUE(view.isNull());
 }
