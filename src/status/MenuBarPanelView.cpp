@@ -40,6 +40,8 @@ MenuBarPanelView::MenuBarPanelView(AppState &appState, RecentPromptStore &recent
     column->addWidget(new PanelDivider(this));
     m_pasteRow = new PasteLastPromptRow(recentPrompts, this);
     addPanelRow(m_pasteRow);
+    // Once copied, the panel closes as the other rows close it: that is how the user sees it worked.
+    connect(m_pasteRow, &PasteLastPromptRow::copied, this, &MenuBarPanelView::closeMenuBarPanel);
     connect(addRow(recentPromptsLabel, RowTrailing::submenu(), highlightRecentPrompts), &QAbstractButton::clicked, this,
             [this] { runAndClose(m_actions.openRecentPrompts); });
     column->addWidget(new PanelDivider(this));

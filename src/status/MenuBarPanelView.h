@@ -23,9 +23,9 @@ class WindowShape;
 // The tray panel: a 260 px column with the header, "Open Lumko", the update row, the paste row,
 // "Recent Prompts", the recording row, the microphone and hot-key rows, help and feedback,
 // "Preferences…" and the quit row. Each row runs the application's action for it (an action not
-// given does nothing); the microphone row opens a submenu of the microphones. While the panel is
-// open it holds the keyboard: the shortcut texts it shows work, the arrows move a highlight over
-// the rows that can run, Return or Space runs it, Escape closes the panel.
+// given does nothing) and closes the panel; the microphone row opens a submenu of the microphones.
+// While the panel is open it holds the keyboard: the shortcut texts it shows work, the arrows move
+// a highlight over the rows that can run, Return or Space runs it, Escape closes the panel.
 class MenuBarPanelView : public QWidget
 {
     Q_OBJECT

@@ -275,13 +275,16 @@ TEST_F(MenuBarPanelTest, PasteRowEmptyAndWithPrompts)
     QTest::mouseClick(row, Qt::LeftButton);
     row->pasteLastPrompt();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+    EXPECT_TRUE(panel->isVisible()) << "nothing copied: the panel stays";
 
     recent->add(QStringLiteral("# Older prompt\nText."));
     recent->add(QStringLiteral("## Fix the login form\nValidate the e-mail field before sending."));
     EXPECT_TRUE(row->isEnabled());
     EXPECT_EQ(row->subtitle(), QStringLiteral("Fix the login form"));
+    // Copied: the panel closes, as the other rows close it, so the click is seen to have done something.
     QTest::mouseClick(row, Qt::LeftButton);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("## Fix the login form\nValidate the e-mail field before sending."));
+    EXPECT_FALSE(panel->isVisible());
 }
 
 // The title comes from the model's answer: a direction override in it turns nothing around.
@@ -424,6 +427,8 @@ TEST_F(MenuBarPanelTest, ShownChordsWorkWhileThePanelIsOpen)
     QApplication::clipboard()->setText(QStringLiteral("before"));
     QTest::keyClick(panel.get(), Qt::Key_V, Qt::ControlModifier | Qt::MetaModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("## Newest\nThe newest prompt.")) << "as a click on the row";
+    EXPECT_FALSE(panel->isVisible()) << "copied: closed, as by a click on the row";
+    panel->show();
     QTest::keyClick(panel.get(), Qt::Key_Q, Qt::ControlModifier);
     EXPECT_EQ(quitCalls, 1);
     QTest::keyClick(panel.get(), Qt::Key_Comma, Qt::ControlModifier);
@@ -475,6 +480,7 @@ TEST_F(MenuBarPanelTest, ArrowKeysMoveTheHighlightOverEnabledRowsAndReturnRunsIt
     EXPECT_EQ(highlighted(), QStringList{PasteLastPromptRow::title});
     QTest::keyClick(panel.get(), Qt::Key_Space);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("## Newest\nText."));
+    EXPECT_FALSE(panel->isVisible());
 }
 
 TEST(PanelDivider, StandardLineWithTheHairlineOverIt)

@@ -138,11 +138,13 @@ TEST(TrayDesktop, PanelAndItsMicrophoneSubmenuWorkFromTheKeyboard)
     EXPECT_TRUE(QTest::qWaitFor([&] { return chosen == QStringLiteral("mic-b"); }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible() && !menu->isVisible(); }, 5000));
 
-    // The paste chord fills the clipboard; Escape closes; Ctrl+Q quits.
+    // The paste chord fills the clipboard and closes the panel; Escape closes; Ctrl+Q quits.
     open();
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+super+v")});
     EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::clipboard()->text() == QStringLiteral("## Newest\nThe newest prompt."); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, 5000));
+    open();
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, 5000));
     open();
