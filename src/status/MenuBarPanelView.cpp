@@ -18,6 +18,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 MenuBarPanelView::MenuBarPanelView(AppState &appState, RecentPromptStore &recentPrompts, UpdaterViewModel &updater,
                                    Actions actions, bool highlightRecentPrompts, QWidget *parent,
                                    const DesktopCompositing *compositing)
@@ -150,20 +152,54 @@ void MenuBarPanelView::openMicrophoneMenu()
         return;
     if (!m_microphoneMenu) {
         m_microphoneMenu = new MicrophoneMenu(this);
-        connect(m_microphoneMenu, &MicrophoneMenu::chosen, this, [this](const QString &id) {
-            if (m_actions.chooseMicrophone)
-                m_actions.chooseMicrophone(id);
-            closeMenuBarPanel();
+        connect(m_microphoneMenu, &MicrophoneMenu::chosen, this, &MenuBarPanelView::pickMicrophone);
+        connect(m_microphoneMenu, &QMenu::aboutToHide, this, [this] { m_microphoneWatch.reset(); });
+    }
+    // Watched before it is listed, so no change falls between the two.
+    if (m_actions.watchMicrophones && !m_microphoneWatch) {
+        m_microphoneWatch = m_actions.watchMicrophones([this] {
+            fillMicrophoneMenu();
+            m_microphoneMenu->adjustSize();
+            m_microphoneMenu->move(microphoneMenuTopLeft());
         });
     }
-    m_microphoneMenu->setEntries(m_actions.microphones(), m_actions.chosenMicrophone ? m_actions.chosenMicrophone() : QString());
-    const QRect row(m_microphoneRow->mapToGlobal(QPoint(0, 0)), m_microphoneRow->size());
-    const QScreen *screen = m_microphoneRow->screen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(row.topLeft(), m_microphoneMenu->sizeHint());
-    m_microphoneMenu->popup(PanelPlacement::submenuTopLeft(row, m_microphoneMenu->sizeHint(), area));
+    m_microphoneMenu->setActiveAction(nullptr);
+    fillMicrophoneMenu();
+    m_microphoneMenu->popup(microphoneMenuTopLeft());
     // Opened on the chosen microphone, so the arrows start from it.
     if (QAction *chosen = m_microphoneMenu->chosenAction())
         m_microphoneMenu->setActiveAction(chosen);
+}
+
+void MenuBarPanelView::fillMicrophoneMenu()
+{
+    const QAction *active = m_microphoneMenu->activeAction();
+    const std::optional<QString> activeID = active ? std::optional(MicrophoneMenu::entryID(active)) : std::nullopt;
+    m_microphoneMenu->setEntries(m_actions.microphones(), m_actions.chosenMicrophone ? m_actions.chosenMicrophone() : QString());
+    if (QAction *again = activeID ? m_microphoneMenu->entryAction(*activeID) : nullptr)
+        m_microphoneMenu->setActiveAction(again);
+}
+
+QPoint MenuBarPanelView::microphoneMenuTopLeft() const
+{
+    const QRect row(m_microphoneRow->mapToGlobal(QPoint(0, 0)), m_microphoneRow->size());
+    const QScreen *screen = m_microphoneRow->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(row.topLeft(), m_microphoneMenu->sizeHint());
+    return PanelPlacement::submenuTopLeft(row, m_microphoneMenu->sizeHint(), area);
+}
+
+void MenuBarPanelView::pickMicrophone(const QString &id)
+{
+    // Gone since the list was last shown (its removal not yet announced): not stored. The submenu
+    // opens again on the microphones there are.
+    const QList<MicrophoneMenu::Entry> now = m_actions.microphones();
+    if (std::none_of(now.begin(), now.end(), [&](const MicrophoneMenu::Entry &entry) { return entry.id == id; })) {
+        QMetaObject::invokeMethod(this, &MenuBarPanelView::openMicrophoneMenu, Qt::QueuedConnection);
+        return;
+    }
+    if (m_actions.chooseMicrophone)
+        m_actions.chooseMicrophone(id);
+    closeMenuBarPanel();
 }
 
 void MenuBarPanelView::runAndClose(const std::function<void()> &action)

@@ -70,3 +70,12 @@ QString MicrophoneMenu::entryID(const QAction *action)
 {
     return action->data().toString();
 }
+
+QAction *MicrophoneMenu::entryAction(const QString &id) const
+{
+    for (QAction *action : actions()) {
+        if (entryID(action) == id)
+            return action;
+    }
+    return nullptr;
+}

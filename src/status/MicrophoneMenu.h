@@ -28,6 +28,8 @@ public:
     static QString entryID(const QAction *action);
     // The chosen entry's action; null when the chosen microphone is not listed.
     QAction *chosenAction() const { return m_chosen; }
+    // The action of the entry with this identifier; null when it is not listed.
+    QAction *entryAction(const QString &id) const;
 
 signals:
     void chosen(const QString &id);

@@ -13,6 +13,7 @@
 #include "status/RecordingRowModel.h"
 #include "status/TextLabel.h"
 #include "support/AppStateDriver.h"
+#include "support/FakeCapturePlatform.h"
 #include "support/Screenshot.h"
 #include "support/UpdateFeedServer.h"
 #include "support/FakeDesktopCompositing.h"
@@ -148,6 +149,7 @@ protected:
         actions.microphones = [this] { return microphones; };
         actions.chosenMicrophone = [this] { return chosenMicrophone; };
         actions.chooseMicrophone = [this](const QString &id) { chosenMicrophone = id; };
+        actions.watchMicrophones = [this](std::function<void()> changed) { return soundServer.watchDevices(std::move(changed)); };
         panel = std::make_unique<MenuBarPanelView>(*driver.app, *recent, *updater, std::move(actions), false, nullptr, &compositing);
         panel->show();
     }
@@ -172,6 +174,7 @@ protected:
                                              {QStringLiteral("mic-a"), QStringLiteral("Desk & Stand Mic")},
                                              {QStringLiteral("mic-b"), QStringLiteral("USB \u202EHeadset")}};
     QString chosenMicrophone = QStringLiteral("mic-a");
+    FakeMicrophoneService soundServer; // announces changes to `microphones`
 };
 
 TEST_F(MenuBarPanelTest, ColumnOfSeventeenInOrder)
@@ -418,6 +421,51 @@ TEST_F(MenuBarPanelTest, MicrophoneRowOpensASubmenuToPickFrom)
     QTest::mouseClick(panel->row(MenuBarPanelView::microphoneLabel), Qt::LeftButton);
     EXPECT_EQ(menu->chosenAction(), menu->actions().at(2));
     menu->hide();
+}
+
+// While open, the submenu follows the microphones: one unplugged leaves it, one plugged in joins
+// it, the keyboard stays on its entry and the check is asked again. One gone before its removal is
+// announced can't be picked: nothing is stored, and the submenu opens again on what there is.
+TEST_F(MenuBarPanelTest, MicrophoneSubmenuFollowsTheDevicesWhileOpen)
+{
+    const auto listed = [&] {
+        QStringList ids;
+        for (const QAction *action : panel->microphoneMenu()->actions())
+            ids << MicrophoneMenu::entryID(action);
+        return ids;
+    };
+    panel->openMicrophoneMenu();
+    MicrophoneMenu *menu = panel->microphoneMenu();
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_EQ(soundServer.liveWatches(), 1);
+    menu->setActiveAction(menu->entryAction(QStringLiteral("mic-b")));
+
+    microphones.removeAt(1); // mic-a, the chosen one
+    microphones.append({QStringLiteral("mic-c"), QStringLiteral("Webcam")});
+    microphones.append({QStringLiteral("mic-d"), QStringLiteral("Dock")});
+    chosenMicrophone.clear(); // what the application checks once its choice is gone
+    soundServer.announceChange();
+    EXPECT_EQ(listed(), (QStringList{QString(), QStringLiteral("mic-b"), QStringLiteral("mic-c"), QStringLiteral("mic-d")}));
+    EXPECT_EQ(MicrophoneMenu::entryID(menu->activeAction()), QStringLiteral("mic-b"));
+    EXPECT_EQ(menu->chosenAction(), menu->actions().at(0));
+    EXPECT_EQ(menu->size(), menu->sizeHint()) << "grown to its four entries";
+    EXPECT_EQ(menu->geometry().top(), panel->row(MenuBarPanelView::microphoneLabel)->mapToGlobal(QPoint(0, 0)).y());
+
+    // mic-d unplugged, its removal not yet announced: a pick of it stores nothing.
+    menu->setActiveAction(menu->entryAction(QStringLiteral("mic-d")));
+    microphones.removeLast();
+    QTest::keyClick(menu, Qt::Key_Return);
+    EXPECT_EQ(chosenMicrophone, QString());
+    EXPECT_TRUE(panel->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }));
+    EXPECT_EQ(listed(), (QStringList{QString(), QStringLiteral("mic-b"), QStringLiteral("mic-c")}));
+
+    // One still there is picked as ever.
+    menu->setActiveAction(menu->entryAction(QStringLiteral("mic-c")));
+    QTest::keyClick(menu, Qt::Key_Return);
+    EXPECT_EQ(chosenMicrophone, QStringLiteral("mic-c"));
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(soundServer.liveWatches(), 0) << "closed, the submenu stops following";
 }
 
 // The shortcut texts the panel shows work while it is open; Escape closes it.
