@@ -2,12 +2,11 @@
 
 #include "app/AppState.h"
 #include "status/CheckForUpdatesView.h"
-#include "status/ContinuousRoundedRect.h"
 #include "status/MenuBarPanelHeader.h"
 #include "status/MenuRow.h"
-#include "status/Palette.h"
 #include "status/PanelDivider.h"
 #include "status/PanelPlacement.h"
+#include "status/PanelSurface.h"
 #include "status/PasteLastPromptRow.h"
 #include "status/RecordingRowModel.h"
 #include "status/WindowShape.h"
@@ -25,13 +24,13 @@ MenuBarPanelView::MenuBarPanelView(AppState &appState, RecentPromptStore &recent
                                    const DesktopCompositing *compositing)
     : QWidget(parent), m_appState(appState), m_actions(std::move(actions)),
       m_recordingHotKeyHint(RecordingRowModel::hotkeyHint),
-      m_shape(new WindowShape(*this, [this] { return ContinuousRoundedRect::path(QRectF(rect()), kCornerRadius); },
+      m_shape(new WindowShape(*this, [this] { return PanelSurface::outline(rect()); },
                               compositing))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedWidth(kWidth);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, kVerticalPadding, 0, kVerticalPadding);
+    column->setContentsMargins(0, PanelSurface::kVerticalPadding, 0, PanelSurface::kVerticalPadding);
     column->setSpacing(0);
 
     column->addWidget(new MenuBarPanelHeader(this));
@@ -151,7 +150,7 @@ void MenuBarPanelView::openMicrophoneMenu()
     if (!m_actions.microphones)
         return;
     if (!m_microphoneMenu) {
-        m_microphoneMenu = new MicrophoneMenu(this);
+        m_microphoneMenu = new MicrophoneMenu(m_shape->compositing(), this);
         connect(m_microphoneMenu, &MicrophoneMenu::chosen, this, &MenuBarPanelView::pickMicrophone);
         connect(m_microphoneMenu, &QMenu::aboutToHide, this, [this] { m_microphoneWatch.reset(); });
     }
@@ -277,15 +276,5 @@ bool MenuBarPanelView::isComposited() const
 void MenuBarPanelView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QPainterPath shape = ContinuousRoundedRect::path(frame, kCornerRadius);
-    // Cut to the outline without a compositor: fill all of it, so no transparent (black) rim is
-    // left between the outline and the smoothed edge.
-    if (!m_shape->isComposited())
-        painter.fillRect(rect(), Palette::windowBackground());
-    else
-        painter.fillPath(shape, Palette::windowBackground());
-    painter.setPen(QPen(Palette::hairline(), 1.0));
-    painter.drawPath(shape);
+    PanelSurface::paint(painter, rect(), m_shape->isComposited());
 }

@@ -51,8 +51,6 @@ public:
     };
 
     static constexpr int kWidth = 260;
-    static constexpr int kVerticalPadding = 4;
-    static constexpr qreal kCornerRadius = 10;
 
     static inline const QString openLumkoLabel = QStringLiteral("Open Lumko");
     static inline const QString recentPromptsLabel = QStringLiteral("Recent Prompts");

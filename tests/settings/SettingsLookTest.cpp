@@ -18,6 +18,7 @@
 #include "status/Palette.h"
 #include "status/TextLabel.h"
 #include "support/Screenshot.h"
+#include "support/ShownToolTip.h"
 #include "support/SettingsTestBed.h"
 
 #include <QAbstractItemView>
@@ -199,4 +200,30 @@ TEST_F(SettingsLookTest, TheFooterLinksAreAsWideAsTheirTextAndTheRingSitsAroundT
     EXPECT_TRUE(ring.contains(QRectF(footer->websiteLink()->geometry()).adjusted(-1, -1, 1, 1)));
     EXPECT_LE(ring.right(), dot->x() + dot->fontMetrics().horizontalAdvance(QLatin1Char(' ')) + 1);
     Screenshot::save(footer, QStringLiteral("settings-footer-focused"));
+}
+
+// Every tooltip of the window, on either page, in the dark look: outlined in the frame tone, not
+// in its bright text colour.
+TEST_F(SettingsLookTest, EveryTooltipIsOutlinedInTheDarkLook)
+{
+    bed.microphones.deviceList = {{QStringLiteral("long"), QStringLiteral("Integrated Array Microphone of the Laptop, Analog Stereo")}};
+    bed.preferences->setMicrophoneDeviceID(QStringLiteral("long")); // cut, so its tooltip gives it whole
+    bed.recentPrompts->add(QStringLiteral("## A prompt\nText."));
+    auto view = open();
+    const QColor frame = DarkAppearance::palette().color(QPalette::Light);
+    QStringList shown;
+    const auto checkTooltips = [&] {
+        for (QWidget *widget : view->findChildren<QWidget *>()) {
+            if (widget->toolTip().isEmpty() || !widget->isVisible())
+                continue;
+            const QImage tip = ShownToolTip::at(widget, widget->rect().center());
+            ASSERT_FALSE(tip.isNull()) << widget->toolTip().toStdString();
+            EXPECT_EQ(ShownToolTip::lookOf(tip).outline.name(), frame.name()) << widget->toolTip().toStdString();
+            shown << widget->objectName();
+        }
+    };
+    checkTooltips();
+    openRecentPrompts(*view);
+    checkTooltips();
+    EXPECT_GE(shown.size(), 3) << shown.join(u' ').toStdString();
 }

@@ -9,12 +9,14 @@
 #include "status/MicrophoneMenu.h"
 #include "status/PanelDivider.h"
 #include "status/PanelKeyboard.h"
+#include "status/PanelSurface.h"
 #include "status/PasteLastPromptRow.h"
 #include "status/RecordingRowModel.h"
 #include "status/TextLabel.h"
 #include "support/AppStateDriver.h"
 #include "support/FakeCapturePlatform.h"
 #include "support/Screenshot.h"
+#include "support/ShownToolTip.h"
 #include "support/UpdateFeedServer.h"
 #include "support/FakeDesktopCompositing.h"
 
@@ -399,6 +401,19 @@ TEST_F(MenuBarPanelTest, MicrophoneRowOpensASubmenuToPickFrom)
     EXPECT_LT(picture.pixelColor(otherRect.right() - 4, otherRect.center().y()).lightness(), 60);
     Screenshot::save(menu, QStringLiteral("tray-panel-microphone-menu"));
 
+    // Drawn as the panel is: rounded corners, see-through outside them; the highlight inset from
+    // every side of the outline.
+    EXPECT_EQ(picture.pixelColor(0, 0).alpha(), 0) << "a square corner";
+    EXPECT_EQ(picture.pixelColor(menu->width() / 2, 1), picture.pixelColor(menu->width() / 2, chosenRect.top() - 2))
+        << "the ground runs to the top";
+    const QRect firstRect = menu->actionGeometry(menu->actions().at(0));
+    EXPECT_GE(firstRect.top(), PanelSurface::kVerticalPadding);
+    EXPECT_GE(chosenRect.left(), int(MenuRow::outerInsetX));
+    EXPECT_LE(chosenRect.right(), menu->width() - 1 - int(MenuRow::outerInsetX));
+    EXPECT_NE(picture.pixelColor(chosenRect.topLeft()), Palette::accent()) << "the highlight's corner is square";
+    EXPECT_NE(picture.pixelColor(chosenRect.left() - 1, chosenRect.center().y()), Palette::accent()) << "the highlight touches the side";
+    EXPECT_NE(picture.pixelColor(chosenRect.right() + 1, chosenRect.center().y()), Palette::accent());
+
     // Escape closes the submenu alone.
     QTest::keyClick(menu, Qt::Key_Escape);
     EXPECT_FALSE(menu->isVisible());
@@ -569,8 +584,35 @@ TEST_F(MenuBarPanelTest, WithoutACompositorThePanelIsCutToItsOutline)
     EXPECT_EQ(picture.pixelColor(panel->width() / 2, 0).alpha(), 255);
     Screenshot::save(panel.get(), QStringLiteral("tray-panel-no-compositor"));
 
+    // Its submenu too.
+    panel->openMicrophoneMenu();
+    MicrophoneMenu *menu = panel->microphoneMenu();
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_FALSE(menu->isComposited());
+    EXPECT_FALSE(menu->mask().contains(QPoint(0, 0)));
+    EXPECT_TRUE(menu->mask().contains(QPoint(menu->width() / 2, 0)));
+    EXPECT_EQ(menu->grab().toImage().pixelColor(0, menu->height() / 2).alpha(), 255);
+    menu->hide();
+
     compositing.setActive(true);
     EXPECT_TRUE(panel->mask().isEmpty()) << "a compositor came back";
+}
+
+// A name too long for the submenu shows whole in a tooltip, in the dark look of every tooltip.
+TEST_F(MenuBarPanelTest, AMicrophoneNameCutInTheSubmenuShowsWholeInADarkTooltip)
+{
+    DarkAppearance::apply();
+    const QString longName = QStringLiteral("Integrated Array Microphone of the Laptop, Analog Stereo, Rear Panel Jack");
+    microphones.append({QStringLiteral("mic-long"), longName});
+    panel->openMicrophoneMenu();
+    MicrophoneMenu *menu = panel->microphoneMenu();
+    QAction *entry = menu->entryAction(QStringLiteral("mic-long"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->text().endsWith(QStringLiteral("…\u2069")) || entry->text().contains(QStringLiteral("…")));
+    const QImage tip = ShownToolTip::at(menu, menu->actionGeometry(entry).center());
+    ASSERT_FALSE(tip.isNull()) << "no tooltip";
+    EXPECT_EQ(ShownToolTip::lookOf(tip).outline.name(), DarkAppearance::palette().color(QPalette::Light).name());
+    menu->hide();
 }
 
 TEST_F(MenuBarPanelTest, Screenshots)
