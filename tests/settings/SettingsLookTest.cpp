@@ -12,6 +12,7 @@
 #include "settings/SettingsButton.h"
 #include "settings/SettingsFooter.h"
 #include "settings/SettingsNavigationRow.h"
+#include "settings/SettingsRow.h"
 #include "settings/SettingsView.h"
 #include "status/ElidedText.h"
 #include "status/FocusRing.h"
@@ -19,6 +20,7 @@
 #include "status/TextLabel.h"
 #include "support/Screenshot.h"
 #include "support/ShownToolTip.h"
+#include "support/WrappedLines.h"
 #include "support/SettingsTestBed.h"
 
 #include <QAbstractItemView>
@@ -226,4 +228,27 @@ TEST_F(SettingsLookTest, EveryTooltipIsOutlinedInTheDarkLook)
     openRecentPrompts(*view);
     checkTooltips();
     EXPECT_GE(shown.size(), 3) << shown.join(u' ').toStdString();
+}
+
+// No row's description leaves a short word alone on its last line ("…never sent to our /
+// servers."), nor one that changes while the window is open.
+TEST_F(SettingsLookTest, NoRowDescriptionLeavesAShortWordAlone)
+{
+    auto view = open();
+    int wrapped = 0;
+    for (const QLabel *description : view->findChildren<QLabel *>(QStringLiteral("description")))
+        wrapped += WrappedLines::of(*description).size() > 1;
+    EXPECT_GE(wrapped, 2) << "the page no longer shows wrapping";
+    EXPECT_EQ(WrappedLines::loneWords(*view), QStringList());
+
+    bed.permissionBackend->microphone = PermissionBackend::MicrophoneAuthorization::denied;
+    bed.permissions->refresh();
+    SettingsRow *row = view->captureSection()->microphoneRow();
+    ASSERT_TRUE(row->description().contains(QStringLiteral("re-run setup")));
+    EventLoop::settle();
+    EXPECT_EQ(WrappedLines::loneWords(*view), QStringList());
+    row->setDescription(QStringLiteral("Input device used to record your narration, and nothing else at all, ever."));
+    EventLoop::settle();
+    EXPECT_EQ(WrappedLines::loneWords(*view), QStringList());
+    Screenshot::save(view.get(), QStringLiteral("settings-descriptions-balanced"));
 }
