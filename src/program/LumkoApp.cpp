@@ -16,6 +16,7 @@
 #include "common/UserDefaults.h"
 #include "onboarding/OnboardingState.h"
 #include "onboarding/OnboardingWindow.h"
+#include "pipeline/MicrophoneChoice.h"
 #include "pipeline/RecordingSessionAdapter.h"
 #include "platform/input/UnavailableGlobalShortcut.h"
 #include "settings/HotkeyDisplay.h"
@@ -247,8 +248,16 @@ MenuBarPanelView::Actions LumkoApp::trayPanelActions()
             entries.append({device.id, device.name});
         return entries;
     };
-    actions.chosenMicrophone = [this] { return m_preferences->microphoneDeviceID(); };
+    // Checked: the microphone a recording would read, so a stored one that is gone shows the
+    // system default standing in for it.
+    actions.chosenMicrophone = [this] {
+        const QString stored = m_preferences->microphoneDeviceID();
+        return m_microphones ? MicrophoneChoice::resolve(*m_microphones, stored).listedID() : stored;
+    };
     actions.chooseMicrophone = [this](const QString &id) { m_preferences->setMicrophoneDeviceID(id); };
+    actions.watchMicrophones = [this](std::function<void()> changed) {
+        return m_microphones ? m_microphones->watchDevices(std::move(changed)) : nullptr;
+    };
     return actions;
 }
 

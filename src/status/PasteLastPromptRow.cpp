@@ -71,6 +71,7 @@ void PasteLastPromptRow::pasteLastPrompt()
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setText(m_recentPrompts.prompts().first().prompt);
+    emit copied();
 }
 
 void PasteLastPromptRow::refresh()

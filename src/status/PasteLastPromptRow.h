@@ -34,12 +34,15 @@ public:
     // The second line: the newest title, or "No prompts yet".
     QString subtitle() const;
     Colors colors() const { return colorsFor(hasNoPrompt(), isHovered()); }
-    // Copies the newest prompt's text to the clipboard, replacing what was there; nothing when the
-    // history is empty.
+    // Copies the newest prompt's text to the clipboard, replacing what was there, and says so with
+    // copied(); nothing when the history is empty.
     void pasteLastPrompt();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+signals:
+    void copied();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

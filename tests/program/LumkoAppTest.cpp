@@ -73,7 +73,7 @@ protected:
                                            [this] { launched << QStringLiteral("sweep"); }};
         services.showTrayIcon = tray;
         services.openUrl = [this](const QUrl &url) { openedUrls << url; };
-        services.platform.capture.microphones = std::make_shared<FakeMicrophoneService>();
+        services.platform.capture.microphones = microphones;
         services.platform.secrets = secrets;
         services.platform.makeGlobalShortcut = [this] {
             auto made = std::make_unique<FakeGlobalShortcut>();
@@ -90,6 +90,7 @@ protected:
     FakeSessionFactory sessions{dir.path()};
     FakeRunServices run;
     std::shared_ptr<FakeSecretStore> secrets = std::make_shared<FakeSecretStore>();
+    std::shared_ptr<FakeMicrophoneService> microphones = std::make_shared<FakeMicrophoneService>();
     QStringList launched;
     QList<QUrl> openedUrls;
     FakeGlobalShortcut *hotKey = nullptr;
@@ -305,6 +306,45 @@ TEST_F(LumkoAppTest, TrayPanelRowsLeadToTheSettingsAndWhatTheyOffer)
     menu->actions().at(2)->trigger();
     EXPECT_EQ(app->preferences().microphoneDeviceID(), QStringLiteral("mic-b"));
     EXPECT_EQ(window->captureSection()->microphonePicker()->currentData().toString(), QStringLiteral("mic-b"));
+}
+
+// The tray's microphone submenu follows the sound server while it is open. While the stored
+// microphone is gone, the check is on what a recording would read instead: the system default.
+TEST_F(LumkoAppTest, TrayMicrophoneSubmenuFollowsTheDevicesAndChecksWhatARecordingReads)
+{
+    auto app = build();
+    app->preferences().setMicrophoneDeviceID(QStringLiteral("usb-headset"));
+    MenuBarPanelView *panel = app->menuBarExtra()->panel();
+    panel->show();
+    QTest::mouseClick(panel->row(MenuBarPanelView::microphoneLabel), Qt::LeftButton);
+    MicrophoneMenu *menu = panel->microphoneMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->isVisible());
+    const auto listed = [&] {
+        QStringList ids;
+        for (const QAction *action : menu->actions())
+            ids << MicrophoneMenu::entryID(action);
+        return ids;
+    };
+    const auto checked = [&] { return menu->chosenAction() ? MicrophoneMenu::entryID(menu->chosenAction()) : QStringLiteral("none"); };
+    EXPECT_EQ(listed(), (QStringList{QString(), QStringLiteral("mic-a"), QStringLiteral("mic-b")}));
+    EXPECT_EQ(checked(), QString()) << "the stored headset is not plugged in: System Default";
+
+    // Plugged in while the submenu is open: listed, and checked, since a recording would read it.
+    microphones->deviceList.push_back({QStringLiteral("usb-headset"), QStringLiteral("USB Headset")});
+    microphones->announceChange();
+    EXPECT_EQ(listed(), (QStringList{QString(), QStringLiteral("mic-a"), QStringLiteral("mic-b"), QStringLiteral("usb-headset")}));
+    EXPECT_EQ(checked(), QStringLiteral("usb-headset"));
+
+    // Pulled out again, with another: gone from the submenu, the check back on the default.
+    microphones->deviceList.erase(microphones->deviceList.begin() + 1, microphones->deviceList.end());
+    microphones->announceChange();
+    EXPECT_EQ(listed(), (QStringList{QString(), QStringLiteral("mic-a")}));
+    EXPECT_EQ(checked(), QString());
+    EXPECT_EQ(app->preferences().microphoneDeviceID(), QStringLiteral("usb-headset")) << "the choice is kept for its return";
+
+    menu->hide();
+    EXPECT_EQ(microphones->liveWatches(), 0) << "closed, the submenu stops following";
 }
 
 TEST_F(LumkoAppTest, SettingsAndSetupWindowsOpenCentredOnTheScreen)
