@@ -226,7 +226,12 @@ void RecentPromptsView::fitRows()
     const int width = m_list->viewport()->width();
     for (int i = 0; i < m_list->count(); ++i) {
         QListWidgetItem *item = m_list->item(i);
-        const int height = m_list->itemWidget(item)->heightForWidth(width) + 4;
+        // While the list is rebuilt, adding a row may bring up the scroll bar and so resize the
+        // viewport before the row has its entry: it is measured once the list is whole.
+        const QWidget *row = m_list->itemWidget(item);
+        if (!row)
+            continue;
+        const int height = row->heightForWidth(width) + 4;
         if (item->sizeHint().height() != height)
             item->setSizeHint(QSize(1, height)); // as wide as the list
     }

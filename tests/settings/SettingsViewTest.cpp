@@ -431,6 +431,50 @@ TEST_F(SettingsViewTest, AHistoryFileThatCannotBeWrittenIsReported)
     Screenshot::save(view->historySection(), QStringLiteral("settings-history-save-failed"));
 }
 
+TEST_F(SettingsViewTest, AFullHistoryThatScrollsTakesDeletionsANewPromptAndClearing)
+{
+    for (int i = 1; i <= RecentPromptStore::maximumCount; ++i)
+        bed.recentPrompts->add(QStringLiteral("# Prompt %1\nbody").arg(i));
+    auto view = open();
+    view->setRoute(SettingsView::Route::recentPrompts);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->findChild<PageTransition *>(); }, 5000));
+    RecentPromptsView *page = view->recentPromptsView();
+    QListWidget *list = page->list();
+    ASSERT_TRUE(list->verticalScrollBar()->isVisible()) << "the list does not scroll";
+    const auto saved = [&] { return RecentPromptStore(bed.recentPrompts->filePath()).prompts(); };
+    // Every row has its entry, as tall as the entry's lines.
+    const auto rowsFit = [&] {
+        ASSERT_EQ(list->count(), bed.recentPrompts->prompts().size());
+        for (int i = 0; i < list->count(); ++i) {
+            QWidget *row = list->itemWidget(list->item(i));
+            ASSERT_TRUE(row) << "row " << i;
+            EXPECT_EQ(list->item(i)->sizeHint().height(), row->heightForWidth(list->viewport()->width()) + 4) << "row " << i;
+        }
+    };
+
+    page->deleteButton()->click();
+    EXPECT_EQ(saved().size(), 49);
+    page->deleteButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(page->deleteButton(), Qt::Key_Space);
+    EXPECT_EQ(saved().size(), 48);
+    settle();
+    rowsFit();
+    EXPECT_TRUE(list->verticalScrollBar()->isVisible());
+
+    // A recording finishes while the page is open.
+    bed.recentPrompts->add(QStringLiteral("# Newest\nbody"));
+    ASSERT_EQ(saved().size(), 49);
+    EXPECT_EQ(saved().first().title, QStringLiteral("Newest"));
+    settle();
+    rowsFit();
+
+    bed.recentPrompts->clear();
+    settle();
+    EXPECT_TRUE(saved().isEmpty());
+    EXPECT_TRUE(page->showsPlaceholder());
+    EXPECT_EQ(list->count(), 0);
+}
+
 TEST_F(SettingsViewTest, ASettingsSaveThatFailsIsReportedUntilOneWorks)
 {
     auto view = open();
