@@ -34,6 +34,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTimer>
 #include <QScrollBar>
@@ -429,6 +430,41 @@ TEST_F(SettingsViewTest, AHistoryFileThatCannotBeWrittenIsReported)
     EXPECT_TRUE(problem->isVisible());
     EXPECT_TRUE(problem->text().contains(QStringLiteral("could not be saved")));
     Screenshot::save(view->historySection(), QStringLiteral("settings-history-save-failed"));
+}
+
+TEST_F(SettingsViewTest, AHistoryThatCannotBeReadIsSaidInPlaceOfThePlaceholder)
+{
+    // The history file is a link, so it is not read; later the user puts the file itself there.
+    const QString path = bed.dir.filePath(QStringLiteral("Lumko/recent_prompts.json"));
+    const QString elsewhere = bed.dir.filePath(QStringLiteral("elsewhere.json"));
+    {
+        RecentPromptStore earlier(elsewhere);
+        for (int i = 1; i <= 20; ++i)
+            earlier.add(QStringLiteral("# Earlier %1\nbody").arg(i));
+    }
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    ASSERT_TRUE(QFile::link(elsewhere, path));
+    bed.recentPrompts = std::make_unique<RecentPromptStore>(path);
+    auto view = open();
+    view->setRoute(SettingsView::Route::recentPrompts);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->findChild<PageTransition *>(); }, 5000));
+    RecentPromptsView *page = view->recentPromptsView();
+    EXPECT_TRUE(page->showsUnreadableHistory());
+    EXPECT_FALSE(page->showsPlaceholder());
+    auto *reason = page->findChild<QLabel *>(QStringLiteral("unreadableReason"));
+    ASSERT_TRUE(reason);
+    EXPECT_TRUE(reason->isVisible());
+    EXPECT_EQ(reason->text(), QStringLiteral("A symbolic link, not followed: ") + path);
+    EXPECT_GE(reason->height(), reason->heightForWidth(reason->width())) << "the reason is cut";
+    Screenshot::save(view.get(), QStringLiteral("settings-recent-prompts-unreadable"));
+
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::copy(elsewhere, path));
+    bed.recentPrompts->add(QStringLiteral("# Newest\nbody"));
+    settle();
+    EXPECT_FALSE(page->showsUnreadableHistory());
+    ASSERT_EQ(page->list()->count(), 21) << "the earlier prompts are back";
+    EXPECT_EQ(page->model().prompts().first().title, QStringLiteral("Newest"));
 }
 
 TEST_F(SettingsViewTest, AFullHistoryThatScrollsTakesDeletionsANewPromptAndClearing)
