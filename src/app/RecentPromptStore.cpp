@@ -92,6 +92,12 @@ void RecentPromptStore::clear()
     save();
 }
 
+void RecentPromptStore::sync()
+{
+    if (m_saveError)
+        save();
+}
+
 void RecentPromptStore::load()
 {
     auto read = readFile();

@@ -57,6 +57,8 @@ public:
     void remove(const QUuid &id);
     // Empties the list, notifies (also when already empty) and saves.
     void clear();
+    // Saves again when the last save failed (the list in memory has changes the file lacks).
+    void sync();
 
     // Why the last save of the file failed; none after a save that worked. The list in memory is
     // what the user sees either way, so the settings window shows this next to it.
