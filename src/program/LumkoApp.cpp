@@ -157,6 +157,13 @@ void LumkoApp::applicationWillTerminate()
     m_appState->dismiss();
     if (m_sweepTemporaryFiles)
         m_sweepTemporaryFiles();
+    // Changes a failed save kept in memory get one more try: the folder may be writable by now.
+    m_defaults.sync();
+    if (const auto &error = m_defaults.saveError())
+        Log::defaults().error("settings changes lost at quit: %1", Log::priv(*error));
+    m_recentPrompts->sync();
+    if (const auto &error = m_recentPrompts->saveError())
+        Log::history().error("history changes lost at quit: %1", Log::priv(*error));
 }
 
 UpdaterViewModel &LumkoApp::updater()

@@ -40,6 +40,7 @@
 #include <QStyle>
 #include <QTest>
 #include "support/LogCapture.h"
+#include "support/ReadOnlyMount.h"
 #include "support/ManualTimerSource.h"
 
 #include <QDir>
@@ -418,4 +419,36 @@ TEST_F(LumkoAppTest, TerminationLetsTheRunGoAndSweepsWhatTheSessionLeft)
     EXPECT_FALSE(QFileInfo::exists(work));
     EXPECT_EQ(state.state(), RecordingState::idle());
     EXPECT_EQ(launched, QStringList{QStringLiteral("sweep")}) << "what a stage was still making goes too";
+}
+
+TEST_F(LumkoAppTest, ChangesThatCouldNotBeSavedAreSavedAtQuitOrLogged)
+{
+    for (const bool writableAtQuit : {false, true}) {
+        SCOPED_TRACE(writableAtQuit ? "writable again at quit" : "still read-only at quit");
+        const QString mode = writableAtQuit ? QStringLiteral("explain") : QStringLiteral("instruct");
+        const QString prompt = writableAtQuit ? QStringLiteral("second") : QStringLiteral("first");
+        auto app = build();
+        LogCapture log;
+        {
+            // The settings' and the history's folder.
+            auto readOnly = std::make_unique<ReadOnlyMount>(dir.path());
+            if (!readOnly->isMounted())
+                GTEST_SKIP() << "no right to mount a read-only folder here";
+            app->preferences().setDefaultOutputMode(writableAtQuit ? OutputMode::explain : OutputMode::instruct);
+            app->recentPrompts().add(prompt);
+            ASSERT_TRUE(defaults.saveError());
+            ASSERT_TRUE(app->recentPrompts().saveError());
+            if (writableAtQuit)
+                readOnly.reset();
+            log.clear();
+            app->applicationWillTerminate();
+        }
+        const QStringList lost = {"defaults|error|save failed: <private>", "defaults|error|settings changes lost at quit: <private>",
+                                  "history|error|save failed: <private>", "history|error|history changes lost at quit: <private>"};
+        EXPECT_EQ(log.summary(), writableAtQuit ? QStringList() : lost);
+        const bool saved = UserDefaults(defaults.filePath()).stringValue(PreferencesStore::defaultOutputModeKey) == mode;
+        EXPECT_EQ(saved, writableAtQuit);
+        const QList<RecentPrompt> history = RecentPromptStore(dir.filePath(QStringLiteral("recent_prompts.json"))).prompts();
+        EXPECT_EQ(!history.isEmpty() && history.first().prompt == prompt, writableAtQuit);
+    }
 }

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QEnterEvent>
+#include <QFile>
 #include <QLayout>
 #include <QNetworkAccessManager>
 #include <QPainter>
@@ -290,6 +291,22 @@ TEST_F(MenuBarPanelTest, PasteRowEmptyAndWithPrompts)
     QTest::mouseClick(row, Qt::LeftButton);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("## Fix the login form\nValidate the e-mail field before sending."));
     EXPECT_FALSE(panel->isVisible());
+}
+
+TEST_F(MenuBarPanelTest, PasteRowOfAHistoryThatCannotBeReadSaysSoAndStaysInert)
+{
+    // The history file is a link: it is not followed, so nothing is read.
+    ASSERT_TRUE(QFile::link(historyDir.filePath(QStringLiteral("elsewhere.json")), historyDir.filePath(QStringLiteral("recent_prompts.json"))));
+    panel.reset();
+    recent = std::make_unique<RecentPromptStore>(historyDir.filePath(QStringLiteral("recent_prompts.json")));
+    makePanel();
+    PasteLastPromptRow *row = panel->pasteLastPromptRow();
+    ASSERT_TRUE(recent->loadError());
+    EXPECT_EQ(row->subtitle(), QStringLiteral("History could not be read"));
+    EXPECT_FALSE(row->isEnabled());
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::mouseClick(row, Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
 }
 
 // The title comes from the model's answer: a direction override in it turns nothing around.
