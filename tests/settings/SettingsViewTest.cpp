@@ -200,6 +200,11 @@ TEST_F(SettingsViewTest, TheMicrophonePickerShowsNamesAsPlainTextAndAMissingStor
     bed.permissions->refresh();
     EXPECT_EQ(view->captureSection()->microphoneRow()->description(),
               QStringLiteral("Microphone access isn't granted — re-run setup to enable it."));
+    // No microphone at all is no refusal.
+    bed.permissionBackend->microphone = PermissionBackend::MicrophoneAuthorization::unavailable;
+    bed.permissions->refresh();
+    EXPECT_EQ(view->captureSection()->microphoneRow()->description(),
+              QStringLiteral("No microphone found — plug one in, or start your sound server."));
 }
 
 TEST_F(SettingsViewTest, ResetAndClearHistoryChangeNothingUntilConfirmed)
@@ -481,6 +486,85 @@ TEST_F(SettingsViewTest, AHistoryFileThatCannotBeWrittenIsReported)
     EXPECT_TRUE(problem->isVisible());
     EXPECT_TRUE(problem->text().contains(QStringLiteral("could not be saved")));
     Screenshot::save(view->historySection(), QStringLiteral("settings-history-save-failed"));
+}
+
+TEST_F(SettingsViewTest, AHistoryThatCannotBeReadIsSaidInPlaceOfThePlaceholder)
+{
+    // The history file is a link, so it is not read; later the user puts the file itself there.
+    const QString path = bed.dir.filePath(QStringLiteral("Lumko/recent_prompts.json"));
+    const QString elsewhere = bed.dir.filePath(QStringLiteral("elsewhere.json"));
+    {
+        RecentPromptStore earlier(elsewhere);
+        for (int i = 1; i <= 20; ++i)
+            earlier.add(QStringLiteral("# Earlier %1\nbody").arg(i));
+    }
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    ASSERT_TRUE(QFile::link(elsewhere, path));
+    bed.recentPrompts = std::make_unique<RecentPromptStore>(path);
+    auto view = open();
+    view->setRoute(SettingsView::Route::recentPrompts);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->findChild<PageTransition *>(); }, 5000));
+    RecentPromptsView *page = view->recentPromptsView();
+    EXPECT_TRUE(page->showsUnreadableHistory());
+    EXPECT_FALSE(page->showsPlaceholder());
+    auto *reason = page->findChild<QLabel *>(QStringLiteral("unreadableReason"));
+    ASSERT_TRUE(reason);
+    EXPECT_TRUE(reason->isVisible());
+    EXPECT_EQ(reason->text(), QStringLiteral("A symbolic link, not followed: ") + path);
+    EXPECT_GE(reason->height(), reason->heightForWidth(reason->width())) << "the reason is cut";
+    Screenshot::save(view.get(), QStringLiteral("settings-recent-prompts-unreadable"));
+
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::copy(elsewhere, path));
+    bed.recentPrompts->add(QStringLiteral("# Newest\nbody"));
+    settle();
+    EXPECT_FALSE(page->showsUnreadableHistory());
+    ASSERT_EQ(page->list()->count(), 21) << "the earlier prompts are back";
+    EXPECT_EQ(page->model().prompts().first().title, QStringLiteral("Newest"));
+}
+
+TEST_F(SettingsViewTest, AFullHistoryThatScrollsTakesDeletionsANewPromptAndClearing)
+{
+    for (int i = 1; i <= RecentPromptStore::maximumCount; ++i)
+        bed.recentPrompts->add(QStringLiteral("# Prompt %1\nbody").arg(i));
+    auto view = open();
+    view->setRoute(SettingsView::Route::recentPrompts);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->findChild<PageTransition *>(); }, 5000));
+    RecentPromptsView *page = view->recentPromptsView();
+    QListWidget *list = page->list();
+    ASSERT_TRUE(list->verticalScrollBar()->isVisible()) << "the list does not scroll";
+    const auto saved = [&] { return RecentPromptStore(bed.recentPrompts->filePath()).prompts(); };
+    // Every row has its entry, as tall as the entry's lines.
+    const auto rowsFit = [&] {
+        ASSERT_EQ(list->count(), bed.recentPrompts->prompts().size());
+        for (int i = 0; i < list->count(); ++i) {
+            QWidget *row = list->itemWidget(list->item(i));
+            ASSERT_TRUE(row) << "row " << i;
+            EXPECT_EQ(list->item(i)->sizeHint().height(), row->heightForWidth(list->viewport()->width()) + 4) << "row " << i;
+        }
+    };
+
+    page->deleteButton()->click();
+    EXPECT_EQ(saved().size(), 49);
+    page->deleteButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(page->deleteButton(), Qt::Key_Space);
+    EXPECT_EQ(saved().size(), 48);
+    settle();
+    rowsFit();
+    EXPECT_TRUE(list->verticalScrollBar()->isVisible());
+
+    // A recording finishes while the page is open.
+    bed.recentPrompts->add(QStringLiteral("# Newest\nbody"));
+    ASSERT_EQ(saved().size(), 49);
+    EXPECT_EQ(saved().first().title, QStringLiteral("Newest"));
+    settle();
+    rowsFit();
+
+    bed.recentPrompts->clear();
+    settle();
+    EXPECT_TRUE(saved().isEmpty());
+    EXPECT_TRUE(page->showsPlaceholder());
+    EXPECT_EQ(list->count(), 0);
 }
 
 // The notice stands under the title, outside the page: in view however far the page is scrolled,

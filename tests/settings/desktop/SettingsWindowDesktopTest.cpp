@@ -1,8 +1,8 @@
 // The settings window on the real desktop (window manager, real clicks, keys and wheel through
-// xdotool): the page and the keyboard come back where they were after Recent Prompts, Escape closes what is open over
-// the window before the window, the wheel over the microphone picker scrolls the page, and a
-// confirmation is a plain dialog the window manager offers neither to minimise nor to maximise,
-// answered from the keyboard.
+// xdotool): the page and the keyboard come back where they were after Recent Prompts, Escape
+// closes what is open over the window before the window, the wheel over the microphone picker
+// scrolls the page, the save notice reads whole at twice the scale, and a confirmation is a plain
+// dialog that blocks its own window only, answered from the keyboard.
 #include "settings/AppBehaviorSection.h"
 #include "settings/CaptureSection.h"
 #include "settings/ConfirmationDialog.h"
@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -310,4 +311,44 @@ TEST_F(SettingsWindowDesktopTest, AConfirmationHasNoMinimiseOrMaximiseButtonAndR
     const uint decorations = values[2].trimmed().toUInt(&ok, 16);
     EXPECT_TRUE(flags & 0x2) << motif.toStdString();
     EXPECT_FALSE(decorations & (0x1 | 0x20 | 0x40)) << motif.toStdString();
+}
+
+TEST_F(SettingsWindowDesktopTest, AConfirmationBlocksItsOwnWindowOnlyAndGoesWithIt)
+{
+    // The settings as the application keeps them: discarded when closed.
+    QPointer<SettingsView> view = new SettingsView(bed.services());
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    view->setGeometry(40, 60, SettingsView::kWidth, 600);
+    view->show();
+    // Another window of Lumko beside it (as the selector, the pill or the setup window would be).
+    QWidget other;
+    other.setGeometry(900, 300, 300, 200);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view, 10000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other, 10000));
+    struct PressCount : QObject
+    {
+        int presses = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            presses += event->type() == QEvent::MouseButtonPress;
+            return false;
+        }
+    } pressesOnOther;
+    other.installEventFilter(&pressesOnOther);
+
+    QTimer::singleShot(0, [&] {
+        if (!QTest::qWaitFor([&] { return QApplication::activeModalWidget() != nullptr; }, 10000)) {
+            ADD_FAILURE() << "no question";
+            return;
+        }
+        EXPECT_TRUE(DesktopApplication::click(other.mapToGlobal(other.rect().center())));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pressesOnOther.presses > 0; }, 10000)) << "the question blocks every window";
+        // The settings window goes while its question waits (as at Quit): the question goes with it.
+        if (view)
+            view->close();
+    });
+    EXPECT_FALSE(ConfirmationDialog::ask(AppBehaviorSection::resetRequest(), view)) << "nothing was confirmed";
+    DisplayWait::drain();
+    EXPECT_TRUE(view.isNull());
 }
