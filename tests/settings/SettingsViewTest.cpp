@@ -643,6 +643,11 @@ TEST_F(SettingsViewTest, TheSaveNoticeNamesTheFolderAndTheSystemsReason)
     ASSERT_TRUE(notice->isVisible());
     EXPECT_EQ(notice->text(), QStringLiteral("Your settings could not be saved in %1 (Read-only file system). Your changes hold until Lumko quits.")
                                   .arg(folder));
+    // It stays on Recent Prompts, where the settings are still unsaved.
+    view->setRoute(SettingsView::Route::recentPrompts);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->findChild<PageTransition *>(); }, 5000));
+    EXPECT_TRUE(notice->isVisible());
+    Screenshot::save(view.get(), QStringLiteral("settings-save-failed-recent-prompts"));
 }
 
 TEST_F(SettingsViewTest, TheKeyFieldStaysPutWhateverThePillSays)
