@@ -72,3 +72,10 @@ QString PrivateFileAccess::reason(const Error &error)
         return error.detail();
     return error.detail() + QStringLiteral(" (") + system + QLatin1Char(')');
 }
+
+QString PrivateFileAccess::cause(const Error &error)
+{
+    if (error.domain() != ErrorDomain::posix || error.code() == 0 || error.code() == ELOOP)
+        return error.detail();
+    return QString::fromLocal8Bit(std::strerror(error.code()));
+}

@@ -20,5 +20,8 @@ Result<void, Error> checkForWriting(const QString &filePath);
 // A failure of these checks or of a write, in words for the user with the system's reason: "File
 // too large", "cannot make private /home/u/.config/Lumko: Read-only file system".
 QString reason(const Error &error);
+// The same failure said without where it happened, for a sentence that names the place already:
+// the system's own words ("Read-only file system"), or the refusal when a link was refused.
+QString cause(const Error &error);
 
 } // namespace PrivateFileAccess

@@ -16,12 +16,15 @@
 #include "support/OnboardingTestBed.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
+#include "support/WheelTurn.h"
 #include "support/WrappedLines.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -522,6 +525,41 @@ TEST_F(OnboardingWindowTest, NoLineOfTheSetupTextsHoldsALoneWord)
         c.before(*bed);
         openAt(c.step);
         EXPECT_EQ(WrappedLines::loneWords(*window), QStringList());
+    }
+}
+
+TEST_F(OnboardingWindowTest, TheWheelOverAnyControlScrollsThePage)
+{
+    // Every step, and the hot-key step with its recorder (the chord is taken).
+    std::vector<std::pair<OnboardingStep, bool>> cases;
+    for (OnboardingStep step : OnboardingSteps::all())
+        cases.emplace_back(step, false);
+    cases.emplace_back(OnboardingStep::accessibility, true);
+    for (const auto &[step, taken] : cases) {
+        SCOPED_TRACE(QStringLiteral("step %1%2").arg(OnboardingSteps::rawValue(step)).arg(taken ? " (hot key taken)" : "").toStdString());
+        window.reset();
+        make();
+        if (taken) {
+            bed->nextGrab = GlobalShortcut::GrabOutcome::taken;
+            bed->grabHotKey();
+        }
+        openAt(step);
+        window->setFixedHeight(200); // lower than any step, so that each one scrolls
+        OnboardingTestBed::settle();
+        QScrollBar *bar = window->findChild<QScrollArea *>()->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0);
+        int controls = 0;
+        for (QWidget *control : window->content()->findChildren<QWidget *>()) {
+            if (!(control->focusPolicy() & Qt::TabFocus) || !control->isVisibleTo(window.get()))
+                continue;
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(control->metaObject()->className(), control->objectName()).toStdString());
+            ++controls;
+            bar->setValue(0);
+            WheelTurn::down(control);
+            OnboardingTestBed::settle();
+            EXPECT_GT(bar->value(), 0) << "the page did not scroll";
+        }
+        EXPECT_GT(controls, 0);
     }
 }
 
