@@ -2,8 +2,9 @@
 
 #include <QString>
 
-// What the application knows about one privacy permission.
-enum class PermissionStatus { notDetermined, granted, denied };
+// What the application knows about one privacy permission. unavailable is no answer at all: there
+// is nothing to allow or refuse (the microphone only: no sound server, or one without any input).
+enum class PermissionStatus { notDetermined, granted, denied, unavailable };
 
 // The case name, as log lines and the diagnostics report print it.
 inline QString permissionStatusName(PermissionStatus status)
@@ -15,6 +16,8 @@ inline QString permissionStatusName(PermissionStatus status)
         return QStringLiteral("granted");
     case PermissionStatus::denied:
         return QStringLiteral("denied");
+    case PermissionStatus::unavailable:
+        return QStringLiteral("unavailable");
     }
     return {};
 }

@@ -40,8 +40,10 @@ PermissionStatus PermissionsManager::computeMicrophoneStatus() const
     case PermissionBackend::MicrophoneAuthorization::authorized:
         return PermissionStatus::granted;
     case PermissionBackend::MicrophoneAuthorization::denied:
-    case PermissionBackend::MicrophoneAuthorization::unavailable: // the setup can't go on without one either
         return PermissionStatus::denied;
+    case PermissionBackend::MicrophoneAuthorization::unavailable:
+        // Nothing was refused: there is no microphone. The setup can't go on without one either.
+        return PermissionStatus::unavailable;
     case PermissionBackend::MicrophoneAuthorization::notDetermined:
         break;
     }
@@ -206,7 +208,8 @@ void PermissionsManager::stopPolling()
 
 void PermissionsManager::updatePolling(PermissionStatus status)
 {
-    if (status == PermissionStatus::denied)
+    // A missing microphone is watched for like a refused one: plugged in, the step goes on by itself.
+    if (status == PermissionStatus::denied || status == PermissionStatus::unavailable)
         startPolling();
     else
         stopPolling();

@@ -92,18 +92,33 @@ void RecentPromptStore::clear()
     save();
 }
 
+void RecentPromptStore::sync()
+{
+    if (m_saveError)
+        save();
+}
+
 void RecentPromptStore::load()
+{
+    auto read = readFile();
+    if (!read) {
+        m_fileUnread = true;
+        setLoadError(read.error());
+        setPrompts({});
+        return;
+    }
+    setPrompts(read.value());
+}
+
+Result<QList<RecentPrompt>, QString> RecentPromptStore::readFile() const
 {
     if (const auto access = PrivateFileAccess::checkForReading(m_filePath); !access) {
         Log::history().error("load refused: %1", Log::priv(access.error().description()));
-        setPrompts({});
-        return;
+        return fail(PrivateFileAccess::reason(access.error()));
     }
     QFile file(m_filePath);
-    if (!file.exists()) {
-        setPrompts({});
-        return;
-    }
+    if (!file.exists())
+        return QList<RecentPrompt>();
     QString problem;
     if (!file.open(QIODevice::ReadOnly)) {
         problem = file.errorString();
@@ -124,52 +139,73 @@ void RecentPromptStore::load()
         } else if (bytes.size() > m_largestFile) {
             problem = QStringLiteral("more than the %1 bytes of the largest history").arg(m_largestFile);
         } else if (auto decoded = RecentPromptFile::decode(bytes, maximumCount)) {
-            setPrompts(decoded.value());
-            return;
+            return decoded.value();
         } else {
-            problem = decoded.error().description();
+            problem = decoded.error().detail();
         }
     }
     Log::history().error("load failed: %1", Log::priv(problem));
-    m_fileIsUnreadable = true;
-    setPrompts({});
+    return fail(problem);
+}
+
+// The file was not read when the store was made, so the list holds only what this run added:
+// the file is read again, and what it holds joins the list, older than anything of this run.
+void RecentPromptStore::readUnreadFileAgain()
+{
+    auto read = readFile();
+    if (!read) {
+        setLoadError(read.error());
+        return;
+    }
+    m_fileUnread = false;
+    setLoadError(std::nullopt);
+    if (read.value().isEmpty())
+        return;
+    QList<RecentPrompt> joined = m_prompts;
+    for (const RecentPrompt &entry : read.value()) {
+        if (std::none_of(joined.cbegin(), joined.cend(), [&](const RecentPrompt &kept) { return kept.id == entry.id; }))
+            joined.append(entry);
+    }
+    if (joined.size() > maximumCount)
+        joined.resize(maximumCount);
+    Log::history().notice("history read on a later try: %1 saved prompts joined", Log::pub(qint64(read.value().size())));
+    setPrompts(joined);
 }
 
 // An unreadable history may still hold entries the user wants back (one bad entry makes the whole
 // file unreadable), so it is kept next to the new file instead of being replaced by it.
-bool RecentPromptStore::moveUnreadableFileAside()
+Result<void, Error> RecentPromptStore::moveUnreadableFileAside()
 {
-    if (!QFileInfo::exists(m_filePath)) {
-        m_fileIsUnreadable = false;
-        return true;
+    if (QFileInfo::exists(m_filePath)) {
+        const auto kept = UnreadableFile::keepAside(m_filePath, QDateTime::currentDateTimeUtc());
+        if (!kept)
+            return fail(kept.error());
+        Log::history().notice("unreadable history kept as %1", Log::pub(QFileInfo(kept.value()).fileName()));
     }
-    const auto kept = UnreadableFile::keepAside(m_filePath, QDateTime::currentDateTimeUtc());
-    if (!kept)
-        return false;
-    Log::history().notice("unreadable history kept as %1", Log::pub(QFileInfo(kept.value()).fileName()));
-    m_fileIsUnreadable = false;
-    return true;
+    m_fileUnread = false;
+    setLoadError(std::nullopt);
+    return {};
 }
 
 void RecentPromptStore::save()
 {
-    if (const auto access = PrivateFileAccess::checkForWriting(m_filePath); !access) {
-        Log::history().error("save failed: %1", Log::priv(access.error().description()));
-        setSaveError(PrivateFileAccess::reason(access.error()));
-        return;
+    // Never written over unread: a file that could not be read before is read now, first of all
+    // (the write check below would create an empty file where there is none).
+    if (m_fileUnread)
+        readUnreadFileAgain();
+    const auto failed = [this](const QString &reason) {
+        Log::history().error("save failed: %1", Log::priv(reason));
+        setSaveError(reason);
+    };
+    if (const auto access = PrivateFileAccess::checkForWriting(m_filePath); !access)
+        return failed(PrivateFileAccess::reason(access.error()));
+    if (m_fileUnread) {
+        if (const auto moved = moveUnreadableFileAside(); !moved)
+            return failed(QStringLiteral("the unreadable %1 could not be moved aside (%2)")
+                              .arg(m_filePath, PrivateFileAccess::reason(moved.error())));
     }
-    if (m_fileIsUnreadable && !moveUnreadableFileAside()) {
-        Log::history().error("save failed: %1",
-                             Log::priv(QStringLiteral("could not move the unreadable %1 aside").arg(m_filePath)));
-        setSaveError(QStringLiteral("could not move the unreadable %1 aside").arg(m_filePath));
-        return;
-    }
-
-    if (auto written = AtomicFile::write(m_filePath, RecentPromptFile::encode(m_prompts), privateFile); !written) {
-        Log::history().error("save failed: %1", Log::priv(written.error().detail()));
-        setSaveError(PrivateFileAccess::reason(written.error()));
-        return;
-    }
+    if (auto written = AtomicFile::write(m_filePath, RecentPromptFile::encode(m_prompts), privateFile); !written)
+        return failed(PrivateFileAccess::reason(written.error()));
     setSaveError(std::nullopt);
 }
 
@@ -179,4 +215,12 @@ void RecentPromptStore::setSaveError(std::optional<QString> error)
         return;
     m_saveError = std::move(error);
     emit saveErrorChanged();
+}
+
+void RecentPromptStore::setLoadError(std::optional<QString> error)
+{
+    if (m_loadError == error)
+        return;
+    m_loadError = std::move(error);
+    emit loadErrorChanged();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/RecentPrompt.h"
+#include "common/Error.h"
+#include "common/Result.h"
 #include "pipeline/OpenAIClient.h"
 
 #include <QList>
@@ -12,15 +14,19 @@
 #include <optional>
 
 // The local history of generated prompts: newest first, at most 50 after every add, mirrored to
-// one JSON file (see RecentPromptFile). The file is read once at creation and rewritten whole,
-// atomically, after every add, remove and clear; it is private to the user (file 0600, folder
-// 0700), and a history file or folder that is a symbolic link or another user's is neither read
-// nor written (see PrivateFileAccess). File failures are logged on the "history" logger, and a
-// failed save is said by saveError(): the list in memory stays usable whatever happens to the file. A file that cannot be read is never overwritten:
-// the first save moves it aside as "<file>.unreadable-<UTC time>" before writing the new one.
-// Reading keeps the 50 newest entries, and a file larger than any this store writes (50 entries
-// of the longest prompt an answer can hold) is unreadable without being read.
-// Main thread only.
+// one JSON file (see RecentPromptFile). The file is read at creation and rewritten whole,
+// atomically, after every add, remove and clear; a write makes it private to the user (file 0600,
+// folder 0700), a read changes no mode, and a history file or folder that is a symbolic link or
+// another user's is neither read nor written (see PrivateFileAccess). File failures are logged on
+// the "history" logger; a failed read is said by loadError() and a failed save by saveError(): the
+// list in memory stays usable whatever happens to the file.
+//
+// A file that was not read is never written over. When the read at creation fails, the first save
+// reads the file again: what it holds then joins the list, after the prompts of this run; a file
+// that still cannot be read is moved aside as "<file>.unreadable-<UTC time>" before the new one
+// is written, and one that is still refused is not written at all. Reading keeps the 50 newest
+// entries, and a file larger than any this store writes (50 entries of the longest prompt an
+// answer can hold) is unreadable without being read. Main thread only.
 class RecentPromptStore : public QObject
 {
     Q_OBJECT
@@ -51,27 +57,39 @@ public:
     void remove(const QUuid &id);
     // Empties the list, notifies (also when already empty) and saves.
     void clear();
+    // Saves again when the last save failed (the list in memory has changes the file lacks).
+    void sync();
 
     // Why the last save of the file failed; none after a save that worked. The list in memory is
     // what the user sees either way, so the settings window shows this next to it.
     const std::optional<QString> &saveError() const { return m_saveError; }
+    // Why the history file could not be read, with the system's reason ("Permission denied");
+    // none once it was read (or kept aside), and when there was nothing to read. While this is
+    // said, an empty list does not mean there are no saved prompts.
+    const std::optional<QString> &loadError() const { return m_loadError; }
 
     void setClockForTesting(std::function<QDateTime()> now) { m_now = std::move(now); }
 
 signals:
     void promptsChanged();
     void saveErrorChanged();
+    void loadErrorChanged();
 
 private:
     void load();
+    // The entries in the file (none when there is no file), or why it can't be read; logged.
+    Result<QList<RecentPrompt>, QString> readFile() const;
+    void readUnreadFileAgain();
     void save();
-    bool moveUnreadableFileAside();
+    Result<void, Error> moveUnreadableFileAside();
     void setSaveError(std::optional<QString> error);
+    void setLoadError(std::optional<QString> error);
 
     QString m_filePath;
     qint64 m_largestFile;
     QList<RecentPrompt> m_prompts;
-    bool m_fileIsUnreadable = false;
+    bool m_fileUnread = false; // the file's entries are not in the list: refused or unreadable
     std::function<QDateTime()> m_now;
     std::optional<QString> m_saveError;
+    std::optional<QString> m_loadError;
 };

@@ -83,7 +83,7 @@ void LogStore::append(LogLevel level, const QString &category, const QString &re
         sink = d->sink;
     }
     if (sink) {
-        sink(level, category, redactedText);
+        sink(level, category, shown);
         return;
     }
 #ifdef LUMKO_WITH_SYSTEMD
@@ -119,6 +119,11 @@ void LogStore::setSinkForTesting(std::function<void(LogLevel, const QString &, c
 {
     QMutexLocker lock(&d->mutex);
     d->sink = std::move(sink);
+}
+
+void LogStore::setShowsPrivateValuesForTesting(bool shows)
+{
+    m_showPrivate = shows;
 }
 
 void LogStore::clearForTesting()

@@ -34,8 +34,10 @@ public:
     // LUMKO_LOG_PRIVATE=1 shows private values in the process's own output, never in the buffer.
     bool showsPrivateValues() const { return m_showPrivate; }
 
-    // Tests replace the system output; null restores it.
+    // Tests replace the system output (which gets the lines as the output would); null restores it.
     void setSinkForTesting(std::function<void(LogLevel, const QString &category, const QString &text)> sink);
+    // As LUMKO_LOG_PRIVATE=1 does; only while no other thread logs.
+    void setShowsPrivateValuesForTesting(bool shows);
     void clearForTesting();
 
 private:

@@ -26,12 +26,14 @@ Failure<Error> linkRefused(const QString &path)
     return fail(Error::posix(ELOOP, QStringLiteral("a symbolic link, not followed: %1").arg(path)));
 }
 
-Result<void, Error> check(const QString &filePath, bool createFolder)
+// Only a write makes the folder and the file private: a read leaves them as they are, so that a
+// history or settings file on a read-only file system, or one the user made read-only, still reads.
+Result<void, Error> check(const QString &filePath, bool forWriting)
 {
     const QString folder = QFileInfo(filePath).absolutePath();
     switch (entryAt(folder)) {
     case Entry::none:
-        if (!createFolder)
+        if (!forWriting)
             return {};
         break;
     case Entry::link:
@@ -39,7 +41,7 @@ Result<void, Error> check(const QString &filePath, bool createFolder)
     case Entry::other:
         break;
     }
-    if (auto usable = PrivateFolder::ensure(folder); !usable)
+    if (auto usable = forWriting ? PrivateFolder::ensure(folder) : PrivateFolder::checkFolder(folder); !usable)
         return usable;
     switch (entryAt(filePath)) {
     case Entry::none:
@@ -49,7 +51,8 @@ Result<void, Error> check(const QString &filePath, bool createFolder)
     case Entry::other:
         break;
     }
-    return PrivateFolder::ensureFile(filePath); // opened without following a link all the same
+    // Opened without following a link all the same.
+    return forWriting ? PrivateFolder::ensureFile(filePath) : PrivateFolder::checkFile(filePath);
 }
 } // namespace
 
@@ -68,4 +71,11 @@ QString PrivateFileAccess::reason(const Error &error)
     if (error.detail().endsWith(system)) // the folder checks already name it
         return error.detail();
     return error.detail() + QStringLiteral(" (") + system + QLatin1Char(')');
+}
+
+QString PrivateFileAccess::cause(const Error &error)
+{
+    if (error.domain() != ErrorDomain::posix || error.code() == 0 || error.code() == ELOOP)
+        return error.detail();
+    return QString::fromLocal8Bit(std::strerror(error.code()));
 }

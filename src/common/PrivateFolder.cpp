@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,17 +22,52 @@ Error systemRefusal(int code, const QString &what, const QString &path)
     return Error::posix(code, QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(code))));
 }
 
-// Narrows the mode of something we opened without following links.
-Result<void, Error> narrow(int fd, mode_t mode, const QString &path)
+// Checks that something we opened without following links is this user's, and narrows its mode
+// to `mode` when one is given.
+Result<void, Error> ownAndNarrow(int fd, std::optional<mode_t> mode, const QString &path)
 {
     struct stat st {};
     if (fstat(fd, &st) != 0)
         return fail(systemRefusal(errno, QStringLiteral("cannot inspect"), path));
     if (st.st_uid != geteuid())
         return fail(refusal(EPERM, QStringLiteral("owned by another user"), path));
-    if ((st.st_mode & 0777) != mode && fchmod(fd, mode) != 0)
+    if (mode && (st.st_mode & 0777) != *mode && fchmod(fd, *mode) != 0)
         return fail(systemRefusal(errno, QStringLiteral("cannot make private"), path));
     return {};
+}
+
+// The folder itself, never a link to one, made private when `mode` is given.
+Result<void, Error> useFolder(const QString &clean, std::optional<mode_t> mode)
+{
+    const QByteArray native = QFile::encodeName(clean);
+    // Only looked at when no mode is to be set: that needs no right to list the folder.
+    const int access = mode ? O_RDONLY : O_PATH;
+    const int fd = open(native.constData(), access | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        // A link may answer ELOOP (O_NOFOLLOW) or ENOTDIR (O_DIRECTORY): ask what it is.
+        struct stat st {};
+        if (err == ELOOP || (lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode)))
+            return fail(refusal(ELOOP, QStringLiteral("a symbolic link, not a folder"), clean));
+        return fail(systemRefusal(err, QStringLiteral("cannot use the folder"), clean));
+    }
+    const auto used = ownAndNarrow(fd, mode, clean);
+    close(fd);
+    return used;
+}
+
+// The file itself, never a link to one, created when missing and made private when `mode` is given.
+Result<void, Error> useFile(const QString &path, std::optional<mode_t> mode)
+{
+    const QByteArray native = QFile::encodeName(path);
+    // Non-blocking: opening a named pipe for reading would otherwise wait for a writer.
+    const int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | (mode ? O_CREAT : O_NONBLOCK);
+    const int fd = open(native.constData(), flags, 0600);
+    if (fd < 0)
+        return fail(systemRefusal(errno, QStringLiteral("cannot open"), path));
+    const auto used = ownAndNarrow(fd, mode, path);
+    close(fd);
+    return used;
 }
 } // namespace
 
@@ -48,28 +84,14 @@ Result<void, Error> PrivateFolder::ensure(const QString &path)
             return fail(systemRefusal(errno, QStringLiteral("cannot create"), current));
     }
 
-    const QByteArray native = QFile::encodeName(clean);
-    const int fd = open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        const int err = errno;
-        // A link may answer ELOOP (O_NOFOLLOW) or ENOTDIR (O_DIRECTORY): ask what it is.
-        struct stat st {};
-        if (err == ELOOP || (lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode)))
-            return fail(refusal(ELOOP, QStringLiteral("a symbolic link, not a folder"), clean));
-        return fail(systemRefusal(err, QStringLiteral("cannot use the folder"), clean));
-    }
-    const auto narrowed = narrow(fd, 0700, clean);
-    close(fd);
-    return narrowed;
+    return useFolder(clean, 0700);
 }
 
-Result<void, Error> PrivateFolder::ensureFile(const QString &path)
+Result<void, Error> PrivateFolder::ensureFile(const QString &path) { return useFile(path, 0600); }
+
+Result<void, Error> PrivateFolder::checkFolder(const QString &path)
 {
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = open(native.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return fail(systemRefusal(errno, QStringLiteral("cannot open"), path));
-    const auto narrowed = narrow(fd, 0600, path);
-    close(fd);
-    return narrowed;
+    return useFolder(QDir::cleanPath(QDir(path).absolutePath()), std::nullopt);
 }
+
+Result<void, Error> PrivateFolder::checkFile(const QString &path) { return useFile(path, std::nullopt); }

@@ -18,4 +18,10 @@ Result<void, Error> ensure(const QString &path);
 // wider mode; a symbolic link or another user's file is refused.
 Result<void, Error> ensureFile(const QString &path);
 
+// Before a read: that the existing folder, and the existing file, at `path` are this user's and
+// no symbolic links, as ensure() and ensureFile() have it, but without creating or changing
+// anything; a mode wider than private is left as it is (only a write narrows it).
+Result<void, Error> checkFolder(const QString &path);
+Result<void, Error> checkFile(const QString &path);
+
 } // namespace PrivateFolder

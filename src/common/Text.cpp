@@ -103,6 +103,13 @@ QString Text::directionIsolated(const QString &text)
     return result;
 }
 
+std::optional<QString> Text::directionControlCode(QChar c)
+{
+    if (!isDirectionControlOrMark(c.unicode()))
+        return std::nullopt;
+    return QStringLiteral("⟨U+%1⟩").arg(uint(c.unicode()), 4, 16, QLatin1Char('0')).toUpper();
+}
+
 QString Text::directionControlsShown(const QString &text)
 {
     const auto first = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return isDirectionControlOrMark(c.unicode()); });
@@ -111,9 +118,8 @@ QString Text::directionControlsShown(const QString &text)
     QString result = text.left(first - text.cbegin());
     result.reserve(text.size() + 16);
     for (auto it = first; it != text.cend(); ++it) {
-        const char16_t u = it->unicode();
-        if (isDirectionControlOrMark(u))
-            result += QStringLiteral("⟨U+%1⟩").arg(uint(u), 4, 16, QLatin1Char('0')).toUpper();
+        if (const auto code = directionControlCode(*it))
+            result += *code;
         else
             result += *it;
     }

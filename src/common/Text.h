@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // Text rules for user-facing strings.
 //   White space: the Unicode space separators (category Zs) and the tab.
 //   White space and newlines: additionally the line and paragraph separators (Zl, Zp),
@@ -38,6 +40,8 @@ QString directionIsolated(const QString &text);
 // a mark is a strong letter no one sees, so it too turns the punctuation and numbers beside it,
 // or a whole line when it comes first, around. For display only; copying takes the text itself.
 QString directionControlsShown(const QString &text);
+// The code one of those characters is shown as ("⟨U+202E⟩"); none for any other character.
+std::optional<QString> directionControlCode(QChar c);
 
 // A time in whole minutes and seconds, "M:SS" (no leading zeros on the minutes): the seconds are
 // truncated toward zero, so 59.99 gives "0:59" and 3725 gives "62:05". Negative times and NaN give

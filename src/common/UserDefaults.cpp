@@ -183,15 +183,17 @@ QString UserDefaults::filePath() const { return m_filePath; }
 
 void UserDefaults::save()
 {
-    const auto failed = [this](const QString &reason) {
+    // The log has the whole story; the settings window says the cause in a sentence of its own.
+    const auto failed = [this](const QString &reason, const QString &cause) {
         Log::defaults().error("save failed: %1", Log::priv(reason));
-        setSaveError(reason);
+        setSaveError(cause);
     };
+    const auto failedWith = [&failed](const Error &error) { failed(PrivateFileAccess::reason(error), PrivateFileAccess::cause(error)); };
     if (const auto access = PrivateFileAccess::checkForWriting(m_filePath); !access)
-        return failed(PrivateFileAccess::reason(access.error()));
+        return failedWith(access.error());
     const auto onDisk = readFile(m_filePath);
     if (!onDisk)
-        return failed(onDisk.error());
+        return failed(onDisk.error(), onDisk.error());
     // What the file holds now (another program may have changed it), with this run's changes.
     QVariantMap merged = onDisk.value().value_or(m_values);
     for (auto it = m_unsaved.cbegin(); it != m_unsaved.cend(); ++it) {
@@ -203,7 +205,7 @@ void UserDefaults::save()
     m_values = merged;
     if (const auto written = AtomicFile::write(m_filePath, encode(merged), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         !written)
-        return failed(PrivateFileAccess::reason(written.error()));
+        return failedWith(written.error());
     m_unsaved.clear();
     setSaveError(std::nullopt);
 }

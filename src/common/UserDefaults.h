@@ -51,9 +51,9 @@ public:
     void sync();
     QString filePath() const;
 
-    // Why the last save failed, in words for the user with the system's reason ("Permission
-    // denied"); none after a save that worked. The values in memory are what the application goes
-    // by either way, so the settings window shows this.
+    // Why the last save failed, in the system's words ("Read-only file system"; the log has the
+    // whole reason, with the file); none after a save that worked. The values in memory are what
+    // the application goes by either way, so the settings window shows this.
     const std::optional<QString> &saveError() const { return m_saveError; }
 
 signals:

@@ -97,7 +97,7 @@ OnboardingDeniedView::OnboardingDeniedView(const QString &title, const QString &
     column->addLayout(texts);
 
     // The switch to turn on is only worth showing where there is a settings page that has it.
-    if (openSettings)
+    if (openSettings && !breadcrumbLabel.isEmpty())
         column->addLayout(OnboardingLayouts::sideMargins(new BreadcrumbRow(breadcrumbLabel, this)));
 
     auto *buttons = new QVBoxLayout;

@@ -7,9 +7,9 @@
 class OnboardingPrimaryButton;
 class OnboardingSecondaryButton;
 
-// A permission that is off: amber warning badge, title and explanation, then, only where the
-// desktop has a settings page for it, a picture of the switch to turn on and "Open Settings"; last
-// a second button, "Check again" or "Continue anyway".
+// A permission that is off, or a device that is missing: amber warning badge, title and
+// explanation, then, only where the desktop has a settings page for it, a picture of the switch to
+// turn on and "Open Settings"; last a second button, "Check again" or "Continue anyway".
 class OnboardingDeniedView : public QWidget
 {
     Q_OBJECT
@@ -21,7 +21,8 @@ public:
         std::function<void()> action;
     };
 
-    // An empty openSettings leaves the switch picture and "Open Settings" out.
+    // An empty openSettings leaves the switch picture and "Open Settings" out; an empty
+    // breadcrumbLabel leaves only the picture out (there is no switch to turn on).
     OnboardingDeniedView(const QString &title, const QString &description, const QString &breadcrumbLabel,
                          std::function<void()> openSettings, SecondaryAction secondary, QWidget *parent = nullptr);
 

@@ -50,6 +50,7 @@ PermissionStepModel::Screen PermissionStepModel::screen() const
     switch (shownStatus()) {
     case PermissionStatus::granted: return Screen::granted;
     case PermissionStatus::denied: return Screen::denied;
+    case PermissionStatus::unavailable: return Screen::unavailable;
     case PermissionStatus::notDetermined: break;
     }
     return Screen::request;

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-// The texts of one permission step: its request, granted and denied screens.
+// The texts of one permission step: its request, granted, denied and unavailable screens.
 struct PermissionStepTexts
 {
     QString requestTitle;
@@ -13,6 +13,9 @@ struct PermissionStepTexts
     QString deniedTitle;
     QString deniedDescription;
     QString breadcrumbLabel;
+    // There is nothing to allow: no device at all (only the microphone can be missing).
+    QString unavailableTitle;
+    QString unavailableDescription;
 
     // `hotKey` is the shortcut as the desktop writes it ("Super+Shift+R").
     static PermissionStepTexts forPermission(PermissionBackend::Permission permission, const QString &hotKey);

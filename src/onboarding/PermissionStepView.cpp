@@ -79,15 +79,19 @@ void PermissionStepView::showScreen()
     case PermissionStepModel::Screen::granted:
         m_screen = new OnboardingGrantedView(m_texts.grantedTitle, m_model.autoAdvance(), [this] { m_model.advance(); });
         break;
-    case PermissionStepModel::Screen::denied: {
+    case PermissionStepModel::Screen::denied:
+    case PermissionStepModel::Screen::unavailable: {
         std::function<void()> openSettings;
         if (m_model.hasSettingsPage())
             openSettings = [this] { m_model.openSettingsPage(); };
         using Secondary = OnboardingDeniedView::SecondaryAction;
         const Secondary secondary{m_model.secondaryIsContinueAnyway() ? Secondary::Kind::continueAnyway : Secondary::Kind::checkAgain,
                                   [this] { m_model.secondaryAction(); }};
-        m_screen = new OnboardingDeniedView(m_texts.deniedTitle, m_texts.deniedDescription, m_texts.breadcrumbLabel,
-                                            std::move(openSettings), secondary);
+        // With no device there is no switch to turn on: the settings page is still where devices show.
+        const bool missing = m_model.screen() == PermissionStepModel::Screen::unavailable;
+        m_screen = new OnboardingDeniedView(missing ? m_texts.unavailableTitle : m_texts.deniedTitle,
+                                            missing ? m_texts.unavailableDescription : m_texts.deniedDescription,
+                                            missing ? QString() : m_texts.breadcrumbLabel, std::move(openSettings), secondary);
         break;
     }
     }

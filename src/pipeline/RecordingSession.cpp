@@ -2,6 +2,7 @@
 
 #include "common/Log.h"
 #include "pipeline/CaptureTarget.h"
+#include "pipeline/MicrophoneChoice.h"
 #include "pipeline/PeakLevel.h"
 #include "pipeline/TemporaryFiles.h"
 #include "platform/MediaClock.h"
@@ -137,15 +138,11 @@ QCoro::Task<Result<void, RunError>> RecordingSession::start()
     if (!writer->addAudioInput(MovieWriter::AudioSettings{}))
         co_return fail(sessionError(SessionError::Kind::writerFailedToStart, writer->error()));
 
-    std::optional<AudioDevice> microphone;
-    if (!m_microphoneDeviceId.isEmpty()) {
-        microphone = m_platform.microphones->device(m_microphoneDeviceId);
-        if (!microphone)
-            Log::capture().notice("persisted mic uniqueID '%1' not found — falling back to system default",
-                                  Log::priv(m_microphoneDeviceId));
-    }
-    if (!microphone)
-        microphone = m_platform.microphones->defaultDevice();
+    const MicrophoneChoice choice = MicrophoneChoice::resolve(*m_platform.microphones, m_microphoneDeviceId);
+    if (choice.fellBack())
+        Log::capture().notice("persisted mic uniqueID '%1' not found — falling back to system default",
+                              Log::priv(m_microphoneDeviceId));
+    const std::optional<AudioDevice> &microphone = choice.device();
     if (!microphone)
         co_return fail(sessionError(SessionError::Kind::noMicrophoneAvailable));
 

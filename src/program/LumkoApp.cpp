@@ -16,6 +16,7 @@
 #include "common/UserDefaults.h"
 #include "onboarding/OnboardingState.h"
 #include "onboarding/OnboardingWindow.h"
+#include "pipeline/MicrophoneChoice.h"
 #include "pipeline/RecordingSessionAdapter.h"
 #include "platform/input/UnavailableGlobalShortcut.h"
 #include "settings/HotkeyDisplay.h"
@@ -156,6 +157,13 @@ void LumkoApp::applicationWillTerminate()
     m_appState->dismiss();
     if (m_sweepTemporaryFiles)
         m_sweepTemporaryFiles();
+    // Changes a failed save kept in memory get one more try: the folder may be writable by now.
+    m_defaults.sync();
+    if (const auto &error = m_defaults.saveError())
+        Log::defaults().error("settings changes lost at quit: %1", Log::priv(*error));
+    m_recentPrompts->sync();
+    if (const auto &error = m_recentPrompts->saveError())
+        Log::history().error("history changes lost at quit: %1", Log::priv(*error));
 }
 
 UpdaterViewModel &LumkoApp::updater()
@@ -246,8 +254,16 @@ MenuBarPanelView::Actions LumkoApp::trayPanelActions()
             entries.append({device.id, device.name});
         return entries;
     };
-    actions.chosenMicrophone = [this] { return m_preferences->microphoneDeviceID(); };
+    // Checked: the microphone a recording would read, so a stored one that is gone shows the
+    // system default standing in for it.
+    actions.chosenMicrophone = [this] {
+        const QString stored = m_preferences->microphoneDeviceID();
+        return m_microphones ? MicrophoneChoice::resolve(*m_microphones, stored).listedID() : stored;
+    };
     actions.chooseMicrophone = [this](const QString &id) { m_preferences->setMicrophoneDeviceID(id); };
+    actions.watchMicrophones = [this](std::function<void()> changed) {
+        return m_microphones ? m_microphones->watchDevices(std::move(changed)) : nullptr;
+    };
     return actions;
 }
 

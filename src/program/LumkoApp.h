@@ -75,6 +75,8 @@ public:
     // After the event loop ended (Quit, or a termination signal turned into a quit): the current
     // run is let go and nothing of this session stays on disk: no movie, no working folder (also
     // none a cancelled stage was still making). Only this process uses the temporary folder.
+    // Settings and history changes that a failed save left unsaved are saved once more; what still
+    // fails is logged.
     void applicationWillTerminate();
 
     AppState &appState() const { return *m_appState; }

@@ -12,9 +12,16 @@
 namespace {
 QString microphoneDescription(PermissionStatus status)
 {
-    return status == PermissionStatus::granted
-               ? QStringLiteral("Input device used to record your narration.")
-               : QStringLiteral("Microphone access isn't granted — re-run setup to enable it.");
+    switch (status) {
+    case PermissionStatus::granted:
+        return QStringLiteral("Input device used to record your narration.");
+    case PermissionStatus::unavailable:
+        return QStringLiteral("No microphone found — plug one in, or start your sound server.");
+    case PermissionStatus::notDetermined:
+    case PermissionStatus::denied:
+        break;
+    }
+    return QStringLiteral("Microphone access isn't granted — re-run setup to enable it.");
 }
 } // namespace
 

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -33,7 +34,9 @@ ConfirmationDialog::ConfirmationDialog(const ConfirmationRequest &request, QWidg
 {
     setObjectName(QStringLiteral("confirmation"));
     setWindowTitle(QStringLiteral("Lumko"));
-    setModal(true);
+    // Blocks its own window only: the hot key's selector, the pill, the tray panel and the setup
+    // window stay usable while the question waits.
+    setWindowModality(Qt::WindowModal);
 
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(20, 20, 20, 16);
@@ -67,8 +70,12 @@ ConfirmationDialog::ConfirmationDialog(const ConfirmationRequest &request, QWidg
 
 bool ConfirmationDialog::ask(const ConfirmationRequest &request, QWidget *parent)
 {
-    ConfirmationDialog dialog(request, parent);
-    return dialog.exec() == QDialog::Accepted;
+    // The rest of Lumko runs on while the question waits, and may take its window away (Quit
+    // from the tray panel): the dialog then goes with it, and nothing was confirmed.
+    const QPointer<ConfirmationDialog> dialog = new ConfirmationDialog(request, parent);
+    const bool confirmed = dialog->exec() == QDialog::Accepted && dialog;
+    delete dialog.data();
+    return confirmed;
 }
 
 void ConfirmationDialog::keyPressEvent(QKeyEvent *event)

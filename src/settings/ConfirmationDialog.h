@@ -22,7 +22,8 @@ public:
     SettingsButton *confirmButton() const { return m_confirm; }
     SettingsButton *cancelButton() const { return m_cancel; }
 
-    // Runs the dialog modally; true only when the confirming button was pressed.
+    // Runs the dialog, modal to `parent`'s window alone; true only when the confirming button was
+    // pressed.
     static bool ask(const ConfirmationRequest &request, QWidget *parent);
 
 protected:

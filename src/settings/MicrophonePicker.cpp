@@ -9,10 +9,11 @@
 #include "status/SystemSymbol.h"
 #include "status/UiFont.h"
 
+#include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QPainter>
-
 #include <QSignalBlocker>
+#include <QWheelEvent>
 
 MicrophonePicker::MicrophonePicker(MicrophonePickerModel &model, QWidget *parent) : QComboBox(parent), m_model(model)
 {
@@ -26,6 +27,7 @@ MicrophonePicker::MicrophonePicker(MicrophonePickerModel &model, QWidget *parent
     connect(&m_model, &MicrophonePickerModel::selectionChanged, this, &MicrophonePicker::showSelection);
     // Only the user's own choice reaches the preferences (not a rebuild of the list).
     connect(this, &QComboBox::activated, this, [this](int index) { m_model.choose(itemData(index).toString()); });
+    view()->installEventFilter(this);
     rebuild();
 }
 
@@ -93,11 +95,31 @@ void MicrophonePicker::paintEvent(QPaintEvent *)
 
 void MicrophonePicker::keyPressEvent(QKeyEvent *event)
 {
-    if (KeyboardActivation::isReturn(event)) {
+    // Space too, whatever the desktop's theme says a drop-down takes.
+    if (KeyboardActivation::isSpaceOrReturn(event)) {
         showPopup();
         return;
     }
     QComboBox::keyPressEvent(event);
+}
+
+void MicrophonePicker::wheelEvent(QWheelEvent *event)
+{
+    // The wheel over the closed picker scrolls the page, as over every other row; a combo box
+    // would step through the microphones and store each one.
+    event->ignore();
+}
+
+bool MicrophonePicker::eventFilter(QObject *watched, QEvent *event)
+{
+    // Escape on the open list closes the list alone. Qt's list closes while the key is checked
+    // for shortcuts without claiming it, so the key went on to the window's own Escape.
+    if (watched == view() && event->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier)
+            key->accept();
+    }
+    return QComboBox::eventFilter(watched, event);
 }
 
 void MicrophonePicker::showEvent(QShowEvent *event)

@@ -6,7 +6,8 @@ class MicrophonePickerModel;
 
 // The "Microphone Source" menu. While on screen it follows the sound server; only a choice the
 // user makes is written to the preferences. Drawn like the other settings controls (its list pops
-// up in the application's palette); Tab reaches it, Space or Return opens the list.
+// up in the application's palette); Tab reaches it, Space, Return or Alt+Down opens the list and
+// Escape closes the list alone. The wheel passes over it to the page.
 class MicrophonePicker : public QComboBox
 {
     Q_OBJECT
@@ -24,6 +25,8 @@ protected:
     void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     static constexpr qreal kInset = 10;

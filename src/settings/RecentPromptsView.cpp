@@ -96,11 +96,43 @@ QWidget *emptyState(QWidget *parent)
     page->setObjectName(QStringLiteral("emptyState"));
     return page;
 }
+
+// In place of the empty state while the history file could not be read: the prompts may well be
+// there. `reason` takes the system's reason.
+QWidget *unreadableState(TextLabel *&reason, QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(40, 0, 40, 0);
+    layout->setSpacing(12);
+    layout->addStretch();
+    layout->addWidget(new SymbolView(SystemSymbol::Name::exclamationmarkTriangleFill, 32, QFont::Normal, Palette::amber(), page), 0,
+                      Qt::AlignHCenter);
+    layout->addWidget(new TextLabel(QStringLiteral("The history could not be read"), UiFont::system(15, QFont::DemiBold),
+                                    Palette::textPrimary(), page),
+                      0, Qt::AlignHCenter);
+    reason = new TextLabel(QString(), UiFont::system(12), Palette::textSecondary(), page);
+    reason->setObjectName(QStringLiteral("unreadableReason"));
+    reason->setWordWrap(true); // a reason may name a long path
+    reason->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    reason->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    layout->addWidget(reason);
+    layout->addStretch();
+    page->setObjectName(QStringLiteral("unreadableState"));
+    return page;
+}
+
+// "permission denied" reads as a sentence of its own: "Permission denied".
+QString sentence(const QString &text)
+{
+    return text.isEmpty() ? text : text.front().toUpper() + text.mid(1);
+}
 } // namespace
 
 RecentPromptsView::RecentPromptsView(const SettingsServices &services, QWidget *parent)
     : QWidget(parent),
-      m_model(new RecentPromptsBrowserModel(*services.recentPrompts, *services.timers, services.copyText, this))
+      m_model(new RecentPromptsBrowserModel(*services.recentPrompts, *services.timers, services.copyText, this)),
+      m_store(services.recentPrompts)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -189,6 +221,7 @@ RecentPromptsView::RecentPromptsView(const SettingsServices &services, QWidget *
     split->setStretchFactor(1, 1);
     split->setSizes({260, 400});
     m_pages->addWidget(split);
+    m_pages->addWidget(unreadableState(m_unreadableReason, m_pages));
 
     connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0 && row < m_model->prompts().size())
@@ -205,10 +238,13 @@ RecentPromptsView::RecentPromptsView(const SettingsServices &services, QWidget *
     connect(m_model, &RecentPromptsBrowserModel::promptsChanged, this, &RecentPromptsView::rebuildList);
     connect(m_model, &RecentPromptsBrowserModel::selectedIDChanged, this, &RecentPromptsView::showSelection);
     connect(m_model, &RecentPromptsBrowserModel::didCopyTickIDChanged, this, &RecentPromptsView::showSelection);
+    connect(m_store, &RecentPromptStore::loadErrorChanged, this, &RecentPromptsView::showPage);
     rebuildList();
 }
 
 bool RecentPromptsView::showsPlaceholder() const { return m_pages->currentIndex() == 0; }
+
+bool RecentPromptsView::showsUnreadableHistory() const { return m_pages->currentWidget() == m_unreadableReason->parentWidget(); }
 
 void RecentPromptsView::rebuildList()
 {
@@ -217,8 +253,19 @@ void RecentPromptsView::rebuildList()
     for (const RecentPrompt &entry : m_model->prompts())
         m_list->setItemWidget(new QListWidgetItem(m_list), sidebarRow(entry, m_list));
     fitRows();
-    m_pages->setCurrentIndex(m_model->prompts().isEmpty() ? 0 : 1);
+    showPage();
     showSelection();
+}
+
+void RecentPromptsView::showPage()
+{
+    const auto &unreadable = m_store->loadError();
+    if (m_model->prompts().isEmpty() && unreadable) {
+        m_unreadableReason->setText(sentence(*unreadable));
+        m_pages->setCurrentWidget(m_unreadableReason->parentWidget());
+        return;
+    }
+    m_pages->setCurrentIndex(m_model->prompts().isEmpty() ? 0 : 1);
 }
 
 void RecentPromptsView::fitRows()
@@ -226,7 +273,12 @@ void RecentPromptsView::fitRows()
     const int width = m_list->viewport()->width();
     for (int i = 0; i < m_list->count(); ++i) {
         QListWidgetItem *item = m_list->item(i);
-        const int height = m_list->itemWidget(item)->heightForWidth(width) + 4;
+        // While the list is rebuilt, adding a row may bring up the scroll bar and so resize the
+        // viewport before the row has its entry: it is measured once the list is whole.
+        const QWidget *row = m_list->itemWidget(item);
+        if (!row)
+            continue;
+        const int height = row->heightForWidth(width) + 4;
         if (item->sizeHint().height() != height)
             item->setSizeHint(QSize(1, height)); // as wide as the list
     }

@@ -7,13 +7,14 @@ class LongPlainTextView;
 class QListWidget;
 class QStackedWidget;
 class RecentPromptsBrowserModel;
+class RecentPromptStore;
 class SettingsButton;
 class TextLabel;
 struct SettingsServices;
 
 // The Recent Prompts page: the saved prompts in a list at the left and the selected one at the
-// right, where it is copied or deleted; a placeholder when the history is empty. Titles and
-// prompts are shown as plain text.
+// right, where it is copied or deleted; a placeholder when the history is empty, and in its place
+// why, when the history file could not be read. Titles and prompts are shown as plain text.
 class RecentPromptsView : public QWidget
 {
     Q_OBJECT
@@ -22,6 +23,7 @@ public:
 
     RecentPromptsBrowserModel &model() const { return *m_model; }
     bool showsPlaceholder() const;
+    bool showsUnreadableHistory() const;
     QListWidget *list() const { return m_list; }
     SettingsButton *copyButton() const { return m_copy; }
     SettingsButton *deleteButton() const { return m_delete; }
@@ -34,11 +36,13 @@ protected:
 
 private:
     void rebuildList();
+    void showPage();
     // Each row as tall as its title's lines at the list's width (one or two) and the age below.
     void fitRows();
     void showSelection();
 
     RecentPromptsBrowserModel *m_model;
+    RecentPromptStore *m_store;
     QStackedWidget *m_pages;
     QListWidget *m_list;
     QStackedWidget *m_detailPages;
@@ -47,4 +51,5 @@ private:
     SettingsButton *m_copy;
     SettingsButton *m_delete;
     LongPlainTextView *m_prompt;
+    TextLabel *m_unreadableReason;
 };

@@ -1,7 +1,6 @@
 #include "settings/SaveProblemLabel.h"
 
 #include "app/RecentPromptStore.h"
-#include "common/UserDefaults.h"
 #include "settings/SettingsRowText.h"
 
 #include <QLabel>
@@ -27,10 +26,5 @@ namespace SaveProblemLabel {
 QLabel *make(RecentPromptStore &store, QWidget *parent)
 {
     return ::make(store, QStringLiteral("historySaveProblem"), QStringLiteral("The history"), parent);
-}
-
-QLabel *make(UserDefaults &defaults, QWidget *parent)
-{
-    return ::make(defaults, QStringLiteral("settingsSaveProblem"), QStringLiteral("The settings"), parent);
 }
 } // namespace SaveProblemLabel

@@ -1,6 +1,7 @@
 #include "settings/SettingsRow.h"
 
 #include "settings/SettingsRowText.h"
+#include "status/BalancedLabel.h"
 #include "status/FlexibleSpace.h"
 
 #include <QHBoxLayout>
@@ -14,7 +15,7 @@ SettingsRow::SettingsRow(const QString &label, const QString &description, int v
     layout->setContentsMargins(20, verticalPadding, 20, verticalPadding);
     layout->setSpacing(16);
     QWidget *text = SettingsRowText::make(label, description, this);
-    m_description = text->findChild<QLabel *>(QStringLiteral("description"));
+    m_description = text->findChild<BalancedLabel *>(QStringLiteral("description"));
     layout->addWidget(text, 1);
     FlexibleSpace::add(layout, 12);
     if (trailing)

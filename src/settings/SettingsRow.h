@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-class QLabel;
+class BalancedLabel;
 
 // A settings row: the label and its optional description on the left, a control at the right
 // end, centred vertically on the text. 20 px at the sides, `verticalPadding` above and below.
@@ -19,6 +19,6 @@ public:
     QWidget *trailing() const { return m_trailing; }
 
 private:
-    QLabel *m_description = nullptr;
+    BalancedLabel *m_description = nullptr;
     QWidget *m_trailing;
 };

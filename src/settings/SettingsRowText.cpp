@@ -1,5 +1,6 @@
 #include "settings/SettingsRowText.h"
 
+#include "status/BalancedLabel.h"
 #include "status/Palette.h"
 #include "status/UiFont.h"
 
@@ -8,9 +9,10 @@
 
 namespace SettingsRowText {
 namespace {
-QLabel *plain(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+template <typename Label = QLabel>
+Label *plain(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new Label(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     QPalette palette = label->palette();
@@ -26,10 +28,9 @@ QLabel *label(const QString &text, QWidget *parent)
     return plain(text, UiFont::system(13, QFont::DemiBold), Palette::textPrimary(), parent);
 }
 
-QLabel *description(const QString &text, QWidget *parent)
+BalancedLabel *description(const QString &text, QWidget *parent)
 {
-    QLabel *label = plain(text, UiFont::system(12), Palette::textSecondary(), parent);
-    label->setWordWrap(true);
+    auto *label = plain<BalancedLabel>(text, UiFont::system(12), Palette::textSecondary(), parent);
     label->setObjectName(QStringLiteral("description"));
     return label;
 }

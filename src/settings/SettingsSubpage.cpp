@@ -1,12 +1,12 @@
 #include "settings/SettingsSubpage.h"
 
 #include "settings/BackChevron.h"
+#include "settings/EscapeShortcut.h"
 #include "status/Palette.h"
 #include "status/TextLabel.h"
 #include "status/UiFont.h"
 
 #include <QHBoxLayout>
-#include <QShortcut>
 #include <QVBoxLayout>
 #include <QCoreApplication>
 
@@ -33,6 +33,5 @@ SettingsSubpage::SettingsSubpage(const QString &title, std::function<void()> onB
 
     // Queued: the page is replaced by the action, so it must not be deleted inside its own signal.
     connect(m_back, &QAbstractButton::clicked, this, [onBack] { QMetaObject::invokeMethod(qApp, onBack, Qt::QueuedConnection); });
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, m_back, &QAbstractButton::click);
+    new EscapeShortcut(this, [back = m_back] { back->click(); });
 }

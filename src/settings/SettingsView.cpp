@@ -1,16 +1,19 @@
 #include "settings/SettingsView.h"
 
+#include "common/UserDefaults.h"
 #include "settings/APIAuthSection.h"
 #include "settings/AboutSupportSection.h"
 #include "settings/AppBehaviorSection.h"
 #include "settings/CaptureSection.h"
+#include "settings/EscapeShortcut.h"
 #include "settings/HistorySection.h"
 #include "settings/OutputModeSection.h"
 #include "settings/PageTransition.h"
 #include "settings/RecentPromptsView.h"
-#include "settings/SaveProblemLabel.h"
+#include "settings/SettingsNavigationRow.h"
 #include "settings/SettingsRow.h"
 #include "settings/SettingsHeader.h"
+#include "settings/SettingsSaveNotice.h"
 #include "settings/SettingsSubpage.h"
 #include "status/Palette.h"
 
@@ -75,6 +78,12 @@ SettingsView::SettingsView(SettingsServices services, QWidget *parent)
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     m_layout->addWidget(new SettingsHeader(this));
+    m_saveNotice = new SettingsSaveNotice(this);
+    m_layout->addWidget(m_saveNotice);
+    if (m_services.defaults) {
+        m_saveNotice->setProblem(m_services.defaults->filePath(), m_services.defaults->saveError());
+        connect(m_services.defaults, &UserDefaults::saveErrorChanged, this, &SettingsView::showSaveProblem);
+    }
     buildPage();
 
     auto *close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
@@ -92,6 +101,9 @@ void SettingsView::setRoute(Route route)
         m_apiAuth->discardEdit();
         m_knownStoredKey = m_apiAuth->model().storedKey();
     }
+    // Coming back, the root page is scrolled as it was left.
+    if (m_scroll)
+        m_rootScrollPosition = m_scroll->verticalScrollBar()->value();
     // The focus leaves the going page for the window first: left to Qt, it would move on to the
     // page's next control and scroll to it.
     if (m_page && m_page->isAncestorOf(QApplication::focusWidget()))
@@ -138,6 +150,9 @@ void SettingsView::buildPage()
         m_scroll->setFrameShape(QFrame::NoFrame);
         m_scroll->setWidgetResizable(true);
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The rows keep their place whether the page scrolls or not: the bar's strip is always
+        // there (clear when there is nothing to scroll).
+        m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         // A click on the page's background leaves the keyboard where it is (in the key field, an
         // edit stays uncommitted); the page scrolls to whichever control has the focus.
         m_scroll->setFocusPolicy(Qt::NoFocus);
@@ -146,9 +161,6 @@ void SettingsView::buildPage()
         auto *layout = new QVBoxLayout(column);
         layout->setContentsMargins(24, 0, 24, 32);
         layout->setSpacing(28);
-        // Above everything: a failed save concerns whichever setting was just changed.
-        if (m_services.defaults)
-            layout->addWidget(SaveProblemLabel::make(*m_services.defaults, column));
         m_apiAuth = new APIAuthSection(m_services, std::exchange(m_knownStoredKey, std::nullopt), column);
         m_capture = new CaptureSection(m_services, column);
         m_outputMode = new OutputModeSection(*m_services.preferences, column);
@@ -164,8 +176,7 @@ void SettingsView::buildPage()
         m_scroll->viewport()->setAutoFillBackground(false);
         m_page = m_scroll;
         // Escape closes the window from here; Recent Prompts keeps it for going back.
-        auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_scroll);
-        connect(escape, &QShortcut::activated, this, &QWidget::close);
+        new EscapeShortcut(m_scroll, [this] { close(); });
     } else {
         m_recentPrompts = new RecentPromptsView(m_services);
         m_subpage = new SettingsSubpage(QStringLiteral("Recent Prompts"), [this] { setRoute(Route::root); }, m_recentPrompts, this);
@@ -177,8 +188,20 @@ void SettingsView::buildPage()
 
 void SettingsView::focusNewPage()
 {
+    if (m_history) {
+        // Back from Recent Prompts: the page where it was, the keyboard on the row that led there
+        // (in view, should the page have been opened elsewhere). Never the key field, whose text a
+        // keyboard focus selects for the next keystroke to replace.
+        layout()->activate();
+        m_scroll->widget()->layout()->activate();
+        m_scroll->verticalScrollBar()->setValue(m_rootScrollPosition);
+        SettingsNavigationRow *row = m_history->recentPromptsRow();
+        m_scroll->ensureWidgetVisible(row, 0, 0);
+        row->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     // Where the keyboard can be seen at once: the prompts when there are any, else the first
-    // control (the page shows its top, where that is).
+    // control (the back chevron).
     QWidget *target = nullptr;
     if (m_recentPrompts && m_recentPrompts->list()->count() > 0)
         target = m_recentPrompts->list();
@@ -186,6 +209,29 @@ void SettingsView::focusNewPage()
         target = firstTabStop(m_page);
     if (target)
         target->setFocus(Qt::TabFocusReason);
+}
+
+void SettingsView::showSaveProblem()
+{
+    const int pageTop = m_page->y();
+    const int position = m_scroll ? m_scroll->verticalScrollBar()->value() : 0;
+    m_saveNotice->setProblem(m_services.defaults->filePath(), m_services.defaults->saveError());
+    m_layout->activate();
+    const int moved = m_page->y() - pageTop;
+    if (!m_scroll || moved == 0)
+        return;
+    // The notice takes its room from the page's top (or gives it back): the page scrolls by as
+    // much, so that no row moves under the pointer. A page too short to scroll that far is given
+    // the room to, for as long as the notice shows.
+    QWidget *column = m_scroll->widget();
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    const int wanted = position + moved;
+    if (m_saveNotice->isHidden())
+        column->setMinimumHeight(0);
+    else if (wanted > bar->maximum())
+        column->setMinimumHeight(column->height() + wanted - bar->maximum());
+    m_scroll->setWidgetResizable(true); // lays the page out at its new height at once
+    bar->setValue(wanted);
 }
 
 void SettingsView::paintEvent(QPaintEvent *)

@@ -15,14 +15,18 @@ class OutputModeSection;
 class QScrollArea;
 class QVBoxLayout;
 class RecentPromptsView;
+class SettingsSaveNotice;
 class SettingsSubpage;
 
-// The whole content of the settings window: the header over either the root page (the six
-// sections in a scrolling column) or the Recent Prompts page. The page that is not shown does not
+// The whole content of the settings window: the header, the notice that the settings could not be
+// saved while that is so, and under them either the root page (the six sections in a scrolling
+// column) or the Recent Prompts page. The page that is not shown does not
 // exist: returning to the root page builds its sections anew (an uncommitted key edit is gone and
 // the key is read again), and each opening of Recent Prompts starts with the newest prompt.
-// The keyboard lands on the new page where it shows. Ctrl+W closes the window, and so does Escape
-// on the root page (on Recent Prompts it goes back).
+// The keyboard lands on the new page where it shows: back from Recent Prompts, on the row that led
+// there, with the root page scrolled as it was left. Ctrl+W closes the window, and so does Escape
+// on the root page (on Recent Prompts it goes back); a tooltip or pop-up open over the window
+// takes Escape first.
 class SettingsView : public QWidget
 {
     Q_OBJECT
@@ -59,10 +63,12 @@ protected:
 private:
     void buildPage();
     void focusNewPage();
+    void showSaveProblem();
 
     SettingsServices m_services;
     Route m_route = Route::root;
     QVBoxLayout *m_layout;
+    SettingsSaveNotice *m_saveNotice;
     QWidget *m_page = nullptr;
     QScrollArea *m_scroll = nullptr;
     APIAuthSection *m_apiAuth = nullptr;
@@ -75,4 +81,6 @@ private:
     RecentPromptsView *m_recentPrompts = nullptr;
     // The stored key as the last root page knew it, kept while Recent Prompts is shown.
     std::optional<QString> m_knownStoredKey;
+    // Where the root page was scrolled when it was left for Recent Prompts.
+    int m_rootScrollPosition = 0;
 };

@@ -4,6 +4,7 @@
 #include "status/Palette.h"
 
 #include <QPainter>
+#include <qdrawutil.h>
 #include <QStyleFactory>
 #include <QStyleOption>
 
@@ -135,4 +136,14 @@ void DarkStyle::drawControl(ControlElement element, const QStyleOption *option, 
         return;
     }
     QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+void DarkStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const
+{
+    if (element == PE_PanelTipLabel) {
+        // The stock frame takes the tip's text colour: a bright box around a dark tip.
+        qDrawPlainRect(painter, option->rect, option->palette.color(QPalette::Light), 1, &option->palette.toolTipBase());
+        return;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
 }

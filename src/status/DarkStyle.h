@@ -4,7 +4,8 @@
 
 // Fusion, with the few stock parts that clash with the dark rounded look drawn our way: thin
 // rounded scroll bars without arrow buttons over a clear track, a splitter that is a hairline
-// rather than a dotted grip, and menu separators that can be seen on the dark pop-ups.
+// rather than a dotted grip, menu separators that can be seen on the dark pop-ups, and tooltips
+// outlined in a dark frame tone rather than their bright text colour.
 class DarkStyle : public QProxyStyle
 {
     Q_OBJECT
@@ -21,4 +22,5 @@ public:
                             const QWidget *widget = nullptr) const override;
     QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size, const QWidget *widget = nullptr) const override;
     void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget = nullptr) const override;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget = nullptr) const override;
 };

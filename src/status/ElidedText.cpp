@@ -1,9 +1,12 @@
 #include "status/ElidedText.h"
 
+#include "status/BalancedWrap.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 ElidedText::ElidedText(const QString &text, const QFont &font, const QColor &color, int maxLines, QWidget *parent)
@@ -25,32 +28,46 @@ void ElidedText::setText(const QString &text)
     update();
 }
 
-QStringList ElidedText::visibleLines(int width) const
+void ElidedText::setBalanced(bool balanced)
 {
-    QStringList lines;
-    if (m_text.isEmpty() || width <= 0)
-        return lines;
+    if (balanced == m_balanced)
+        return;
+    m_balanced = balanced;
+    update();
+}
+
+QList<std::pair<int, int>> ElidedText::wrap(int width) const
+{
+    QList<std::pair<int, int>> lines;
     QTextLayout layout(m_text, font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
-    for (int n = 0; n < m_maxLines; ++n) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
-        const int start = line.textStart();
-        const bool last = n == m_maxLines - 1;
-        const bool more = start + line.textLength() < m_text.size();
-        if (last && more) {
-            const QString rest = m_text.mid(start).simplified();
-            lines.append(QFontMetricsF(font()).elidedText(rest, Qt::ElideRight, width));
-        } else {
-            lines.append(m_text.mid(start, line.textLength()).trimmed());
-        }
+        lines.append({line.textStart(), line.textLength()});
     }
     layout.endLayout();
+    return lines;
+}
+
+QStringList ElidedText::visibleLines(int width) const
+{
+    QStringList lines;
+    if (m_text.isEmpty() || width <= 0)
+        return lines;
+    QList<std::pair<int, int>> wrapped = wrap(width);
+    // Balanced only when the whole text shows: an elided one fills its lines.
+    if (m_balanced && wrapped.size() > 1 && wrapped.size() <= m_maxLines)
+        wrapped = wrap(BalancedWrap::width(width, 1, [this](int w) { return int(wrap(w).size()); }));
+    for (qsizetype n = 0; n < std::min<qsizetype>(wrapped.size(), m_maxLines); ++n) {
+        const auto [start, length] = wrapped[n];
+        if (n == m_maxLines - 1 && start + length < m_text.size())
+            lines.append(QFontMetricsF(font()).elidedText(m_text.mid(start).simplified(), Qt::ElideRight, width));
+        else
+            lines.append(m_text.mid(start, length).trimmed());
+    }
     return lines;
 }
 

@@ -1,6 +1,5 @@
 #include "status/HighlightedMarkdownView.h"
 
-#include "common/Text.h"
 #include "status/MarkdownHighlighting.h"
 #include "status/Palette.h"
 #include "status/TextParts.h"
@@ -69,6 +68,7 @@ void HighlightedMarkdownView::applyPadding()
 void HighlightedMarkdownView::rebuild()
 {
     document()->clear();
+    m_shownText.clear();
     applyPadding();
     m_shown = 0;
     showMore();
@@ -101,13 +101,18 @@ void HighlightedMarkdownView::showMore()
     cursor.movePosition(QTextCursor::End);
     cursor.setCharFormat(body);
     const QStringList lines = QStringView(m_markdown).mid(begin, end - begin).toString().split(QLatin1Char('\n'), Qt::KeepEmptyParts);
+    qsizetype sourceLine = begin;   // where line i starts in the prompt
+    qsizetype sourceLineEnd = begin; // where the line before it ended, before its line end
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        QString line = lines[i];
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1); // the CR of a CRLF line end
-        line = Text::directionControlsShown(line);
-        if (i > 0 || continuesALine)
+        if (i > 0 || continuesALine) {
             cursor.insertBlock();
+            m_shownText.appendBreak(sourceLineEnd, sourceLine);
+        }
+        const qsizetype next = sourceLine + lines[i].size() + 1;
+        // The CR of a CRLF line end is not shown: it goes with the break.
+        sourceLineEnd = next - 1 - (lines[i].endsWith(QLatin1Char('\r')) ? 1 : 0);
+        const QString line = m_shownText.append(m_markdown, sourceLine, sourceLineEnd);
+        sourceLine = next;
         const int lineStart = cursor.position();
         cursor.insertText(line, body);
         if (i == 0 && continuesALine)
@@ -121,4 +126,11 @@ void HighlightedMarkdownView::showMore()
         cursor.movePosition(QTextCursor::End);
     }
     m_shown = end;
+}
+
+QMimeData *HighlightedMarkdownView::createMimeDataFromSelection() const
+{
+    if (QMimeData *mime = m_shownText.selectionData(m_markdown, *document(), textCursor()))
+        return mime;
+    return QTextEdit::createMimeDataFromSelection();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "status/ShownText.h"
+
 #include <QTextEdit>
 
 // The generated prompt as read-only, selectable monospaced text, with its heading markers in
@@ -9,7 +11,8 @@
 // to its length (and a line that cannot wrap at a space far more), so the first part is shown and
 // showMore() adds the next. A part ends at a line end when it has one; a line longer than a part
 // continues on a line of its own. Direction controls in the prompt are shown as their codes, not
-// applied (Text::directionControlsShown): what the user reads is what Copy gives.
+// applied (Text::directionControlsShown); what is copied, by the Copy button or from a selection,
+// is the prompt's own text.
 class HighlightedMarkdownView : public QTextEdit
 {
     Q_OBJECT
@@ -27,11 +30,15 @@ public:
     bool hasMore() const { return m_shown < m_markdown.size(); }
     void showMore();
 
+protected:
+    QMimeData *createMimeDataFromSelection() const override;
+
 private:
     void rebuild();
     void applyPadding();
 
     QString m_markdown;
+    ShownText m_shownText;
     qsizetype m_shown = 0;
     qreal m_paddingX = 0;
     qreal m_paddingY = 0;

@@ -1,6 +1,5 @@
 #include "status/LongPlainTextView.h"
 
-#include "common/Text.h"
 #include "status/TextParts.h"
 
 #include <QScrollBar>
@@ -22,6 +21,7 @@ void LongPlainTextView::setText(const QString &text)
         return;
     m_text = text;
     m_shown = 0;
+    m_shownText.clear();
     clear();
     appendPart();
     moveCursor(QTextCursor::Start);
@@ -32,8 +32,17 @@ void LongPlainTextView::appendPart()
     const qsizetype end = TextParts::end(m_text, m_shown, kPartLength);
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
-    if (TextParts::continuesALine(m_text, m_shown))
+    if (TextParts::continuesALine(m_text, m_shown)) {
         cursor.insertBlock();
-    cursor.insertText(Text::directionControlsShown(QStringView(m_text).mid(m_shown, end - m_shown).toString()));
+        m_shownText.appendBreak(m_shown, m_shown);
+    }
+    cursor.insertText(m_shownText.append(m_text, m_shown, end));
     m_shown = end;
+}
+
+QMimeData *LongPlainTextView::createMimeDataFromSelection() const
+{
+    if (QMimeData *mime = m_shownText.selectionData(m_text, *document(), textCursor()))
+        return mime;
+    return QPlainTextEdit::createMimeDataFromSelection();
 }

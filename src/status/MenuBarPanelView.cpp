@@ -2,13 +2,12 @@
 
 #include "app/AppState.h"
 #include "status/CheckForUpdatesView.h"
-#include "status/ContinuousRoundedRect.h"
 #include "status/MenuBarPanelHeader.h"
 #include "status/MenuRow.h"
-#include "status/Palette.h"
 #include "status/PanelDivider.h"
 #include "status/PageScrollArea.h"
 #include "status/PanelPlacement.h"
+#include "status/PanelSurface.h"
 #include "status/PasteLastPromptRow.h"
 #include "status/RecordingRowModel.h"
 #include "status/WindowShape.h"
@@ -20,18 +19,20 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 MenuBarPanelView::MenuBarPanelView(AppState &appState, RecentPromptStore &recentPrompts, UpdaterViewModel &updater,
                                    Actions actions, bool highlightRecentPrompts, QWidget *parent,
                                    const DesktopCompositing *compositing)
     : QWidget(parent), m_appState(appState), m_actions(std::move(actions)),
       m_recordingHotKeyHint(RecordingRowModel::hotkeyHint),
-      m_shape(new WindowShape(*this, [this] { return ContinuousRoundedRect::path(QRectF(rect()), kCornerRadius); },
+      m_shape(new WindowShape(*this, [this] { return PanelSurface::outline(rect()); },
                               compositing))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedWidth(kWidth);
     auto *frame = new QVBoxLayout(this);
-    frame->setContentsMargins(0, kVerticalPadding, 0, kVerticalPadding);
+    frame->setContentsMargins(0, PanelSurface::kVerticalPadding, 0, PanelSurface::kVerticalPadding);
     auto *rows = new QWidget;
     auto *column = new QVBoxLayout(rows);
     column->setContentsMargins(0, 0, 0, 0);
@@ -48,6 +49,8 @@ MenuBarPanelView::MenuBarPanelView(AppState &appState, RecentPromptStore &recent
     column->addWidget(new PanelDivider(this));
     m_pasteRow = new PasteLastPromptRow(recentPrompts, this);
     addPanelRow(m_pasteRow);
+    // Once copied, the panel closes as the other rows close it: that is how the user sees it worked.
+    connect(m_pasteRow, &PasteLastPromptRow::copied, this, &MenuBarPanelView::closeMenuBarPanel);
     connect(addRow(recentPromptsLabel, RowTrailing::submenu(), highlightRecentPrompts), &QAbstractButton::clicked, this,
             [this] { runAndClose(m_actions.openRecentPrompts); });
     column->addWidget(new PanelDivider(this));
@@ -74,7 +77,7 @@ MenuBarPanelView::MenuBarPanelView(AppState &appState, RecentPromptStore &recent
 
 QSize MenuBarPanelView::sizeHint() const
 {
-    return {kWidth, m_scroll->widget()->sizeHint().height() + 2 * kVerticalPadding};
+    return {kWidth, m_scroll->widget()->sizeHint().height() + 2 * PanelSurface::kVerticalPadding};
 }
 
 MenuRow *MenuBarPanelView::addRow(const QString &label, const RowTrailing &trailing, bool forceSelected)
@@ -162,21 +165,55 @@ void MenuBarPanelView::openMicrophoneMenu()
     if (!m_actions.microphones)
         return;
     if (!m_microphoneMenu) {
-        m_microphoneMenu = new MicrophoneMenu(this);
-        connect(m_microphoneMenu, &MicrophoneMenu::chosen, this, [this](const QString &id) {
-            if (m_actions.chooseMicrophone)
-                m_actions.chooseMicrophone(id);
-            closeMenuBarPanel();
+        m_microphoneMenu = new MicrophoneMenu(m_shape->compositing(), this);
+        connect(m_microphoneMenu, &MicrophoneMenu::chosen, this, &MenuBarPanelView::pickMicrophone);
+        connect(m_microphoneMenu, &QMenu::aboutToHide, this, [this] { m_microphoneWatch.reset(); });
+    }
+    // Watched before it is listed, so no change falls between the two.
+    if (m_actions.watchMicrophones && !m_microphoneWatch) {
+        m_microphoneWatch = m_actions.watchMicrophones([this] {
+            fillMicrophoneMenu();
+            m_microphoneMenu->adjustSize();
+            m_microphoneMenu->move(microphoneMenuTopLeft());
         });
     }
-    m_microphoneMenu->setEntries(m_actions.microphones(), m_actions.chosenMicrophone ? m_actions.chosenMicrophone() : QString());
-    const QRect row(m_microphoneRow->mapToGlobal(QPoint(0, 0)), m_microphoneRow->size());
-    const QScreen *screen = m_microphoneRow->screen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(row.topLeft(), m_microphoneMenu->sizeHint());
-    m_microphoneMenu->popup(PanelPlacement::submenuTopLeft(row, m_microphoneMenu->sizeHint(), area));
+    m_microphoneMenu->setActiveAction(nullptr);
+    fillMicrophoneMenu();
+    m_microphoneMenu->popup(microphoneMenuTopLeft());
     // Opened on the chosen microphone, so the arrows start from it.
     if (QAction *chosen = m_microphoneMenu->chosenAction())
         m_microphoneMenu->setActiveAction(chosen);
+}
+
+void MenuBarPanelView::fillMicrophoneMenu()
+{
+    const QAction *active = m_microphoneMenu->activeAction();
+    const std::optional<QString> activeID = active ? std::optional(MicrophoneMenu::entryID(active)) : std::nullopt;
+    m_microphoneMenu->setEntries(m_actions.microphones(), m_actions.chosenMicrophone ? m_actions.chosenMicrophone() : QString());
+    if (QAction *again = activeID ? m_microphoneMenu->entryAction(*activeID) : nullptr)
+        m_microphoneMenu->setActiveAction(again);
+}
+
+QPoint MenuBarPanelView::microphoneMenuTopLeft() const
+{
+    const QRect row(m_microphoneRow->mapToGlobal(QPoint(0, 0)), m_microphoneRow->size());
+    const QScreen *screen = m_microphoneRow->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(row.topLeft(), m_microphoneMenu->sizeHint());
+    return PanelPlacement::submenuTopLeft(row, m_microphoneMenu->sizeHint(), area);
+}
+
+void MenuBarPanelView::pickMicrophone(const QString &id)
+{
+    // Gone since the list was last shown (its removal not yet announced): not stored. The submenu
+    // opens again on the microphones there are.
+    const QList<MicrophoneMenu::Entry> now = m_actions.microphones();
+    if (std::none_of(now.begin(), now.end(), [&](const MicrophoneMenu::Entry &entry) { return entry.id == id; })) {
+        QMetaObject::invokeMethod(this, &MenuBarPanelView::openMicrophoneMenu, Qt::QueuedConnection);
+        return;
+    }
+    if (m_actions.chooseMicrophone)
+        m_actions.chooseMicrophone(id);
+    closeMenuBarPanel();
 }
 
 void MenuBarPanelView::runAndClose(const std::function<void()> &action)
@@ -254,15 +291,5 @@ bool MenuBarPanelView::isComposited() const
 void MenuBarPanelView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QPainterPath shape = ContinuousRoundedRect::path(frame, kCornerRadius);
-    // Cut to the outline without a compositor: fill all of it, so no transparent (black) rim is
-    // left between the outline and the smoothed edge.
-    if (!m_shape->isComposited())
-        painter.fillRect(rect(), Palette::windowBackground());
-    else
-        painter.fillPath(shape, Palette::windowBackground());
-    painter.setPen(QPen(Palette::hairline(), 1.0));
-    painter.drawPath(shape);
+    PanelSurface::paint(painter, rect(), m_shape->isComposited());
 }

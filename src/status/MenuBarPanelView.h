@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Microphone.h"
 #include "status/MicrophoneMenu.h"
 #include "status/PanelKeyboard.h"
 #include "status/RowTrailing.h"
@@ -8,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AppState;
@@ -24,10 +26,10 @@ class WindowShape;
 // The tray panel: a 260 px column with the header, "Open Lumko", the update row, the paste row,
 // "Recent Prompts", the recording row, the microphone and hot-key rows, help and feedback,
 // "Preferences…" and the quit row. Each row runs the application's action for it (an action not
-// given does nothing); the microphone row opens a submenu of the microphones. While the panel is
-// open it holds the keyboard: the shortcut texts it shows work, the arrows move a highlight over
-// the rows that can run (scrolled into view where the panel is lower than its rows), Return or
-// Space runs it, Escape closes the panel.
+// given does nothing) and closes the panel; the microphone row opens a submenu of the microphones.
+// While the panel is open it holds the keyboard: the shortcut texts it shows work, the arrows move
+// a highlight over the rows that can run (scrolled into view where the panel is lower than its
+// rows), Return or Space runs it, Escape closes the panel.
 class MenuBarPanelView : public QWidget
 {
     Q_OBJECT
@@ -40,15 +42,17 @@ public:
         std::function<void()> openHotkeySetting; // the settings, on the hot-key row
         std::function<void()> openHelpCenter;    // the product's website
         std::function<void()> sendFeedback;      // a new feedback mail
-        // The microphones to offer ("System Default" first) and the chosen one's identifier.
+        // The microphones to offer now ("System Default" first), and the entry to check: the one
+        // the next recording reads.
         std::function<QList<MicrophoneMenu::Entry>()> microphones;
         std::function<QString()> chosenMicrophone;
         std::function<void(const QString &id)> chooseMicrophone; // stores the user's pick
+        // Calls `changed` whenever the microphones change, for as long as the handle lives; the
+        // submenu holds one while it is open.
+        std::function<std::unique_ptr<DeviceWatch>(std::function<void()> changed)> watchMicrophones;
     };
 
     static constexpr int kWidth = 260;
-    static constexpr int kVerticalPadding = 4;
-    static constexpr qreal kCornerRadius = 10;
 
     static inline const QString openLumkoLabel = QStringLiteral("Open Lumko");
     static inline const QString recentPromptsLabel = QStringLiteral("Recent Prompts");
@@ -82,7 +86,8 @@ public:
 
     // Runs the settings action, then closes the panel.
     void openSettings();
-    // Opens the microphone submenu beside its row, on the chosen microphone.
+    // Opens the microphone submenu beside its row, on the chosen microphone. While open it follows
+    // the microphones coming and going.
     void openMicrophoneMenu();
     void quit();
     // Hides the panel's window.
@@ -107,6 +112,11 @@ private:
     // Runs the action, then closes the panel (the action opens a window of its own or the browser).
     void runAndClose(const std::function<void()> &action);
     void setHighlight(std::optional<int> index);
+    // Lists the microphones as they are now, keeping the entry the keyboard is on where it is still listed.
+    void fillMicrophoneMenu();
+    // Stores a pick of a microphone that is still there.
+    void pickMicrophone(const QString &id);
+    QPoint microphoneMenuTopLeft() const;
     void runCommand(PanelKeyboard::Command command);
 
     AppState &m_appState;
@@ -117,6 +127,7 @@ private:
     CheckForUpdatesView *m_updateRow = nullptr;
     MenuRow *m_microphoneRow = nullptr;
     MicrophoneMenu *m_microphoneMenu = nullptr;
+    std::unique_ptr<DeviceWatch> m_microphoneWatch; // while the submenu is open
     // The clickable rows, top to bottom, and the one highlighted.
     QList<PanelRow *> m_rows;
     std::optional<int> m_highlight;

@@ -1,14 +1,19 @@
 #include "status/MicrophoneMenu.h"
 
 #include "common/Text.h"
+#include "status/ContinuousRoundedRect.h"
+#include "status/MenuRow.h"
 #include "status/Palette.h"
+#include "status/PanelSurface.h"
 #include "status/SystemSymbol.h"
 #include "status/UiFont.h"
+#include "status/WindowShape.h"
 
 #include <QFontMetrics>
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyleOptionMenuItem>
 
 namespace {
 constexpr int kIconSize = 16;
@@ -35,8 +40,16 @@ QIcon checkIcon(bool checked)
 }
 } // namespace
 
-MicrophoneMenu::MicrophoneMenu(QWidget *parent) : QMenu(parent)
+MicrophoneMenu::MicrophoneMenu(const DesktopCompositing *compositing, QWidget *parent)
+    : QMenu(parent), m_shape(new WindowShape(*this, [this] { return PanelSurface::outline(rect()); }, compositing))
 {
+    // Rounded as the panel: the corners outside the outline are see-through (or cut away).
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    // The rows' highlight is inset from the sides as the panel's is, and stays clear of the top
+    // and bottom of the outline.
+    setContentsMargins(int(MenuRow::outerInsetX), PanelSurface::kVerticalPadding, int(MenuRow::outerInsetX),
+                       PanelSurface::kVerticalPadding);
     setObjectName(QStringLiteral("microphoneMenu"));
     setAccessibleName(QStringLiteral("Microphone"));
     setFont(UiFont::system(13));
@@ -69,4 +82,37 @@ void MicrophoneMenu::setEntries(const QList<Entry> &entries, const QString &chos
 QString MicrophoneMenu::entryID(const QAction *action)
 {
     return action->data().toString();
+}
+
+QAction *MicrophoneMenu::entryAction(const QString &id) const
+{
+    for (QAction *action : actions()) {
+        if (entryID(action) == id)
+            return action;
+    }
+    return nullptr;
+}
+
+bool MicrophoneMenu::isComposited() const
+{
+    return m_shape->isComposited();
+}
+
+void MicrophoneMenu::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    PanelSurface::paint(painter, rect(), m_shape->isComposited());
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (QAction *action : actions()) {
+        QStyleOptionMenuItem item;
+        initStyleOption(&item, action);
+        item.rect = actionGeometry(action);
+        // The highlight is the panel's rounded one; the style draws the entry on it as on the ground.
+        if (item.state.testFlag(QStyle::State_Selected) && item.state.testFlag(QStyle::State_Enabled)) {
+            painter.fillPath(ContinuousRoundedRect::path(QRectF(item.rect), MenuRow::cornerRadius), Palette::accent());
+            item.state &= ~QStyle::State_Selected;
+            item.palette.setColor(QPalette::Text, item.palette.color(QPalette::HighlightedText));
+        }
+        style()->drawControl(QStyle::CE_MenuItem, &item, &painter, this);
+    }
 }

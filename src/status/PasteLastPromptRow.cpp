@@ -51,6 +51,7 @@ PasteLastPromptRow::PasteLastPromptRow(RecentPromptStore &recentPrompts, QWidget
     setText(title);
     connect(this, &QAbstractButton::clicked, this, &PasteLastPromptRow::pasteLastPrompt);
     connect(&m_recentPrompts, &RecentPromptStore::promptsChanged, this, &PasteLastPromptRow::refresh);
+    connect(&m_recentPrompts, &RecentPromptStore::loadErrorChanged, this, &PasteLastPromptRow::refresh);
     refresh();
 }
 
@@ -61,7 +62,9 @@ bool PasteLastPromptRow::hasNoPrompt() const
 
 QString PasteLastPromptRow::subtitle() const
 {
-    return hasNoPrompt() ? emptyText : m_recentPrompts.prompts().first().title;
+    if (!hasNoPrompt())
+        return m_recentPrompts.prompts().first().title;
+    return m_recentPrompts.loadError() ? unreadableText : emptyText;
 }
 
 void PasteLastPromptRow::pasteLastPrompt()
@@ -71,6 +74,7 @@ void PasteLastPromptRow::pasteLastPrompt()
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setText(m_recentPrompts.prompts().first().prompt);
+    emit copied();
 }
 
 void PasteLastPromptRow::refresh()

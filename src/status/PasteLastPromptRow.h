@@ -16,6 +16,7 @@ public:
     static inline const QString title = QStringLiteral("Paste last prompt");
     static inline const QString shortcutHint = QStringLiteral("Ctrl+Super+V");
     static inline const QString emptyText = QStringLiteral("No prompts yet");
+    static inline const QString unreadableText = QStringLiteral("History could not be read");
 
     struct Colors
     {
@@ -31,15 +32,19 @@ public:
     explicit PasteLastPromptRow(RecentPromptStore &recentPrompts, QWidget *parent = nullptr);
 
     bool hasNoPrompt() const;
-    // The second line: the newest title, or "No prompts yet".
+    // The second line: the newest title, or "No prompts yet" ("History could not be read" while the
+    // history file could not be read: an empty list then says nothing of the saved prompts).
     QString subtitle() const;
     Colors colors() const { return colorsFor(hasNoPrompt(), isHovered()); }
-    // Copies the newest prompt's text to the clipboard, replacing what was there; nothing when the
-    // history is empty.
+    // Copies the newest prompt's text to the clipboard, replacing what was there, and says so with
+    // copied(); nothing when the history is empty.
     void pasteLastPrompt();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+signals:
+    void copied();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -1,6 +1,7 @@
 #include "status/ResultPillContent.h"
 
 #include "common/TimerSource.h"
+#include "status/BalancedLabel.h"
 #include "status/CapsuleButton.h"
 #include "status/Easing.h"
 #include "status/FilledRect.h"
@@ -123,9 +124,8 @@ QWidget *ResultPillContent::makePromptBlock(const QString &markdown)
     noticeRow->setSpacing(8);
     noticeRow->addWidget(new SymbolView(SystemSymbol::Name::exclamationmarkTriangleFill, 11, QFont::Normal, Palette::amber(), m_notice), 0,
                          Qt::AlignTop);
-    auto *noticeText = new QLabel(kNoNarrationNotice, m_notice);
+    auto *noticeText = new BalancedLabel(kNoNarrationNotice, m_notice);
     noticeText->setTextFormat(Qt::PlainText);
-    noticeText->setWordWrap(true);
     noticeText->setFont(UiFont::system(12));
     QPalette p = noticeText->palette();
     p.setColor(QPalette::WindowText, Palette::textSecondary());

@@ -30,6 +30,8 @@ QMessageBox *show(const UpdateCheckResult &result, const QString &currentVersion
     const Content content = contentFor(result, currentVersion);
     auto *box = new QMessageBox(QMessageBox::Information, content.title, content.text, QMessageBox::Close);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    // A message box blocks the whole application by default: this one is a notice beside the rest.
+    box->setWindowModality(Qt::NonModal);
     box->setTextFormat(Qt::PlainText); // the version is the feed's text, never markup
     if (!content.pageUrl.isEmpty()) {
         QPushButton *open = box->addButton(QStringLiteral("Open Download Page"), QMessageBox::AcceptRole);

@@ -20,6 +20,7 @@ public:
     WindowShape(QWidget &window, std::function<QPainterPath()> outline, const DesktopCompositing *compositing);
 
     bool isComposited() const { return m_composited; }
+    const DesktopCompositing *compositing() const { return m_compositing; }
     // Re-cuts the window after its outline changed.
     void update();
 

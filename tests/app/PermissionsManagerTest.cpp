@@ -113,6 +113,11 @@ TEST_F(PermissionsManagerTest, StatusesDerivedFromBackendAndMarkers)
         {"allowed although never asked", true, false, Mic::authorized, false, true, S::granted, S::granted, S::granted},
         {"allowed after asking", true, true, Mic::authorized, true, true, S::granted, S::granted, S::granted},
         {"microphone refused", false, false, Mic::denied, true, false, S::notDetermined, S::denied, S::notDetermined},
+        // Nothing to allow or refuse: said as no microphone, never as a refusal, whether asked or not.
+        {"no microphone, never asked", false, false, Mic::unavailable, false, false, S::notDetermined, S::unavailable,
+         S::notDetermined},
+        {"no microphone, asked before", false, false, Mic::unavailable, true, false, S::notDetermined, S::unavailable,
+         S::notDetermined},
     };
     create();
     for (const Case &c : cases) {
@@ -251,6 +256,22 @@ TEST_F(PermissionsManagerTest, PollingPicksUpGrantAndBringsWindowsForward)
     EXPECT_FALSE(m.isPolling());
 }
 
+TEST_F(PermissionsManagerTest, PollingWaitsForAMissingMicrophoneToBePluggedIn)
+{
+    backend->microphone = Mic::unavailable;
+    PermissionsManager &m = create();
+    ASSERT_EQ(m.microphoneStatus(), PermissionStatus::unavailable);
+    m.updatePolling(m.microphoneStatus());
+    ASSERT_TRUE(m.isPolling());
+    timers.advance(2s);
+    EXPECT_EQ(m.microphoneStatus(), PermissionStatus::unavailable);
+
+    backend->microphone = Mic::authorized; // plugged in, or the sound server started
+    timers.advance(1s);
+    EXPECT_EQ(m.microphoneStatus(), PermissionStatus::granted);
+    EXPECT_GE(windows->activations, 1) << "brought forward as for a permission just granted";
+}
+
 TEST_F(PermissionsManagerTest, RaisedWindowsFloatUntilOneBecomesKeyOrThirtySeconds)
 {
     QWidget a;
@@ -354,7 +375,7 @@ TEST_F(PermissionsManagerTest, MicrophoneRequestMarksFirstThenRefreshesOnAnswer)
         PermissionStatus status;
     };
     for (const Case c : {Case{Mic::notDetermined, PermissionStatus::granted}, Case{Mic::denied, PermissionStatus::denied},
-                         Case{Mic::authorized, PermissionStatus::granted}}) {
+                         Case{Mic::authorized, PermissionStatus::granted}, Case{Mic::unavailable, PermissionStatus::unavailable}}) {
         SCOPED_TRACE(int(c.answer));
         resetFakes();
         defaults->remove(PermissionsManager::hasRequestedMicrophoneKey);
@@ -427,9 +448,9 @@ TEST_F(PermissionsManagerTest, AMicrophoneThatIsGoneIsNoRevokedPermission)
     timers.advance(3s);
     EXPECT_TRUE(reports.isEmpty());
     EXPECT_TRUE(m.isMonitoring());
-    // The setup still can't go on without a microphone.
+    // The setup still can't go on without a microphone, and says why.
     m.refresh();
-    EXPECT_EQ(m.microphoneStatus(), PermissionStatus::denied);
+    EXPECT_EQ(m.microphoneStatus(), PermissionStatus::unavailable);
 
     backend->microphone = Mic::denied; // now the server turns Lumko away
     timers.advance(1s);

@@ -3,6 +3,7 @@
 #include "pipeline/TemporaryFiles.h"
 #include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
+#include "support/PrivateLogValuesShown.h"
 #include "support/QtPrinters.h"
 #include "support/ReadOnlyMount.h"
 
@@ -13,6 +14,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -53,6 +57,19 @@ struct RecentPromptStoreTest : ::testing::Test
         for (const RecentPrompt &p : store.prompts())
             out << p.prompt;
         return out;
+    }
+    // "old 1" ... "old <count>", as an earlier run saved them.
+    QList<RecentPrompt> savedPrompts(int count) const
+    {
+        QList<RecentPrompt> out;
+        for (int i = 1; i <= count; ++i)
+            out.append({QUuid::createUuid(), QStringLiteral("old %1").arg(i), QStringLiteral("old %1").arg(i),
+                        clock.addMSecs(-clock.time().msec()).addSecs(-i)});
+        return out;
+    }
+    QStringList keptAside() const
+    {
+        return QDir(QFileInfo(path).absolutePath()).entryList({QStringLiteral("recent_prompts.json.unreadable-*")}, QDir::Files);
     }
 };
 } // namespace
@@ -243,6 +260,129 @@ TEST_F(RecentPromptStoreTest, UnreadableFileIsLoggedAndKeptAsideOnTheNextSave)
     }
 }
 
+TEST_F(RecentPromptStoreTest, AHistoryNotReadAtStartIsReadAgainBeforeTheFirstSave)
+{
+    clock = clock.addMSecs(-clock.time().msec()); // as the file keeps it
+    const QList<RecentPrompt> twenty = savedPrompts(20);
+    const QList<RecentPrompt> fifty = savedPrompts(50);
+    const QString folder = QFileInfo(path).absolutePath();
+    QTemporaryDir elsewhere;
+    const QString shared = elsewhere.filePath(QStringLiteral("recent_prompts.json"));
+    const auto linkFile = [&] {
+        QFile file(shared);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(RecentPromptFile::encode(twenty));
+        file.close();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::link(shared, path));
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void()> atStart;
+        std::function<void()> mended;
+        QByteArray unreadable; // what is kept aside when the mended file still can't be read
+        QList<RecentPrompt> joined;
+    } cases[] = {
+        {"a linked file, replaced by the file itself", linkFile,
+         [&] {
+             ASSERT_TRUE(QFile::remove(path));
+             writeFile(RecentPromptFile::encode(twenty));
+         },
+         {}, twenty},
+        {"an unreadable file, mended", [&] { writeFile("[{"); }, [&] { writeFile(RecentPromptFile::encode(fifty)); }, {},
+         fifty.first(49)},
+        {"a linked file, replaced by an unreadable one", linkFile,
+         [&] {
+             ASSERT_TRUE(QFile::remove(path));
+             writeFile("[{\"id\"");
+         },
+         "[{\"id\"", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        c.atStart();
+        auto store = makeStore();
+        EXPECT_TRUE(store->prompts().isEmpty());
+        EXPECT_TRUE(store->loadError());
+        QSignalSpy loadErrorChanged(store.get(), &RecentPromptStore::loadErrorChanged);
+        c.mended();
+        store->add(QStringLiteral("new"));
+
+        const QList<RecentPrompt> expected = QList<RecentPrompt>{store->prompts().first()} + c.joined;
+        EXPECT_EQ(store->prompts().first().prompt, QStringLiteral("new"));
+        EXPECT_EQ(store->prompts(), expected);
+        EXPECT_EQ(makeStore()->prompts(), expected) << "saved";
+        EXPECT_EQ(store->loadError(), std::nullopt);
+        EXPECT_EQ(store->saveError(), std::nullopt);
+        EXPECT_FALSE(loadErrorChanged.isEmpty());
+        if (c.unreadable.isEmpty()) {
+            EXPECT_TRUE(keptAside().isEmpty());
+        } else {
+            ASSERT_EQ(keptAside().size(), 1);
+            QFile kept(folder + QLatin1Char('/') + keptAside().first());
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), c.unreadable) << "kept byte for byte";
+        }
+    }
+    QFile other(shared);
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), RecentPromptFile::encode(twenty)) << "the link's file was written";
+}
+
+TEST_F(RecentPromptStoreTest, AHistoryIsReadWithoutChangingItsModes)
+{
+    clock = clock.addMSecs(-clock.time().msec()); // as the file keeps it
+    const QString folder = QFileInfo(path).absolutePath();
+    const QList<RecentPrompt> twenty = savedPrompts(20);
+    const struct
+    {
+        const char *name;
+        int folderMode;
+        int fileMode;
+        bool readOnlyMount;
+    } cases[] = {
+        {"made read-only by the user", 0555, 0444, false},
+        {"wider, on a read-only file system", 0755, 0644, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        writeFile(RecentPromptFile::encode(twenty));
+        ASSERT_EQ(chmod(QFile::encodeName(path).constData(), mode_t(c.fileMode)), 0);
+        ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), mode_t(c.folderMode)), 0);
+        std::unique_ptr<RecentPromptStore> store;
+        {
+            std::unique_ptr<ReadOnlyMount> mount;
+            if (c.readOnlyMount) {
+                mount = std::make_unique<ReadOnlyMount>(folder);
+                if (!mount->isMounted())
+                    GTEST_SKIP() << "no right to mount a read-only folder here";
+            }
+            log.clear();
+            store = makeStore();
+            EXPECT_EQ(store->prompts(), twenty);
+            EXPECT_EQ(store->loadError(), std::nullopt);
+            EXPECT_TRUE(log.lines().isEmpty()) << log.summary().join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(mode(folder), c.folderMode);
+            EXPECT_EQ(mode(path), c.fileMode);
+            if (mount) {
+                store->add(QStringLiteral("kept in memory"));
+                ASSERT_TRUE(store->saveError());
+                EXPECT_TRUE(store->saveError()->contains(QStringLiteral("Read-only file system")));
+            }
+        }
+        // Writable again (or always): the next save keeps everything, and makes the files private.
+        store->add(QStringLiteral("new"));
+        EXPECT_EQ(store->saveError(), std::nullopt);
+        EXPECT_EQ(makeStore()->prompts(), store->prompts());
+        EXPECT_EQ(store->prompts().size(), c.readOnlyMount ? 22 : 21);
+        EXPECT_EQ(mode(folder), 0700);
+        EXPECT_EQ(mode(path), 0600);
+    }
+}
+
 TEST_F(RecentPromptStoreTest, SaveFailureKeepsTheListInMemory)
 {
     // The history folder's place is taken by a plain file, so no folder can be made there.
@@ -251,7 +391,9 @@ TEST_F(RecentPromptStoreTest, SaveFailureKeepsTheListInMemory)
     auto store = makeStore();
     store->add(QStringLiteral("kept in memory"));
     EXPECT_EQ(promptTexts(*store), QStringList{"kept in memory"});
-    EXPECT_EQ(log.summary(), (QStringList{"history|error|load refused: <private>", "history|error|save failed: <private>"}));
+    // Read again before the save, in case the cause was mended meanwhile.
+    EXPECT_EQ(log.summary(), (QStringList{"history|error|load refused: <private>", "history|error|load refused: <private>",
+                                          "history|error|save failed: <private>"}));
     EXPECT_EQ(store->saveError(), QStringLiteral("cannot use the folder %1: Not a directory").arg(QFileInfo(path).absolutePath()));
 }
 
@@ -285,7 +427,8 @@ TEST_F(RecentPromptStoreTest, NothingIsReadOrWrittenThroughASymbolicLink)
         EXPECT_TRUE(store->prompts().isEmpty()) << "read through the link";
         store->add(QStringLiteral("mine"));
         EXPECT_EQ(promptTexts(*store), QStringList{"mine"}) << "the list in memory goes on";
-        EXPECT_EQ(log.summary(), (QStringList{"history|error|load refused: <private>", "history|error|save failed: <private>"}));
+        EXPECT_EQ(log.summary(), (QStringList{"history|error|load refused: <private>", "history|error|load refused: <private>",
+                                              "history|error|save failed: <private>"}));
         EXPECT_EQ(store->saveError(), QStringLiteral("a symbolic link, not followed: %1")
                                           .arg(linkedFolder ? QFileInfo(path).absolutePath() : path));
         QFile file(shared + QStringLiteral("/recent_prompts.json"));
@@ -312,9 +455,15 @@ TEST_F(RecentPromptStoreTest, AReadOnlyDataFolderSaysTheSystemsReason)
         ReadOnlyMount readOnly(folder);
         if (!readOnly.isMounted())
             GTEST_SKIP() << "no right to mount a read-only folder here";
-        store->add(QStringLiteral("kept in memory"));
+        log.clear();
+        {
+            PrivateLogValuesShown shown;
+            store->add(QStringLiteral("kept in memory"));
+        }
         ASSERT_TRUE(store->saveError());
         EXPECT_TRUE(store->saveError()->contains(QStringLiteral("Read-only file system"))) << store->saveError()->toStdString();
+        EXPECT_EQ(log.summary(), QStringList{QStringLiteral("history|error|save failed: ") + *store->saveError()})
+            << "the log names the system's reason";
         EXPECT_EQ(promptTexts(*store), (QStringList{"kept in memory", "saved before"}));
         EXPECT_EQ(fileBytes(), before);
     }

@@ -96,10 +96,13 @@ TEST(UserDefaultsTest, TheFileAndItsFolderAreThisUsersOnly)
     EXPECT_EQ(QFileInfo(path).permissions(),
               QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
 
-    // Left wide by an older version: narrowed at the next start, and kept narrow by later saves.
+    // Left wide by an older version: read as it is (a read changes no mode), narrowed by the next save.
     ASSERT_TRUE(QFile::setPermissions(path, QFile::permissions(path) | QFile::ReadGroup | QFile::ReadOther));
     ASSERT_TRUE(QFile::setPermissions(folder, QFile::permissions(folder) | QFile::ReadGroup | QFile::ExeGroup));
     UserDefaults again(path);
+    EXPECT_EQ(again.boolValue(QStringLiteral("crashReporting.isEnabled")), false);
+    EXPECT_TRUE(QFileInfo(path).permissions() & QFile::ReadOther);
+    EXPECT_TRUE(QFileInfo(folder).permissions() & QFile::ExeGroup);
     again.setValue(QStringLiteral("qm.onboarding.currentStep"), 2);
     again.sync();
     EXPECT_FALSE(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther));

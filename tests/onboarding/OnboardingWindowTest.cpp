@@ -16,12 +16,15 @@
 #include "support/OnboardingTestBed.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
+#include "support/WheelTurn.h"
 #include "support/WrappedLines.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -65,6 +68,17 @@ struct OnboardingWindowTest : ::testing::Test
                 return child;
         }
         return nullptr;
+    }
+
+    // The texts of the labels on screen.
+    QStringList visibleTexts() const
+    {
+        QStringList texts;
+        for (QLabel *label : window->findChildren<QLabel *>()) {
+            if (label->isVisibleTo(window.get()))
+                texts << label->text();
+        }
+        return texts;
     }
 
     QAbstractButton *button(const QString &title) const
@@ -376,6 +390,46 @@ TEST_F(OnboardingWindowTest, ButtonsOfThePermissionScreens)
     EXPECT_EQ(bed->onboarding->currentStep(), OnboardingStep::apiKey);
 }
 
+TEST_F(OnboardingWindowTest, NoMicrophoneIsSaidAsSuchAndOnlyARefusalAsDenied)
+{
+    struct Case
+    {
+        const char *name;
+        Mic answer;
+        QString title;
+        QString description;
+        bool switchPicture; // "Microphone" beside a switch to turn on
+    };
+    const std::vector<Case> cases{
+        {"refused", Mic::denied, QStringLiteral("Microphone was denied"),
+         QStringLiteral("Your system won’t ask again — you need to enable it manually."), true},
+        {"none there", Mic::unavailable, QStringLiteral("No microphone found"),
+         QStringLiteral("Lumko can’t find a microphone to hear your narration. Plug one in, or start your sound server "
+                        "(PulseAudio or PipeWire), then check again."),
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        window.reset();
+        make([&c](FakePermissionBackend &b) {
+            b.microphone = c.answer;
+            b.settingsPages = {PermissionBackend::Permission::microphone};
+        });
+        openAt(OnboardingStep::microphone);
+        const QStringList texts = visibleTexts();
+        EXPECT_TRUE(texts.contains(c.title)) << texts.join(u'|').toStdString();
+        EXPECT_TRUE(texts.contains(c.description)) << texts.join(u'|').toStdString();
+        EXPECT_EQ(texts.contains(QStringLiteral("Microphone")), c.switchPicture) << texts.join(u'|').toStdString();
+        // The desktop's sound settings list the devices either way.
+        EXPECT_NE(button(QStringLiteral("Open Settings")), nullptr);
+        ASSERT_NE(button(QStringLiteral("Check again")), nullptr);
+
+        bed->backend->microphone = Mic::authorized; // plugged in, or allowed
+        click(QStringLiteral("Check again"));
+        EXPECT_NE(find<OnboardingGrantedView>(), nullptr);
+    }
+}
+
 TEST_F(OnboardingWindowTest, AHotKeyHeldByAnotherProgramIsReplacedInTheAccessibilityStep)
 {
     make();
@@ -434,11 +488,7 @@ TEST_F(OnboardingWindowTest, TheHotKeyStepSpeaksOfTheHotKey)
         make(c.backend);
         c.before(*bed);
         openAt(OnboardingStep::accessibility);
-        QStringList texts;
-        for (QLabel *label : window->findChildren<QLabel *>()) {
-            if (label->isVisibleTo(window.get()))
-                texts << label->text();
-        }
+        const QStringList texts = visibleTexts();
         EXPECT_TRUE(texts.contains(c.title)) << texts.join(u'|').toStdString();
         EXPECT_TRUE(texts.filter(QStringLiteral("Accessibility")).isEmpty()) << texts.join(u'|').toStdString();
     }
@@ -458,6 +508,7 @@ TEST_F(OnboardingWindowTest, NoLineOfTheSetupTextsHoldsALoneWord)
         {OnboardingStep::screenRecording,
          [](OnboardingTestBed &target) { target.onboarding->setPinnedScreenSubState(PermissionStatus::denied); }},
         {OnboardingStep::microphone, none},
+        {OnboardingStep::microphone, [](OnboardingTestBed &target) { target.onboarding->setPinnedMicSubState(PermissionStatus::unavailable); }},
         {OnboardingStep::accessibility, none},
         {OnboardingStep::accessibility,
          [](OnboardingTestBed &target) {
@@ -474,6 +525,41 @@ TEST_F(OnboardingWindowTest, NoLineOfTheSetupTextsHoldsALoneWord)
         c.before(*bed);
         openAt(c.step);
         EXPECT_EQ(WrappedLines::loneWords(*window), QStringList());
+    }
+}
+
+TEST_F(OnboardingWindowTest, TheWheelOverAnyControlScrollsThePage)
+{
+    // Every step, and the hot-key step with its recorder (the chord is taken).
+    std::vector<std::pair<OnboardingStep, bool>> cases;
+    for (OnboardingStep step : OnboardingSteps::all())
+        cases.emplace_back(step, false);
+    cases.emplace_back(OnboardingStep::accessibility, true);
+    for (const auto &[step, taken] : cases) {
+        SCOPED_TRACE(QStringLiteral("step %1%2").arg(OnboardingSteps::rawValue(step)).arg(taken ? " (hot key taken)" : "").toStdString());
+        window.reset();
+        make();
+        if (taken) {
+            bed->nextGrab = GlobalShortcut::GrabOutcome::taken;
+            bed->grabHotKey();
+        }
+        openAt(step);
+        window->setFixedHeight(150); // lower than any step, so that each one scrolls under the dots
+        OnboardingTestBed::settle();
+        QScrollBar *bar = window->findChild<QScrollArea *>()->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0);
+        int controls = 0;
+        for (QWidget *control : window->content()->findChildren<QWidget *>()) {
+            if (!(control->focusPolicy() & Qt::TabFocus) || !control->isVisibleTo(window.get()))
+                continue;
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(control->metaObject()->className(), control->objectName()).toStdString());
+            ++controls;
+            bar->setValue(0);
+            WheelTurn::down(control);
+            OnboardingTestBed::settle();
+            EXPECT_GT(bar->value(), 0) << "the page did not scroll";
+        }
+        EXPECT_GT(controls, 0);
     }
 }
 
@@ -547,6 +633,12 @@ TEST_F(OnboardingWindowTest, ScreenshotsOfEveryStepAndOutcome)
          },
          none},
         {"3-microphone-denied-no-settings-page", OnboardingStep::microphone, [](FakePermissionBackend &b) { b.microphone = Mic::denied; },
+         none},
+        {"3-microphone-missing", OnboardingStep::microphone,
+         [pages](FakePermissionBackend &b) {
+             pages(b);
+             b.microphone = Mic::unavailable;
+         },
          none},
         {"4-accessibility-asking", OnboardingStep::accessibility, nothing, none},
         {"4-accessibility-granted", OnboardingStep::accessibility, [](FakePermissionBackend &b) { b.trusted = true; }, none},

@@ -58,12 +58,13 @@ void markRequested(OnboardingTestBed &bed, const QString &key)
 }
 } // namespace
 
-TEST(PermissionStepModelTest, EachStatusShowsItsScreenAndPollsOnlyWhileDenied)
+TEST(PermissionStepModelTest, EachStatusShowsItsScreenAndPollsOnlyWhileDeniedOrMissing)
 {
     const auto x11 = [](FakePermissionBackend &b) { b.preflight = true; };
     const auto wayland = [](FakePermissionBackend &) {};
     const auto micUp = [](FakePermissionBackend &b) { b.microphone = Mic::authorized; };
     const auto micDown = [](FakePermissionBackend &b) { b.microphone = Mic::denied; };
+    const auto micNone = [](FakePermissionBackend &b) { b.microphone = Mic::unavailable; };
     const auto grabbed = [](FakePermissionBackend &b) { b.trusted = true; };
     const auto notGrabbed = [](FakePermissionBackend &) {};
     const auto none = [](OnboardingTestBed &) {};
@@ -74,7 +75,11 @@ TEST(PermissionStepModelTest, EachStatusShowsItsScreenAndPollsOnlyWhileDenied)
          [](OnboardingTestBed &bed) { markRequested(bed, PermissionsManager::hasRequestedScreenRecordingKey); }, Screen::denied,
          true, true},
         {"sound server answers", Permission::microphone, micUp, none, Screen::granted, false, true},
-        {"sound server away", Permission::microphone, micDown, none, Screen::denied, true, true},
+        {"sound server refuses", Permission::microphone, micDown, none, Screen::denied, true, true},
+        {"no microphone", Permission::microphone, micNone, none, Screen::unavailable, true, true},
+        {"no microphone, asked before", Permission::microphone, micNone,
+         [](OnboardingTestBed &bed) { markRequested(bed, PermissionsManager::hasRequestedMicrophoneKey); }, Screen::unavailable,
+         true, true},
         {"hot key grabbed", Permission::accessibility, grabbed, none, Screen::granted, false, true},
         {"hot key not grabbed", Permission::accessibility, notGrabbed, none, Screen::request, false, true},
         {"pinned granted waits for Continue", Permission::microphone, micDown,
@@ -133,19 +138,23 @@ TEST(PermissionStepModelTest, NothingMovesOnOnceTheStepHasLeft)
     }
 }
 
-TEST(PermissionStepModelTest, DeniedStepPollsEverySecondUntilGrantedThenMovesOn)
+TEST(PermissionStepModelTest, DeniedOrMissingMicrophonePollsEverySecondUntilGrantedThenMovesOn)
 {
-    ShownStep shown(Permission::microphone, [](FakePermissionBackend &b) { b.microphone = Mic::denied; });
-    ASSERT_EQ(shown.model.screen(), Screen::denied);
-    shown.bed.timers.advance(3s);
-    EXPECT_EQ(shown.model.screen(), Screen::denied);
+    // Refused by the sound server, or no microphone at all (plugged in later).
+    for (const auto &[answer, screen] : {std::pair{Mic::denied, Screen::denied}, std::pair{Mic::unavailable, Screen::unavailable}}) {
+        SCOPED_TRACE(int(answer));
+        ShownStep shown(Permission::microphone, [answer](FakePermissionBackend &b) { b.microphone = answer; });
+        ASSERT_EQ(shown.model.screen(), screen);
+        shown.bed.timers.advance(3s);
+        EXPECT_EQ(shown.model.screen(), screen);
 
-    shown.bed.backend->microphone = Mic::authorized; // the sound server is back
-    shown.bed.timers.advance(1s);
-    EXPECT_EQ(shown.model.screen(), Screen::granted);
-    EXPECT_FALSE(shown.bed.permissions->isPolling());
-    shown.bed.timers.advance(900ms);
-    EXPECT_EQ(shown.step(), OnboardingStep::accessibility);
+        shown.bed.backend->microphone = Mic::authorized;
+        shown.bed.timers.advance(1s);
+        EXPECT_EQ(shown.model.screen(), Screen::granted);
+        EXPECT_FALSE(shown.bed.permissions->isPolling());
+        shown.bed.timers.advance(900ms);
+        EXPECT_EQ(shown.step(), OnboardingStep::accessibility);
+    }
 }
 
 TEST(PermissionStepModelTest, LeavingADeniedStepStopsPolling)
@@ -170,7 +179,7 @@ TEST(PermissionStepModelTest, ScreenRequestAsksOnceAndEndsDeniedWhenNoCaptureWor
     EXPECT_EQ(shown.step(), OnboardingStep::screenRecording);
 }
 
-TEST(PermissionStepModelTest, SecondButtonsOfTheDeniedScreens)
+TEST(PermissionStepModelTest, SecondButtonsOfTheDeniedAndMissingScreens)
 {
     struct Case
     {
@@ -181,6 +190,7 @@ TEST(PermissionStepModelTest, SecondButtonsOfTheDeniedScreens)
         std::function<void(FakePermissionBackend &)> fix; // what changed on the desktop
         Screen after;
         OnboardingStep stepAfter;
+        Screen shownFirst = Screen::denied;
     };
     const auto screenDenied = [](OnboardingTestBed &bed) {
         markRequested(bed, PermissionsManager::hasRequestedScreenRecordingKey);
@@ -194,6 +204,11 @@ TEST(PermissionStepModelTest, SecondButtonsOfTheDeniedScreens)
          [](FakePermissionBackend &) {}, Screen::denied, OnboardingStep::screenRecording},
         {"microphone: server back", Permission::microphone, [](FakePermissionBackend &b) { b.microphone = Mic::denied; }, {},
          [](FakePermissionBackend &b) { b.microphone = Mic::authorized; }, Screen::granted, OnboardingStep::microphone},
+        {"microphone: plugged in", Permission::microphone, [](FakePermissionBackend &b) { b.microphone = Mic::unavailable; }, {},
+         [](FakePermissionBackend &b) { b.microphone = Mic::authorized; }, Screen::granted, OnboardingStep::microphone,
+         Screen::unavailable},
+        {"microphone: still none", Permission::microphone, [](FakePermissionBackend &b) { b.microphone = Mic::unavailable; }, {},
+         [](FakePermissionBackend &) {}, Screen::unavailable, OnboardingStep::microphone, Screen::unavailable},
         {"accessibility: continue anyway", Permission::accessibility, [](FakePermissionBackend &) {},
          [](OnboardingTestBed &bed) { bed.onboarding->setPinnedAccessSubState(PermissionStatus::denied); },
          [](FakePermissionBackend &) {}, Screen::denied, OnboardingStep::apiKey},
@@ -201,7 +216,7 @@ TEST(PermissionStepModelTest, SecondButtonsOfTheDeniedScreens)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ShownStep shown(c.permission, c.backend, c.before);
-        ASSERT_EQ(shown.model.screen(), Screen::denied);
+        ASSERT_EQ(shown.model.screen(), c.shownFirst);
         c.fix(*shown.bed.backend);
         shown.model.secondaryAction();
         EXPECT_EQ(shown.model.screen(), c.after);

@@ -139,6 +139,8 @@ TEST_F(HotKeyGateTest, DecidesInTheFixedOrderOfTests)
          {firedY, statuses("denied", "denied", "granted"), toScreen}},
         {"microphone denied", idle, true, Mic::denied, true, true, false, 1, OnboardingStep::microphone,
          {firedY, statuses("granted", "denied", "granted"), toMic}},
+        {"no microphone is no refusal", idle, true, Mic::unavailable, true, true, false, 1, OnboardingStep::microphone,
+         {firedY, statuses("granted", "unavailable", "granted"), toMic}},
         {"microphone not asked yet", idle, true, Mic::notDetermined, true, true, false, 1, OnboardingStep::microphone,
          {firedY, statuses("granted", "notDetermined", "granted"), toMic}},
         {"onboarding incomplete opens at its stored step even when all is granted",

@@ -40,6 +40,7 @@
 #include <QStyle>
 #include <QTest>
 #include "support/LogCapture.h"
+#include "support/ReadOnlyMount.h"
 #include "support/ManualTimerSource.h"
 
 #include <QDir>
@@ -73,7 +74,7 @@ protected:
                                            [this] { launched << QStringLiteral("sweep"); }};
         services.showTrayIcon = tray;
         services.openUrl = [this](const QUrl &url) { openedUrls << url; };
-        services.platform.capture.microphones = std::make_shared<FakeMicrophoneService>();
+        services.platform.capture.microphones = microphones;
         services.platform.secrets = secrets;
         services.platform.makeGlobalShortcut = [this] {
             auto made = std::make_unique<FakeGlobalShortcut>();
@@ -90,6 +91,7 @@ protected:
     FakeSessionFactory sessions{dir.path()};
     FakeRunServices run;
     std::shared_ptr<FakeSecretStore> secrets = std::make_shared<FakeSecretStore>();
+    std::shared_ptr<FakeMicrophoneService> microphones = std::make_shared<FakeMicrophoneService>();
     QStringList launched;
     QList<QUrl> openedUrls;
     FakeGlobalShortcut *hotKey = nullptr;
@@ -307,6 +309,45 @@ TEST_F(LumkoAppTest, TrayPanelRowsLeadToTheSettingsAndWhatTheyOffer)
     EXPECT_EQ(window->captureSection()->microphonePicker()->currentData().toString(), QStringLiteral("mic-b"));
 }
 
+// The tray's microphone submenu follows the sound server while it is open. While the stored
+// microphone is gone, the check is on what a recording would read instead: the system default.
+TEST_F(LumkoAppTest, TrayMicrophoneSubmenuFollowsTheDevicesAndChecksWhatARecordingReads)
+{
+    auto app = build();
+    app->preferences().setMicrophoneDeviceID(QStringLiteral("usb-headset"));
+    MenuBarPanelView *panel = app->menuBarExtra()->panel();
+    panel->show();
+    QTest::mouseClick(panel->row(MenuBarPanelView::microphoneLabel), Qt::LeftButton);
+    MicrophoneMenu *menu = panel->microphoneMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->isVisible());
+    const auto listed = [&] {
+        QStringList ids;
+        for (const QAction *action : menu->actions())
+            ids << MicrophoneMenu::entryID(action);
+        return ids;
+    };
+    const auto checked = [&] { return menu->chosenAction() ? MicrophoneMenu::entryID(menu->chosenAction()) : QStringLiteral("none"); };
+    EXPECT_EQ(listed(), (QStringList{QString(), QStringLiteral("mic-a"), QStringLiteral("mic-b")}));
+    EXPECT_EQ(checked(), QString()) << "the stored headset is not plugged in: System Default";
+
+    // Plugged in while the submenu is open: listed, and checked, since a recording would read it.
+    microphones->deviceList.push_back({QStringLiteral("usb-headset"), QStringLiteral("USB Headset")});
+    microphones->announceChange();
+    EXPECT_EQ(listed(), (QStringList{QString(), QStringLiteral("mic-a"), QStringLiteral("mic-b"), QStringLiteral("usb-headset")}));
+    EXPECT_EQ(checked(), QStringLiteral("usb-headset"));
+
+    // Pulled out again, with another: gone from the submenu, the check back on the default.
+    microphones->deviceList.erase(microphones->deviceList.begin() + 1, microphones->deviceList.end());
+    microphones->announceChange();
+    EXPECT_EQ(listed(), (QStringList{QString(), QStringLiteral("mic-a")}));
+    EXPECT_EQ(checked(), QString());
+    EXPECT_EQ(app->preferences().microphoneDeviceID(), QStringLiteral("usb-headset")) << "the choice is kept for its return";
+
+    menu->hide();
+    EXPECT_EQ(microphones->liveWatches(), 0) << "closed, the submenu stops following";
+}
+
 TEST_F(LumkoAppTest, SettingsAndSetupWindowsOpenCentredOnTheScreen)
 {
     auto app = build(false, false);
@@ -378,4 +419,36 @@ TEST_F(LumkoAppTest, TerminationLetsTheRunGoAndSweepsWhatTheSessionLeft)
     EXPECT_FALSE(QFileInfo::exists(work));
     EXPECT_EQ(state.state(), RecordingState::idle());
     EXPECT_EQ(launched, QStringList{QStringLiteral("sweep")}) << "what a stage was still making goes too";
+}
+
+TEST_F(LumkoAppTest, ChangesThatCouldNotBeSavedAreSavedAtQuitOrLogged)
+{
+    for (const bool writableAtQuit : {false, true}) {
+        SCOPED_TRACE(writableAtQuit ? "writable again at quit" : "still read-only at quit");
+        const QString mode = writableAtQuit ? QStringLiteral("explain") : QStringLiteral("instruct");
+        const QString prompt = writableAtQuit ? QStringLiteral("second") : QStringLiteral("first");
+        auto app = build();
+        LogCapture log;
+        {
+            // The settings' and the history's folder.
+            auto readOnly = std::make_unique<ReadOnlyMount>(dir.path());
+            if (!readOnly->isMounted())
+                GTEST_SKIP() << "no right to mount a read-only folder here";
+            app->preferences().setDefaultOutputMode(writableAtQuit ? OutputMode::explain : OutputMode::instruct);
+            app->recentPrompts().add(prompt);
+            ASSERT_TRUE(defaults.saveError());
+            ASSERT_TRUE(app->recentPrompts().saveError());
+            if (writableAtQuit)
+                readOnly.reset();
+            log.clear();
+            app->applicationWillTerminate();
+        }
+        const QStringList lost = {"defaults|error|save failed: <private>", "defaults|error|settings changes lost at quit: <private>",
+                                  "history|error|save failed: <private>", "history|error|history changes lost at quit: <private>"};
+        EXPECT_EQ(log.summary(), writableAtQuit ? QStringList() : lost);
+        const bool saved = UserDefaults(defaults.filePath()).stringValue(PreferencesStore::defaultOutputModeKey) == mode;
+        EXPECT_EQ(saved, writableAtQuit);
+        const QList<RecentPrompt> history = RecentPromptStore(dir.filePath(QStringLiteral("recent_prompts.json"))).prompts();
+        EXPECT_EQ(!history.isEmpty() && history.first().prompt == prompt, writableAtQuit);
+    }
 }

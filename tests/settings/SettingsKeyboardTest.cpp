@@ -23,6 +23,7 @@
 #include "support/EventLoop.h"
 #include "support/SettingsTestBed.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QLabel>
@@ -180,16 +181,19 @@ TEST_F(SettingsKeyboardTest, SpaceAndReturnWorkTheFocusedControl)
     EXPECT_FALSE(hotkey->isRecording());
     EXPECT_TRUE(hotkey->hasFocus());
 
-    // The microphone picker opens its list.
+    // The microphone picker opens its list, with Space as with Return.
     MicrophonePicker *picker = view->captureSection()->microphonePicker();
-    picker->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(picker, Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return picker->view()->isVisible(); }, 2000));
-    settle();
-    const QImage list = picker->view()->window()->grab().toImage();
-    EXPECT_LT(qGray(list.pixel(list.width() - 4, list.height() - 4)), 80) << "a light list on the dark window";
-    Screenshot::save(picker->view()->window(), QStringLiteral("settings-microphone-list-open"));
-    picker->hidePopup();
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+        SCOPED_TRACE(key == Qt::Key_Space ? "Space" : "Return");
+        picker->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(picker, key);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return picker->view()->isVisible(); }, 2000));
+        settle();
+        const QImage list = picker->view()->window()->grab().toImage();
+        EXPECT_LT(qGray(list.pixel(list.width() - 4, list.height() - 4)), 80) << "a light list on the dark window";
+        Screenshot::save(picker->view()->window(), QStringLiteral("settings-microphone-list-open"));
+        picker->hidePopup();
+    }
 
     // The navigation row opens Recent Prompts; the back chevron returns.
     SettingsNavigationRow *row = view->historySection()->recentPromptsRow();
@@ -274,18 +278,68 @@ TEST_F(SettingsKeyboardTest, OpeningAndLeavingRecentPromptsLeavesTheKeyboardWher
     page->list()->setFocus(Qt::TabFocusReason);
     EXPECT_GT(focused, ringPixels(text) + 20) << "no ring on the prompt text";
 
-    // Back on the root page, the keyboard is on a control in view, with its ring.
+    // Back on the root page, the keyboard is on the row that led there, in view, with its ring.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     ASSERT_TRUE(settledOn(*view, SettingsView::Route::root));
     QWidget *control = QApplication::focusWidget();
-    ASSERT_TRUE(control && view->scrollArea()->isAncestorOf(control));
+    ASSERT_EQ(control, view->historySection()->recentPromptsRow());
     QWidget *viewport = view->scrollArea()->viewport();
-    EXPECT_TRUE(viewport->rect().contains(QRect(control->mapTo(viewport, QPoint()), control->size())))
-        << control->metaObject()->className() << " is out of view";
+    EXPECT_TRUE(viewport->rect().contains(QRect(control->mapTo(viewport, QPoint()), control->size()))) << "the row is out of view";
     const int shown = ringPixels(view.get());
     Screenshot::save(view.get(), QStringLiteral("settings-focus-after-recent-prompts"));
     view->setFocus(Qt::OtherFocusReason);
     EXPECT_GT(shown, ringPixels(view.get()) + 20);
+}
+
+// Back from Recent Prompts, a stray keystroke must not land in the key field: its text selected,
+// the keystroke would replace the key, and the next focus loss would store what it typed.
+TEST_F(SettingsKeyboardTest, BackFromRecentPromptsTheKeyboardIsOnItsRowAndThePageWhereItWas)
+{
+    bed.storeKey(QStringLiteral("sk-stored-key"));
+    bed.keyVerdict = KeyValidationResult::unknown; // no answer from the service
+    auto view = open();
+    QLineEdit *field = view->apiAuthSection()->keyField();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->isEnabled(); }, 5000));
+    SettingsNavigationRow *row = view->historySection()->recentPromptsRow();
+    QScrollBar *bar = view->scrollArea()->verticalScrollBar();
+    // Scrolled down further than the row needs, as a user may be.
+    view->scrollArea()->ensureWidgetVisible(row, 0, 0);
+    bar->setValue(bar->value() + 60);
+    const int position = bar->value();
+    ASSERT_GT(position, 0);
+
+    for (const char *way : {"Escape", "back chevron"}) {
+        SCOPED_TRACE(way);
+        row = view->historySection()->recentPromptsRow();
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+        ASSERT_TRUE(settledOn(*view, SettingsView::Route::recentPrompts));
+        if (QString::fromLatin1(way) == QLatin1String("Escape")) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        } else {
+            auto *back = view->subpage()->findChild<QAbstractButton *>(QStringLiteral("backButton"));
+            QTest::mouseClick(back, Qt::LeftButton, {}, back->rect().center());
+        }
+        ASSERT_TRUE(settledOn(*view, SettingsView::Route::root));
+        settle();
+        EXPECT_EQ(QApplication::focusWidget(), view->historySection()->recentPromptsRow());
+        EXPECT_EQ(view->scrollArea()->verticalScrollBar()->value(), position);
+        EXPECT_FALSE(view->apiAuthSection()->keyField()->hasSelectedText());
+    }
+
+    // A stray keystroke, then the keyboard elsewhere: the stored key is as it was.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
+    view->appBehaviorSection()->crashReportsSwitch()->setFocus(Qt::TabFocusReason);
+    settle();
+    EXPECT_EQ(bed.keyChecks, 0);
+    EXPECT_EQ(bed.secrets.items.first(), QByteArray("sk-stored-key"));
+
+    // Tabbing into the key field still selects its text, ready to be typed over.
+    field = view->apiAuthSection()->keyField();
+    QWidget *eye = view->apiAuthSection()->findChild<QWidget *>(QStringLiteral("revealButton"));
+    eye->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(eye, Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    EXPECT_EQ(field->selectedText(), field->text());
 }
 
 TEST_F(SettingsKeyboardTest, TheHotkeyDisplayDrawsOneRingRoundAllItsCaps)

@@ -12,12 +12,15 @@
 #include "settings/SettingsButton.h"
 #include "settings/SettingsFooter.h"
 #include "settings/SettingsNavigationRow.h"
+#include "settings/SettingsRow.h"
 #include "settings/SettingsView.h"
 #include "status/ElidedText.h"
 #include "status/FocusRing.h"
 #include "status/Palette.h"
 #include "status/TextLabel.h"
 #include "support/Screenshot.h"
+#include "support/ShownToolTip.h"
+#include "support/WrappedLines.h"
 #include "support/SettingsTestBed.h"
 
 #include <QAbstractItemView>
@@ -199,4 +202,53 @@ TEST_F(SettingsLookTest, TheFooterLinksAreAsWideAsTheirTextAndTheRingSitsAroundT
     EXPECT_TRUE(ring.contains(QRectF(footer->websiteLink()->geometry()).adjusted(-1, -1, 1, 1)));
     EXPECT_LE(ring.right(), dot->x() + dot->fontMetrics().horizontalAdvance(QLatin1Char(' ')) + 1);
     Screenshot::save(footer, QStringLiteral("settings-footer-focused"));
+}
+
+// Every tooltip of the window, on either page, in the dark look: outlined in the frame tone, not
+// in its bright text colour.
+TEST_F(SettingsLookTest, EveryTooltipIsOutlinedInTheDarkLook)
+{
+    bed.microphones.deviceList = {{QStringLiteral("long"), QStringLiteral("Integrated Array Microphone of the Laptop, Analog Stereo")}};
+    bed.preferences->setMicrophoneDeviceID(QStringLiteral("long")); // cut, so its tooltip gives it whole
+    bed.recentPrompts->add(QStringLiteral("## A prompt\nText."));
+    auto view = open();
+    const QColor frame = DarkAppearance::palette().color(QPalette::Light);
+    QStringList shown;
+    const auto checkTooltips = [&] {
+        for (QWidget *widget : view->findChildren<QWidget *>()) {
+            if (widget->toolTip().isEmpty() || !widget->isVisible())
+                continue;
+            const QImage tip = ShownToolTip::at(widget, widget->rect().center());
+            ASSERT_FALSE(tip.isNull()) << widget->toolTip().toStdString();
+            EXPECT_EQ(ShownToolTip::lookOf(tip).outline.name(), frame.name()) << widget->toolTip().toStdString();
+            shown << widget->objectName();
+        }
+    };
+    checkTooltips();
+    openRecentPrompts(*view);
+    checkTooltips();
+    EXPECT_GE(shown.size(), 3) << shown.join(u' ').toStdString();
+}
+
+// No row's description leaves a short word alone on its last line ("…never sent to our /
+// servers."), nor one that changes while the window is open.
+TEST_F(SettingsLookTest, NoRowDescriptionLeavesAShortWordAlone)
+{
+    auto view = open();
+    int wrapped = 0;
+    for (const QLabel *description : view->findChildren<QLabel *>(QStringLiteral("description")))
+        wrapped += WrappedLines::of(*description).size() > 1;
+    EXPECT_GE(wrapped, 2) << "the page no longer shows wrapping";
+    EXPECT_EQ(WrappedLines::loneWords(*view), QStringList());
+
+    bed.permissionBackend->microphone = PermissionBackend::MicrophoneAuthorization::denied;
+    bed.permissions->refresh();
+    SettingsRow *row = view->captureSection()->microphoneRow();
+    ASSERT_TRUE(row->description().contains(QStringLiteral("re-run setup")));
+    EventLoop::settle();
+    EXPECT_EQ(WrappedLines::loneWords(*view), QStringList());
+    row->setDescription(QStringLiteral("Input device used to record your narration, and nothing else at all, ever."));
+    EventLoop::settle();
+    EXPECT_EQ(WrappedLines::loneWords(*view), QStringList());
+    Screenshot::save(view.get(), QStringLiteral("settings-descriptions-balanced"));
 }

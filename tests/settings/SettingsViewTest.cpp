@@ -17,6 +17,7 @@
 #include "settings/SettingsButton.h"
 #include "settings/SettingsNavigationRow.h"
 #include "settings/SettingsRow.h"
+#include "settings/SettingsSaveNotice.h"
 #include "settings/SettingsStatusPill.h"
 #include "settings/SettingsSubpage.h"
 #include "settings/SettingsSwitch.h"
@@ -25,15 +26,21 @@
 #include "status/SymbolButton.h"
 #include "support/Deferred.h"
 #include "support/FileSizeLimit.h"
+#include "support/QtPrinters.h"
+#include "support/ReadOnlyMount.h"
 #include "support/Screenshot.h"
 #include "support/EventLoop.h"
 #include "support/SettingsTestBed.h"
+#include "support/WheelTurn.h"
 
 #include "common/Async.h"
 #include "common/Text.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTimer>
 #include <QScrollBar>
@@ -44,6 +51,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTest>
+#include <QTextCursor>
 #include <QToolTip>
 
 #include <gtest/gtest.h>
@@ -192,6 +200,11 @@ TEST_F(SettingsViewTest, TheMicrophonePickerShowsNamesAsPlainTextAndAMissingStor
     bed.permissions->refresh();
     EXPECT_EQ(view->captureSection()->microphoneRow()->description(),
               QStringLiteral("Microphone access isn't granted — re-run setup to enable it."));
+    // No microphone at all is no refusal.
+    bed.permissionBackend->microphone = PermissionBackend::MicrophoneAuthorization::unavailable;
+    bed.permissions->refresh();
+    EXPECT_EQ(view->captureSection()->microphoneRow()->description(),
+              QStringLiteral("No microphone found — plug one in, or start your sound server."));
 }
 
 TEST_F(SettingsViewTest, ResetAndClearHistoryChangeNothingUntilConfirmed)
@@ -298,6 +311,38 @@ TEST_F(SettingsViewTest, OutputModeAndTheBehaviourRowsWriteWhatTheySay)
     Screenshot::save(behaviour, QStringLiteral("settings-app-behavior-changed"));
 }
 
+TEST_F(SettingsViewTest, TheWheelOverAnyControlScrollsThePageAndChangesNothing)
+{
+    bed.recentPrompts->add(QStringLiteral("# A prompt\nbody")); // so that "Clear History…" takes part
+    auto view = open();
+    QScrollBar *bar = view->scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the page does not scroll at the window's size";
+    const auto stored = [&] {
+        QFile file(bed.defaults->filePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = stored();
+    const QString microphone = view->captureSection()->microphonePicker()->currentText();
+
+    int controls = 0;
+    for (QWidget *control : view->scrollArea()->widget()->findChildren<QWidget *>()) {
+        if (!(control->focusPolicy() & Qt::TabFocus) || !control->isVisibleTo(view.get()))
+            continue;
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(control->metaObject()->className(), control->objectName()).toStdString());
+        ++controls;
+        view->scrollArea()->ensureWidgetVisible(control);
+        if (bar->value() == bar->maximum())
+            bar->setValue(bar->maximum() - 40); // room to go on down
+        const int position = bar->value();
+        WheelTurn::down(control);
+        settle();
+        EXPECT_GT(bar->value(), position) << "the page did not scroll";
+    }
+    EXPECT_GE(controls, 9);
+    EXPECT_EQ(view->captureSection()->microphonePicker()->currentText(), microphone);
+    EXPECT_EQ(stored(), before) << "the wheel changed a setting";
+}
+
 TEST_F(SettingsViewTest, AboutCopiesDiagnosticsWithoutTheKeyAndOpensLinksWithTheDesktop)
 {
     bed.storeKey(QStringLiteral("sk-never-in-reports"));
@@ -390,6 +435,18 @@ TEST_F(SettingsViewTest, APromptsDirectionControlsAreShownAndCopiedAsTheyAre)
     view->recentPromptsView()->copyButton()->click();
     EXPECT_EQ(bed.copiedTexts, QStringList{prompt});
     EXPECT_EQ(bed.recentPrompts->prompts().first().prompt, prompt);
+
+    // A selection copied from the text gives the prompt's own characters too.
+    LongPlainTextView *text = view->recentPromptsView()->promptText();
+    const QString shown = text->toPlainText();
+    const QString part = QStringLiteral("fdp.exe⟨U+202C⟩\n⟨U+2067⟩done");
+    QTextCursor selection(text->document());
+    selection.setPosition(int(shown.indexOf(part)));
+    selection.setPosition(int(shown.indexOf(part) + part.size()), QTextCursor::KeepAnchor);
+    text->setTextCursor(selection);
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("fdp.exe\u202C\n\u2067done"));
 }
 
 TEST_F(SettingsViewTest, ALongPromptIsShownAPartAtATimeAndCopiedWhole)
@@ -431,25 +488,166 @@ TEST_F(SettingsViewTest, AHistoryFileThatCannotBeWrittenIsReported)
     Screenshot::save(view->historySection(), QStringLiteral("settings-history-save-failed"));
 }
 
-TEST_F(SettingsViewTest, ASettingsSaveThatFailsIsReportedUntilOneWorks)
+TEST_F(SettingsViewTest, AHistoryThatCannotBeReadIsSaidInPlaceOfThePlaceholder)
 {
-    auto view = open();
-    auto *problem = view->findChild<QLabel *>(QStringLiteral("settingsSaveProblem"));
-    ASSERT_TRUE(problem);
-    EXPECT_FALSE(problem->isVisible());
-    SegmentedControl *modes = view->outputModeSection()->picker();
+    // The history file is a link, so it is not read; later the user puts the file itself there.
+    const QString path = bed.dir.filePath(QStringLiteral("Lumko/recent_prompts.json"));
+    const QString elsewhere = bed.dir.filePath(QStringLiteral("elsewhere.json"));
     {
-        FileSizeLimit nothingFits(0); // as a full disk does
-        QTest::mouseClick(modes, Qt::LeftButton, {}, modes->segmentRect(1).center());
+        RecentPromptStore earlier(elsewhere);
+        for (int i = 1; i <= 20; ++i)
+            earlier.add(QStringLiteral("# Earlier %1\nbody").arg(i));
     }
-    settle();
-    EXPECT_TRUE(problem->isVisible());
-    EXPECT_EQ(problem->text(), QStringLiteral("The settings could not be saved to disk: File too large"));
-    Screenshot::save(view.get(), QStringLiteral("settings-save-failed"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    ASSERT_TRUE(QFile::link(elsewhere, path));
+    bed.recentPrompts = std::make_unique<RecentPromptStore>(path);
+    auto view = open();
+    view->setRoute(SettingsView::Route::recentPrompts);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->findChild<PageTransition *>(); }, 5000));
+    RecentPromptsView *page = view->recentPromptsView();
+    EXPECT_TRUE(page->showsUnreadableHistory());
+    EXPECT_FALSE(page->showsPlaceholder());
+    auto *reason = page->findChild<QLabel *>(QStringLiteral("unreadableReason"));
+    ASSERT_TRUE(reason);
+    EXPECT_TRUE(reason->isVisible());
+    EXPECT_EQ(reason->text(), QStringLiteral("A symbolic link, not followed: ") + path);
+    EXPECT_GE(reason->height(), reason->heightForWidth(reason->width())) << "the reason is cut";
+    Screenshot::save(view.get(), QStringLiteral("settings-recent-prompts-unreadable"));
 
-    QTest::mouseClick(modes, Qt::LeftButton, {}, modes->segmentRect(0).center());
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::copy(elsewhere, path));
+    bed.recentPrompts->add(QStringLiteral("# Newest\nbody"));
     settle();
-    EXPECT_FALSE(problem->isVisible());
+    EXPECT_FALSE(page->showsUnreadableHistory());
+    ASSERT_EQ(page->list()->count(), 21) << "the earlier prompts are back";
+    EXPECT_EQ(page->model().prompts().first().title, QStringLiteral("Newest"));
+}
+
+TEST_F(SettingsViewTest, AFullHistoryThatScrollsTakesDeletionsANewPromptAndClearing)
+{
+    for (int i = 1; i <= RecentPromptStore::maximumCount; ++i)
+        bed.recentPrompts->add(QStringLiteral("# Prompt %1\nbody").arg(i));
+    auto view = open();
+    view->setRoute(SettingsView::Route::recentPrompts);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->findChild<PageTransition *>(); }, 5000));
+    RecentPromptsView *page = view->recentPromptsView();
+    QListWidget *list = page->list();
+    ASSERT_TRUE(list->verticalScrollBar()->isVisible()) << "the list does not scroll";
+    const auto saved = [&] { return RecentPromptStore(bed.recentPrompts->filePath()).prompts(); };
+    // Every row has its entry, as tall as the entry's lines.
+    const auto rowsFit = [&] {
+        ASSERT_EQ(list->count(), bed.recentPrompts->prompts().size());
+        for (int i = 0; i < list->count(); ++i) {
+            QWidget *row = list->itemWidget(list->item(i));
+            ASSERT_TRUE(row) << "row " << i;
+            EXPECT_EQ(list->item(i)->sizeHint().height(), row->heightForWidth(list->viewport()->width()) + 4) << "row " << i;
+        }
+    };
+
+    page->deleteButton()->click();
+    EXPECT_EQ(saved().size(), 49);
+    page->deleteButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(page->deleteButton(), Qt::Key_Space);
+    EXPECT_EQ(saved().size(), 48);
+    settle();
+    rowsFit();
+    EXPECT_TRUE(list->verticalScrollBar()->isVisible());
+
+    // A recording finishes while the page is open.
+    bed.recentPrompts->add(QStringLiteral("# Newest\nbody"));
+    ASSERT_EQ(saved().size(), 49);
+    EXPECT_EQ(saved().first().title, QStringLiteral("Newest"));
+    settle();
+    rowsFit();
+
+    bed.recentPrompts->clear();
+    settle();
+    EXPECT_TRUE(saved().isEmpty());
+    EXPECT_TRUE(page->showsPlaceholder());
+    EXPECT_EQ(list->count(), 0);
+}
+
+// The notice stands under the title, outside the page: in view however far the page is scrolled,
+// and no row moves under the pointer as it comes and goes, even on a page too short to scroll.
+TEST_F(SettingsViewTest, ASettingsSaveThatFailsIsNoticedInViewWithoutMovingTheRows)
+{
+    struct Case
+    {
+        const char *name;
+        int height;
+        bool scrolledToTheEnd;
+    };
+    for (const Case &c : {Case{"scrolled to the end, flipping the crash reports", 720, true},
+                          Case{"at the top, flipping the output mode", 720, false},
+                          Case{"a page that fits the window", 1600, false}}) {
+        SCOPED_TRACE(c.name);
+        auto view = open();
+        view->resize(SettingsView::kWidth, c.height);
+        settle();
+        QScrollBar *bar = view->scrollArea()->verticalScrollBar();
+        ASSERT_EQ(bar->maximum() > 0, c.height == 720);
+        bar->setValue(c.scrolledToTheEnd ? bar->maximum() : 0);
+        auto *notice = view->findChild<QLabel *>(QStringLiteral("settingsSaveProblem"));
+        ASSERT_TRUE(notice);
+        EXPECT_FALSE(notice->isVisible());
+        EXPECT_FALSE(view->scrollArea()->isAncestorOf(notice)) << "on the scrolling page";
+
+        // A setting flipped while no file can be written, then flipped back once one can.
+        QWidget *control = c.scrolledToTheEnd ? static_cast<QWidget *>(view->appBehaviorSection()->crashReportsSwitch())
+                                              : static_cast<QWidget *>(view->outputModeSection()->picker());
+        const QPoint at = control->mapTo(view.get(), QPoint());
+        const auto flip = [&](int segment) {
+            auto *modes = qobject_cast<SegmentedControl *>(control);
+            QTest::mouseClick(control, Qt::LeftButton, {}, modes ? modes->segmentRect(segment).center() : control->rect().center());
+            settle();
+        };
+        {
+            FileSizeLimit nothingFits(0); // as a full disk does
+            flip(1);
+        }
+        ASSERT_TRUE(notice->isVisible());
+        EXPECT_EQ(notice->text(), QStringLiteral("Your settings could not be saved in %1 (File too large). Your changes hold until Lumko quits.")
+                                      .arg(QFileInfo(bed.defaults->filePath()).absolutePath()));
+        EXPECT_EQ(control->mapTo(view.get(), QPoint()), at) << "the row moved under the pointer";
+        const QRect shown(notice->mapTo(view.get(), QPoint()), notice->size());
+        EXPECT_TRUE(view->rect().contains(shown));
+        EXPECT_LE(shown.bottom(), view->scrollArea()->geometry().top()) << "not above the page";
+        if (c.scrolledToTheEnd)
+            Screenshot::save(view.get(), QStringLiteral("settings-save-failed"));
+
+        flip(0);
+        EXPECT_FALSE(notice->isVisible());
+        EXPECT_EQ(control->mapTo(view.get(), QPoint()), at) << "the row moved as the notice went";
+    }
+}
+
+// As the user meets it: the settings folder read-only, the notice says so in a sentence.
+TEST_F(SettingsViewTest, TheSaveNoticeNamesTheFolderAndTheSystemsReason)
+{
+    const QString folder = QFileInfo(bed.defaults->filePath()).absolutePath();
+    EXPECT_EQ(SettingsSaveNotice::text(QDir::homePath() + QStringLiteral("/.config/Lumko/settings.json"), QStringLiteral("Read-only file system")),
+              QStringLiteral("Your settings could not be saved in ~/.config/Lumko (Read-only file system). Your changes hold until Lumko quits."));
+    EXPECT_EQ(SettingsSaveNotice::folderName(QStringLiteral("/srv/lumko/settings.json")), QStringLiteral("/srv/lumko"));
+    EXPECT_EQ(SettingsSaveNotice::folderName(QDir::homePath() + QStringLiteral("-other/settings.json")), QDir::homePath() + QStringLiteral("-other"));
+
+    bed.defaults->setValue(PreferencesStore::defaultOutputModeKey, QStringLiteral("instruct")); // the file exists
+    auto view = open();
+    auto *notice = view->findChild<SettingsSaveNotice *>();
+    {
+        ReadOnlyMount readOnly(folder);
+        if (!readOnly.isMounted())
+            GTEST_SKIP() << "no right to mount here";
+        view->appBehaviorSection()->crashReportsSwitch()->click();
+        settle();
+    }
+    ASSERT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), QStringLiteral("Your settings could not be saved in %1 (Read-only file system). Your changes hold until Lumko quits.")
+                                  .arg(folder));
+    // It stays on Recent Prompts, where the settings are still unsaved.
+    view->setRoute(SettingsView::Route::recentPrompts);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->findChild<PageTransition *>(); }, 5000));
+    EXPECT_TRUE(notice->isVisible());
+    Screenshot::save(view.get(), QStringLiteral("settings-save-failed-recent-prompts"));
 }
 
 TEST_F(SettingsViewTest, TheKeyFieldStaysPutWhateverThePillSays)
@@ -502,7 +700,7 @@ TEST_F(SettingsViewTest, LeavingForRecentPromptsDropsAnUncommittedKeyEdit)
     EXPECT_EQ(view->apiAuthSection()->keyField()->echoMode(), QLineEdit::Password);
 }
 
-TEST_F(SettingsViewTest, RecentPromptsReadWellAndReturnToTheTopOfTheSettings)
+TEST_F(SettingsViewTest, RecentPromptsReadWellAndReturnToTheSettingsWhereTheyWere)
 {
     bed.recentPrompts->add(QStringLiteral("# Short one\nbody"));
     bed.recentPrompts->add(QString(QStringLiteral("A very long title that goes on and on ")).repeated(8) + QStringLiteral("\nbody"));
@@ -510,6 +708,8 @@ TEST_F(SettingsViewTest, RecentPromptsReadWellAndReturnToTheTopOfTheSettings)
     view->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
     SettingsNavigationRow *row = view->historySection()->recentPromptsRow();
+    view->scrollArea()->ensureWidgetVisible(row);
+    const int position = view->scrollArea()->verticalScrollBar()->value();
     QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
     ASSERT_EQ(view->route(), SettingsView::Route::recentPrompts);
     // Nothing scrolls sideways, not even while the page slides in.
@@ -586,11 +786,11 @@ TEST_F(SettingsViewTest, RecentPromptsReadWellAndReturnToTheTopOfTheSettings)
     Screenshot::save(tip, QStringLiteral("settings-back-tooltip"));
     QToolTip::hideText();
 
-    // Back: the settings open at the top again.
+    // Back: the settings open where they were left.
     QTest::mouseClick(back, Qt::LeftButton, {}, back->rect().center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->route() == SettingsView::Route::root; }, 2000));
     settle();
-    EXPECT_EQ(view->scrollArea()->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(view->scrollArea()->verticalScrollBar()->value(), position);
 }
 
 TEST_F(SettingsViewTest, TheKeyFieldTriesAKeyWithoutAVerdictAgainWheneverItLosesTheKeyboard)

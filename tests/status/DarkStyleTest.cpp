@@ -1,7 +1,8 @@
-// The application's look for Qt's stock scroll bars and splitters: thin rounded bars without arrow
-// buttons, and a splitter drawn as a plain hairline.
+// The application's look for Qt's stock scroll bars, splitters and tooltips: thin rounded bars
+// without arrow buttons, a splitter drawn as a plain hairline, a tooltip outlined in a dark tone.
 #include "status/DarkAppearance.h"
 #include "status/DarkStyle.h"
+#include "support/ShownToolTip.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -84,4 +85,22 @@ TEST_F(DarkStyleTest, TheSplitterIsAHairlineWithoutAGrip)
         lineColumns += top != picture.pixel(0, 0);
     }
     EXPECT_EQ(lineColumns, 1) << "no hairline between the columns";
+}
+
+// The stock tooltip is outlined in its text colour, a bright box (#F4F4F4) around a dark tip.
+TEST_F(DarkStyleTest, ATooltipIsOutlinedInADarkFrameTone)
+{
+    QWidget widget;
+    widget.setToolTip(QStringLiteral("Delete this prompt"));
+    widget.resize(100, 40);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    const QImage tip = ShownToolTip::at(&widget, QPoint(50, 20));
+    ASSERT_FALSE(tip.isNull()) << "no tooltip shown";
+    const ShownToolTip::Look look = ShownToolTip::lookOf(tip);
+    const QPalette dark = DarkAppearance::palette();
+    EXPECT_EQ(look.ground.name(), dark.color(QPalette::ToolTipBase).name());
+    EXPECT_EQ(look.outline.name(), dark.color(QPalette::Light).name());
+    EXPECT_LT(look.outline.lightness(), 80) << "a bright outline";
+    EXPECT_GT(look.outline.lightness(), look.ground.lightness() + 10) << "an outline that can't be seen";
 }

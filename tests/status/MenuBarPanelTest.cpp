@@ -9,17 +9,21 @@
 #include "status/MicrophoneMenu.h"
 #include "status/PanelDivider.h"
 #include "status/PanelKeyboard.h"
+#include "status/PanelSurface.h"
 #include "status/PasteLastPromptRow.h"
 #include "status/RecordingRowModel.h"
 #include "status/TextLabel.h"
 #include "support/AppStateDriver.h"
+#include "support/FakeCapturePlatform.h"
 #include "support/Screenshot.h"
+#include "support/ShownToolTip.h"
 #include "support/UpdateFeedServer.h"
 #include "support/FakeDesktopCompositing.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QEnterEvent>
+#include <QFile>
 #include <QLayout>
 #include <QNetworkAccessManager>
 #include <QPainter>
@@ -150,6 +154,7 @@ protected:
         actions.microphones = [this] { return microphones; };
         actions.chosenMicrophone = [this] { return chosenMicrophone; };
         actions.chooseMicrophone = [this](const QString &id) { chosenMicrophone = id; };
+        actions.watchMicrophones = [this](std::function<void()> changed) { return soundServer.watchDevices(std::move(changed)); };
         panel = std::make_unique<MenuBarPanelView>(*driver.app, *recent, *updater, std::move(actions), false, nullptr, &compositing);
         panel->show();
     }
@@ -174,6 +179,7 @@ protected:
                                              {QStringLiteral("mic-a"), QStringLiteral("Desk & Stand Mic")},
                                              {QStringLiteral("mic-b"), QStringLiteral("USB \u202EHeadset")}};
     QString chosenMicrophone = QStringLiteral("mic-a");
+    FakeMicrophoneService soundServer; // announces changes to `microphones`
 };
 
 TEST_F(MenuBarPanelTest, ColumnOfSeventeenInOrder)
@@ -277,13 +283,32 @@ TEST_F(MenuBarPanelTest, PasteRowEmptyAndWithPrompts)
     QTest::mouseClick(row, Qt::LeftButton);
     row->pasteLastPrompt();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+    EXPECT_TRUE(panel->isVisible()) << "nothing copied: the panel stays";
 
     recent->add(QStringLiteral("# Older prompt\nText."));
     recent->add(QStringLiteral("## Fix the login form\nValidate the e-mail field before sending."));
     EXPECT_TRUE(row->isEnabled());
     EXPECT_EQ(row->subtitle(), QStringLiteral("Fix the login form"));
+    // Copied: the panel closes, as the other rows close it, so the click is seen to have done something.
     QTest::mouseClick(row, Qt::LeftButton);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("## Fix the login form\nValidate the e-mail field before sending."));
+    EXPECT_FALSE(panel->isVisible());
+}
+
+TEST_F(MenuBarPanelTest, PasteRowOfAHistoryThatCannotBeReadSaysSoAndStaysInert)
+{
+    // The history file is a link: it is not followed, so nothing is read.
+    ASSERT_TRUE(QFile::link(historyDir.filePath(QStringLiteral("elsewhere.json")), historyDir.filePath(QStringLiteral("recent_prompts.json"))));
+    panel.reset();
+    recent = std::make_unique<RecentPromptStore>(historyDir.filePath(QStringLiteral("recent_prompts.json")));
+    makePanel();
+    PasteLastPromptRow *row = panel->pasteLastPromptRow();
+    ASSERT_TRUE(recent->loadError());
+    EXPECT_EQ(row->subtitle(), QStringLiteral("History could not be read"));
+    EXPECT_FALSE(row->isEnabled());
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::mouseClick(row, Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
 }
 
 // The title comes from the model's answer: a direction override in it turns nothing around.
@@ -395,6 +420,19 @@ TEST_F(MenuBarPanelTest, MicrophoneRowOpensASubmenuToPickFrom)
     EXPECT_LT(picture.pixelColor(otherRect.right() - 4, otherRect.center().y()).lightness(), 60);
     Screenshot::save(menu, QStringLiteral("tray-panel-microphone-menu"));
 
+    // Drawn as the panel is: rounded corners, see-through outside them; the highlight inset from
+    // every side of the outline.
+    EXPECT_EQ(picture.pixelColor(0, 0).alpha(), 0) << "a square corner";
+    EXPECT_EQ(picture.pixelColor(menu->width() / 2, 1), picture.pixelColor(menu->width() / 2, chosenRect.top() - 2))
+        << "the ground runs to the top";
+    const QRect firstRect = menu->actionGeometry(menu->actions().at(0));
+    EXPECT_GE(firstRect.top(), PanelSurface::kVerticalPadding);
+    EXPECT_GE(chosenRect.left(), int(MenuRow::outerInsetX));
+    EXPECT_LE(chosenRect.right(), menu->width() - 1 - int(MenuRow::outerInsetX));
+    EXPECT_NE(picture.pixelColor(chosenRect.topLeft()), Palette::accent()) << "the highlight's corner is square";
+    EXPECT_NE(picture.pixelColor(chosenRect.left() - 1, chosenRect.center().y()), Palette::accent()) << "the highlight touches the side";
+    EXPECT_NE(picture.pixelColor(chosenRect.right() + 1, chosenRect.center().y()), Palette::accent());
+
     // Escape closes the submenu alone.
     QTest::keyClick(menu, Qt::Key_Escape);
     EXPECT_FALSE(menu->isVisible());
@@ -419,6 +457,51 @@ TEST_F(MenuBarPanelTest, MicrophoneRowOpensASubmenuToPickFrom)
     menu->hide();
 }
 
+// While open, the submenu follows the microphones: one unplugged leaves it, one plugged in joins
+// it, the keyboard stays on its entry and the check is asked again. One gone before its removal is
+// announced can't be picked: nothing is stored, and the submenu opens again on what there is.
+TEST_F(MenuBarPanelTest, MicrophoneSubmenuFollowsTheDevicesWhileOpen)
+{
+    const auto listed = [&] {
+        QStringList ids;
+        for (const QAction *action : panel->microphoneMenu()->actions())
+            ids << MicrophoneMenu::entryID(action);
+        return ids;
+    };
+    panel->openMicrophoneMenu();
+    MicrophoneMenu *menu = panel->microphoneMenu();
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_EQ(soundServer.liveWatches(), 1);
+    menu->setActiveAction(menu->entryAction(QStringLiteral("mic-b")));
+
+    microphones.removeAt(1); // mic-a, the chosen one
+    microphones.append({QStringLiteral("mic-c"), QStringLiteral("Webcam")});
+    microphones.append({QStringLiteral("mic-d"), QStringLiteral("Dock")});
+    chosenMicrophone.clear(); // what the application checks once its choice is gone
+    soundServer.announceChange();
+    EXPECT_EQ(listed(), (QStringList{QString(), QStringLiteral("mic-b"), QStringLiteral("mic-c"), QStringLiteral("mic-d")}));
+    EXPECT_EQ(MicrophoneMenu::entryID(menu->activeAction()), QStringLiteral("mic-b"));
+    EXPECT_EQ(menu->chosenAction(), menu->actions().at(0));
+    EXPECT_EQ(menu->size(), menu->sizeHint()) << "grown to its four entries";
+    EXPECT_EQ(menu->geometry().top(), panel->row(MenuBarPanelView::microphoneLabel)->mapToGlobal(QPoint(0, 0)).y());
+
+    // mic-d unplugged, its removal not yet announced: a pick of it stores nothing.
+    menu->setActiveAction(menu->entryAction(QStringLiteral("mic-d")));
+    microphones.removeLast();
+    QTest::keyClick(menu, Qt::Key_Return);
+    EXPECT_EQ(chosenMicrophone, QString());
+    EXPECT_TRUE(panel->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }));
+    EXPECT_EQ(listed(), (QStringList{QString(), QStringLiteral("mic-b"), QStringLiteral("mic-c")}));
+
+    // One still there is picked as ever.
+    menu->setActiveAction(menu->entryAction(QStringLiteral("mic-c")));
+    QTest::keyClick(menu, Qt::Key_Return);
+    EXPECT_EQ(chosenMicrophone, QStringLiteral("mic-c"));
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(soundServer.liveWatches(), 0) << "closed, the submenu stops following";
+}
+
 // The shortcut texts the panel shows work while it is open; Escape closes it.
 TEST_F(MenuBarPanelTest, ShownChordsWorkWhileThePanelIsOpen)
 {
@@ -426,6 +509,8 @@ TEST_F(MenuBarPanelTest, ShownChordsWorkWhileThePanelIsOpen)
     QApplication::clipboard()->setText(QStringLiteral("before"));
     QTest::keyClick(panel.get(), Qt::Key_V, Qt::ControlModifier | Qt::MetaModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("## Newest\nThe newest prompt.")) << "as a click on the row";
+    EXPECT_FALSE(panel->isVisible()) << "copied: closed, as by a click on the row";
+    panel->show();
     QTest::keyClick(panel.get(), Qt::Key_Q, Qt::ControlModifier);
     EXPECT_EQ(quitCalls, 1);
     QTest::keyClick(panel.get(), Qt::Key_Comma, Qt::ControlModifier);
@@ -502,6 +587,7 @@ TEST_F(MenuBarPanelTest, ArrowKeysMoveTheHighlightOverEnabledRowsAndReturnRunsIt
     EXPECT_EQ(highlighted(), QStringList{PasteLastPromptRow::title});
     QTest::keyClick(panel.get(), Qt::Key_Space);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("## Newest\nText."));
+    EXPECT_FALSE(panel->isVisible());
 }
 
 TEST(PanelDivider, StandardLineWithTheHairlineOverIt)
@@ -542,8 +628,35 @@ TEST_F(MenuBarPanelTest, WithoutACompositorThePanelIsCutToItsOutline)
     EXPECT_EQ(picture.pixelColor(panel->width() / 2, 0).alpha(), 255);
     Screenshot::save(panel.get(), QStringLiteral("tray-panel-no-compositor"));
 
+    // Its submenu too.
+    panel->openMicrophoneMenu();
+    MicrophoneMenu *menu = panel->microphoneMenu();
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_FALSE(menu->isComposited());
+    EXPECT_FALSE(menu->mask().contains(QPoint(0, 0)));
+    EXPECT_TRUE(menu->mask().contains(QPoint(menu->width() / 2, 0)));
+    EXPECT_EQ(menu->grab().toImage().pixelColor(0, menu->height() / 2).alpha(), 255);
+    menu->hide();
+
     compositing.setActive(true);
     EXPECT_TRUE(panel->mask().isEmpty()) << "a compositor came back";
+}
+
+// A name too long for the submenu shows whole in a tooltip, in the dark look of every tooltip.
+TEST_F(MenuBarPanelTest, AMicrophoneNameCutInTheSubmenuShowsWholeInADarkTooltip)
+{
+    DarkAppearance::apply();
+    const QString longName = QStringLiteral("Integrated Array Microphone of the Laptop, Analog Stereo, Rear Panel Jack");
+    microphones.append({QStringLiteral("mic-long"), longName});
+    panel->openMicrophoneMenu();
+    MicrophoneMenu *menu = panel->microphoneMenu();
+    QAction *entry = menu->entryAction(QStringLiteral("mic-long"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->text().endsWith(QStringLiteral("…\u2069")) || entry->text().contains(QStringLiteral("…")));
+    const QImage tip = ShownToolTip::at(menu, menu->actionGeometry(entry).center());
+    ASSERT_FALSE(tip.isNull()) << "no tooltip";
+    EXPECT_EQ(ShownToolTip::lookOf(tip).outline.name(), DarkAppearance::palette().color(QPalette::Light).name());
+    menu->hide();
 }
 
 TEST_F(MenuBarPanelTest, Screenshots)

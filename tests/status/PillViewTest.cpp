@@ -1,3 +1,4 @@
+#include "app/RecordingFailureReason.h"
 #include "status/CapsuleButton.h"
 #include "status/CircleView.h"
 #include "status/ElidedText.h"
@@ -16,9 +17,11 @@
 #include "support/ManualAnimationClock.h"
 #include "support/ManualTimerSource.h"
 #include "support/Screenshot.h"
+#include "support/WrappedLines.h"
 
 #include <QAbstractButton>
 #include <QEnterEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -270,6 +273,39 @@ TEST(PillViewTest, ErrorMessageWrapsToAtMostTwoLines)
     EXPECT_EQ(longPill->width(), 392);
     EXPECT_GE(longPill->height(), 50);
     EXPECT_GE(longText->height(), longText->heightForWidth(longText->width()));
+}
+
+// A message on two lines shares its words between them: none leaves a short word alone below
+// ("…returned an error — try / again."). Every message the pill can show, with its Retry or not.
+TEST(PillViewTest, NoErrorMessageLeavesAShortWordAloneOnItsSecondLine)
+{
+    int twoLines = 0;
+    for (const RecordingFailureReason reason : allRecordingFailureReasons) {
+        const QString message = FailureReason::message(reason);
+        auto pill = makePill(PillState::error(message, FailureReason::isRetryable(reason)));
+        auto *text = contentAs<ErrorPillContent>(*pill)->messageView();
+        const QStringList lines = text->visibleLines(text->width());
+        ASSERT_FALSE(lines.isEmpty()) << message.toStdString();
+        EXPECT_EQ(lines.join(u' '), message) << "nothing cut";
+        if (lines.size() < 2)
+            continue;
+        ++twoLines;
+        EXPECT_TRUE(lines.last().contains(u' ') || lines.last().size() > 8) << lines.join(QStringLiteral(" / ")).toStdString();
+        EXPECT_EQ(pill->height(), 51) << message.toStdString();
+    }
+    EXPECT_GE(twoLines, 5) << "the table no longer shows wrapping";
+    Screenshot::save(makePill(PillState::error(FailureReason::message(RecordingFailureReason::providerError), true)).get(),
+                     QStringLiteral("pill-error-provider"));
+}
+
+// The expanded result's notice wraps balanced too.
+TEST(PillViewTest, TheNoNarrationNoticeLeavesNoShortWordAlone)
+{
+    auto silent = makePill(PillState::resultExpanded(), true);
+    auto *notice = contentAs<ResultPillContent>(*silent)->notice()->findChild<QLabel *>();
+    ASSERT_NE(notice, nullptr);
+    ASSERT_GE(WrappedLines::of(*notice).size(), 2) << "the notice no longer wraps";
+    EXPECT_EQ(WrappedLines::loneWords(*silent), QStringList());
 }
 
 TEST(PillViewTest, ExpandedResultShowsThePromptPane)

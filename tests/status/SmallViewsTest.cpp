@@ -4,12 +4,21 @@
 #include "status/ResultPillContent.h"
 #include "status/TextButton.h"
 #include "status/WaveformView.h"
+#include "support/QtPrinters.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 TEST(WaveformViewTest, BarsScaleWithLevelAndSilenceStillShows)
 {
@@ -85,6 +94,48 @@ TEST(HighlightedMarkdownViewTest, DirectionControlsAreShownNotApplied)
     QTextCursor cursor(view.document()->findBlockByNumber(1));
     cursor.setPosition(cursor.position() + 1);
     EXPECT_EQ(cursor.charFormat().foreground().color(), Palette::amber()) << "the list number is still marked";
+}
+
+TEST(HighlightedMarkdownViewTest, ACopiedSelectionGivesThePromptsOwnText)
+{
+    const QString prompt = QStringLiteral("## Run \u202Ehs.llatsni\u202C\r\n1. \u200Fnow");
+    HighlightedMarkdownView view(prompt);
+    const QString shown = view.toPlainText();
+    const auto select = [&](const QString &part) {
+        QTextCursor cursor(view.document());
+        cursor.setPosition(int(shown.indexOf(part)));
+        cursor.setPosition(int(shown.indexOf(part) + part.size()), QTextCursor::KeepAnchor);
+        view.setTextCursor(cursor);
+    };
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    const std::pair<const char *, std::function<void()>> ways[] = {
+        {"Ctrl+C", [&] { QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier); }},
+        {"the context menu", [&] {
+             std::unique_ptr<QMenu> menu(view.createStandardContextMenu());
+             QAction *copy = menu->findChild<QAction *>(QStringLiteral("edit-copy"));
+             ASSERT_NE(copy, nullptr);
+             copy->trigger();
+         }},
+    };
+    for (const auto &[name, copy] : ways) {
+        SCOPED_TRACE(name);
+        select(QStringLiteral("Run ⟨U+202E⟩hs.llatsni⟨U+202C⟩\n1. ⟨U+200F⟩"));
+        clipboard->clear();
+        copy();
+        EXPECT_EQ(clipboard->text(), QStringLiteral("Run \u202Ehs.llatsni\u202C\r\n1. \u200F"));
+        select(QStringLiteral("llatsni⟨U+2"));
+        copy();
+        EXPECT_EQ(clipboard->text(), QStringLiteral("llatsni\u202C")) << "a code partly selected stands for its character";
+    }
+
+    // Across the parts of a long prompt: the line a part cuts is not broken in the copy.
+    const QString longPrompt = QString(HighlightedMarkdownView::kPartLength + 10, u'x') + QStringLiteral("\u202E!");
+    HighlightedMarkdownView longView(longPrompt);
+    longView.showMore();
+    ASSERT_FALSE(longView.hasMore());
+    longView.selectAll();
+    longView.copy();
+    EXPECT_EQ(clipboard->text(), longPrompt);
 }
 
 TEST(HighlightedMarkdownViewTest, MarkersLandOnTheRightCharactersWhateverTheLineEnds)

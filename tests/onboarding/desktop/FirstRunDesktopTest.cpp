@@ -2,7 +2,7 @@
 // on the headless desktop: a fresh home, the setup window comes up by itself and is walked with
 // xdotool from Welcome through the permission steps to the key step, where a typed key is
 // verified by the service and kept in the real keyring, then "All set" and Done. A second run
-// without a sound server stops on the microphone step's denied screen. Button positions come from
+// without a sound server stops on the microphone step, which says that no microphone was found. Button positions come from
 // the same window laid out in this process over fakes (same display, fonts and style).
 #include "app/KeychainStore.h"
 #include "common/UserDefaults.h"
@@ -293,7 +293,7 @@ TEST_F(FirstRunDesktopTest, TabThenSpaceOnWelcomeIsQuitAndTheLogSaysSo)
     EXPECT_EQ(storedStep().value_or(0), 0);
 }
 
-TEST_F(FirstRunDesktopTest, WithoutASoundServerTheMicrophoneStepShowsItsDeniedScreen)
+TEST_F(FirstRunDesktopTest, WithoutASoundServerTheMicrophoneStepSaysNoMicrophoneWasFound)
 {
     FakeModelService service;
     const QPoint getStarted = controlAt(OnboardingStep::welcome, QStringLiteral("getStartedButton"), allGranted);
@@ -306,11 +306,11 @@ TEST_F(FirstRunDesktopTest, WithoutASoundServerTheMicrophoneStepShowsItsDeniedSc
     ASSERT_FALSE(window.isEmpty());
     ASSERT_TRUE(clickIn(window, getStarted));
     ASSERT_TRUE(waitForStep(OnboardingStep::microphone));
-    // The amber badge of the denied screen (its 64-point disc alone is some 3000 pixels): a step
-    // that shows it stays, where a granted one would have moved on.
-    const auto shot = capture(window, QStringLiteral("3-microphone-denied"),
+    // The amber badge of the no-microphone screen (its 64-point disc alone is some 3000 pixels): a
+    // step that shows it stays, where a granted one would have moved on.
+    const auto shot = capture(window, QStringLiteral("3-microphone-missing"),
                               [](const QImage &picture) { return pixelsOf(picture, Palette::amber()) > 2000; });
-    ASSERT_TRUE(shot) << "no denied screen in onboarding-desktop-3-microphone-denied.png";
+    ASSERT_TRUE(shot) << "no warning screen in onboarding-desktop-3-microphone-missing.png";
     EXPECT_EQ(storedStep(), OnboardingSteps::rawValue(OnboardingStep::microphone));
     EXPECT_LT(pixelsOf(*shot, Palette::green()), 1500) << "a granted screen is shown"; // a switch picture is smaller
 }

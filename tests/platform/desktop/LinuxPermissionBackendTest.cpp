@@ -1,4 +1,5 @@
 #include "platform/linux/LinuxPermissionBackend.h"
+#include "support/PulseServerOverride.h"
 #include "support/UnpluggedMicrophone.h"
 
 #include <QElapsedTimer>
@@ -20,28 +21,6 @@ using namespace std::chrono_literals;
 using Mic = PermissionBackend::MicrophoneAuthorization;
 
 namespace {
-// Points the sound-server lookup of this process somewhere else for one test.
-class PulseServerOverride
-{
-public:
-    explicit PulseServerOverride(const QString &server) : m_had(qEnvironmentVariableIsSet("PULSE_SERVER")),
-                                                          m_old(qgetenv("PULSE_SERVER"))
-    {
-        qputenv("PULSE_SERVER", ("unix:" + server).toLocal8Bit());
-    }
-    ~PulseServerOverride()
-    {
-        if (m_had)
-            qputenv("PULSE_SERVER", m_old);
-        else
-            qunsetenv("PULSE_SERVER");
-    }
-
-private:
-    bool m_had;
-    QByteArray m_old;
-};
-
 // A socket file nobody listens on any more: connecting is refused.
 bool makeDeadSocket(const QString &path)
 {

@@ -1,22 +1,39 @@
-// The settings window on the real desktop (window manager, real clicks and keys through xdotool):
-// the page comes back at the top after Recent Prompts, and a confirmation is a plain dialog the
-// window manager offers neither to minimise nor to maximise, answered from the keyboard.
+// The settings window on the real desktop (window manager, real clicks, keys and wheel through
+// xdotool): the page and the keyboard come back where they were after Recent Prompts, Escape
+// closes what is open over the window before the window, the wheel over the microphone picker
+// scrolls the page, the save notice reads whole at twice the scale, and a confirmation is a plain
+// dialog that blocks its own window only, answered from the keyboard.
 #include "settings/AppBehaviorSection.h"
+#include "settings/CaptureSection.h"
 #include "settings/ConfirmationDialog.h"
 #include "settings/HistorySection.h"
+#include "settings/MicrophonePicker.h"
 #include "settings/PageTransition.h"
+#include "settings/RecentPromptsView.h"
 #include "settings/SettingsNavigationRow.h"
+#include "settings/SettingsSaveNotice.h"
 #include "settings/SettingsSubpage.h"
 #include "settings/SettingsView.h"
+#include "status/LongPlainTextView.h"
+#include "status/WindowPlacement.h"
+#include "support/ChildTestRun.h"
 #include "support/DesktopApplication.h"
 #include "support/DisplayWait.h"
+#include "support/FileSizeLimit.h"
+#include "support/Screenshot.h"
 #include "support/SettingsTestBed.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -35,32 +52,95 @@ int scrollPosition(SettingsView &view)
     DisplayWait::drain();
     return view.scrollArea()->verticalScrollBar()->value();
 }
-} // namespace
 
-TEST(SettingsWindowDesktopTest, ReturningFromRecentPromptsShowsTheSettingsFromTheTop)
+bool pointerAt(const QPoint &at, const QString &button)
 {
-    ASSERT_TRUE(qEnvironmentVariableIsSet("LUMKO_HEADLESS_DESKTOP")) << "run under scripts/headless-desktop";
-    SettingsTestBed bed;
-    bed.recentPrompts->add(QStringLiteral("# A prompt\nbody"));
-    SettingsView view(bed.services());
+    return DesktopApplication::run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                                               QStringLiteral("click"), button})
+        .has_value();
+}
+
+// The settings window at its size, shown, framed and given the keyboard by the window manager.
+void openOnTheDesktop(SettingsView &view)
+{
     view.resize(SettingsView::kWidth, 720);
     view.show();
     view.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view, 10000));
+    ASSERT_TRUE(DesktopApplication::waitUntilFramedAndActive(QString::number(view.winId())));
+}
+
+// Scrolls the root page until `widget` is in view, once the page is laid out.
+void bringIntoView(SettingsView &view, QWidget *widget)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        view.scrollArea()->ensureWidgetVisible(widget);
+        return view.scrollArea()->viewport()->rect().contains(
+            QRect(widget->mapTo(view.scrollArea()->viewport(), QPoint()), widget->size()));
+    }, 10000));
+    DisplayWait::drain();
+}
+
+// Opens something over the window with `open`, presses Escape once `isOpen` holds, and waits
+// until it no longer does; the window stays. The key is sent from a timer, which runs inside
+// whichever loop is running then (a context menu runs its own until it closes).
+void escapeCloses(SettingsView &view, const std::function<bool()> &open, const std::function<bool()> &isOpen, const char *what)
+{
+    SCOPED_TRACE(what);
+    bool escaped = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (escaped || !isOpen())
+            return;
+        DisplayWait::drain();
+        escaped = true;
+        EXPECT_TRUE(DesktopApplication::key(QStringLiteral("Escape")));
+    });
+    watch.start(20);
+    ASSERT_TRUE(open());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return escaped && !isOpen(); }, 10000)) << (escaped ? "Escape left it open" : "it did not open");
+    watch.stop();
+    DisplayWait::drain();
+    EXPECT_TRUE(view.isVisible()) << "Escape closed the window too";
+    if (!view.isVisible()) // so that the next case shows its own outcome
+        openOnTheDesktop(view);
+}
+
+bool menuOpen() { return qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr; }
+
+class SettingsWindowDesktopTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(qEnvironmentVariableIsSet("LUMKO_HEADLESS_DESKTOP")) << "run under scripts/headless-desktop";
+        bed.recentPrompts->add(QStringLiteral("# A prompt\nbody"));
+    }
+
+    SettingsTestBed bed;
+};
+} // namespace
+
+TEST_F(SettingsWindowDesktopTest, ReturningFromRecentPromptsFindsThePageAndTheKeyboardWhereTheyWere)
+{
+    SettingsView view(bed.services());
+    ASSERT_NO_FATAL_FAILURE(openOnTheDesktop(view));
 
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         SettingsNavigationRow *row = view.historySection()->recentPromptsRow();
-        // Scrolled to once the new page is laid out, so that the click lands on the row.
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            view.scrollArea()->ensureWidgetVisible(row);
-            return view.scrollArea()->viewport()->rect().contains(QRect(row->mapTo(view.scrollArea()->viewport(), QPoint()), row->size()));
-        }, 10000));
+        ASSERT_NO_FATAL_FAILURE(bringIntoView(view, row));
+        // Further down than the row needs, as a user may have scrolled.
+        view.scrollArea()->verticalScrollBar()->setValue(view.scrollArea()->verticalScrollBar()->value() + 60);
+        const int position = scrollPosition(view);
+        ASSERT_GT(position, 0);
         ASSERT_TRUE(clickOn(row));
         ASSERT_TRUE(settled(view, SettingsView::Route::recentPrompts));
         ASSERT_TRUE(clickOn(view.subpage()->findChild<QWidget *>(QStringLiteral("backButton"))));
         ASSERT_TRUE(settled(view, SettingsView::Route::root));
-        EXPECT_EQ(scrollPosition(view), 0);
+        EXPECT_EQ(scrollPosition(view), position);
+        EXPECT_EQ(QApplication::focusWidget(), view.historySection()->recentPromptsRow());
+        view.scrollArea()->verticalScrollBar()->setValue(0); // the next round scrolls to the row itself
     }
 
     // From the keyboard: Tab down to the row (the page scrolls along), Space, then Escape.
@@ -71,17 +151,130 @@ TEST(SettingsWindowDesktopTest, ReturningFromRecentPromptsShowsTheSettingsFromTh
         ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != before; }, 5000));
     }
     ASSERT_TRUE(row->hasFocus());
+    const int position = scrollPosition(view);
     ASSERT_TRUE(DesktopApplication::key(QStringLiteral("space")));
     ASSERT_TRUE(settled(view, SettingsView::Route::recentPrompts));
     ASSERT_TRUE(DesktopApplication::key(QStringLiteral("Escape")));
     ASSERT_TRUE(settled(view, SettingsView::Route::root));
-    EXPECT_EQ(scrollPosition(view), 0);
+    EXPECT_EQ(scrollPosition(view), position);
+    row = view.historySection()->recentPromptsRow();
+    EXPECT_EQ(QApplication::focusWidget(), row);
+    // A keystroke goes to the row, the key field stays as it was.
+    ASSERT_TRUE(DesktopApplication::key(QStringLiteral("x")));
+    DisplayWait::drain();
+    EXPECT_EQ(QApplication::focusWidget(), row);
+    EXPECT_EQ(bed.keyChecks, 0);
 }
 
-TEST(SettingsWindowDesktopTest, AConfirmationHasNoMinimiseOrMaximiseButtonAndReturnConfirms)
+TEST_F(SettingsWindowDesktopTest, EscapeClosesWhatIsOpenOverTheWindowBeforeTheWindow)
 {
-    ASSERT_TRUE(qEnvironmentVariableIsSet("LUMKO_HEADLESS_DESKTOP")) << "run under scripts/headless-desktop";
-    SettingsTestBed bed;
+    SettingsView view(bed.services());
+    ASSERT_NO_FATAL_FAILURE(openOnTheDesktop(view));
+    MicrophonePicker *picker = view.captureSection()->microphonePicker();
+    ASSERT_NO_FATAL_FAILURE(bringIntoView(view, picker));
+    const QString microphone = bed.preferences->microphoneDeviceID();
+    const auto listOpen = [&] { return picker->view()->isVisible(); };
+
+    // The microphone list, however it was opened (Space as a focused drop-down opens on Linux desktops).
+    escapeCloses(view, [&] { return pointerAt(picker->mapToGlobal(picker->rect().center()), QStringLiteral("1")); }, listOpen,
+                 "the list opened by a click");
+    for (const char *keys : {"Return", "alt+Down", "space"}) {
+        picker->setFocus(Qt::TabFocusReason);
+        DisplayWait::drain();
+        escapeCloses(view, [&] { return DesktopApplication::key(QString::fromLatin1(keys)); }, listOpen, keys);
+        EXPECT_EQ(QApplication::focusWidget(), picker) << keys;
+    }
+    EXPECT_EQ(bed.preferences->microphoneDeviceID(), microphone);
+
+    // A context menu (the scroll bar's), and a tooltip.
+    QScrollBar *bar = view.scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    escapeCloses(view, [&] { return pointerAt(bar->mapToGlobal(bar->rect().center()), QStringLiteral("3")); }, menuOpen,
+                 "the scroll bar's menu");
+    const auto tooltipOver = [](QWidget *widget) {
+        return [widget] {
+            QToolTip::showText(widget->mapToGlobal(widget->rect().bottomLeft()), QStringLiteral("A tip"), widget);
+            return true;
+        };
+    };
+    escapeCloses(view, tooltipOver(picker), [] { return QToolTip::isVisible(); }, "a tooltip");
+
+    // On Recent Prompts, the same; then Escape goes back, and closes the window from the root page.
+    view.setRoute(SettingsView::Route::recentPrompts);
+    ASSERT_TRUE(settled(view, SettingsView::Route::recentPrompts));
+    LongPlainTextView *text = view.recentPromptsView()->promptText();
+    escapeCloses(view, [&] { return pointerAt(text->mapToGlobal(text->rect().center()), QStringLiteral("3")); }, menuOpen,
+                 "the prompt text's menu");
+    escapeCloses(view, tooltipOver(view.subpage()->findChild<QWidget *>(QStringLiteral("backButton"))), [] { return QToolTip::isVisible(); },
+                 "the back chevron's tooltip");
+    EXPECT_EQ(view.route(), SettingsView::Route::recentPrompts);
+    ASSERT_TRUE(DesktopApplication::key(QStringLiteral("Escape")));
+    ASSERT_TRUE(settled(view, SettingsView::Route::root));
+    EXPECT_TRUE(view.isVisible());
+    ASSERT_TRUE(DesktopApplication::key(QStringLiteral("Escape")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.isVisible(); }, 10000)) << "Escape on the root page";
+}
+
+TEST_F(SettingsWindowDesktopTest, TheWheelOverTheMicrophonePickerScrollsThePage)
+{
+    SettingsView view(bed.services());
+    ASSERT_NO_FATAL_FAILURE(openOnTheDesktop(view));
+    MicrophonePicker *picker = view.captureSection()->microphonePicker();
+    ASSERT_NO_FATAL_FAILURE(bringIntoView(view, picker));
+    const QString before = picker->currentText();
+    const int position = scrollPosition(view);
+    ASSERT_TRUE(pointerAt(picker->mapToGlobal(picker->rect().center()), QStringLiteral("5")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scrollPosition(view) > position; }, 10000)) << "the page did not scroll";
+    EXPECT_EQ(picker->currentText(), before);
+    EXPECT_FALSE(bed.defaults->contains(PreferencesStore::microphoneDeviceIDKey)) << "the wheel chose a microphone";
+}
+
+// At QT_SCALE_FACTOR=2 the settings window gets what the 1440 by 900 screen leaves (720 by 450
+// logical pixels, less the frame), as the application sizes it; the notice that the settings could
+// not be saved in a folder with a long path reads whole there, inside the window. Runs in a child
+// process started with the factor.
+TEST_F(SettingsWindowDesktopTest, TheSaveNoticeReadsWholeAtTwiceTheScaleWithALongFolder)
+{
+    if (!qEnvironmentVariableIsSet("LUMKO_SCALED")) {
+        EXPECT_EQ(ChildTestRun::run(QStringLiteral("SettingsWindowDesktopTest.TheSaveNoticeReadsWholeAtTwiceTheScaleWithALongFolder"),
+                                    {{QStringLiteral("LUMKO_SCALED"), QStringLiteral("1")}, {QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2")}}),
+                  0)
+            << "the scaled run failed";
+        return;
+    }
+    ASSERT_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), 2.0);
+    const QString folder = bed.dir.filePath(QStringLiteral("home/a-user-with-a-rather-long-name/.config/an_application_folder_name_with_no_spaces_in_it/Lumko"));
+    UserDefaults defaults(folder + QStringLiteral("/settings.json"));
+    auto services = bed.services();
+    services.defaults = &defaults;
+    SettingsView view(services);
+    const QSize size = WindowPlacement::fittedToScreen(view, QSize(SettingsView::kWidth, 720));
+    view.setFixedWidth(size.width());
+    view.resize(size);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, 10000));
+    ASSERT_TRUE(DisplayWait::framed(view));
+    QScrollBar *bar = view.scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    {
+        FileSizeLimit nothingFits(0);
+        defaults.setValue(PreferencesStore::defaultOutputModeKey, QStringLiteral("explain"));
+    }
+    auto *notice = view.findChild<SettingsSaveNotice *>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice->isVisible(); }, 10000));
+    DisplayWait::drain();
+    EXPECT_TRUE(notice->text().contains(QStringLiteral("File too large")));
+    EXPECT_TRUE(view.rect().contains(notice->geometry()));
+    auto *label = notice->findChild<QLabel *>(QStringLiteral("settingsSaveProblem"));
+    ASSERT_TRUE(label);
+    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "lines cut off";
+    EXPECT_LE(label->minimumSizeHint().width(), label->width()) << "a word runs past the notice";
+    EXPECT_GT(view.scrollArea()->viewport()->height(), notice->height()) << "the notice leaves no page";
+    Screenshot::save(&view, QStringLiteral("settings-save-failed-scale-2"));
+}
+
+TEST_F(SettingsWindowDesktopTest, AConfirmationHasNoMinimiseOrMaximiseButtonAndReturnConfirms)
+{
     SettingsView view(bed.services());
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, 10000));
@@ -118,4 +311,44 @@ TEST(SettingsWindowDesktopTest, AConfirmationHasNoMinimiseOrMaximiseButtonAndRet
     const uint decorations = values[2].trimmed().toUInt(&ok, 16);
     EXPECT_TRUE(flags & 0x2) << motif.toStdString();
     EXPECT_FALSE(decorations & (0x1 | 0x20 | 0x40)) << motif.toStdString();
+}
+
+TEST_F(SettingsWindowDesktopTest, AConfirmationBlocksItsOwnWindowOnlyAndGoesWithIt)
+{
+    // The settings as the application keeps them: discarded when closed.
+    QPointer<SettingsView> view = new SettingsView(bed.services());
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    view->setGeometry(40, 60, SettingsView::kWidth, 600);
+    view->show();
+    // Another window of Lumko beside it (as the selector, the pill or the setup window would be).
+    QWidget other;
+    other.setGeometry(900, 300, 300, 200);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view, 10000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other, 10000));
+    struct PressCount : QObject
+    {
+        int presses = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            presses += event->type() == QEvent::MouseButtonPress;
+            return false;
+        }
+    } pressesOnOther;
+    other.installEventFilter(&pressesOnOther);
+
+    QTimer::singleShot(0, [&] {
+        if (!QTest::qWaitFor([&] { return QApplication::activeModalWidget() != nullptr; }, 10000)) {
+            ADD_FAILURE() << "no question";
+            return;
+        }
+        EXPECT_TRUE(DesktopApplication::click(other.mapToGlobal(other.rect().center())));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pressesOnOther.presses > 0; }, 10000)) << "the question blocks every window";
+        // The settings window goes while its question waits (as at Quit): the question goes with it.
+        if (view)
+            view->close();
+    });
+    EXPECT_FALSE(ConfirmationDialog::ask(AppBehaviorSection::resetRequest(), view)) << "nothing was confirmed";
+    DisplayWait::drain();
+    EXPECT_TRUE(view.isNull());
 }

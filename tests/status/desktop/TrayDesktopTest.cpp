@@ -1,5 +1,6 @@
 #include "app/RecentPromptStore.h"
 #include "app/UpdaterViewModel.h"
+#include "platform/linux/gui/X11DesktopCompositing.h"
 #include "platform/linux/gui/X11TrayColors.h"
 #include "status/MenuBarExtra.h"
 #include "status/MenuBarPanelView.h"
@@ -10,12 +11,14 @@
 #include "support/DisplayWait.h"
 #include "support/XdoTool.h"
 #include "support/AppStateDriver.h"
+#include "support/Compositor.h"
 #include "support/TrayPanelModels.h"
 #include "support/ScaledRun.h"
 #include "support/Screenshot.h"
 
 #include <QClipboard>
 #include <QDir>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QNetworkAccessManager>
@@ -24,6 +27,7 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTemporaryDir>
+#include <QToolTip>
 
 #include <xcb/xcb.h>
 
@@ -139,16 +143,96 @@ TEST(TrayDesktop, PanelAndItsMicrophoneSubmenuWorkFromTheKeyboard)
     EXPECT_TRUE(QTest::qWaitFor([&] { return chosen == QStringLiteral("mic-b"); }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible() && !menu->isVisible(); }, 5000));
 
-    // The paste chord fills the clipboard; Escape closes; Ctrl+Q quits.
+    // The paste chord fills the clipboard and closes the panel; Escape closes; Ctrl+Q quits.
     open();
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+super+v")});
     EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::clipboard()->text() == QStringLiteral("## Newest\nThe newest prompt."); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, 5000));
+    open();
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, 5000));
     open();
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
     EXPECT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 5000));
+}
+
+// The microphone submenu and a tooltip over it as the desktop shows them, without a compositor and
+// with one: the submenu's corners are round (the bright window beneath shows there), its ground
+// reaches its top edge, and the tooltip is outlined in the dark frame tone. The pictures are kept.
+TEST(TrayDesktop, SubmenuAndTooltipLookDarkAndRoundWithAndWithoutACompositor)
+{
+    ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable());
+    if (compositorRunning())
+        GTEST_SKIP() << "a compositor of the desktop's own runs; it cannot be stopped here";
+    DarkAppearance::apply();
+    X11DesktopCompositing compositing;
+    AppStateDriver driver;
+    TrayPanelModels models;
+    MenuBarPanelView::Actions actions;
+    actions.microphones = [] {
+        return QList<MicrophoneMenu::Entry>{
+            {QString(), QStringLiteral("System Default")},
+            {QStringLiteral("mic-a"), QStringLiteral("USB Headset")},
+            {QStringLiteral("mic-long"), QStringLiteral("Integrated Array Microphone of the Laptop, Analog Stereo, Rear Panel Jack")}};
+    };
+    actions.chosenMicrophone = [] { return QStringLiteral("mic-a"); };
+    MenuBarExtra extra(*driver.app, models.recent, models.updater, std::move(actions), &compositing);
+    const QRect icon = embeddedIcon(extra);
+    ASSERT_FALSE(icon.isEmpty());
+    MenuBarPanelView *panel = extra.panel();
+
+    // A bright window where the panel and its submenu open.
+    const QRect available = QGuiApplication::screenAt(icon.center())->availableGeometry();
+    QWidget backdrop(nullptr, Qt::FramelessWindowHint);
+    QPalette white = backdrop.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    backdrop.setPalette(white);
+    backdrop.setAutoFillBackground(true);
+    backdrop.setGeometry(available.adjusted(available.width() / 3, 0, 0, 0));
+    backdrop.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
+
+    const QColor frame = DarkAppearance::palette().color(QPalette::Light);
+    const auto look = [&](const QString &mode) {
+        SCOPED_TRACE(mode.toStdString());
+        ASSERT_TRUE(click(icon.center()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+        panel->openMicrophoneMenu();
+        MicrophoneMenu *menu = panel->microphoneMenu();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        DisplayWait::sync();
+        const QRect shape = menu->geometry();
+        EXPECT_TRUE(DisplayWait::shows(shape.topLeft(), Qt::white, 8)) << "a square corner";
+        EXPECT_TRUE(DisplayWait::shows(QPoint(shape.center().x(), shape.top() + 2), Palette::windowBackground(), 3))
+            << "the ground is not the panel's at the top";
+
+        // The pointer rests on the cut name: its tooltip shows it whole.
+        const QPoint entry = menu->mapToGlobal(menu->actionGeometry(menu->entryAction(QStringLiteral("mic-long"))).center());
+        xdotool({QStringLiteral("mousemove"), QString::number(entry.x()), QString::number(entry.y())});
+        ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 10000)) << "no tooltip";
+        QWidget *tip = nullptr;
+        for (QWidget *window : QApplication::topLevelWidgets())
+            tip = window->inherits("QTipLabel") && window->isVisible() ? window : tip;
+        ASSERT_NE(tip, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tip));
+        DisplayWait::sync();
+        EXPECT_TRUE(DisplayWait::shows(QPoint(tip->geometry().left(), tip->geometry().center().y()), frame, 3)) << "a bright outline";
+        const QRect area = panel->geometry().united(shape).united(tip->geometry()).adjusted(-16, -16, 16, 16);
+        QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(
+            QDir(Screenshot::directory()).filePath(QStringLiteral("desktop-tray-submenu-tooltip-%1.png").arg(mode)));
+        QToolTip::hideText();
+        menu->hide();
+        panel->closeMenuBarPanel();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible() && !panel->isVisible(); }, 5000));
+    };
+
+    look(QStringLiteral("no-compositor"));
+    Compositor compositor;
+    ASSERT_TRUE(compositor.ready());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return compositing.isActive(); }, 10000));
+    look(QStringLiteral("compositor"));
 }
 
 // At twice the scale on a 1440 by 900 and a 1280 by 720 screen, the panel is inside the screen's

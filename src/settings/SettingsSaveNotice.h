@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+
+// The notice under the settings window's title that the settings could not be saved: where, the
+// system's reason, and that the changes hold until Lumko quits. It stands outside the scrolling
+// page, so it is seen however far the page is scrolled. Hidden while saving works.
+class SettingsSaveNotice : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SettingsSaveNotice(QWidget *parent = nullptr);
+
+    // Shown for a save into `filePath` that failed for `cause`, hidden for none.
+    void setProblem(const QString &filePath, const std::optional<QString> &cause);
+    QString text() const;
+
+    // "Your settings could not be saved in ~/.config/Lumko (Read-only file system). Your changes
+    // hold until Lumko quits."
+    static QString text(const QString &filePath, const QString &cause);
+    // The folder of `filePath` as the user knows it: below the home folder, from "~".
+    static QString folderName(const QString &filePath);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QLabel *m_label;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+
+class QWidget;
+
+// A tooltip as the user meets it: the pointer rests at `at` (in the widget) until the widget shows
+// its tooltip. The picture of the tooltip shown; null when none shows.
+namespace ShownToolTip {
+QImage at(QWidget *widget, const QPoint &at);
+// The outline's colour (its left edge, halfway down) and the colour just inside it.
+struct Look
+{
+    QColor outline;
+    QColor ground;
+};
+Look lookOf(const QImage &tip);
+} // namespace ShownToolTip
