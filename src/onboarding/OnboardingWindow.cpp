@@ -9,8 +9,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 OnboardingWindow::OnboardingWindow(OnboardingServices services, QWidget *parent)
@@ -20,13 +18,6 @@ OnboardingWindow::OnboardingWindow(OnboardingServices services, QWidget *parent)
     setObjectName(QStringLiteral("onboardingWindow"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("onboardingScroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    // The keyboard goes from control to control, never to the page itself.
-    m_scroll->setFocusPolicy(Qt::NoFocus);
-    layout->addWidget(m_scroll);
     // On a page that scrolls, the control that takes the focus comes into view, however it got it
     // (once the page is laid out).
     connect(qApp, &QApplication::focusChanged, this, &OnboardingWindow::showFocus, Qt::QueuedConnection);
@@ -54,8 +45,8 @@ void OnboardingWindow::open()
     if (m_services.shortcuts)
         m_services.shortcuts->retryRefusedGrabs();
     if (!m_content) {
-        m_content = new OnboardingWindowView(m_services, [this] { close(); });
-        m_scroll->setWidget(m_content);
+        m_content = new OnboardingWindowView(m_services, [this] { close(); }, this);
+        layout()->addWidget(m_content);
         connect(m_content, &OnboardingWindowView::stepShown, this, &OnboardingWindow::fitToScreen);
         fitToScreen();
     }
@@ -72,20 +63,15 @@ void OnboardingWindow::fitToScreen()
 {
     if (!m_content)
         return;
-    const QSize whole(OnboardingWindowView::contentWidth, m_content->preferredHeight());
-    QSize size = WindowPlacement::fittedToScreen(*this, whole);
-    // A page that scrolls keeps its width: the scroll bar goes beside it.
-    if (size.height() < whole.height())
-        size = WindowPlacement::fittedToScreen(*this, whole + QSize(m_scroll->verticalScrollBar()->sizeHint().width(), 0));
-    setFixedSize(size);
+    // The same width on every step; the height the step wants, or what the screen has.
+    WindowPlacement::fitToScreen(*this, QSize(OnboardingWindowView::contentWidth, m_content->preferredHeight()), true);
     QMetaObject::invokeMethod(this, &OnboardingWindow::showFocus, Qt::QueuedConnection);
 }
 
 void OnboardingWindow::showFocus()
 {
-    QWidget *focus = QApplication::focusWidget();
-    if (focus && m_content && m_content->isAncestorOf(focus))
-        m_scroll->ensureWidgetVisible(focus);
+    if (m_content)
+        m_content->showFocus();
 }
 
 void OnboardingWindow::dropContent()
@@ -93,9 +79,9 @@ void OnboardingWindow::dropContent()
     if (!m_content)
         return;
     m_content->leave();
-    // Out of the page, but still the window's until it goes: a window deleted first takes it along.
-    m_scroll->takeWidget();
-    m_content->setParent(this);
+    // Out of the window's layout; still the window's child until it goes, so a window deleted
+    // first takes it along.
+    layout()->removeWidget(m_content);
     m_content->hide();
     m_content->deleteLater();
     m_content = nullptr;

@@ -7,15 +7,13 @@
 
 #include "onboarding/OnboardingWindowView.h"
 
-class QScrollArea;
-
 // The setup window "Lumko — Setup": one window for the process. It registers itself as the
 // application's setup-window opener when it is made and every time it opens, so openOnboarding()
 // brings it up (or raises it when it is already open). Its content is made fresh when it opens and
 // goes away when it closes, so closing stops every timer and poll of the shown step (a running key
 // check still stores a key the service accepts); the onboarding state keeps the step for next
-// time. It opens centred on the screen in use, as high as its step needs but never past the
-// screen's available area: a step that does not fit scrolls. Main thread only.
+// time. It opens centred on the screen in use, as wide on every step and as high as its step needs,
+// but never past the screen's available area: a step that does not fit scrolls. Main thread only.
 class OnboardingWindow : public QWidget
 {
     Q_OBJECT
@@ -43,6 +41,5 @@ private:
     void dropContent();
 
     OnboardingServices m_services;
-    QScrollArea *m_scroll;
     QPointer<OnboardingWindowView> m_content;
 };

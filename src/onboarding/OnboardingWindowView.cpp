@@ -7,8 +7,10 @@
 #include "onboarding/OnboardingState.h"
 #include "onboarding/ScreenRecordingStepView.h"
 #include "onboarding/WelcomeStepView.h"
+#include "status/PageScrollArea.h"
 #include "status/Palette.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -51,14 +53,23 @@ private:
 OnboardingWindowView::OnboardingWindowView(OnboardingServices services, std::function<void()> dismissWindow, QWidget *parent)
     : QWidget(parent), m_services(std::move(services)), m_dismissWindow(std::move(dismissWindow))
 {
-    setFixedWidth(contentWidth);
-    setMinimumHeight(minimumContentHeight);
     m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 16, 0, 16);
+    m_layout->setContentsMargins(0, 16, 0, 0);
     m_layout->setSpacing(16);
     m_dots = new StepDotsIndicator(this);
     m_dots->setObjectName(QStringLiteral("stepDots"));
     m_layout->addWidget(m_dots, 0, Qt::AlignHCenter);
+
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("onboardingPage"));
+    m_pageLayout = new QVBoxLayout(page);
+    m_pageLayout->setContentsMargins(0, 0, 0, 16);
+    m_pageLayout->setSpacing(0);
+    m_scroll = new PageScrollArea(page, this);
+    m_scroll->setObjectName(QStringLiteral("onboardingScroll"));
+    m_layout->addWidget(m_scroll, 1);
+    // Laid out anew (a new step, the window's new height), the page scrolls to the focus again.
+    page->installEventFilter(this);
 
     connect(m_services.onboarding, &OnboardingState::currentStepChanged, this, &OnboardingWindowView::showCurrentStep);
     showCurrentStep();
@@ -96,7 +107,7 @@ void OnboardingWindowView::showCurrentStep()
     case OnboardingStep::allSet: step = new AllSetStepView(m_services, m_dismissWindow); break;
     }
     m_step = step;
-    m_layout->addWidget(step, 1);
+    m_pageLayout->addWidget(step, 1);
     // Shown now, not on the layout's later turn, so that its first control can take the focus.
     if (isVisible())
         step->show();
@@ -107,8 +118,25 @@ void OnboardingWindowView::showCurrentStep()
 
 int OnboardingWindowView::preferredHeight() const
 {
-    const int needed = m_layout->hasHeightForWidth() ? m_layout->totalHeightForWidth(contentWidth) : m_layout->totalSizeHint().height();
-    return std::max(minimumContentHeight, needed);
+    const QMargins margins = m_layout->contentsMargins();
+    const int above = margins.top() + m_dots->sizeHint().height() + m_layout->spacing();
+    const int page = m_pageLayout->hasHeightForWidth() ? m_pageLayout->totalHeightForWidth(contentWidth)
+                                                       : m_pageLayout->totalSizeHint().height();
+    return std::max(minimumContentHeight, above + page + margins.bottom());
+}
+
+void OnboardingWindowView::showFocus()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && m_scroll->widget()->isAncestorOf(focus))
+        m_scroll->ensureWidgetVisible(focus);
+}
+
+bool OnboardingWindowView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll->widget() && event->type() == QEvent::Resize)
+        showFocus();
+    return QWidget::eventFilter(watched, event);
 }
 
 void OnboardingWindowView::paintEvent(QPaintEvent *)

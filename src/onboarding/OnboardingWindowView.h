@@ -9,15 +9,19 @@
 #include <functional>
 
 #include "onboarding/OnboardingStepView.h"
+class QScrollArea;
 class QVBoxLayout;
 
 // The setup window's content: six step dots over the view of the onboarding state's current
-// step, 580 points wide and at least 460 high, on the raised dark background. A change of step
-// takes the old step away (its work stops) and shows a fresh view of the new one.
+// step, on the raised dark background. The step's page scrolls under the dots where the window is
+// too low for it (the dots stay in view); its scroll bar then takes its room from the page's
+// width. A change of step takes the old step away (its work stops) and shows a fresh view of the
+// new one.
 class OnboardingWindowView : public QWidget
 {
     Q_OBJECT
 public:
+    // The width the window asks for, and the height it asks for at least (where the screen has it).
     static constexpr int contentWidth = 580;
     static constexpr int minimumContentHeight = 460;
 
@@ -30,14 +34,17 @@ public:
     // The step view leaves; called before the window closes.
     void leave();
 
-    // The height the content needs at its fixed width.
+    // The height the content wants at contentWidth, without scrolling: at least minimumContentHeight.
     int preferredHeight() const;
+    // Scrolls the page to the control that has the focus, when it is on the page.
+    void showFocus();
 
 signals:
     // A new step is shown (the window fits its height to it).
     void stepShown();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
@@ -47,6 +54,8 @@ private:
     std::function<void()> m_dismissWindow;
     QVBoxLayout *m_layout;
     QWidget *m_dots;
+    QScrollArea *m_scroll;
+    QVBoxLayout *m_pageLayout;
     QPointer<OnboardingStepView> m_step;
     OnboardingStep m_shownStep = OnboardingStep::welcome;
 };

@@ -211,12 +211,11 @@ void LumkoApp::openSettings()
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setWindowTitle(QStringLiteral("Lumko Settings"));
         window->setObjectName(QStringLiteral("settings"));
-        // 720 high, or what the screen offers (with the title bar) when that is less; centred on
-        // the screen in use.
-        const QSize size = WindowPlacement::fittedToScreen(*window, QSize(SettingsView::kWidth, 720));
+        // 720 high, or what the screen offers (with the title bar) when that is less, even below
+        // the window's own minimum: its page scrolls. Centred on the screen in use.
+        WindowPlacement::fitToScreen(*window, QSize(SettingsView::kWidth, 720), false);
         // Narrower than its own width only where the screen is.
-        window->setFixedWidth(size.width());
-        window->resize(size);
+        window->setFixedWidth(window->width());
         WindowPlacement::centreOnMainScreen(*window);
         m_settingsWindow = window;
         Log::ui().info("settings window opened");

@@ -121,10 +121,8 @@ void MenuBarExtra::showPanel()
         Log::ui().error("tray panel not shown — no screen");
         return;
     }
-    // The laid-out size (its fixed width, not the rows' own wish).
-    m_panel->adjustSize();
-    const QSize size = m_panel->size();
-    m_panel->move(PanelPlacement::topLeft(iconGeometry, pointer, size, screen->availableGeometry()));
+    // As high as its rows, where the screen has the room.
+    m_panel->setGeometry(PanelPlacement::frame(iconGeometry, pointer, m_panel->sizeHint(), screen->availableGeometry()));
     m_panel->show();
     m_panel->activateWindow();
 }

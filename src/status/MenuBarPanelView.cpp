@@ -5,6 +5,7 @@
 #include "status/MenuBarPanelHeader.h"
 #include "status/MenuRow.h"
 #include "status/PanelDivider.h"
+#include "status/PageScrollArea.h"
 #include "status/PanelPlacement.h"
 #include "status/PanelSurface.h"
 #include "status/PasteLastPromptRow.h"
@@ -15,6 +16,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -29,9 +31,15 @@ MenuBarPanelView::MenuBarPanelView(AppState &appState, RecentPromptStore &recent
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedWidth(kWidth);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, PanelSurface::kVerticalPadding, 0, PanelSurface::kVerticalPadding);
+    auto *frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, PanelSurface::kVerticalPadding, 0, PanelSurface::kVerticalPadding);
+    auto *rows = new QWidget;
+    auto *column = new QVBoxLayout(rows);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    // The rows scroll where the screen is lower than the panel.
+    m_scroll = new PageScrollArea(rows, this);
+    frame->addWidget(m_scroll);
 
     column->addWidget(new MenuBarPanelHeader(this));
     column->addWidget(new PanelDivider(this));
@@ -67,6 +75,11 @@ MenuBarPanelView::MenuBarPanelView(AppState &appState, RecentPromptStore &recent
     adjustSize();
 }
 
+QSize MenuBarPanelView::sizeHint() const
+{
+    return {kWidth, m_scroll->widget()->sizeHint().height() + 2 * PanelSurface::kVerticalPadding};
+}
+
 MenuRow *MenuBarPanelView::addRow(const QString &label, const RowTrailing &trailing, bool forceSelected)
 {
     auto *row = new MenuRow(label, trailing, forceSelected, false, this);
@@ -76,7 +89,7 @@ MenuRow *MenuBarPanelView::addRow(const QString &label, const RowTrailing &trail
 
 void MenuBarPanelView::addPanelRow(PanelRow *row)
 {
-    layout()->addWidget(row);
+    m_scroll->widget()->layout()->addWidget(row);
     const int index = int(m_rows.size());
     m_rows.append(row);
     // One highlight: the pointer takes it to its row, and leaving the row takes it away.
@@ -120,6 +133,8 @@ void MenuBarPanelView::runCommand(PanelKeyboard::Command command)
         for (const PanelRow *row : std::as_const(m_rows))
             enabled.append(row->isEnabled());
         setHighlight(PanelKeyboard::move(enabled, m_highlight, command == Command::nextRow));
+        if (PanelRow *row = highlightedRow())
+            m_scroll->ensureWidgetVisible(row, 0, 0);
         break;
     }
     case Command::runRow:

@@ -17,6 +17,7 @@ class CheckForUpdatesView;
 class MenuRow;
 class PanelRow;
 class PasteLastPromptRow;
+class QScrollArea;
 class RecentPromptStore;
 class UpdaterViewModel;
 class DesktopCompositing;
@@ -27,7 +28,8 @@ class WindowShape;
 // "Preferences…" and the quit row. Each row runs the application's action for it (an action not
 // given does nothing) and closes the panel; the microphone row opens a submenu of the microphones.
 // While the panel is open it holds the keyboard: the shortcut texts it shows work, the arrows move
-// a highlight over the rows that can run, Return or Space runs it, Escape closes the panel.
+// a highlight over the rows that can run (scrolled into view where the panel is lower than its
+// rows), Return or Space runs it, Escape closes the panel.
 class MenuBarPanelView : public QWidget
 {
     Q_OBJECT
@@ -93,6 +95,9 @@ public:
     // Without a compositor the panel is cut to its rounded outline.
     bool isComposited() const;
 
+    // As high as all its rows; shown lower, the rows scroll.
+    QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -126,5 +131,6 @@ private:
     // The clickable rows, top to bottom, and the one highlighted.
     QList<PanelRow *> m_rows;
     std::optional<int> m_highlight;
+    QScrollArea *m_scroll;
     WindowShape *m_shape;
 };

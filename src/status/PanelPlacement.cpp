@@ -27,6 +27,12 @@ QPoint topLeft(const QRect &iconGeometry, const QPoint &pointer, const QSize &pa
     return {x, y};
 }
 
+QRect frame(const QRect &iconGeometry, const QPoint &pointer, const QSize &panelSize, const QRect &availableGeometry)
+{
+    const QSize size = panelSize.boundedTo(availableGeometry.size());
+    return {topLeft(iconGeometry, pointer, size, availableGeometry), size};
+}
+
 QPoint submenuTopLeft(const QRect &row, const QSize &menuSize, const QRect &availableGeometry)
 {
     const QRect &area = availableGeometry;

@@ -12,9 +12,11 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -111,6 +113,7 @@ void PillHostView::showState()
     const QSizeF from = m_contentSize;
     const qreal radiusFrom = m_pill->cornerRadius();
     m_pill->setState(m_viewModel.pillState());
+    setTakesKeyboard(m_viewModel.pillState().kind == PillState::Kind::resultExpanded);
     const QSizeF to = m_pill->sizeHint();
     m_sizeAnimation->stop();
     m_pill->setTransitionRadius(std::nullopt);
@@ -148,13 +151,60 @@ bool PillHostView::event(QEvent *event)
 {
     // The pill's content asked for another size (a new stage text, the prompt arrived): follow it,
     // or retarget a running spring.
-    if (event->type() == QEvent::LayoutRequest) {
-        if (isContentAnimating())
-            m_sizeTo = m_pill->sizeHint();
-        else
-            setContentSize(m_pill->sizeHint());
-    }
+    if (event->type() == QEvent::LayoutRequest)
+        followPillSize();
+    // Clicks anywhere in the window, whichever child they reach, pass through its window first.
+    if (event->type() == QEvent::Show && windowHandle())
+        windowHandle()->installEventFilter(this);
     return QWidget::event(event);
+}
+
+void PillHostView::followPillSize()
+{
+    if (isContentAnimating())
+        m_sizeTo = m_pill->sizeHint();
+    else
+        setContentSize(m_pill->sizeHint());
+}
+
+void PillHostView::setRoom(const QSize &room)
+{
+    m_pill->setRoom(room);
+    followPillSize();
+}
+
+void PillHostView::setTakesKeyboard(bool takes)
+{
+    const Qt::WindowFlags flags = windowFlags().setFlag(Qt::WindowDoesNotAcceptFocus, !takes);
+    if (flags == windowFlags())
+        return;
+    // Told to the window system as it is: setting the flags on the widget would make the window
+    // anew, hidden.
+    overrideWindowFlags(flags);
+    if (QWindow *handle = windowHandle())
+        handle->setFlags(flags);
+    // The user has just pressed View.
+    if (takes && isVisible())
+        activateWindow();
+}
+
+bool PillHostView::eventFilter(QObject *watched, QEvent *event)
+{
+    // No window manager gives this window the keyboard on a click.
+    if (watched == windowHandle() && event->type() == QEvent::MouseButtonPress
+        && !windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus) && !isActiveWindow())
+        activateWindow();
+    return QWidget::eventFilter(watched, event);
+}
+
+void PillHostView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier
+        && m_viewModel.pillState().kind == PillState::Kind::resultExpanded) {
+        toggleExpand();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 qreal PillHostView::flashScale() const

@@ -17,7 +17,9 @@ class WindowShape;
 // The pill window's root: a frameless, always-on-top, non-activating, translucent window holding
 // the PillView for the view model's state, with the result data and level meter read from the
 // application state directly. It wires the pill's buttons to the application state and the
-// clipboard, plays the short pulse on every flash, and can be dragged by its background.
+// clipboard, plays the short pulse on every flash, and can be dragged by its background. The
+// expanded result alone takes the keyboard: when the user expands it or clicks in it (so its text
+// can be copied), and Escape collapses it again.
 class PillHostView : public QWidget
 {
     Q_OBJECT
@@ -37,6 +39,8 @@ public:
     // Without a compositor the window is cut to the pill's outline.
     bool isComposited() const;
     qreal flashScale() const;
+    // The largest size the pill may take on its screen.
+    void setRoom(const QSize &room);
 
     QSize sizeHint() const override;
 
@@ -52,6 +56,8 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -60,6 +66,9 @@ protected:
 
 private:
     void showState();
+    // The pill's new size hint: taken at once, or the running spring's new end.
+    void followPillSize();
+    void setTakesKeyboard(bool takes);
     void setContentSize(const QSizeF &size);
     void layoutPill();
     void startFlash();

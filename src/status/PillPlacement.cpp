@@ -10,4 +10,9 @@ QRect frame(const QRect &availableGeometry, const QSize &size)
     const int x = static_cast<int>(std::floor(midX - size.width() / 2.0));
     return {QPoint(x, availableGeometry.y() + kTopInset), size};
 }
+
+QSize room(const QRect &availableGeometry)
+{
+    return availableGeometry.size().shrunkBy(QMargins(kTopInset, kTopInset, kTopInset, kTopInset)).expandedTo(QSize(1, 1));
+}
 } // namespace PillPlacement

@@ -66,6 +66,17 @@ void PillView::setAudioLevels(const std::optional<QList<qreal>> &levels)
         recording->setAudioLevels(m_levels);
 }
 
+void PillView::setRoom(const QSize &room)
+{
+    if (room == m_room)
+        return;
+    m_room = room;
+    if (auto *result = qobject_cast<ResultPillContent *>(m_content))
+        result->setRoom(m_room);
+    updateGeometry();
+    layoutContent();
+}
+
 void PillView::rebuildContent()
 {
     delete m_content;
@@ -100,6 +111,7 @@ void PillView::rebuildContent()
     case Kind::resultExpanded: {
         // Absent prompt (only between a reset and the pill's hiding): an empty result.
         auto *content = new ResultPillContent(m_state.kind == Kind::resultExpanded, m_prompt.value_or(QString()), m_noNarration, this);
+        content->setRoom(m_room);
         connect(content, &ResultPillContent::copyRequested, this, &PillView::copyRequested);
         connect(content, &ResultPillContent::toggleExpandRequested, this, &PillView::toggleExpandRequested);
         connect(content, &ResultPillContent::dismissRequested, this, &PillView::dismissResultRequested);

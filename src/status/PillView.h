@@ -23,6 +23,9 @@ public:
     void setGeneratedPrompt(const std::optional<QString> &prompt);
     void setResultHadNoNarration(bool noNarration);
     void setAudioLevels(const std::optional<QList<qreal>> &levels);
+    // The largest frame the pill may take (the room the screen has for it); an expanded result
+    // lays itself out within it.
+    void setRoom(const QSize &room);
 
     const PillState &state() const { return m_state; }
     QWidget *content() const { return m_content; }
@@ -59,5 +62,6 @@ private:
     std::optional<QList<qreal>> m_levels;
     QWidget *m_content = nullptr;
     std::optional<qreal> m_transitionRadius;
+    QSize m_room{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
     PillBorder *m_border;
 };

@@ -130,6 +130,9 @@ void PillWindowController::apply(const std::optional<PillState> &state)
         return;
     }
     makeWindowIfNeeded();
+    // The new state is laid out for the screen's room from its first frame.
+    if (const QScreen *screen = ScreenInfo::mainScreen())
+        m_window->setRoom(PillPlacement::room(screen->availableGeometry()));
     // Shown: the window glides to its new size; hidden: it reappears at once where it belongs.
     const bool visible = m_window->isVisible();
     // Shown, the pill's own frame springs to the new content's size inside the window.
@@ -167,6 +170,8 @@ void PillWindowController::reposition(bool animated)
     QScreen *screen = ScreenInfo::mainScreen();
     if (!m_window || !screen)
         return;
+    // No larger than the screen it is on now (another screen's room after a change of screens).
+    m_window->setRoom(PillPlacement::room(screen->availableGeometry()));
     QSize size = m_window->sizeHint();
     // While the pill springs between sizes the (transparent) window holds the larger of its size
     // and the pill's new one at once, grown about its top centre, so the pill is never cut by the

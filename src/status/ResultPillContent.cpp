@@ -20,10 +20,12 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace {
 const QString kNoNarrationNotice = QStringLiteral(
     "No narration detected — this prompt was generated from your screen alone. For a sharper result, record again and describe what you want.");
-constexpr int kPaneWidth = 720;
+constexpr int kPaneInset = 20; // the pane's margin inside the expanded pill, left and right
 } // namespace
 
 ResultPillContent::ResultPillContent(bool expanded, const QString &markdown, bool noNarration, QWidget *parent,
@@ -101,12 +103,13 @@ QWidget *ResultPillContent::makePromptBlock(const QString &markdown)
     // The block never widens the content: the pane overflows a frame that is still growing.
     block->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto *centre = new QHBoxLayout(block);
-    centre->setContentsMargins(20, 0, 20, 20);
+    centre->setContentsMargins(kPaneInset, 0, kPaneInset, 20);
     centre->setSpacing(0);
 
     auto *pane = new RoundedPane(QColor::fromRgbF(0.0f, 0.0f, 0.0f, 0.4f), 12, block);
     pane->setObjectName(QStringLiteral("promptPane"));
-    pane->setFixedWidth(kPaneWidth);
+    pane->setFixedWidth(kExpandedWidth - 2 * kPaneInset);
+    m_pane = pane;
     auto *column = new QVBoxLayout(pane);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -171,8 +174,44 @@ QSize ResultPillContent::sizeHint() const
 {
     QSize size = QWidget::sizeHint();
     if (m_expanded)
-        size.setWidth(kExpandedWidth);
+        size.setWidth(std::min(kExpandedWidth, m_room.width()));
     return size;
+}
+
+void ResultPillContent::setRoom(const QSize &room)
+{
+    if (room == m_room)
+        return;
+    m_room = room;
+    applyRoom();
+}
+
+void ResultPillContent::applyRoom()
+{
+    if (!m_expanded)
+        return;
+    const int width = std::min(kExpandedWidth, m_room.width());
+    m_pane->setFixedWidth(std::max(0, width - 2 * kPaneInset));
+    settleLayouts(m_pane);
+    // What the prompt's area leaves of the content's height at that width (the notice wraps in it).
+    const int whole = hasHeightForWidth() ? heightForWidth(width) : sizeHint().height();
+    const int rest = whole - m_markdownView->minimumHeight();
+    m_markdownView->setFixedHeight(std::clamp(m_room.height() - rest, kMinimumPromptAreaHeight, kPromptAreaHeight));
+    settleLayouts(m_markdownView);
+    updateGeometry();
+}
+
+void ResultPillContent::settleLayouts(QWidget *changed)
+{
+    // Settled now, so the content's size hint includes the change before anyone asks for it, not
+    // only after the next pass of the event loop.
+    for (QWidget *w = changed->parentWidget(); w && w != parentWidget(); w = w->parentWidget()) {
+        if (w->layout()) {
+            w->layout()->invalidate();
+            w->layout()->activate();
+        }
+        w->updateGeometry();
+    }
 }
 
 void ResultPillContent::setMarkdown(const QString &markdown)
@@ -203,15 +242,9 @@ void ResultPillContent::applyNoNarration()
     if (!m_notice)
         return;
     m_notice->setVisible(m_noNarration);
-    // Settle the nested layouts now, so the content's size hint includes (or drops) the notice
-    // before anyone asks for it, not only after the next pass of the event loop.
-    for (QWidget *w = m_notice->parentWidget(); w && w != parentWidget(); w = w->parentWidget()) {
-        if (w->layout()) {
-            w->layout()->invalidate();
-            w->layout()->activate();
-        }
-        w->updateGeometry();
-    }
+    settleLayouts(m_notice);
+    // The notice takes its height from the prompt's area where the room is short.
+    applyRoom();
 }
 
 void ResultPillContent::onCopyClicked()

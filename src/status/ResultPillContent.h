@@ -16,7 +16,9 @@ class TimerSource;
 
 // The pill with a finished prompt. Collapsed: a header row with "Prompt ready", Copy, View and a
 // round dismiss button. Expanded (760 wide): the header above a pane with the prompt as highlighted
-// Markdown in a 420-high scrolling area, with a notice when the run had no narration.
+// Markdown in a 420-high scrolling area, with a notice when the run had no narration. Where the
+// screen leaves less room, the expanded pill is as wide and as high as the room: the pane
+// narrows and the prompt's area gets lower (it scrolls all the same).
 // After Copy the button reads "Copied" on green until `copyConfirmation` after the last press.
 // A long prompt is shown a part at a time, with "Show more" in the caption row (Copy takes the
 // whole prompt all the same).
@@ -27,6 +29,8 @@ public:
     static constexpr std::chrono::milliseconds kCopyConfirmation{1600};
     static constexpr int kExpandedWidth = 760;
     static constexpr int kPromptAreaHeight = 420;
+    // The prompt's area is never lower than this, however small the room.
+    static constexpr int kMinimumPromptAreaHeight = 80;
 
     // `timers`: where the copy confirmation's timer comes from (none: the system's); it must outlive
     // the content.
@@ -36,6 +40,8 @@ public:
 
     void setMarkdown(const QString &markdown);
     void setNoNarration(bool noNarration);
+    // The largest size the content may take (the room the screen has for the pill).
+    void setRoom(const QSize &room);
 
     bool isExpanded() const { return m_expanded; }
     bool isShowingCopied() const { return m_didCopy; }
@@ -48,8 +54,8 @@ public:
     QWidget *notice() const { return m_notice; }                            // null when collapsed
     TextButton *showMoreButton() const { return m_showMore; }               // null when collapsed
 
-    // Expanded, 760 wide; it can be laid out narrower (its header follows a growing frame) while
-    // the prompt pane keeps its width.
+    // Expanded, 760 wide or the room's width; it can be laid out narrower (its header follows a
+    // growing frame) while the prompt pane keeps its width.
     QSize sizeHint() const override;
 
 signals:
@@ -63,6 +69,9 @@ private:
     void applyCopyLook(qreal progress);
     void applyNoNarration();
     void applyShowMore();
+    void applyRoom();
+    // Lays out at once what changed in `changed` up to this content, so its size hint is current.
+    void settleLayouts(QWidget *changed);
     QWidget *makeHeader();
     QWidget *makePromptBlock(const QString &markdown);
 
@@ -74,7 +83,9 @@ private:
     TextButton *m_toggle = nullptr;
     HoverDiscButton *m_dismiss = nullptr;
     HighlightedMarkdownView *m_markdownView = nullptr;
+    QWidget *m_pane = nullptr;
     QWidget *m_notice = nullptr;
+    QSize m_room{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
     TimerSource &m_timers;
     const std::chrono::milliseconds m_copyConfirmation;
     std::unique_ptr<TimerHandle> m_copyReset;

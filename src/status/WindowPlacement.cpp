@@ -11,13 +11,23 @@
 
 namespace WindowPlacement {
 namespace {
+// `wanted`, the start of a span of `length`, moved to lie in [start, start + available); a span
+// longer than that starts at `start`.
+int keptStart(int wanted, int start, int available, int length)
+{
+    return std::max(start, std::min(wanted, start + available - length));
+}
+
 // The start of a span of `length` centred in [start, start + available), kept inside it.
 int centredStart(int start, int available, int length)
 {
-    const int centred = start + (available - length) / 2;
-    return std::max(start, std::min(centred, start + available - length));
+    return keptStart(start + (available - length) / 2, start, available, length);
 }
 
+const QScreen *screenOf(const QWidget &window)
+{
+    return window.isVisible() ? window.screen() : ScreenInfo::mainScreen();
+}
 } // namespace
 
 std::optional<QPoint> centredTopLeft(const QList<ScreenInfo> &screens, const QPoint &pointer, const QString &primaryName,
@@ -37,12 +47,37 @@ QSize fittedSize(const QSize &wanted, const QMargins &frame, const QRect &availa
     return wanted.boundedTo(room);
 }
 
+QPoint keptInside(const QRect &frame, const QRect &available)
+{
+    return {keptStart(frame.left(), available.left(), available.width(), frame.width()),
+            keptStart(frame.top(), available.top(), available.height(), frame.height())};
+}
+
 QSize fittedToScreen(const QWidget &window, const QSize &wanted)
 {
-    const QScreen *screen = window.isVisible() ? window.screen() : ScreenInfo::mainScreen();
+    const QScreen *screen = screenOf(window);
     if (!screen)
         return wanted;
     return fittedSize(wanted, expectedFrame(window), screen->availableGeometry());
+}
+
+void fitToScreen(QWidget &window, const QSize &wanted, bool fixed)
+{
+    const QSize size = fittedToScreen(window, wanted);
+    if (fixed) {
+        window.setFixedSize(size);
+    } else {
+        window.setMinimumSize(window.minimumSize().boundedTo(size));
+        window.resize(size);
+    }
+    const QScreen *screen = screenOf(window);
+    if (!window.isVisible() || !screen)
+        return;
+    // The frame as it now stands: its top-left where the window manager put it.
+    const QRect frame(window.frameGeometry().topLeft(), size.grownBy(expectedFrame(window)));
+    const QPoint topLeft = keptInside(frame, screen->availableGeometry());
+    if (topLeft != frame.topLeft())
+        window.move(topLeft);
 }
 
 QMargins expectedFrame(const QWidget &window)

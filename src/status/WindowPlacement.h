@@ -20,6 +20,9 @@ class QWidget;
 namespace WindowPlacement {
 // The size a window that asks for `wanted` gets: at most what the area leaves beside the frame.
 QSize fittedSize(const QSize &wanted, const QMargins &frame, const QRect &available);
+// Where a shown window's frame goes once its size changed: where it is, moved just far enough to
+// lie inside the area again (from the area's top-left corner when it is larger).
+QPoint keptInside(const QRect &frame, const QRect &available);
 // The top-left of the window's frame (its size with the title bar and borders); none without a screen.
 std::optional<QPoint> centredTopLeft(const QList<ScreenInfo> &screens, const QPoint &pointer, const QString &primaryName,
                                      const QSize &frameSize);
@@ -29,6 +32,10 @@ QMargins expectedFrame(const QWidget &window);
 // fittedSize over the live screens: the main screen for a window about to open, else the one it is
 // on. The window's size is left alone.
 QSize fittedToScreen(const QWidget &window, const QSize &wanted);
+// Resizes the window to fittedToScreen(`wanted`), fixed or not. Its own minimum size gives way
+// where the screen is smaller (its page scrolls instead), and a shown window that grew is moved
+// back inside the area.
+void fitToScreen(QWidget &window, const QSize &wanted, bool fixed);
 // Moves a top-level window there, over the live screens and pointer, before it is shown.
 void centreOnMainScreen(QWidget &window);
 } // namespace WindowPlacement

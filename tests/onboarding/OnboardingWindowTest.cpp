@@ -544,7 +544,7 @@ TEST_F(OnboardingWindowTest, TheWheelOverAnyControlScrollsThePage)
             bed->grabHotKey();
         }
         openAt(step);
-        window->setFixedHeight(200); // lower than any step, so that each one scrolls
+        window->setFixedHeight(150); // lower than any step, so that each one scrolls under the dots
         OnboardingTestBed::settle();
         QScrollBar *bar = window->findChild<QScrollArea *>()->verticalScrollBar();
         ASSERT_GT(bar->maximum(), 0);

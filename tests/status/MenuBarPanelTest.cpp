@@ -28,6 +28,8 @@
 #include <QNetworkAccessManager>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -183,7 +185,7 @@ protected:
 TEST_F(MenuBarPanelTest, ColumnOfSeventeenInOrder)
 {
     QStringList kinds;
-    QLayout *column = panel->layout();
+    QLayout *column = panel->findChild<QScrollArea *>()->widget()->layout();
     for (int i = 0; i < column->count(); ++i) {
         QWidget *w = column->itemAt(i)->widget();
         if (qobject_cast<MenuBarPanelHeader *>(w))
@@ -522,6 +524,31 @@ TEST_F(MenuBarPanelTest, ShownChordsWorkWhileThePanelIsOpen)
 
 // Up and Down move the hover highlight over the enabled rows (round at the ends); Return or Space
 // runs the highlighted row.
+// On a screen lower than the panel it is shown lower than its rows: they scroll, and the row the
+// arrows reach comes into view.
+TEST_F(MenuBarPanelTest, ShownLowerThanItsRowsTheRowsScrollToTheHighlight)
+{
+    auto *scroll = panel->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    const int natural = panel->sizeHint().height();
+    EXPECT_GE(natural, scroll->widget()->sizeHint().height());
+    panel->resize(MenuBarPanelView::kWidth, natural / 2);
+    QApplication::processEvents();
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    // Whole from top to bottom in the rows' view.
+    const auto inView = [&](const QString &label) {
+        const QWidget *row = panel->row(label);
+        const int top = row->mapTo(scroll->viewport(), QPoint(0, 0)).y();
+        return top >= 0 && top + row->height() <= scroll->viewport()->height();
+    };
+    EXPECT_FALSE(inView(MenuBarPanelView::quitLabel));
+    QTest::keyClick(panel.get(), Qt::Key_Up); // round to the last row
+    EXPECT_EQ(panel->highlightedRow(), panel->row(MenuBarPanelView::quitLabel));
+    EXPECT_TRUE(inView(MenuBarPanelView::quitLabel));
+    QTest::keyClick(panel.get(), Qt::Key_Down); // round to the first
+    EXPECT_TRUE(inView(MenuBarPanelView::openLumkoLabel));
+}
+
 TEST_F(MenuBarPanelTest, ArrowKeysMoveTheHighlightOverEnabledRowsAndReturnRunsIt)
 {
     const auto highlighted = [&] {

@@ -334,6 +334,47 @@ TEST(PillViewTest, ExpandedResultShowsThePromptPane)
     EXPECT_EQ(silent->width(), 760);
 }
 
+// Where the screen leaves less room than 760 by its content's height (at twice the scale: 720 by
+// 450 and 640 by 360 less the pill's margins), the expanded pill is laid out in that room: the pane
+// narrows, the prompt's area gets lower and still scrolls, and the header is whole.
+TEST(PillViewTest, AnExpandedResultIsLaidOutInTheRoomTheScreenHas)
+{
+    for (const QSize room : {QSize(672, 402), QSize(592, 312)}) {
+        for (const bool noNarration : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1x%2%3").arg(room.width()).arg(room.height()).arg(noNarration ? " no narration" : "").toStdString());
+            auto pill = makePill(PillState::resultExpanded(), noNarration);
+            QStringList lines;
+            for (int i = 1; i <= 60; ++i)
+                lines.append(QStringLiteral("%1. Step number %1").arg(i));
+            pill->setGeneratedPrompt(lines.join(QLatin1Char('\n')));
+            pill->setRoom(room);
+            pill->resize(pill->sizeHint());
+            EXPECT_EQ(pill->width(), room.width());
+            EXPECT_LE(pill->height(), room.height());
+            auto *content = contentAs<ResultPillContent>(*pill);
+            auto *pane = content->findChild<QWidget *>(QStringLiteral("promptPane"));
+            const QRect paneRect(pane->mapTo(pill.get(), QPoint(0, 0)), pane->size());
+            EXPECT_EQ(paneRect.left(), 20);
+            EXPECT_EQ(paneRect.width(), room.width() - 40);
+            EXPECT_EQ(pill->height() - paneRect.bottom() - 1, 20) << "padded 20 at the bottom";
+            auto *view = content->markdownView();
+            EXPECT_LT(view->height(), ResultPillContent::kPromptAreaHeight);
+            EXPECT_GE(view->height(), ResultPillContent::kMinimumPromptAreaHeight);
+            EXPECT_GT(view->verticalScrollBar()->maximum(), 0);
+            for (QWidget *control : {static_cast<QWidget *>(content->copyButton()), static_cast<QWidget *>(content->dismissButton())}) {
+                const QRect shown(control->mapTo(pill.get(), QPoint(0, 0)), control->size());
+                EXPECT_TRUE(pill->rect().contains(shown)) << control->objectName().toStdString();
+            }
+        }
+    }
+    // Room enough: 760 wide with the 420-high area, as ever.
+    auto roomy = makePill(PillState::resultExpanded());
+    roomy->setRoom(QSize(1392, 852));
+    roomy->resize(roomy->sizeHint());
+    EXPECT_EQ(roomy->width(), 760);
+    EXPECT_EQ(contentAs<ResultPillContent>(*roomy)->markdownView()->height(), 420);
+}
+
 TEST(PillViewTest, CopyConfirmationLastsFromTheLastPress)
 {
     ManualAnimationClock clock;

@@ -178,7 +178,32 @@ TEST_F(PillWindowControllerTest, ExpandingAnimatesTheRadiusAndCarriesTheHeaderAl
     EXPECT_FALSE(headerClipped);
     EXPECT_FALSE(windowCutsPill);
     EXPECT_EQ(pill->cornerRadius(), 18);
-    EXPECT_EQ(pill->width(), 760);
+    // 760 wide, where the screen has the room (the offscreen one is 800 wide).
+    EXPECT_EQ(pill->width(), std::min(760, PillPlacement::room(ScreenInfo::mainScreen()->availableGeometry()).width()));
+}
+
+// Only the expanded result takes the keyboard (the user asked to read it); Escape collapses it,
+// whatever its size.
+TEST_F(PillWindowControllerTest, TheExpandedResultTakesTheKeyboardAndEscapeCollapsesIt)
+{
+    const auto takesKeyboard = [&] { return !window()->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus); };
+    auto session = driver.record();
+    EXPECT_FALSE(takesKeyboard()) << "recording: the keyboard stays with the recorded program";
+    QTest::keyClick(window(), Qt::Key_Escape);
+    EXPECT_EQ(driver.app->state(), RecordingState::recording());
+    driver.app->cancel();
+
+    driver.finish(QStringLiteral("## Prompt\nRead it."));
+    EXPECT_FALSE(takesKeyboard());
+    driver.app->setIsResultExpanded(true);
+    EXPECT_TRUE(takesKeyboard());
+    EXPECT_TRUE(window()->isVisible()) << "the window is not made anew for it";
+    QTest::keyClick(window(), Qt::Key_Escape);
+    EXPECT_FALSE(driver.app->isResultExpanded());
+    EXPECT_EQ(window()->pillView()->state().kind, Kind::resultCompact);
+    EXPECT_FALSE(takesKeyboard());
+    QTest::keyClick(window(), Qt::Key_Escape);
+    EXPECT_EQ(driver.app->state(), RecordingState::done()) << "collapsed, Escape leaves the result alone";
 }
 
 TEST_F(PillWindowControllerTest, DraggedByItsBackground)

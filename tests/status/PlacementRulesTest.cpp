@@ -28,6 +28,14 @@ TEST(PillPlacement, CentredOnTheAvailableAreaTwentyFourBelowItsTop)
         EXPECT_EQ(PillPlacement::frame(c.available, c.size), c.expected) << c.available.x() << "," << c.available.width();
 }
 
+TEST(PillPlacement, TheRoomIsTheAreaLessTwentyFourOnEverySide)
+{
+    EXPECT_EQ(PillPlacement::room(QRect(0, 0, 1440, 900)), QSize(1392, 852));
+    EXPECT_EQ(PillPlacement::room(QRect(0, 0, 720, 450)), QSize(672, 402)) << "1440 by 900 at twice the scale";
+    EXPECT_EQ(PillPlacement::room(QRect(0, 14, 640, 346)), QSize(592, 298)) << "1280 by 720 at twice the scale, under a panel";
+    EXPECT_EQ(PillPlacement::room(QRect(0, 0, 30, 40)), QSize(1, 1)) << "still a pill";
+}
+
 TEST(PanelPlacement, UnderTheIconAboveItNearThePointerAndAlwaysInside)
 {
     const QRect screen(0, 28, 1440, 872); // below a 28 px top panel
@@ -52,6 +60,19 @@ TEST(PanelPlacement, UnderTheIconAboveItNearThePointerAndAlwaysInside)
     };
     for (const Case &c : cases)
         EXPECT_EQ(PanelPlacement::topLeft(c.icon, c.pointer, panel, c.available), c.expected) << c.name;
+}
+
+TEST(PanelPlacement, NeverLargerThanTheAvailableArea)
+{
+    // The 1280 by 720 screen at twice the scale, the icon in a tray at its top.
+    const QRect small(0, 0, 640, 360);
+    const QRect icon(600, 0, 14, 14);
+    EXPECT_EQ(PanelPlacement::frame(icon, QPoint(5, 5), QSize(260, 394), small), QRect(380, 0, 260, 360))
+        << "as high as the screen, from its top";
+    EXPECT_EQ(PanelPlacement::frame(icon, QPoint(5, 5), QSize(260, 300), small), QRect(380, 18, 260, 300))
+        << "room enough: its own height under the icon";
+    EXPECT_EQ(PanelPlacement::frame(QRect(), QPoint(300, 200), QSize(260, 394), QRect(0, 14, 640, 346)), QRect(170, 14, 260, 346))
+        << "under a panel of the small screen";
 }
 
 TEST(PanelPlacement, SubmenuBesideItsRowRightElseLeftAndInside)
@@ -122,6 +143,20 @@ TEST(WindowPlacement, NoWindowIsLargerThanTheAvailableAreaWithItsFrame)
     };
     for (const Case &c : cases)
         EXPECT_EQ(WindowPlacement::fittedSize(c.wanted, frame, c.available), c.expected) << c.name;
+}
+
+TEST(WindowPlacement, AWindowThatGrewIsMovedBackInsideTheAreaNoFurtherThanNeeded)
+{
+    using WindowPlacement::keptInside;
+    // The 1440 by 900 screen at twice the scale.
+    const QRect half(0, 0, 720, 450);
+    EXPECT_EQ(keptInside(QRect(70, 14, 582, 431), half), QPoint(70, 14)) << "inside: stays";
+    EXPECT_EQ(keptInside(QRect(69, 14, 582, 450), half), QPoint(69, 0)) << "grew past the bottom: lifted by as much";
+    EXPECT_EQ(keptInside(QRect(300, 10, 582, 300), half), QPoint(138, 10)) << "grew past the right edge";
+    EXPECT_EQ(keptInside(QRect(69, 14, 582, 500), half), QPoint(69, 0)) << "higher than the area: from its top";
+    EXPECT_EQ(keptInside(QRect(100, 10, 580, 400), QRect(0, 28, 1440, 872)), QPoint(100, 28)) << "above the area, under a panel";
+    EXPECT_EQ(keptInside(QRect(-500, 900, 580, 460), QRect(-1920, 0, 1920, 1080)), QPoint(-580, 620))
+        << "a second screen left of the primary one";
 }
 
 TEST(RecordingFocusGeometry, ScreenByNameThenByIntersectionThenMain)

@@ -39,6 +39,12 @@ bool click(const QPoint &at)
         .has_value();
 }
 
+bool clickOn(const QWidget &widget)
+{
+    // Qt's global positions are the display's pixels divided by the scale factor.
+    return click((QPointF(widget.mapToGlobal(widget.rect().center())) * widget.devicePixelRatio()).toPoint());
+}
+
 bool clickInWindow(const QString &windowId, const QPoint &at)
 {
     return run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), windowId, QString::number(at.x()),

@@ -28,6 +28,8 @@ QString applicationPath();
 std::optional<QString> run(const QString &program, const QStringList &arguments);
 // A left click at a root position.
 bool click(const QPoint &at);
+// A left click in the middle of a shown widget of this process, at any scale factor.
+bool clickOn(const QWidget &widget);
 // A click at `at` inside the window (client coordinates, whatever the window manager's frame).
 bool clickInWindow(const QString &windowId, const QPoint &at);
 // The id of the visible window with this title, waited for a little.

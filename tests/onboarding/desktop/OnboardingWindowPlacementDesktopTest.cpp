@@ -1,14 +1,17 @@
 // The setup window on the real display with its window manager: each opening puts it centred in
-// the available area of the screen (to within a title bar), with its title bar and
-// borders inside that area, also at twice the scale, where a step that does not fit scrolls.
+// the available area of the screen (to within a title bar), with its title bar and borders inside
+// that area, also at twice the scale on a 1440 by 900 and a 1280 by 720 screen, where a page that
+// does not fit scrolls under the step dots.
 #include "onboarding/OnboardingWindow.h"
-#include "support/ChildTestRun.h"
+#include "status/Palette.h"
+#include "support/ScaledRun.h"
 #include "support/DisplayWait.h"
 #include "support/OnboardingTestBed.h"
 #include "support/Screenshot.h"
 #include "support/WrappedLines.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -42,46 +45,161 @@ TEST(OnboardingWindowPlacementDesktopTest, EveryOpeningIsCentredWithTheFrameInsi
     }
 }
 
-// At QT_SCALE_FACTOR=2 the 1440 by 900 screen is 720 by 450 logical pixels: lower than the tallest
-// steps. Every step opens inside the available area, its page scrolls to the focused control, and
-// its texts keep no lone word at this scale either. Runs in a child process started with the factor.
-TEST(OnboardingWindowPlacementDesktopTest, AtTwiceTheScaleEveryStepFitsTheScreenAndScrolls)
+namespace {
+using Mic = PermissionBackend::MicrophoneAuthorization;
+
+// A screen of the setup window: its step, over a desktop `backend` describes, after `before`.
+struct Page
 {
-    if (!qEnvironmentVariableIsSet("LUMKO_SCALED")) {
-        EXPECT_EQ(ChildTestRun::run(QStringLiteral("OnboardingWindowPlacementDesktopTest.AtTwiceTheScaleEveryStepFitsTheScreenAndScrolls"),
-                                    {{QStringLiteral("LUMKO_SCALED"), QStringLiteral("1")}, {QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2")}}),
-                  0)
-            << "the scaled run failed";
-        return;
+    const char *name;
+    OnboardingStep step;
+    std::function<void(FakePermissionBackend &)> backend;
+    std::function<void(OnboardingTestBed &)> before;
+};
+
+std::vector<Page> everyPage()
+{
+    const auto nothing = [](FakePermissionBackend &) {};
+    const auto none = [](OnboardingTestBed &) {};
+    return {
+        {"1-welcome", OnboardingStep::welcome, nothing, none},
+        {"2-screen-recording", OnboardingStep::screenRecording, nothing, none},
+        {"2-screen-recording-continuing", OnboardingStep::screenRecording, [](FakePermissionBackend &b) { b.preflight = true; }, none},
+        {"3-microphone-continuing", OnboardingStep::microphone, [](FakePermissionBackend &b) { b.microphone = Mic::authorized; }, none},
+        {"3-microphone-denied", OnboardingStep::microphone,
+         [](FakePermissionBackend &b) {
+             b.settingsPages = {PermissionBackend::Permission::microphone};
+             b.microphone = Mic::denied;
+         },
+         none},
+        {"4-hot-key", OnboardingStep::accessibility, nothing, none},
+        {"4-hot-key-taken", OnboardingStep::accessibility, nothing,
+         [](OnboardingTestBed &bed) {
+             bed.nextGrab = GlobalShortcut::GrabOutcome::taken;
+             bed.grabHotKey();
+         }},
+        {"5-api-key", OnboardingStep::apiKey, nothing, none},
+        {"5-api-key-rejected", OnboardingStep::apiKey, nothing,
+         [](OnboardingTestBed &bed) { bed.onboarding->setPinnedAPIKeySubState(APIKeyValidationState::invalid); }},
+        {"6-all-set", OnboardingStep::allSet, nothing, none},
+    };
+}
+
+std::string describe(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
+// Where `widget` shows inside `root`.
+QRect rectIn(const QWidget &widget, const QWidget &root)
+{
+    return {widget.mapTo(&root, QPoint(0, 0)), widget.size()};
+}
+
+// The top of the page's highest shown control, in the page's coordinates.
+int topOfContent(const QWidget &page)
+{
+    int top = page.height();
+    for (const QWidget *child : page.findChildren<QWidget *>()) {
+        if (child->isVisibleTo(&page) && child->findChildren<QWidget *>().isEmpty())
+            top = std::min(top, rectIn(*child, page).top());
     }
+    return top;
+}
+} // namespace
+
+// At QT_SCALE_FACTOR=2 the screens are 720 by 450 and 640 by 360 logical pixels. On both, every
+// page of the setup window opens inside the available area at the same width, its dots in view
+// however far the page is scrolled, the focused control whole in view and no lone word in its
+// texts. A page scrolls only where it does not fit once its free room is gone (none is left above
+// its first control), and its scroll bar runs over the page's own colour.
+TEST(OnboardingWindowPlacementDesktopTest, AtTwiceTheScaleEveryPageFitsTheScreenAndScrollsOnlyWhatDoesNotFit)
+{
+    if (!ScaledRun::isChild())
+        return ScaledRun::onEachScreen(QStringLiteral("OnboardingWindowPlacementDesktopTest.AtTwiceTheScaleEveryPageFitsTheScreenAndScrollsOnlyWhatDoesNotFit"));
     ASSERT_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), 2.0);
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const bool smallScreen = area.height() < 400;
     bool scrolled = false;
-    for (OnboardingStep step : OnboardingSteps::all()) {
-        SCOPED_TRACE(OnboardingSteps::rawValue(step));
-        OnboardingTestBed bed;
-        bed.onboarding->setCurrentStep(step);
+    for (const Page &page : everyPage()) {
+        SCOPED_TRACE(page.name);
+        OnboardingTestBed bed(page.backend);
+        page.before(bed);
+        bed.onboarding->setCurrentStep(page.step);
         OnboardingWindow window(bed.services());
         window.open();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         ASSERT_TRUE(DisplayWait::framed(window));
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
         OnboardingTestBed::settle();
+        DisplayWait::drain();
         const QRect frame = window.frameGeometry();
-        EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
-                                          << " in " << area.width() << "x" << area.height();
-        auto *scroll = window.findChild<QScrollArea *>();
+        EXPECT_TRUE(area.contains(frame)) << describe(frame) << " in " << describe(area);
+        EXPECT_EQ(window.width(), OnboardingWindowView::contentWidth) << "the same width on every page";
+
+        auto *scroll = window.findChild<QScrollArea *>(QStringLiteral("onboardingScroll"));
         ASSERT_NE(scroll, nullptr);
-        scrolled = scrolled || scroll->verticalScrollBar()->maximum() > 0;
-        // The control with the focus is in view, whole.
-        const QWidget *focus = QApplication::focusWidget();
-        ASSERT_NE(focus, nullptr);
-        const QRect shown(focus->mapTo(scroll->viewport(), QPoint(0, 0)), focus->size());
-        EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << focus->objectName().toStdString();
+        QScrollBar *bar = scroll->verticalScrollBar();
+        QWidget *content = scroll->widget();
+        const bool scrolls = bar->maximum() > 0;
+        scrolled = scrolled || scrolls;
+        EXPECT_EQ(bar->isVisible(), scrolls) << "a page that fits shows no scroll bar";
+        if (scrolls) {
+            EXPECT_LE(topOfContent(*content), 1) << "free room above the first control while the page scrolls";
+        }
+        // The control with the focus is in view, whole (a page that moves on by itself has none).
+        if (const QWidget *focus = QApplication::focusWidget()) {
+            EXPECT_TRUE(scroll->viewport()->rect().contains(rectIn(*focus, *scroll->viewport()))) << focus->objectName().toStdString();
+        }
         EXPECT_EQ(WrappedLines::loneWords(window), QStringList());
-        Screenshot::save(&window, QStringLiteral("onboarding-scale-2-step-%1").arg(OnboardingSteps::rawValue(step)));
+        Screenshot::save(&window, QStringLiteral("onboarding-scale-2-%1-%2").arg(ScaledRun::screenName(), QString::fromLatin1(page.name)));
+
+        if (scrolls) {
+            // The track is the page's colour, away from the thumb (at the top while unscrolled).
+            bar->setValue(0);
+            const QImage picture = window.grab().toImage();
+            const QRect track = rectIn(*bar, window);
+            const QColor beside = picture.pixelColor(picture.devicePixelRatio() * QPoint(track.center().x(), track.bottom() - 3));
+            EXPECT_EQ(beside.name(), Palette::raisedBackground().name()) << "the scroll bar's track";
+        }
+        // Scrolled to its end, the page leaves the dots whole in view above it.
+        bar->setValue(bar->maximum());
+        DisplayWait::drain();
+        const QRect dots = rectIn(*window.findChild<QWidget *>(QStringLiteral("stepDots")), window);
+        EXPECT_TRUE(window.rect().contains(dots)) << describe(dots);
+        EXPECT_FALSE(dots.intersects(rectIn(*scroll->viewport(), window))) << describe(dots);
         window.close();
         OnboardingTestBed::settle();
     }
-    EXPECT_TRUE(scrolled) << "no step was higher than the screen: the test shows nothing";
+    if (smallScreen) {
+        EXPECT_TRUE(scrolled) << "no page was higher than the small screen: the test shows nothing";
+    }
+}
+
+// Going from step to step in one open window, the window keeps its width and stays inside the
+// available area whatever height each step takes: it is moved back in where a step made it grow.
+TEST(OnboardingWindowPlacementDesktopTest, AtTwiceTheScaleTheWindowStaysInsideFromStepToStep)
+{
+    if (!ScaledRun::isChild())
+        return ScaledRun::onEachScreen(QStringLiteral("OnboardingWindowPlacementDesktopTest.AtTwiceTheScaleTheWindowStaysInsideFromStepToStep"));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    OnboardingTestBed bed;
+    OnboardingWindow window(bed.services());
+    window.open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(DisplayWait::framed(window));
+    for (OnboardingStep step : OnboardingSteps::all()) {
+        SCOPED_TRACE(OnboardingSteps::rawValue(step));
+        bed.onboarding->setCurrentStep(step);
+        OnboardingTestBed::settle();
+        // Where the window manager put the window once it had handled the new size and place.
+        QRect frame;
+        const bool inside = QTest::qWaitFor([&] {
+            DisplayWait::drain();
+            frame = window.frameGeometry();
+            return area.contains(frame);
+        }, 5000);
+        EXPECT_TRUE(inside) << describe(frame) << " in " << describe(area);
+        EXPECT_EQ(window.width(), OnboardingWindowView::contentWidth);
+    }
 }

@@ -20,6 +20,7 @@
 #include "support/DisplayWait.h"
 #include "support/FakeRunServices.h"
 #include "support/MovieProbe.h"
+#include "support/ScaledRun.h"
 #include "support/Screenshot.h"
 #include "support/XdoTool.h"
 
@@ -560,4 +561,25 @@ TEST_F(AreaSelectorDesktopTest, AScaleFactorKeepsTheSelectionInLogicalPixels)
                                 {{QStringLiteral("LUMKO_SCALED"), QStringLiteral("1")}, {QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2")}}),
               0)
         << "the scaled run failed";
+}
+
+// At twice the scale on a 1440 by 900 and a 1280 by 720 screen, the overlay covers the screen and
+// the action bar of a selection in its bottom right corner stays on it.
+TEST_F(AreaSelectorDesktopTest, AtTwiceTheScaleTheOverlayAndItsActionBarFitTheScreen)
+{
+    if (!ScaledRun::isChild())
+        return ScaledRun::onEachScreen(QStringLiteral("AreaSelectorDesktopTest.AtTwiceTheScaleTheOverlayAndItsActionBarFitTheScreen"));
+    ASSERT_EQ(screen->devicePixelRatio(), 2.0);
+    present();
+    EXPECT_EQ(controller.window()->geometry(), screen->geometry());
+    const QSize pixels = screen->geometry().size() * 2; // the display's own
+    drag(QPoint(pixels.width() * 6 / 10, pixels.height() * 6 / 10), QPoint(pixels.width() - 4, pixels.height() - 4));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.state()->confirmableSelection().has_value(); }, 5000));
+    const QRectF selection = *controller.state()->dragRect();
+    const QRectF bar = ActionBarGeometry::actionBarOrigin(selection, screen->geometry().width(), screen->geometry().height());
+    EXPECT_TRUE(QRectF(QPointF(0, 0), screen->geometry().size()).contains(bar));
+    DisplayWait::drain();
+    Screenshot::saveScreen(QStringLiteral("desktop-scale-2-%1-selector").arg(ScaledRun::screenName()));
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller.window() == nullptr; }, 5000));
 }

@@ -1,50 +1,25 @@
+#include "status/DarkAppearance.h"
+#include "status/Palette.h"
 #include "status/PillHostView.h"
 #include "status/PillPlacement.h"
+#include "status/PillView.h"
 #include "status/PillWindowController.h"
+#include "status/ResultPillContent.h"
+#include "status/TextButton.h"
 #include "support/AppStateDriver.h"
+#include "support/DesktopApplication.h"
+#include "support/DisplayWait.h"
+#include "support/ScaledRun.h"
+#include "support/ScreenModes.h"
+#include "support/Screenshot.h"
 
 #include <QGuiApplication>
-#include <QProcess>
 #include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-bool xrandr(const QStringList &arguments)
-{
-    return QProcess::execute(QStringLiteral("xrandr"), arguments) == 0;
-}
-
-// The display's only output switches between its own mode and a smaller one made for the test.
-class ScreenModes
-{
-public:
-    explicit ScreenModes(QString output) : m_output(std::move(output))
-    {
-        const QStringList mode{kSmall,         QStringLiteral("0"),   QStringLiteral("1024"), QStringLiteral("0"),
-                               QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("768"), QStringLiteral("0"),
-                               QStringLiteral("0"), QStringLiteral("0")};
-        m_ready = xrandr(QStringList{QStringLiteral("--newmode")} + mode)
-            && xrandr({QStringLiteral("--addmode"), m_output, kSmall});
-    }
-    ~ScreenModes()
-    {
-        xrandr({QStringLiteral("--output"), m_output, QStringLiteral("--mode"), kFull});
-        xrandr({QStringLiteral("--delmode"), m_output, kSmall});
-        xrandr({QStringLiteral("--rmmode"), kSmall});
-    }
-    bool ready() const { return m_ready; }
-    bool shrink() const { return xrandr({QStringLiteral("--output"), m_output, QStringLiteral("--mode"), kSmall}); }
-    bool grow() const { return xrandr({QStringLiteral("--output"), m_output, QStringLiteral("--mode"), kFull}); }
-
-private:
-    static inline const QString kSmall = QStringLiteral("lumko-1024x768");
-    static inline const QString kFull = QStringLiteral("1440x900");
-    QString m_output;
-    bool m_ready = false;
-};
 
 // The screen shrinks and grows again while the failure pill is up: the pill, which nothing else
 // moves in that state, stands at the top centre of the screen as it is now.
@@ -53,7 +28,7 @@ TEST(PillPlacementDesktop, ThePillFollowsTheScreenSize)
     QScreen *screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
     ASSERT_EQ(screen->geometry().size(), QSize(1440, 900)) << "the headless desktop's screen";
-    ScreenModes modes(screen->name());
+    ScreenModes modes(QSize(1024, 768), screen->name());
     ASSERT_TRUE(modes.ready());
 
     AppStateDriver driver;
@@ -77,4 +52,62 @@ TEST(PillPlacementDesktop, ThePillFollowsTheScreenSize)
     EXPECT_TRUE(QTest::qWaitFor(placed, 5000)) << "still centred for the old width: " << pill->geometry().center().x();
 }
 
+} // namespace
+
+namespace {
+// At twice the scale on a 1440 by 900 and a 1280 by 720 screen, the pill in each of its states is
+// inside the screen's available area once it has come to rest. The expanded result is opened with
+// a real click on View: it then has the keyboard, and a real Escape collapses it.
+TEST(PillPlacementDesktop, AtTwiceTheScaleThePillInEveryStateFitsTheScreen)
+{
+    if (!ScaledRun::isChild())
+        return ScaledRun::onEachScreen(QStringLiteral("PillPlacementDesktop.AtTwiceTheScaleThePillInEveryStateFitsTheScreen"));
+    QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_EQ(screen->devicePixelRatio(), 2.0);
+    const QRect area = screen->availableGeometry();
+    DarkAppearance::apply();
+    AppStateDriver driver;
+    PillWindowController controller(*driver.app);
+    const auto shows = [&](const char *name) {
+        SCOPED_TRACE(name);
+        PillHostView *pill = controller.window();
+        ASSERT_NE(pill, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(pill));
+        const bool placed = QTest::qWaitFor([&] {
+            return !pill->isContentAnimating() && pill->geometry() == PillPlacement::frame(area, pill->size());
+        }, 5000);
+        EXPECT_TRUE(placed);
+        const QRect frame = pill->geometry();
+        EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        // Shown and painted: the pill's fill just under its top edge.
+        DisplayWait::drain();
+        EXPECT_TRUE(DisplayWait::shows(QPoint(frame.center().x(), frame.top() + 4), Palette::surface(), 8));
+        Screenshot::saveScreen(QStringLiteral("desktop-scale-2-%1-pill-%2").arg(ScaledRun::screenName(), QString::fromLatin1(name)));
+    };
+
+    driver.record();
+    shows("recording");
+    driver.app->cancel();
+    driver.process();
+    shows("processing");
+    driver.app->cancel();
+    driver.failProcessing();
+    shows("error");
+    driver.app->dismiss();
+    QStringList lines{QStringLiteral("# Make the settings remember the last tab")};
+    for (int i = 1; i <= 80; ++i)
+        lines.append(QStringLiteral("%1. A step of the prompt that is long enough to wrap at the narrow width.").arg(i));
+    driver.finish(lines.join(QLatin1Char('\n')));
+    shows("result");
+
+    auto *result = qobject_cast<ResultPillContent *>(controller.window()->pillView()->content());
+    ASSERT_NE(result, nullptr);
+    ASSERT_TRUE(DesktopApplication::clickOn(*result->toggleButton()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return driver.app->isResultExpanded(); }, 5000));
+    shows("result-expanded");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller.window()->isActiveWindow(); }, 5000)) << "the expanded pill has the keyboard";
+    ASSERT_TRUE(DesktopApplication::key(QStringLiteral("Escape")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !driver.app->isResultExpanded(); }, 5000)) << "Escape collapses it";
+    shows("result-collapsed-by-escape");
+}
 } // namespace

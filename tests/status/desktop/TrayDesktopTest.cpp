@@ -13,6 +13,7 @@
 #include "support/AppStateDriver.h"
 #include "support/Compositor.h"
 #include "support/TrayPanelModels.h"
+#include "support/ScaledRun.h"
 #include "support/Screenshot.h"
 
 #include <QClipboard>
@@ -232,6 +233,61 @@ TEST(TrayDesktop, SubmenuAndTooltipLookDarkAndRoundWithAndWithoutACompositor)
     ASSERT_TRUE(compositor.ready());
     ASSERT_TRUE(QTest::qWaitFor([&] { return compositing.isActive(); }, 10000));
     look(QStringLiteral("compositor"));
+}
+
+// At twice the scale on a 1440 by 900 and a 1280 by 720 screen, the panel is inside the screen's
+// available area, however high its rows are: they scroll, and the arrows bring the last row into
+// view. Its microphone submenu opens inside the area too.
+TEST(TrayDesktop, AtTwiceTheScaleThePanelAndItsSubmenuFitTheScreen)
+{
+    if (!ScaledRun::isChild())
+        return ScaledRun::onEachScreen(QStringLiteral("TrayDesktop.AtTwiceTheScaleThePanelAndItsSubmenuFitTheScreen"));
+    ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable());
+    DarkAppearance::apply();
+    AppStateDriver driver;
+    TrayPanelModels models;
+    MenuBarPanelView::Actions actions;
+    actions.microphones = [] {
+        return QList<MicrophoneMenu::Entry>{{QString(), QStringLiteral("System Default")},
+                                            {QStringLiteral("mic-a"), QStringLiteral("Built-in Audio Analog Stereo")}};
+    };
+    actions.chosenMicrophone = [] { return QString(); };
+    MenuBarExtra extra(*driver.app, models.recent, models.updater, std::move(actions));
+    const QRect icon = embeddedIcon(extra);
+    ASSERT_FALSE(icon.isEmpty());
+    QScreen *screen = QGuiApplication::screenAt(icon.center());
+    ASSERT_EQ(screen->devicePixelRatio(), 2.0);
+    const QRect area = screen->availableGeometry();
+    const auto describe = [](const QRect &r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+    };
+
+    ASSERT_TRUE(click((QPointF(icon.center()) * screen->devicePixelRatio()).toPoint()));
+    MenuBarPanelView *panel = extra.panel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    EXPECT_TRUE(area.contains(panel->frameGeometry())) << describe(panel->frameGeometry()) << " in " << describe(area);
+    DisplayWait::drain();
+    Screenshot::saveScreen(QStringLiteral("desktop-scale-2-%1-tray-panel").arg(ScaledRun::screenName()));
+
+    // Up goes round to the last row, Quit: it comes into view whole.
+    xdotool({QStringLiteral("key"), QStringLiteral("Up")});
+    MenuRow *quit = panel->row(MenuBarPanelView::quitLabel);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->highlightedRow() == quit; }, 5000));
+    const QRect quitShown(quit->mapTo(panel, QPoint(0, 0)), quit->size());
+    EXPECT_TRUE(panel->rect().contains(quitShown)) << describe(quitShown) << " in " << describe(panel->rect());
+    DisplayWait::drain();
+    Screenshot::saveScreen(QStringLiteral("desktop-scale-2-%1-tray-panel-last-row").arg(ScaledRun::screenName()));
+
+    panel->openMicrophoneMenu();
+    MicrophoneMenu *menu = panel->microphoneMenu();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    EXPECT_TRUE(area.contains(menu->geometry())) << describe(menu->geometry()) << " in " << describe(area);
+    DisplayWait::drain();
+    Screenshot::saveScreen(QStringLiteral("desktop-scale-2-%1-tray-microphone-menu").arg(ScaledRun::screenName()));
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, 5000));
 }
 
 // Sets the tray host's _NET_SYSTEM_TRAY_COLORS (or removes it) on a connection of our own.

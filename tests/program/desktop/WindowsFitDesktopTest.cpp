@@ -1,0 +1,177 @@
+// The application's windows at twice the scale on a 1440 by 900 and a 1280 by 720 screen (the
+// application built over fakes, its windows real on the headless desktop): the settings window as
+// the application opens it, its pages, its microphone list, the confirmations and the update
+// dialog are inside the screen's available area, and every control the keyboard reaches is in
+// view. Screenshots: build/screenshots/desktop-scale-2-<screen>-*.png.
+#include "app/LaunchTasks.h"
+#include "app/RecentPromptStore.h"
+#include "onboarding/OnboardingState.h"
+#include "program/LumkoApp.h"
+#include "settings/AppBehaviorSection.h"
+#include "settings/CaptureSection.h"
+#include "settings/ConfirmationDialog.h"
+#include "settings/HistorySection.h"
+#include "settings/MicrophonePicker.h"
+#include "settings/PageTransition.h"
+#include "settings/SettingsView.h"
+#include "status/DarkAppearance.h"
+#include "status/UpdateCheckDialog.h"
+#include "support/DesktopApplication.h"
+#include "support/DisplayWait.h"
+#include "support/FakeAppServices.h"
+#include "support/FakeCapturePlatform.h"
+#include "support/ManualTimerSource.h"
+#include "support/ScaledRun.h"
+#include "support/Screenshot.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string describe(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
+class WindowsFitDesktopTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        // The application's own look, as users see it.
+        DarkAppearance::apply();
+        LaunchTasks::resetForTesting();
+        defaults.setValue(OnboardingState::hasCompletedOnboardingKey, true);
+    }
+    void TearDown() override { LaunchTasks::resetForTesting(); }
+
+    std::unique_ptr<LumkoApp> build()
+    {
+        LumkoApp::Services services = fakeAppServices(defaults, timers, sessions, run, dir.path());
+        services.showTrayIcon = false;
+        services.platform.capture.microphones = std::make_shared<FakeMicrophoneService>();
+        return std::make_unique<LumkoApp>(std::move(services));
+    }
+
+    // The window's frame is inside the area once the window manager has framed and placed it.
+    void expectInside(QWidget &window, const char *what)
+    {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window)) << what;
+        EXPECT_TRUE(DisplayWait::framed(window)) << what;
+        const bool inside = QTest::qWaitFor([&] {
+            DisplayWait::drain();
+            return area.contains(window.frameGeometry());
+        }, 5000);
+        EXPECT_TRUE(inside) << what << ": " << describe(window.frameGeometry()) << " in " << describe(area);
+    }
+
+    // The focused control is whole inside its window and, on a scrolling page, inside the page's view.
+    static void expectFocusInView(const QWidget &window)
+    {
+        const QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        const QRect inWindow(focus->mapTo(&window, QPoint(0, 0)), focus->size());
+        EXPECT_TRUE(window.rect().contains(inWindow)) << focus->metaObject()->className() << " " << describe(inWindow);
+        for (const QScrollArea *scroll : window.findChildren<QScrollArea *>()) {
+            if (scroll->widget() && scroll->widget()->isAncestorOf(focus) && scroll->isVisible()) {
+                const QRect inView(focus->mapTo(scroll->viewport(), QPoint(0, 0)), focus->size());
+                EXPECT_TRUE(scroll->viewport()->rect().contains(inView)) << focus->metaObject()->className() << " " << describe(inView);
+            }
+        }
+    }
+
+    void shoot(const QString &what) { Screenshot::saveScreen(QStringLiteral("desktop-scale-2-%1-%2").arg(ScaledRun::screenName(), what)); }
+
+    QTemporaryDir dir;
+    UserDefaults defaults{dir.filePath(QStringLiteral("settings.json"))};
+    ManualTimerSource timers;
+    FakeSessionFactory sessions{dir.path()};
+    FakeRunServices run;
+    QRect area;
+};
+
+TEST_F(WindowsFitDesktopTest, AtTwiceTheScaleTheSettingsWindowItsPagesAndDialogsFitTheScreen)
+{
+    if (!ScaledRun::isChild())
+        return ScaledRun::onEachScreen(QStringLiteral("WindowsFitDesktopTest.AtTwiceTheScaleTheSettingsWindowItsPagesAndDialogsFitTheScreen"));
+    ASSERT_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), 2.0);
+    area = QGuiApplication::primaryScreen()->availableGeometry();
+    auto app = build();
+    for (int i = 1; i <= 50; ++i)
+        app->recentPrompts().add(QStringLiteral("# Prompt %1\nMake the settings page remember the last tab.").arg(i));
+
+    app->openSettings();
+    SettingsView *window = app->settingsWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    expectInside(*window, "settings");
+    shoot(QStringLiteral("settings"));
+
+    // Every control the keyboard reaches on the page, in turn, is in view.
+    QList<const QWidget *> reached{QApplication::focusWidget()};
+    for (int i = 0; i < 80; ++i) {
+        const QWidget *before = QApplication::focusWidget();
+        ASSERT_TRUE(DesktopApplication::key(QStringLiteral("Tab")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != before; }, 5000));
+        DisplayWait::drain();
+        const QWidget *focus = QApplication::focusWidget();
+        if (reached.contains(focus))
+            break;
+        reached.append(focus);
+        SCOPED_TRACE(focus->metaObject()->className());
+        expectFocusInView(*window);
+        shoot(QStringLiteral("settings-last-control")); // the page's last control stays
+    }
+    EXPECT_GE(reached.size(), 10) << "the page's controls";
+
+    MicrophonePicker *picker = window->captureSection()->microphonePicker();
+    window->scrollArea()->ensureWidgetVisible(picker);
+    picker->setFocus(Qt::TabFocusReason);
+    picker->showPopup();
+    QWidget *list = picker->view()->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+    DisplayWait::drain();
+    EXPECT_TRUE(area.contains(list->geometry())) << "the microphone list: " << describe(list->geometry());
+    shoot(QStringLiteral("settings-microphone-list"));
+    picker->hidePopup();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }, 5000));
+    DisplayWait::drain();
+
+    for (const auto &[name, request] : {std::pair{"confirm-reset", AppBehaviorSection::resetRequest()},
+                                        std::pair{"confirm-clear-history", HistorySection::clearRequest()}}) {
+        ConfirmationDialog dialog(request, window);
+        dialog.show();
+        expectInside(dialog, name);
+        shoot(QString::fromLatin1(name));
+        dialog.reject();
+    }
+
+    app->openRecentPrompts();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->route() == SettingsView::Route::recentPrompts && !window->findChild<PageTransition *>(); },
+                                10000));
+    DisplayWait::drain();
+    expectInside(*window, "Recent Prompts");
+    expectFocusInView(*window);
+    shoot(QStringLiteral("settings-recent-prompts"));
+
+    for (const auto &[name, result] : {std::pair{"update-available", UpdateCheckResult{UpdateCheckResult::Kind::updateAvailable, QStringLiteral("2.0.0"),
+                                                                                    QUrl(QStringLiteral("https://example.com/releases/2.0.0")), {}}},
+                                       std::pair{"update-failed", UpdateCheckResult{}}}) {
+        QMessageBox *box = UpdateCheckDialog::show(result, QStringLiteral("1.0.0"));
+        expectInside(*box, name);
+        shoot(QString::fromLatin1(name));
+        box->close();
+    }
+    window->close();
+}
+
+} // namespace
