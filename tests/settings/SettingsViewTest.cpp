@@ -557,12 +557,21 @@ TEST_F(SettingsViewTest, AHistoryThatCannotBeReadIsSaidInPlaceOfThePlaceholder)
     EXPECT_GE(reason->height(), reason->heightForWidth(reason->width())) << "the reason is cut";
     Screenshot::save(view.get(), QStringLiteral("settings-recent-prompts-unreadable"));
 
+    // The user puts the file itself in the link's place: the next opening of the page reads it.
     ASSERT_TRUE(QFile::remove(path));
     ASSERT_TRUE(QFile::copy(elsewhere, path));
+    view->setRoute(SettingsView::Route::root);
+    view->setRoute(SettingsView::Route::recentPrompts);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->findChild<PageTransition *>(); }, 5000));
+    page = view->recentPromptsView();
+    EXPECT_FALSE(page->showsUnreadableHistory());
+    EXPECT_EQ(page->list()->count(), 20) << "the earlier prompts are back";
+
     bed.recentPrompts->add(QStringLiteral("# Newest\nbody"));
     settle();
     EXPECT_FALSE(page->showsUnreadableHistory());
-    ASSERT_EQ(page->list()->count(), 21) << "the earlier prompts are back";
+    ASSERT_EQ(page->list()->count(), 21);
+    EXPECT_EQ(RecentPromptStore(path).prompts().size(), 21) << "saved with the earlier ones";
     EXPECT_EQ(page->model().prompts().first().title, QStringLiteral("Newest"));
 }
 

@@ -15,6 +15,7 @@
 #include "status/TextLabel.h"
 #include "support/AppStateDriver.h"
 #include "support/FakeCapturePlatform.h"
+#include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "support/ShownToolTip.h"
 #include "support/UpdateFeedServer.h"
@@ -309,6 +310,19 @@ TEST_F(MenuBarPanelTest, PasteRowOfAHistoryThatCannotBeReadSaysSoAndStaysInert)
     QApplication::clipboard()->setText(QStringLiteral("before"));
     QTest::mouseClick(row, Qt::LeftButton);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+
+    // The user puts the file itself in the link's place: the panel's next opening reads it.
+    {
+        RecentPromptStore mended(historyDir.filePath(QStringLiteral("mended.json")));
+        mended.add(QStringLiteral("## Saved before\nText."));
+    }
+    ASSERT_TRUE(QFile::remove(historyDir.filePath(QStringLiteral("recent_prompts.json"))));
+    ASSERT_TRUE(QFile::rename(historyDir.filePath(QStringLiteral("mended.json")), historyDir.filePath(QStringLiteral("recent_prompts.json"))));
+    panel->closeMenuBarPanel();
+    panel->show();
+    EXPECT_EQ(recent->loadError(), std::nullopt);
+    EXPECT_EQ(row->subtitle(), QStringLiteral("Saved before"));
+    EXPECT_TRUE(row->isEnabled());
 }
 
 // The title comes from the model's answer: a direction override in it turns nothing around.
