@@ -536,8 +536,6 @@ TEST_F(MenuBarPanelTest, ShownChordsWorkWhileThePanelIsOpen)
     EXPECT_FALSE(panel->isVisible());
 }
 
-// Up and Down move the hover highlight over the enabled rows (round at the ends); Return or Space
-// runs the highlighted row.
 // On a screen lower than the panel it is shown lower than its rows: they scroll, and the row the
 // arrows reach comes into view.
 TEST_F(MenuBarPanelTest, ShownLowerThanItsRowsTheRowsScrollToTheHighlight)
@@ -563,6 +561,8 @@ TEST_F(MenuBarPanelTest, ShownLowerThanItsRowsTheRowsScrollToTheHighlight)
     EXPECT_TRUE(inView(MenuBarPanelView::openLumkoLabel));
 }
 
+// Up and Down move the hover highlight over the enabled rows (round at the ends); Return or Space
+// runs the highlighted row.
 TEST_F(MenuBarPanelTest, ArrowKeysMoveTheHighlightOverEnabledRowsAndReturnRunsIt)
 {
     const auto highlighted = [&] {
