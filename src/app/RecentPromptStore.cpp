@@ -98,6 +98,12 @@ void RecentPromptStore::sync()
         save();
 }
 
+void RecentPromptStore::retryRead()
+{
+    if (m_fileUnread)
+        readUnreadFileAgain();
+}
+
 void RecentPromptStore::load()
 {
     auto read = readFile();
@@ -191,8 +197,7 @@ void RecentPromptStore::save()
 {
     // Never written over unread: a file that could not be read before is read now, first of all
     // (the write check below would create an empty file where there is none).
-    if (m_fileUnread)
-        readUnreadFileAgain();
+    retryRead();
     const auto failed = [this](const QString &reason) {
         Log::history().error("save failed: %1", Log::priv(reason));
         setSaveError(reason);

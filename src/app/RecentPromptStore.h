@@ -59,6 +59,10 @@ public:
     void clear();
     // Saves again when the last save failed (the list in memory has changes the file lacks).
     void sync();
+    // Reads a file that could not be read once more, as the next save would (the user may have
+    // mended the cause since): what it holds joins the list, or loadError() says why not still.
+    // Nothing when the file was read. For a view about to show the history.
+    void retryRead();
 
     // Why the last save of the file failed; none after a save that worked. The list in memory is
     // what the user sees either way, so the settings window shows this next to it.

@@ -78,6 +78,7 @@ void AppBehaviorSection::rerun()
 
 void AppBehaviorSection::confirmReset()
 {
-    if (m_services.confirm(resetRequest(), window()))
+    // Asked over this page, and gone with it (see HistorySection::confirmClear).
+    if (m_services.confirm(resetRequest(), this))
         m_services.preferences->resetAll();
 }

@@ -23,7 +23,7 @@ public:
     SettingsButton *cancelButton() const { return m_cancel; }
 
     // Runs the dialog, modal to `parent`'s window alone; true only when the confirming button was
-    // pressed.
+    // pressed. The dialog is `parent`'s: should `parent` go while it waits, so does the dialog.
     static bool ask(const ConfirmationRequest &request, QWidget *parent);
 
 protected:

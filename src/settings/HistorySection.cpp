@@ -42,6 +42,8 @@ ConfirmationRequest HistorySection::clearRequest()
 
 void HistorySection::confirmClear()
 {
-    if (m_services.confirm(clearRequest(), window()))
+    // Asked over this page: should the page go while the question waits (Recent Prompts opened
+    // from the tray panel), the question goes with it, unanswered.
+    if (m_services.confirm(clearRequest(), this))
         m_services.recentPrompts->clear();
 }

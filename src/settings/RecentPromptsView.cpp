@@ -134,6 +134,8 @@ RecentPromptsView::RecentPromptsView(const SettingsServices &services, QWidget *
       m_model(new RecentPromptsBrowserModel(*services.recentPrompts, *services.timers, services.copyText, this)),
       m_store(services.recentPrompts)
 {
+    // A history that could not be read is tried again: the user may have mended the cause.
+    m_store->retryRead();
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(8);

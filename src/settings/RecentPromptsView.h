@@ -14,7 +14,8 @@ struct SettingsServices;
 
 // The Recent Prompts page: the saved prompts in a list at the left and the selected one at the
 // right, where it is copied or deleted; a placeholder when the history is empty, and in its place
-// why, when the history file could not be read. Titles and prompts are shown as plain text.
+// why, when the history file could not be read (it is tried again at each opening). Titles and
+// prompts are shown as plain text.
 class RecentPromptsView : public QWidget
 {
     Q_OBJECT

@@ -42,7 +42,8 @@ struct SettingsServices
     std::function<QString()> hotKeyState;
     // The control of the "Global Hotkey" row; none: the chord as text.
     std::function<QWidget *(QWidget *parent)> makeHotkeyControl;
-    // Asks before a change that cannot be undone; true only for the confirming answer.
+    // Asks before a change that cannot be undone, over `parent`'s window; true only for the
+    // confirming answer. The question goes, unanswered, when `parent` does.
     std::function<bool(const ConfirmationRequest &, QWidget *parent)> confirm;
     std::function<void(const QUrl &)> openUrl;           // the desktop's handler (QDesktopServices)
     std::function<void(const QString &)> copyText;       // the clipboard, as plain text

@@ -77,6 +77,14 @@ void PasteLastPromptRow::pasteLastPrompt()
     emit copied();
 }
 
+void PasteLastPromptRow::showEvent(QShowEvent *event)
+{
+    PanelRow::showEvent(event);
+    // A history that could not be read is tried again each time the panel opens: the user may
+    // have mended the cause.
+    m_recentPrompts.retryRead();
+}
+
 void PasteLastPromptRow::refresh()
 {
     setEnabled(!hasNoPrompt());

@@ -33,7 +33,8 @@ public:
 
     bool hasNoPrompt() const;
     // The second line: the newest title, or "No prompts yet" ("History could not be read" while the
-    // history file could not be read: an empty list then says nothing of the saved prompts).
+    // history file could not be read: an empty list then says nothing of the saved prompts; it is
+    // tried again whenever the row shows).
     QString subtitle() const;
     Colors colors() const { return colorsFor(hasNoPrompt(), isHovered()); }
     // Copies the newest prompt's text to the clipboard, replacing what was there, and says so with
@@ -48,6 +49,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void refresh();

@@ -49,12 +49,15 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTest>
 #include <QTextCursor>
 #include <QToolTip>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace std::chrono_literals;
 
@@ -230,6 +233,46 @@ TEST_F(SettingsViewTest, ResetAndClearHistoryChangeNothingUntilConfirmed)
     EXPECT_EQ(view->captureSection()->microphonePicker()->currentData().toString(), QString());
     EXPECT_FALSE(view->historySection()->clearButton()->isEnabled()) << "nothing left to clear";
 
+}
+
+// A question blocks its own window only, so the window may be sent to Recent Prompts while it
+// waits (from the tray panel): the page that asked goes, and its question with it, unanswered.
+TEST_F(SettingsViewTest, AQuestionGoesWithThePageThatAskedIt)
+{
+    bed.preferences->setDefaultOutputMode(OutputMode::explain);
+    bed.recentPrompts->add(QStringLiteral("# A prompt\nbody"));
+    SettingsServices services = bed.services();
+    services.confirm = &ConfirmationDialog::ask;
+    SettingsView view(services);
+    view.resize(SettingsView::kWidth, 720);
+    view.show();
+    settle();
+    const std::pair<const char *, std::function<SettingsButton *()>> buttons[] = {
+        {"Reset", [&] { return view.appBehaviorSection()->resetButton(); }},
+        {"Clear History", [&] { return view.historySection()->clearButton(); }},
+    };
+    for (const auto &[name, button] : buttons) {
+        SCOPED_TRACE(name);
+        view.setRoute(SettingsView::Route::root);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.findChild<PageTransition *>(); }, 5000));
+        bool gone = false;
+        QTimer::singleShot(0, [&] {
+            const QPointer<QWidget> question = QApplication::activeModalWidget();
+            if (!question) {
+                ADD_FAILURE() << "no question";
+                return;
+            }
+            view.setRoute(SettingsView::Route::recentPrompts);
+            gone = QTest::qWaitFor([&] { return !question || !question->isVisible(); }, 2000);
+            if (!gone)
+                QTest::keyClick(question, Qt::Key_Escape); // answered, so that the test goes on
+        });
+        button()->click();
+        EXPECT_TRUE(gone) << "the question outlived the page that asked it";
+        EXPECT_EQ(view.route(), SettingsView::Route::recentPrompts);
+    }
+    EXPECT_EQ(bed.preferences->defaultOutputMode(), OutputMode::explain);
+    EXPECT_EQ(bed.recentPrompts->prompts().size(), 1);
 }
 
 TEST_F(SettingsViewTest, ConfirmationsAreDarkDialogsSizedToTheirText)
@@ -514,12 +557,21 @@ TEST_F(SettingsViewTest, AHistoryThatCannotBeReadIsSaidInPlaceOfThePlaceholder)
     EXPECT_GE(reason->height(), reason->heightForWidth(reason->width())) << "the reason is cut";
     Screenshot::save(view.get(), QStringLiteral("settings-recent-prompts-unreadable"));
 
+    // The user puts the file itself in the link's place: the next opening of the page reads it.
     ASSERT_TRUE(QFile::remove(path));
     ASSERT_TRUE(QFile::copy(elsewhere, path));
+    view->setRoute(SettingsView::Route::root);
+    view->setRoute(SettingsView::Route::recentPrompts);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->findChild<PageTransition *>(); }, 5000));
+    page = view->recentPromptsView();
+    EXPECT_FALSE(page->showsUnreadableHistory());
+    EXPECT_EQ(page->list()->count(), 20) << "the earlier prompts are back";
+
     bed.recentPrompts->add(QStringLiteral("# Newest\nbody"));
     settle();
     EXPECT_FALSE(page->showsUnreadableHistory());
-    ASSERT_EQ(page->list()->count(), 21) << "the earlier prompts are back";
+    ASSERT_EQ(page->list()->count(), 21);
+    EXPECT_EQ(RecentPromptStore(path).prompts().size(), 21) << "saved with the earlier ones";
     EXPECT_EQ(page->model().prompts().first().title, QStringLiteral("Newest"));
 }
 

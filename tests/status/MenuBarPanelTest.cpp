@@ -15,6 +15,7 @@
 #include "status/TextLabel.h"
 #include "support/AppStateDriver.h"
 #include "support/FakeCapturePlatform.h"
+#include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "support/ShownToolTip.h"
 #include "support/UpdateFeedServer.h"
@@ -309,6 +310,19 @@ TEST_F(MenuBarPanelTest, PasteRowOfAHistoryThatCannotBeReadSaysSoAndStaysInert)
     QApplication::clipboard()->setText(QStringLiteral("before"));
     QTest::mouseClick(row, Qt::LeftButton);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+
+    // The user puts the file itself in the link's place: the panel's next opening reads it.
+    {
+        RecentPromptStore mended(historyDir.filePath(QStringLiteral("mended.json")));
+        mended.add(QStringLiteral("## Saved before\nText."));
+    }
+    ASSERT_TRUE(QFile::remove(historyDir.filePath(QStringLiteral("recent_prompts.json"))));
+    ASSERT_TRUE(QFile::rename(historyDir.filePath(QStringLiteral("mended.json")), historyDir.filePath(QStringLiteral("recent_prompts.json"))));
+    panel->closeMenuBarPanel();
+    panel->show();
+    EXPECT_EQ(recent->loadError(), std::nullopt);
+    EXPECT_EQ(row->subtitle(), QStringLiteral("Saved before"));
+    EXPECT_TRUE(row->isEnabled());
 }
 
 // The title comes from the model's answer: a direction override in it turns nothing around.
@@ -522,8 +536,6 @@ TEST_F(MenuBarPanelTest, ShownChordsWorkWhileThePanelIsOpen)
     EXPECT_FALSE(panel->isVisible());
 }
 
-// Up and Down move the hover highlight over the enabled rows (round at the ends); Return or Space
-// runs the highlighted row.
 // On a screen lower than the panel it is shown lower than its rows: they scroll, and the row the
 // arrows reach comes into view.
 TEST_F(MenuBarPanelTest, ShownLowerThanItsRowsTheRowsScrollToTheHighlight)
@@ -549,6 +561,8 @@ TEST_F(MenuBarPanelTest, ShownLowerThanItsRowsTheRowsScrollToTheHighlight)
     EXPECT_TRUE(inView(MenuBarPanelView::openLumkoLabel));
 }
 
+// Up and Down move the hover highlight over the enabled rows (round at the ends); Return or Space
+// runs the highlighted row.
 TEST_F(MenuBarPanelTest, ArrowKeysMoveTheHighlightOverEnabledRowsAndReturnRunsIt)
 {
     const auto highlighted = [&] {

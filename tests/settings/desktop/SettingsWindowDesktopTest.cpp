@@ -38,8 +38,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-bool clickOn(QWidget *widget) { return DesktopApplication::click(widget->mapToGlobal(widget->rect().center())); }
-
 bool settled(SettingsView &view, SettingsView::Route route)
 {
     return QTest::qWaitFor([&] { return view.route() == route && !view.findChild<PageTransition *>(); }, 10000);
@@ -134,9 +132,9 @@ TEST_F(SettingsWindowDesktopTest, ReturningFromRecentPromptsFindsThePageAndTheKe
         view.scrollArea()->verticalScrollBar()->setValue(view.scrollArea()->verticalScrollBar()->value() + 60);
         const int position = scrollPosition(view);
         ASSERT_GT(position, 0);
-        ASSERT_TRUE(clickOn(row));
+        ASSERT_TRUE(DesktopApplication::clickOn(*row));
         ASSERT_TRUE(settled(view, SettingsView::Route::recentPrompts));
-        ASSERT_TRUE(clickOn(view.subpage()->findChild<QWidget *>(QStringLiteral("backButton"))));
+        ASSERT_TRUE(DesktopApplication::clickOn(*view.subpage()->findChild<QWidget *>(QStringLiteral("backButton"))));
         ASSERT_TRUE(settled(view, SettingsView::Route::root));
         EXPECT_EQ(scrollPosition(view), position);
         EXPECT_EQ(QApplication::focusWidget(), view.historySection()->recentPromptsRow());
