@@ -258,6 +258,12 @@ TEST_F(PermissionsManagerTest, PollingPicksUpGrantAndBringsWindowsForward)
 
 TEST_F(PermissionsManagerTest, PollingWaitsForAMissingMicrophoneToBePluggedIn)
 {
+    // The user waits in the setup window while the settings window is open too.
+    QWidget settings, setup;
+    settings.setObjectName(QStringLiteral("settings"));
+    setup.setObjectName(QStringLiteral("setup"));
+    windows->windows = {&setup, &settings};
+    windows->keyWindow = &setup;
     backend->microphone = Mic::unavailable;
     PermissionsManager &m = create();
     ASSERT_EQ(m.microphoneStatus(), PermissionStatus::unavailable);
@@ -270,6 +276,11 @@ TEST_F(PermissionsManagerTest, PollingWaitsForAMissingMicrophoneToBePluggedIn)
     timers.advance(1s);
     EXPECT_EQ(m.microphoneStatus(), PermissionStatus::granted);
     EXPECT_GE(windows->activations, 1) << "brought forward as for a permission just granted";
+    // Every window comes forward, and the one the user was typing in keeps the keys: made key
+    // last, it is on top and the next Return goes to it.
+    timers.advance(50ms);
+    EXPECT_EQ(windows->keyWindow, &setup);
+    EXPECT_EQ(windows->events.filter(QStringLiteral("makeKey")), (QStringList{"makeKey settings", "makeKey setup"}));
 }
 
 TEST_F(PermissionsManagerTest, RaisedWindowsFloatUntilOneBecomesKeyOrThirtySeconds)
