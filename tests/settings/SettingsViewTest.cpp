@@ -201,10 +201,22 @@ TEST_F(SettingsViewTest, TheMicrophonePickerShowsNamesAsPlainTextAndAMissingStor
     EXPECT_EQ(view->captureSection()->microphoneRow()->description(),
               QStringLiteral("Microphone access isn't granted — re-run setup to enable it."));
     // No microphone at all is no refusal.
+    const auto devices = bed.microphones.deviceList;
+    bed.microphones.deviceList.clear();
+    bed.microphones.announceChange();
     bed.permissionBackend->microphone = PermissionBackend::MicrophoneAuthorization::unavailable;
     bed.permissions->refresh();
     EXPECT_EQ(view->captureSection()->microphoneRow()->description(),
               QStringLiteral("No microphone found — plug one in, or start your sound server."));
+    // Plugged in again while nothing asks the permissions anew (no hot key, no setup window): the
+    // row says what the list beside it shows.
+    bed.microphones.deviceList = devices;
+    bed.microphones.announceChange();
+    EXPECT_EQ(bed.permissions->microphoneStatus(), PermissionStatus::unavailable);
+    EXPECT_EQ(view->captureSection()->microphoneRow()->description(), QStringLiteral("Input device used to record your narration."));
+    // And a window opened then says so from the start.
+    auto another = open();
+    EXPECT_EQ(another->captureSection()->microphoneRow()->description(), QStringLiteral("Input device used to record your narration."));
 }
 
 TEST_F(SettingsViewTest, ResetAndClearHistoryChangeNothingUntilConfirmed)
