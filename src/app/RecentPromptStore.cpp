@@ -98,6 +98,12 @@ void RecentPromptStore::sync()
         save();
 }
 
+void RecentPromptStore::readAgainIfUnread()
+{
+    if (m_fileUnread)
+        readUnreadFileAgain();
+}
+
 void RecentPromptStore::load()
 {
     auto read = readFile();

@@ -59,6 +59,10 @@ public:
     void clear();
     // Saves again when the last save failed (the list in memory has changes the file lacks).
     void sync();
+    // Reads the file again when it could not be read, as the user may have mended it since (put
+    // the file itself in place of a link, made the folder writable): what it holds then joins the
+    // list and loadError() goes, else loadError() gives the reason of now. Never writes.
+    void readAgainIfUnread();
 
     // Why the last save of the file failed; none after a save that worked. The list in memory is
     // what the user sees either way, so the settings window shows this next to it.

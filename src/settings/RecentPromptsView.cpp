@@ -242,6 +242,14 @@ RecentPromptsView::RecentPromptsView(const SettingsServices &services, QWidget *
     rebuildList();
 }
 
+void RecentPromptsView::showEvent(QShowEvent *event)
+{
+    // A history that could not be read may have been mended since: each look reads it again,
+    // so the page shows the prompts rather than a reason that no longer holds.
+    m_store->readAgainIfUnread();
+    QWidget::showEvent(event);
+}
+
 bool RecentPromptsView::showsPlaceholder() const { return m_pages->currentIndex() == 0; }
 
 bool RecentPromptsView::showsUnreadableHistory() const { return m_pages->currentWidget() == m_unreadableReason->parentWidget(); }

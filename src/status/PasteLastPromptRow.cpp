@@ -96,6 +96,14 @@ QSize PasteLastPromptRow::minimumSizeHint() const
     return sizeHint();
 }
 
+void PasteLastPromptRow::showEvent(QShowEvent *event)
+{
+    // The panel opened again reads a history that could not be read before: the user may have
+    // mended it meanwhile.
+    m_recentPrompts.readAgainIfUnread();
+    PanelRow::showEvent(event);
+}
+
 void PasteLastPromptRow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

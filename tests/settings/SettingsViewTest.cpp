@@ -526,8 +526,22 @@ TEST_F(SettingsViewTest, AHistoryThatCannotBeReadIsSaidInPlaceOfThePlaceholder)
     EXPECT_GE(reason->height(), reason->heightForWidth(reason->width())) << "the reason is cut";
     Screenshot::save(view.get(), QStringLiteral("settings-recent-prompts-unreadable"));
 
+    // Mended while Lumko runs: looked at again, the page shows the prompts, not the old reason,
+    // and reading them wrote nothing.
     ASSERT_TRUE(QFile::remove(path));
     ASSERT_TRUE(QFile::copy(elsewhere, path));
+    const auto bytes = [](const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    view->setRoute(SettingsView::Route::root);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->findChild<PageTransition *>(); }, 5000));
+    view->setRoute(SettingsView::Route::recentPrompts);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->findChild<PageTransition *>(); }, 5000));
+    page = view->recentPromptsView();
+    EXPECT_FALSE(page->showsUnreadableHistory());
+    EXPECT_EQ(page->list()->count(), 20);
+    EXPECT_EQ(bytes(path), bytes(elsewhere));
     bed.recentPrompts->add(QStringLiteral("# Newest\nbody"));
     settle();
     EXPECT_FALSE(page->showsUnreadableHistory());

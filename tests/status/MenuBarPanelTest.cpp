@@ -309,6 +309,20 @@ TEST_F(MenuBarPanelTest, PasteRowOfAHistoryThatCannotBeReadSaysSoAndStaysInert)
     QApplication::clipboard()->setText(QStringLiteral("before"));
     QTest::mouseClick(row, Qt::LeftButton);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+
+    // The user puts the history itself in place of the link while Lumko runs: the panel opened
+    // again offers its newest prompt.
+    {
+        RecentPromptStore mended(historyDir.filePath(QStringLiteral("elsewhere.json")));
+        mended.add(QStringLiteral("## Saved before\nText."));
+    }
+    ASSERT_TRUE(QFile::remove(historyDir.filePath(QStringLiteral("recent_prompts.json"))));
+    ASSERT_TRUE(QFile::rename(historyDir.filePath(QStringLiteral("elsewhere.json")), historyDir.filePath(QStringLiteral("recent_prompts.json"))));
+    panel->hide();
+    panel->show();
+    EXPECT_FALSE(recent->loadError());
+    EXPECT_TRUE(row->isEnabled());
+    EXPECT_EQ(row->subtitle(), QStringLiteral("Saved before"));
 }
 
 // The title comes from the model's answer: a direction override in it turns nothing around.
