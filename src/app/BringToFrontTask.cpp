@@ -68,5 +68,11 @@ void BringToFrontTask::finish()
         if (raised.window && m_windows.level(raised.window) == AppWindows::Level::floating)
             m_windows.setLevel(raised.window, raised.originalLevel);
     }
+    // A window put back to its level may be restacked under the others (the window manager's
+    // choice): the key one is raised again, so the window that takes the keys is the one seen.
+    for (const Raised &raised : std::as_const(m_raised)) {
+        if (raised.window && m_windows.isKey(raised.window))
+            m_windows.orderFrontRegardless(raised.window);
+    }
     deleteLater();
 }

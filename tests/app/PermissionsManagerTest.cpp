@@ -247,8 +247,9 @@ TEST_F(PermissionsManagerTest, PollingPicksUpGrantAndBringsWindowsForward)
 
     windows->events.clear();
     timers.advance(50ms);
-    // Made key at once: the levels are put back straight away (b was floating before).
-    EXPECT_EQ(windows->events, (QStringList{"activate", "makeKey a", "makeKey b", "level a 0", "level b 3"}));
+    // Made key at once: the levels are put back straight away (b was floating before), and the key
+    // window is raised once more.
+    EXPECT_EQ(windows->events, (QStringList{"activate", "makeKey a", "makeKey b", "level a 0", "level b 3", "front b"}));
     EXPECT_EQ(windows->level(&a), Level::normal);
     EXPECT_EQ(windows->level(&b), Level::floating);
 
@@ -277,10 +278,12 @@ TEST_F(PermissionsManagerTest, PollingWaitsForAMissingMicrophoneToBePluggedIn)
     EXPECT_EQ(m.microphoneStatus(), PermissionStatus::granted);
     EXPECT_GE(windows->activations, 1) << "brought forward as for a permission just granted";
     // Every window comes forward, and the one the user was typing in keeps the keys: made key
-    // last, it is on top and the next Return goes to it.
+    // last and raised once more when the levels are back, it is on top and the next Return goes
+    // to it.
     timers.advance(50ms);
     EXPECT_EQ(windows->keyWindow, &setup);
     EXPECT_EQ(windows->events.filter(QStringLiteral("makeKey")), (QStringList{"makeKey settings", "makeKey setup"}));
+    EXPECT_EQ(windows->events.last(), QStringLiteral("front setup"));
 }
 
 TEST_F(PermissionsManagerTest, RaisedWindowsFloatUntilOneBecomesKeyOrThirtySeconds)
