@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 
 using namespace std::chrono_literals;
@@ -17,6 +18,9 @@ void BringToFrontTask::start()
 {
     for (QWidget *window : m_windows.visibleTitledWindows())
         m_raised.append({window, m_windows.level(window)});
+    // The window the user is typing in stays the key one: made key last, it ends on top and the
+    // next key press goes to it, not to another window of Lumko that happened to be listed last.
+    std::stable_partition(m_raised.begin(), m_raised.end(), [this](const Raised &raised) { return !m_windows.isKey(raised.window); });
     for (const Raised &raised : std::as_const(m_raised)) {
         m_windows.setLevel(raised.window, AppWindows::Level::floating);
         m_windows.orderFrontRegardless(raised.window);
@@ -63,6 +67,12 @@ void BringToFrontTask::finish()
     for (const Raised &raised : std::as_const(m_raised)) {
         if (raised.window && m_windows.level(raised.window) == AppWindows::Level::floating)
             m_windows.setLevel(raised.window, raised.originalLevel);
+    }
+    // A window put back to its level may be restacked under the others (the window manager's
+    // choice): the key one is raised again, so the window that takes the keys is the one seen.
+    for (const Raised &raised : std::as_const(m_raised)) {
+        if (raised.window && m_windows.isKey(raised.window))
+            m_windows.orderFrontRegardless(raised.window);
     }
     deleteLater();
 }

@@ -10,9 +10,9 @@ class TimerSource;
 class QWidget;
 
 // One run of bringing the application's windows to the front: float the visible titled windows
-// and order them front, after 0.05 s activate again and make them key, wait (at most 30 s) until
-// one of them is key, then put back the level of each window that still floats. Deletes itself
-// when done, or with its parent.
+// and order them front, after 0.05 s activate again and make them key (the key one last), wait
+// (at most 30 s) until one of them is key, then put back the level of each window that still
+// floats. Deletes itself when done, or with its parent.
 class BringToFrontTask : public QObject
 {
     Q_OBJECT

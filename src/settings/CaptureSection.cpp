@@ -9,9 +9,16 @@
 #include "status/TextLabel.h"
 #include "status/UiFont.h"
 
+#include <optional>
+
 namespace {
-QString microphoneDescription(PermissionStatus status)
+// `found`: whether the watched device list holds a microphone, when it is watched. The permission
+// status is only as fresh as its last check (the hot key, the setup window), while the list beside
+// the row follows the sound server, so the list says whether a microphone is there.
+QString microphoneDescription(PermissionStatus status, std::optional<bool> found)
 {
+    if (found && (status == PermissionStatus::granted || status == PermissionStatus::unavailable))
+        status = *found ? PermissionStatus::granted : PermissionStatus::unavailable;
     switch (status) {
     case PermissionStatus::granted:
         return QStringLiteral("Input device used to record your narration.");
@@ -31,11 +38,15 @@ CaptureSection::CaptureSection(const SettingsServices &services, QWidget *parent
     auto *model = new MicrophonePickerModel(*services.preferences, *services.microphones, this);
     m_picker = new MicrophonePicker(*model);
     PermissionsManager *permissions = services.permissions;
-    m_microphoneRow = new SettingsRow(QStringLiteral("Microphone Source"), microphoneDescription(permissions->microphoneStatus()), 14,
-                                      m_picker);
+    const auto describe = [model, permissions] {
+        return microphoneDescription(permissions->microphoneStatus(),
+                                     model->isWatching() ? std::optional<bool>(model->hasDevices()) : std::nullopt);
+    };
+    m_microphoneRow = new SettingsRow(QStringLiteral("Microphone Source"), describe(), 14, m_picker);
     addRow(m_microphoneRow);
-    connect(permissions, &PermissionsManager::microphoneStatusChanged, m_microphoneRow,
-            [this, permissions] { m_microphoneRow->setDescription(microphoneDescription(permissions->microphoneStatus())); });
+    const auto showDescription = [this, describe] { m_microphoneRow->setDescription(describe()); };
+    connect(permissions, &PermissionsManager::microphoneStatusChanged, m_microphoneRow, showDescription);
+    connect(model, &MicrophonePickerModel::entriesChanged, m_microphoneRow, showDescription);
     addDivider();
 
     QWidget *hotkey = nullptr;

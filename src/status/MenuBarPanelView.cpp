@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -155,8 +156,9 @@ void MenuBarPanelView::runCommand(PanelKeyboard::Command command)
 
 void MenuBarPanelView::hideEvent(QHideEvent *event)
 {
-    // Opened again, the panel starts with no highlight.
+    // Opened again, the panel starts with no highlight, at its top: the header with the state shows.
     setHighlight(std::nullopt);
+    m_scroll->verticalScrollBar()->setValue(0);
     QWidget::hideEvent(event);
 }
 

@@ -247,8 +247,9 @@ TEST_F(PermissionsManagerTest, PollingPicksUpGrantAndBringsWindowsForward)
 
     windows->events.clear();
     timers.advance(50ms);
-    // Made key at once: the levels are put back straight away (b was floating before).
-    EXPECT_EQ(windows->events, (QStringList{"activate", "makeKey a", "makeKey b", "level a 0", "level b 3"}));
+    // Made key at once: the levels are put back straight away (b was floating before), and the key
+    // window is raised once more.
+    EXPECT_EQ(windows->events, (QStringList{"activate", "makeKey a", "makeKey b", "level a 0", "level b 3", "front b"}));
     EXPECT_EQ(windows->level(&a), Level::normal);
     EXPECT_EQ(windows->level(&b), Level::floating);
 
@@ -258,6 +259,12 @@ TEST_F(PermissionsManagerTest, PollingPicksUpGrantAndBringsWindowsForward)
 
 TEST_F(PermissionsManagerTest, PollingWaitsForAMissingMicrophoneToBePluggedIn)
 {
+    // The user waits in the setup window while the settings window is open too.
+    QWidget settings, setup;
+    settings.setObjectName(QStringLiteral("settings"));
+    setup.setObjectName(QStringLiteral("setup"));
+    windows->windows = {&setup, &settings};
+    windows->keyWindow = &setup;
     backend->microphone = Mic::unavailable;
     PermissionsManager &m = create();
     ASSERT_EQ(m.microphoneStatus(), PermissionStatus::unavailable);
@@ -270,6 +277,13 @@ TEST_F(PermissionsManagerTest, PollingWaitsForAMissingMicrophoneToBePluggedIn)
     timers.advance(1s);
     EXPECT_EQ(m.microphoneStatus(), PermissionStatus::granted);
     EXPECT_GE(windows->activations, 1) << "brought forward as for a permission just granted";
+    // Every window comes forward, and the one the user was typing in keeps the keys: made key
+    // last and raised once more when the levels are back, it is on top and the next Return goes
+    // to it.
+    timers.advance(50ms);
+    EXPECT_EQ(windows->keyWindow, &setup);
+    EXPECT_EQ(windows->events.filter(QStringLiteral("makeKey")), (QStringList{"makeKey settings", "makeKey setup"}));
+    EXPECT_EQ(windows->events.last(), QStringLiteral("front setup"));
 }
 
 TEST_F(PermissionsManagerTest, RaisedWindowsFloatUntilOneBecomesKeyOrThirtySeconds)

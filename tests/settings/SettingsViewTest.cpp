@@ -204,10 +204,22 @@ TEST_F(SettingsViewTest, TheMicrophonePickerShowsNamesAsPlainTextAndAMissingStor
     EXPECT_EQ(view->captureSection()->microphoneRow()->description(),
               QStringLiteral("Microphone access isn't granted — re-run setup to enable it."));
     // No microphone at all is no refusal.
+    const auto devices = bed.microphones.deviceList;
+    bed.microphones.deviceList.clear();
+    bed.microphones.announceChange();
     bed.permissionBackend->microphone = PermissionBackend::MicrophoneAuthorization::unavailable;
     bed.permissions->refresh();
     EXPECT_EQ(view->captureSection()->microphoneRow()->description(),
               QStringLiteral("No microphone found — plug one in, or start your sound server."));
+    // Plugged in again while nothing asks the permissions anew (no hot key, no setup window): the
+    // row says what the list beside it shows.
+    bed.microphones.deviceList = devices;
+    bed.microphones.announceChange();
+    EXPECT_EQ(bed.permissions->microphoneStatus(), PermissionStatus::unavailable);
+    EXPECT_EQ(view->captureSection()->microphoneRow()->description(), QStringLiteral("Input device used to record your narration."));
+    // And a window opened then says so from the start.
+    auto another = open();
+    EXPECT_EQ(another->captureSection()->microphoneRow()->description(), QStringLiteral("Input device used to record your narration."));
 }
 
 TEST_F(SettingsViewTest, ResetAndClearHistoryChangeNothingUntilConfirmed)
@@ -557,16 +569,22 @@ TEST_F(SettingsViewTest, AHistoryThatCannotBeReadIsSaidInPlaceOfThePlaceholder)
     EXPECT_GE(reason->height(), reason->heightForWidth(reason->width())) << "the reason is cut";
     Screenshot::save(view.get(), QStringLiteral("settings-recent-prompts-unreadable"));
 
-    // The user puts the file itself in the link's place: the next opening of the page reads it.
+    // Mended while Lumko runs: looked at again, the page shows the prompts, not the old reason,
+    // and reading them wrote nothing.
     ASSERT_TRUE(QFile::remove(path));
     ASSERT_TRUE(QFile::copy(elsewhere, path));
+    const auto bytes = [](const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
     view->setRoute(SettingsView::Route::root);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->findChild<PageTransition *>(); }, 5000));
     view->setRoute(SettingsView::Route::recentPrompts);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->findChild<PageTransition *>(); }, 5000));
     page = view->recentPromptsView();
     EXPECT_FALSE(page->showsUnreadableHistory());
-    EXPECT_EQ(page->list()->count(), 20) << "the earlier prompts are back";
-
+    EXPECT_EQ(page->list()->count(), 20);
+    EXPECT_EQ(bytes(path), bytes(elsewhere));
     bed.recentPrompts->add(QStringLiteral("# Newest\nbody"));
     settle();
     EXPECT_FALSE(page->showsUnreadableHistory());

@@ -559,6 +559,14 @@ TEST_F(MenuBarPanelTest, ShownLowerThanItsRowsTheRowsScrollToTheHighlight)
     EXPECT_TRUE(inView(MenuBarPanelView::quitLabel));
     QTest::keyClick(panel.get(), Qt::Key_Down); // round to the first
     EXPECT_TRUE(inView(MenuBarPanelView::openLumkoLabel));
+
+    // Opened again, the panel starts at its top, its header (the state) in view, wherever the
+    // arrows or the wheel left its rows.
+    QTest::keyClick(panel.get(), Qt::Key_Up);
+    ASSERT_GT(scroll->verticalScrollBar()->value(), 0);
+    panel->hide();
+    panel->show();
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
 }
 
 // Up and Down move the hover highlight over the enabled rows (round at the ends); Return or Space
