@@ -439,6 +439,39 @@ TEST_F(RecentPromptStoreTest, NothingIsReadOrWrittenThroughASymbolicLink)
     }
 }
 
+TEST_F(RecentPromptStoreTest, AHistoryThatIsNoPlainFileIsRefusedWithoutWaiting)
+{
+    // A named pipe opened for reading or checked before a write would wait for a writer that
+    // never comes; a folder can't be read as a file. Neither is read, written over or moved.
+    const QString folder = QFileInfo(path).absolutePath();
+    const struct
+    {
+        const char *name;
+        std::function<bool()> make;
+    } cases[] = {
+        {"a named pipe", [&] { return mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
+        {"a folder", [&] { return QDir().mkpath(path); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(c.make());
+        log.clear();
+        auto store = makeStore();
+        EXPECT_TRUE(store->prompts().isEmpty());
+        ASSERT_TRUE(store->loadError());
+        EXPECT_TRUE(store->loadError()->contains(QStringLiteral("not a plain file"))) << store->loadError()->toStdString();
+        store->retryRead();
+        store->add(QStringLiteral("kept in memory"));
+        EXPECT_EQ(promptTexts(*store), QStringList{"kept in memory"});
+        ASSERT_TRUE(store->saveError());
+        EXPECT_TRUE(store->saveError()->contains(QStringLiteral("not a plain file"))) << store->saveError()->toStdString();
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{"recent_prompts.json"});
+    }
+}
+
 TEST_F(RecentPromptStoreTest, AReadOnlyDataFolderSaysTheSystemsReason)
 {
     const QString folder = QFileInfo(path).absolutePath();
