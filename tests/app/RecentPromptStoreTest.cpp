@@ -331,6 +331,36 @@ TEST_F(RecentPromptStoreTest, AHistoryNotReadAtStartIsReadAgainBeforeTheFirstSav
     EXPECT_EQ(other.readAll(), RecentPromptFile::encode(twenty)) << "the link's file was written";
 }
 
+TEST_F(RecentPromptStoreTest, ClearingAHistoryNotYetReadLeavesItEmpty)
+{
+    // The history is a link at start, so neither read nor written: this run's prompt stays in
+    // memory. The user puts the file itself back, then clears the history: the prompts the file
+    // held are among those cleared, not joined to the list again by the save that follows.
+    clock = clock.addMSecs(-clock.time().msec()); // as the file keeps it
+    QTemporaryDir elsewhere;
+    const QString shared = elsewhere.filePath(QStringLiteral("recent_prompts.json"));
+    {
+        QFile file(shared);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(RecentPromptFile::encode(savedPrompts(20)));
+    }
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    ASSERT_TRUE(QFile::link(shared, path));
+    auto store = makeStore();
+    store->add(QStringLiteral("new"));
+    ASSERT_TRUE(store->saveError());
+    ASSERT_EQ(promptTexts(*store), QStringList{"new"});
+
+    ASSERT_TRUE(QFile::remove(path));
+    writeFile(RecentPromptFile::encode(savedPrompts(20)));
+    store->clear();
+    EXPECT_TRUE(store->prompts().isEmpty()) << promptTexts(*store).join(u',').toStdString();
+    EXPECT_EQ(store->saveError(), std::nullopt);
+    EXPECT_EQ(store->loadError(), std::nullopt);
+    EXPECT_TRUE(makeStore()->prompts().isEmpty()) << "saved";
+    EXPECT_TRUE(keptAside().isEmpty());
+}
+
 TEST_F(RecentPromptStoreTest, AHistoryIsReadWithoutChangingItsModes)
 {
     clock = clock.addMSecs(-clock.time().msec()); // as the file keeps it
