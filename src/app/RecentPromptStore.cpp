@@ -87,6 +87,9 @@ void RecentPromptStore::remove(const QUuid &id)
 
 void RecentPromptStore::clear()
 {
+    // The prompts of a file not read yet are saved prompts too: read now, they go with the rest
+    // instead of joining the emptied list at the save.
+    retryRead();
     m_prompts.clear();
     emit promptsChanged();
     save();

@@ -55,7 +55,8 @@ public:
     void add(const QString &promptText);
     // Removes every entry with this id, notifies (also when none matched) and saves.
     void remove(const QUuid &id);
-    // Empties the list, notifies (also when already empty) and saves.
+    // Empties the list, notifies (also when already empty) and saves. The prompts of a file that
+    // could not be read before and can be now are cleared with it.
     void clear();
     // Saves again when the last save failed (the list in memory has changes the file lacks).
     void sync();

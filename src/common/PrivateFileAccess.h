@@ -7,9 +7,10 @@
 
 // The rule for a file Lumko keeps for this user (the settings, the history): its folder must be a
 // folder of this user and the file, when there is one, a file of this user (see PrivateFolder). A
-// symbolic link in either place, or another user's folder or file, is refused: nothing is read
-// from it or written to it. Before a write both are made private (narrowed when wider), and one
-// that cannot be is refused too; a read changes nothing. The refusal says why.
+// symbolic link in either place, another user's folder or file, or something at the file's place
+// that is no plain file (a folder, a named pipe), is refused: nothing is read from it or written
+// to it. Before a write both are made private (narrowed when wider), and one that cannot be is
+// refused too; a read changes nothing. The refusal says why.
 namespace PrivateFileAccess {
 
 // Before reading: a missing folder or file is nothing to read; nothing is created or changed.

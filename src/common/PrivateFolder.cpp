@@ -56,16 +56,28 @@ Result<void, Error> useFolder(const QString &clean, std::optional<mode_t> mode)
     return used;
 }
 
+// Something at a file's place that is no plain file (a folder, a named pipe, a device): reading it
+// would fail or wait for a writer that never comes, so it is refused as a link is.
+Failure<Error> notAPlainFile(const QString &path)
+{
+    return fail(Error::posix(0, QStringLiteral("not a plain file: %1").arg(path)));
+}
+
 // The file itself, never a link to one, created when missing and made private when `mode` is given.
 Result<void, Error> useFile(const QString &path, std::optional<mode_t> mode)
 {
     const QByteArray native = QFile::encodeName(path);
-    // Non-blocking: opening a named pipe for reading would otherwise wait for a writer.
-    const int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | (mode ? O_CREAT : O_NONBLOCK);
+    // Non-blocking: opening a named pipe would otherwise wait for a writer.
+    const int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (mode ? O_CREAT : 0);
     const int fd = open(native.constData(), flags, 0600);
-    if (fd < 0)
+    if (fd < 0) {
+        if (errno == EISDIR) // a folder, asked to be created
+            return notAPlainFile(path);
         return fail(systemRefusal(errno, QStringLiteral("cannot open"), path));
-    const auto used = ownAndNarrow(fd, mode, path);
+    }
+    struct stat st {};
+    Result<void, Error> used = fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) ? Result<void, Error>(notAPlainFile(path))
+                                                                         : ownAndNarrow(fd, mode, path);
     close(fd);
     return used;
 }

@@ -15,7 +15,8 @@ namespace PrivateFolder {
 Result<void, Error> ensure(const QString &path);
 
 // Makes sure the file at `path` exists (created empty if missing) with mode 0600, narrowing a
-// wider mode; a symbolic link or another user's file is refused.
+// wider mode; a symbolic link, another user's file or something that is no plain file (a folder,
+// a named pipe) is refused, and nothing waits on a pipe.
 Result<void, Error> ensureFile(const QString &path);
 
 // Before a read: that the existing folder, and the existing file, at `path` are this user's and

@@ -6,6 +6,7 @@
 #include "status/FocusRing.h"
 #include "status/KeyboardActivation.h"
 #include "status/Palette.h"
+#include "status/PlainToolTip.h"
 #include "status/SystemSymbol.h"
 #include "status/UiFont.h"
 
@@ -61,7 +62,7 @@ void MicrophonePicker::showSelection()
     const QSignalBlocker blocker(this);
     setCurrentIndex(findData(m_model.selection()));
     // A name too long for the control is cut with an ellipsis; the tooltip gives it whole.
-    setToolTip(isNameCut() ? QStringLiteral("<p style='white-space:pre'>%1</p>").arg(currentText().toHtmlEscaped()) : QString());
+    setToolTip(isNameCut() ? PlainToolTip::of(currentText()) : QString());
 }
 
 QRectF MicrophonePicker::nameBox() const

@@ -5,6 +5,7 @@
 #include "status/MenuRow.h"
 #include "status/Palette.h"
 #include "status/PanelSurface.h"
+#include "status/PlainToolTip.h"
 #include "status/SystemSymbol.h"
 #include "status/UiFont.h"
 #include "status/WindowShape.h"
@@ -73,7 +74,7 @@ void MicrophoneMenu::setEntries(const QList<Entry> &entries, const QString &chos
         action->setData(entry.id);
         action->setIconVisibleInMenu(true);
         if (shown != name)
-            action->setToolTip(name);
+            action->setToolTip(PlainToolTip::of(name));
         if (isChosen)
             m_chosen = action;
     }

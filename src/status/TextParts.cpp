@@ -9,12 +9,16 @@ qsizetype TextParts::end(const QString &text, qsizetype begin, qsizetype length)
         return end;
     if (const qsizetype lineFeed = text.lastIndexOf(QLatin1Char('\n'), end - 1); lineFeed >= begin)
         return lineFeed + 1;
-    if (end - begin > 1 && text.at(end - 1).isHighSurrogate())
+    // Neither half of a surrogate pair nor of a CR LF line end is shown without the other.
+    if (end - begin > 1 && (text.at(end - 1).isHighSurrogate() || (text.at(end - 1) == u'\r' && text.at(end) == u'\n')))
         --end;
     return end;
 }
 
 bool TextParts::continuesALine(const QString &text, qsizetype begin)
 {
-    return begin > 0 && begin < text.size() && text.at(begin - 1) != QLatin1Char('\n') && text.at(begin) != QLatin1Char('\n');
+    if (begin <= 0 || begin >= text.size() || text.at(begin - 1) == u'\n')
+        return false;
+    const bool atLineEnd = text.at(begin) == u'\n' || QStringView(text).sliced(begin).startsWith(u"\r\n");
+    return !atLineEnd;
 }

@@ -5,7 +5,8 @@
 // Cuts a long text into parts to lay out one at a time (laying out takes time and memory in
 // proportion to the text, and a line with no space to wrap at far more). A part holds at most
 // `length` characters and ends after its last line feed when it has one; a part without a line
-// feed is cut inside its line, never between the two halves of a surrogate pair.
+// feed is cut inside its line, never between the two halves of a surrogate pair nor between the CR
+// and the LF of a line end.
 namespace TextParts {
 
 // The end (one past the last character) of the part of `text` that starts at `begin`.

@@ -331,6 +331,36 @@ TEST_F(RecentPromptStoreTest, AHistoryNotReadAtStartIsReadAgainBeforeTheFirstSav
     EXPECT_EQ(other.readAll(), RecentPromptFile::encode(twenty)) << "the link's file was written";
 }
 
+TEST_F(RecentPromptStoreTest, ClearingAHistoryNotYetReadLeavesItEmpty)
+{
+    // The history is a link at start, so neither read nor written: this run's prompt stays in
+    // memory. The user puts the file itself back, then clears the history: the prompts the file
+    // held are among those cleared, not joined to the list again by the save that follows.
+    clock = clock.addMSecs(-clock.time().msec()); // as the file keeps it
+    QTemporaryDir elsewhere;
+    const QString shared = elsewhere.filePath(QStringLiteral("recent_prompts.json"));
+    {
+        QFile file(shared);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(RecentPromptFile::encode(savedPrompts(20)));
+    }
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    ASSERT_TRUE(QFile::link(shared, path));
+    auto store = makeStore();
+    store->add(QStringLiteral("new"));
+    ASSERT_TRUE(store->saveError());
+    ASSERT_EQ(promptTexts(*store), QStringList{"new"});
+
+    ASSERT_TRUE(QFile::remove(path));
+    writeFile(RecentPromptFile::encode(savedPrompts(20)));
+    store->clear();
+    EXPECT_TRUE(store->prompts().isEmpty()) << promptTexts(*store).join(u',').toStdString();
+    EXPECT_EQ(store->saveError(), std::nullopt);
+    EXPECT_EQ(store->loadError(), std::nullopt);
+    EXPECT_TRUE(makeStore()->prompts().isEmpty()) << "saved";
+    EXPECT_TRUE(keptAside().isEmpty());
+}
+
 TEST_F(RecentPromptStoreTest, AHistoryIsReadWithoutChangingItsModes)
 {
     clock = clock.addMSecs(-clock.time().msec()); // as the file keeps it
@@ -436,6 +466,39 @@ TEST_F(RecentPromptStoreTest, NothingIsReadOrWrittenThroughASymbolicLink)
         EXPECT_EQ(file.readAll(), elsewhere) << "written through the link";
         EXPECT_EQ(QDir(shared).entryList(QDir::Files | QDir::Hidden), QStringList{"recent_prompts.json"});
         EXPECT_EQ(mode(shared), sharedMode);
+    }
+}
+
+TEST_F(RecentPromptStoreTest, AHistoryThatIsNoPlainFileIsRefusedWithoutWaiting)
+{
+    // A named pipe opened for reading or checked before a write would wait for a writer that
+    // never comes; a folder can't be read as a file. Neither is read, written over or moved.
+    const QString folder = QFileInfo(path).absolutePath();
+    const struct
+    {
+        const char *name;
+        std::function<bool()> make;
+    } cases[] = {
+        {"a named pipe", [&] { return mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
+        {"a folder", [&] { return QDir().mkpath(path); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(c.make());
+        log.clear();
+        auto store = makeStore();
+        EXPECT_TRUE(store->prompts().isEmpty());
+        ASSERT_TRUE(store->loadError());
+        EXPECT_TRUE(store->loadError()->contains(QStringLiteral("not a plain file"))) << store->loadError()->toStdString();
+        store->retryRead();
+        store->add(QStringLiteral("kept in memory"));
+        EXPECT_EQ(promptTexts(*store), QStringList{"kept in memory"});
+        ASSERT_TRUE(store->saveError());
+        EXPECT_TRUE(store->saveError()->contains(QStringLiteral("not a plain file"))) << store->saveError()->toStdString();
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{"recent_prompts.json"});
     }
 }
 

@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+#include <sys/stat.h>
+
 TEST(UserDefaultsTest, ValuesKeepTheirTypesAcrossARestart)
 {
     QTemporaryDir dir;
@@ -215,6 +217,23 @@ TEST(UserDefaultsTest, NothingIsReadOrWrittenThroughASymbolicLink)
         EXPECT_EQ(contentsOf(outside + QStringLiteral("/settings.json")), elsewhere) << "written through the link";
         EXPECT_EQ(QDir(outside).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("settings.json")});
     }
+}
+
+TEST(UserDefaultsTest, ASettingsFileThatIsANamedPipeIsRefusedWithoutWaiting)
+{
+    // Opened to be read, or checked before a write, a named pipe would wait for a writer forever.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.json"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    LogCapture log;
+    UserDefaults defaults(path);
+    EXPECT_TRUE(loggedError(log, "settings file not private")) << log.summary().join(u'\n').toStdString();
+    defaults.setValue(QStringLiteral("qm.microphone.deviceID"), QStringLiteral("mic"));
+    defaults.sync();
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("qm.microphone.deviceID")), QStringLiteral("mic"));
+    ASSERT_TRUE(defaults.saveError());
+    EXPECT_TRUE(defaults.saveError()->contains(QStringLiteral("not a plain file"))) << defaults.saveError()->toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), QStringList{"settings.json"});
 }
 
 TEST(UserDefaultsTest, AFileSpoiledWhileRunningIsKeptAsideBeforeTheNextSave)

@@ -678,6 +678,14 @@ TEST_F(MenuBarPanelTest, AMicrophoneNameCutInTheSubmenuShowsWholeInADarkTooltip)
     const QImage tip = ShownToolTip::at(menu, menu->actionGeometry(entry).center());
     ASSERT_FALSE(tip.isNull()) << "no tooltip";
     EXPECT_EQ(ShownToolTip::lookOf(tip).outline.name(), DarkAppearance::palette().color(QPalette::Light).name());
+
+    // A name that looks like markup is shown as written, not as formatted text.
+    const QString markup = QStringLiteral("<b>Studio</b> Interface & Co, <i>Analog Stereo</i>, Rear Panel Jack<br>Line 2");
+    microphones.append({QStringLiteral("mic-markup"), markup});
+    soundServer.announceChange();
+    QAction *marked = menu->entryAction(QStringLiteral("mic-markup"));
+    ASSERT_NE(marked, nullptr);
+    EXPECT_EQ(ShownToolTip::textAt(menu, menu->actionGeometry(marked).center()), Text::directionIsolated(markup));
     menu->hide();
 }
 

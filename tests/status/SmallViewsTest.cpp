@@ -1,4 +1,5 @@
 #include "status/HighlightedMarkdownView.h"
+#include "status/LongPlainTextView.h"
 #include "status/Palette.h"
 #include "status/PulsingDot.h"
 #include "status/ResultPillContent.h"
@@ -10,6 +11,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -136,6 +138,38 @@ TEST(HighlightedMarkdownViewTest, ACopiedSelectionGivesThePromptsOwnText)
     longView.selectAll();
     longView.copy();
     EXPECT_EQ(clipboard->text(), longPrompt);
+}
+
+TEST(LongTextViewsTest, ACrLfLineEndAtThePartsCutIsShownAsOneBreakAndCopiedWhole)
+{
+    // A line as long as a part, ended by CR LF right at the cut: both views show one break where
+    // the line ends and copy both characters of it.
+    const qsizetype part = HighlightedMarkdownView::kPartLength;
+    static_assert(HighlightedMarkdownView::kPartLength == LongPlainTextView::kPartLength);
+    const QString prompt = QString(part - 1, u'x') + QStringLiteral("\r\nnext");
+    const QString shown = QString(part - 1, u'x') + QStringLiteral("\nnext");
+    QClipboard *clipboard = QGuiApplication::clipboard();
+
+    HighlightedMarkdownView pill(prompt);
+    pill.showMore();
+    ASSERT_FALSE(pill.hasMore());
+    EXPECT_EQ(pill.toPlainText(), shown);
+    pill.selectAll();
+    clipboard->clear();
+    pill.copy();
+    EXPECT_EQ(clipboard->text(), prompt);
+
+    LongPlainTextView detail;
+    detail.resize(400, 300);
+    detail.show();
+    detail.setText(prompt);
+    detail.verticalScrollBar()->setValue(detail.verticalScrollBar()->maximum());
+    ASSERT_EQ(detail.shownLength(), prompt.size());
+    EXPECT_EQ(detail.toPlainText(), shown);
+    detail.selectAll();
+    clipboard->clear();
+    detail.copy();
+    EXPECT_EQ(clipboard->text(), prompt);
 }
 
 TEST(HighlightedMarkdownViewTest, MarkersLandOnTheRightCharactersWhateverTheLineEnds)

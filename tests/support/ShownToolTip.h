@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QString>
 
 class QWidget;
 
@@ -9,6 +10,9 @@ class QWidget;
 // its tooltip. The picture of the tooltip shown; null when none shows.
 namespace ShownToolTip {
 QImage at(QWidget *widget, const QPoint &at);
+// The text that tooltip shows, as the reader sees it (rich text rendered to its plain words);
+// null when none shows.
+QString textAt(QWidget *widget, const QPoint &at);
 // The outline's colour (its left edge, halfway down) and the colour just inside it.
 struct Look
 {
