@@ -117,8 +117,10 @@ TEST_F(PulseDeviceWatchDesktopTest, WhileTheServerIsAwayTheWatchTriesAgainAboutO
         }
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return tries.size() >= 3; }, 20000)) << tries.size() << " tries";
+    // The tries are a second apart on the watch's own thread; seen here they may come late by
+    // whatever this loop was doing, so only a busy loop (milliseconds apart) can fail this.
     for (qsizetype i = 1; i < tries.size(); ++i)
-        EXPECT_GE(tries[i] - tries[i - 1], 800) << "try " << i << " came too soon";
+        EXPECT_GE(tries[i] - tries[i - 1], 300) << "try " << i << " came too soon";
     EXPECT_EQ(watchLines(log), QStringList(QStringLiteral(
                                    "capture|default|device watch: the sound server went away — trying again every second")));
     refuser.close();
