@@ -55,7 +55,9 @@ public:
 
     // Calls `changed` on the main thread whenever an input device appears, disappears or changes,
     // as the sound server announces it (no polling), until the handle is destroyed. The caller then
-    // asks devices() again. Null when the service cannot watch (no sound server).
+    // asks devices() again. The watch follows the server across its restarts: its devices go when
+    // it stops and come back when it (or a first one) is there again. Null only when the service
+    // cannot watch at all.
     [[nodiscard]] virtual std::unique_ptr<DeviceWatch> watchDevices(std::function<void()> changed) = 0;
 
     // Every input device, monitors of outputs excluded.

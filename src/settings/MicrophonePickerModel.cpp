@@ -18,22 +18,26 @@ MicrophonePickerModel::~MicrophonePickerModel() = default;
 
 void MicrophonePickerModel::start()
 {
+    const bool wasWatching = isWatching();
     if (!m_watch)
         m_watch = m_microphones.watchDevices([this] { loadDevices(); });
-    loadDevices();
+    // The list now tells whether a microphone is there, even while it stays as it was (empty).
+    if (!loadDevices() && isWatching() != wasWatching)
+        emit entriesChanged();
 }
 
 void MicrophonePickerModel::stop() { m_watch.reset(); }
 
-void MicrophonePickerModel::loadDevices()
+bool MicrophonePickerModel::loadDevices()
 {
     QList<Entry> devices;
     for (const AudioDevice &device : m_microphones.devices())
         devices.append({device.uniqueId, device.localizedName, true});
     if (devices == m_devices)
-        return;
+        return false;
     m_devices = std::move(devices);
     emit entriesChanged();
+    return true;
 }
 
 QList<MicrophonePickerModel::Entry> MicrophonePickerModel::entries() const

@@ -48,11 +48,11 @@ public:
     void choose(const QString &id);
 
 signals:
-    void entriesChanged();
+    void entriesChanged(); // also when the list starts following the server
     void selectionChanged();
 
 private:
-    void loadDevices();
+    bool loadDevices(); // whether the entries changed
 
     PreferencesStore &m_preferences;
     MicrophoneService &m_microphones;

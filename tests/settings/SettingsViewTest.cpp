@@ -220,6 +220,14 @@ TEST_F(SettingsViewTest, TheMicrophonePickerShowsNamesAsPlainTextAndAMissingStor
     // And a window opened then says so from the start.
     auto another = open();
     EXPECT_EQ(another->captureSection()->microphoneRow()->description(), QStringLiteral("Input device used to record your narration."));
+    // Opened while no microphone is listed (no sound server running yet), it says so from the
+    // start too, whatever the last check of the permissions found.
+    bed.permissionBackend->microphone = PermissionBackend::MicrophoneAuthorization::authorized;
+    bed.permissions->refresh();
+    bed.microphones.deviceList.clear();
+    auto empty = open();
+    EXPECT_EQ(empty->captureSection()->microphoneRow()->description(),
+              QStringLiteral("No microphone found — plug one in, or start your sound server."));
 }
 
 TEST_F(SettingsViewTest, ResetAndClearHistoryChangeNothingUntilConfirmed)

@@ -4,7 +4,9 @@
 #include "platform/linux/PulseMicrophoneService.h"
 #include "settings/CaptureSection.h"
 #include "settings/MicrophonePicker.h"
+#include "settings/SettingsRow.h"
 #include "settings/SettingsView.h"
+#include "support/RestartableSoundServer.h"
 #include "support/SettingsTestBed.h"
 
 #include <QProcess>
@@ -21,19 +23,33 @@ std::optional<QString> pactl(const QStringList &arguments)
         return std::nullopt;
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
+
+// The settings window on screen, its microphones those of the sound server this process reaches.
+struct OpenSettings
+{
+    SettingsTestBed bed;
+    PulseMicrophoneService microphones;
+    SettingsView view{withMicrophones(bed.services(), microphones)};
+
+    OpenSettings()
+    {
+        view.resize(SettingsView::kWidth, 720);
+        view.show();
+    }
+    static SettingsServices withMicrophones(SettingsServices services, MicrophoneService &microphones)
+    {
+        services.microphones = &microphones;
+        return services;
+    }
+    MicrophonePicker *picker() const { return view.captureSection()->microphonePicker(); }
+};
 } // namespace
 
 TEST(MicrophoneListDesktopTest, ASourceAddedWhileTheWindowIsOpenAppearsInThePicker)
 {
     ASSERT_TRUE(qEnvironmentVariableIsSet("LUMKO_HEADLESS_DESKTOP")) << "run under scripts/headless-desktop";
-    SettingsTestBed bed;
-    PulseMicrophoneService microphones;
-    auto services = bed.services();
-    services.microphones = &microphones;
-    SettingsView view(services);
-    view.resize(SettingsView::kWidth, 720);
-    view.show();
-    MicrophonePicker *picker = view.captureSection()->microphonePicker();
+    OpenSettings settings;
+    MicrophonePicker *picker = settings.picker();
     ASSERT_TRUE(QTest::qWaitFor([&] { return picker->entryIDs().contains(QStringLiteral("lumko_mic")); }, 10000))
         << picker->entryIDs().join(QLatin1Char(',')).toStdString();
     EXPECT_FALSE(picker->entryIDs().contains(QStringLiteral("lumko_sink.monitor"))) << "monitors are not microphones";
@@ -56,5 +72,37 @@ TEST(MicrophoneListDesktopTest, ASourceAddedWhileTheWindowIsOpenAppearsInThePick
     pactl({QStringLiteral("unload-module"), *sink});
     EXPECT_TRUE(QTest::qWaitFor([&] { return picker->currentText().contains(QStringLiteral("not connected")); }, 10000))
         << picker->currentText().toStdString();
-    EXPECT_EQ(bed.preferences->microphoneDeviceID(), QStringLiteral("settings_extra_mic"));
+    EXPECT_EQ(settings.bed.preferences->microphoneDeviceID(), QStringLiteral("settings_extra_mic"));
+}
+
+// The sound server is restarted while the settings window is open (a package update, `pulseaudio
+// -k`), or only started after the window opened: the picker and the Microphone Source row show
+// its microphone again as soon as it is back, without reopening the window.
+TEST(MicrophoneListDesktopTest, ASoundServerRestartedWhileTheWindowIsOpenShowsItsMicrophoneAgain)
+{
+    ASSERT_TRUE(qEnvironmentVariableIsSet("LUMKO_HEADLESS_DESKTOP")) << "run under scripts/headless-desktop";
+    RestartableSoundServer server; // stopped: the window opens without any sound server
+    OpenSettings settings;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings.view));
+    MicrophonePicker *picker = settings.picker();
+    SettingsRow *row = settings.view.captureSection()->microphoneRow();
+    const QString noMicrophone = QStringLiteral("No microphone found — plug one in, or start your sound server.");
+    const QString microphone = QStringLiteral("Input device used to record your narration.");
+    const auto shows = [&](const QString &description) {
+        return QTest::qWaitFor(
+            [&] {
+                return picker->entryIDs().contains(RestartableSoundServer::microphoneID) == (description == microphone)
+                       && row->description() == description;
+            },
+            20000);
+    };
+    EXPECT_TRUE(shows(noMicrophone)) << row->description().toStdString() << " | " << picker->entryIDs().join(u',').toStdString();
+
+    for (const char *step : {"started after the window opened", "restarted"}) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(server.start());
+        EXPECT_TRUE(shows(microphone)) << row->description().toStdString() << " | " << picker->entryIDs().join(u',').toStdString();
+        server.stop();
+        EXPECT_TRUE(shows(noMicrophone)) << row->description().toStdString() << " | " << picker->entryIDs().join(u',').toStdString();
+    }
 }

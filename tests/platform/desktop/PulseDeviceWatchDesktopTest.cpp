@@ -1,0 +1,141 @@
+// The device watch over a real PulseAudio server that is stopped and started again while the watch
+// lives, as a package update or `pulseaudio -k` does on a user's desktop.
+#include "platform/linux/PulseDeviceWatch.h"
+#include "platform/linux/PulseMicrophoneService.h"
+#include "support/LogCapture.h"
+#include "support/QtPrinters.h"
+#include "support/RestartableSoundServer.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+// What a list of microphones shows: the devices as they were when the watch last reported.
+struct WatchedList
+{
+    PulseMicrophoneService microphones;
+    int changes = 0;
+    QStringList ids;
+
+    std::unique_ptr<DeviceWatch> watch()
+    {
+        auto watch = microphones.watchDevices([this] {
+            ++changes;
+            load();
+        });
+        load();
+        return watch;
+    }
+    void load()
+    {
+        ids.clear();
+        for (const AudioDevice &device : microphones.devices())
+            ids << device.uniqueId;
+    }
+    bool shows(const QString &id) const { return ids.contains(id); }
+};
+
+QStringList watchLines(const LogCapture &log)
+{
+    return log.summary().filter(QStringLiteral("device watch"));
+}
+
+class PulseDeviceWatchDesktopTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(qEnvironmentVariableIsSet("LUMKO_HEADLESS_DESKTOP")) << "run under scripts/headless-desktop"; }
+
+    RestartableSoundServer server; // not started: each test starts it when it needs it
+    WatchedList list;
+    LogCapture log;
+};
+} // namespace
+
+TEST_F(PulseDeviceWatchDesktopTest, TheListFollowsTheServerThroughAStopAndAStart)
+{
+    ASSERT_TRUE(server.start());
+    const auto watch = list.watch();
+    ASSERT_NE(watch, nullptr);
+    ASSERT_TRUE(list.shows(RestartableSoundServer::microphoneID)) << list.ids.join(u',').toStdString();
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        log.clear();
+        server.stop();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return list.ids.isEmpty(); }, 20000)) << "the stopped server's devices still show";
+        ASSERT_TRUE(server.start());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return list.shows(RestartableSoundServer::microphoneID); }, 20000))
+            << "the server is back, its microphone is not: " << list.ids.join(u',').toStdString();
+        EXPECT_EQ(watchLines(log), QStringList({
+                                       QStringLiteral("capture|default|device watch: the sound server went away — trying again every second"),
+                                       QStringLiteral("capture|default|device watch: the sound server is reachable"),
+                                   }));
+    }
+}
+
+TEST_F(PulseDeviceWatchDesktopTest, AWatchStartedWithoutAServerShowsTheDevicesOnceOneStarts)
+{
+    const auto watch = list.watch();
+    ASSERT_NE(watch, nullptr) << "a watch waits for a server";
+    EXPECT_TRUE(list.ids.isEmpty());
+    EXPECT_EQ(list.changes, 0);
+
+    ASSERT_TRUE(server.start());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list.shows(RestartableSoundServer::microphoneID); }, 20000))
+        << list.ids.join(u',').toStdString();
+    EXPECT_EQ(watchLines(log), QStringList({
+                                   QStringLiteral("capture|default|device watch: no sound server — trying again every second"),
+                                   QStringLiteral("capture|default|device watch: the sound server is reachable"),
+                               }));
+}
+
+// While no server answers, the watch knocks calmly (not in a busy loop) and logs nothing per try.
+// The socket is held by a listener that lets every connection drop, so each try can be counted.
+TEST_F(PulseDeviceWatchDesktopTest, WhileTheServerIsAwayTheWatchTriesAgainAboutOnceASecondWithoutLogging)
+{
+    ASSERT_TRUE(server.start());
+    const auto watch = list.watch();
+    server.stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.ids.isEmpty(); }, 20000));
+
+    QFile::remove(server.socketPath());
+    QLocalServer refuser;
+    ASSERT_TRUE(refuser.listen(server.socketPath())) << refuser.errorString().toStdString();
+    QList<qint64> tries;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&refuser, &QLocalServer::newConnection, [&] {
+        while (QLocalSocket *socket = refuser.nextPendingConnection()) {
+            tries << clock.elapsed();
+            socket->abort();
+            socket->deleteLater();
+        }
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tries.size() >= 3; }, 20000)) << tries.size() << " tries";
+    // The tries are a second apart on the watch's own thread; seen here they may come late by
+    // whatever this loop was doing, so only a busy loop (milliseconds apart) can fail this.
+    for (qsizetype i = 1; i < tries.size(); ++i)
+        EXPECT_GE(tries[i] - tries[i - 1], 300) << "try " << i << " came too soon";
+    EXPECT_EQ(watchLines(log), QStringList(QStringLiteral(
+                                   "capture|default|device watch: the sound server went away — trying again every second")));
+    refuser.close();
+}
+
+// Destroyed while it waits to try again (a timer armed on its loop), the watch frees everything and
+// reports nothing more.
+TEST_F(PulseDeviceWatchDesktopTest, AWatchDestroyedWhileWaitingForTheServerReportsNothingMore)
+{
+    ASSERT_TRUE(server.start());
+    auto watch = list.watch();
+    server.stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.ids.isEmpty(); }, 20000));
+    watch.reset();
+    const int changes = list.changes;
+    ASSERT_TRUE(server.start()); // runs the event loop until the server lists its microphone
+    EXPECT_EQ(list.changes, changes);
+}
