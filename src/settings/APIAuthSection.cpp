@@ -44,9 +44,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(ContinuousRoundedRect::path(QRectF(rect()), 10), Palette::surface());
-        painter.setPen(QPen(Palette::hairline(), 0.5));
-        painter.drawPath(ContinuousRoundedRect::path(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 10));
+        ContinuousRoundedRect::paintOutlined(painter, QRectF(rect()), 10, Palette::surface(), Palette::hairline());
         if (m_field && FocusRing::shows(m_field))
             FocusRing::paint(painter, QRectF(rect()), 10);
     }

@@ -80,9 +80,8 @@ void MicrophonePicker::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box(rect());
-    painter.fillPath(ContinuousRoundedRect::path(box, radius), Palette::withOpacity(Palette::white(), 0.06));
-    painter.setPen(QPen(Palette::withOpacity(Palette::white(), 0.10), 0.5));
-    painter.drawPath(ContinuousRoundedRect::path(box.adjusted(0.25, 0.25, -0.25, -0.25), radius));
+    ContinuousRoundedRect::paintOutlined(painter, box, radius, Palette::withOpacity(Palette::white(), 0.06),
+                                         Palette::withOpacity(Palette::white(), 0.10));
     const QSizeF chevron = SystemSymbol::size(SystemSymbol::Name::chevronDown, kChevronSize);
     const QRectF chevronBox(box.right() - kInset - chevron.width(), 0, chevron.width(), box.height());
     SystemSymbol::paint(painter, SystemSymbol::Name::chevronDown, chevronBox, kChevronSize, QFont::DemiBold, Palette::textSecondary());

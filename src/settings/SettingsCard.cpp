@@ -11,7 +11,5 @@ void SettingsCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(ContinuousRoundedRect::path(QRectF(rect()), 12), Palette::raisedBackground());
-    painter.setPen(QPen(Palette::hairline(), 0.5));
-    painter.drawPath(ContinuousRoundedRect::path(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 12));
+    ContinuousRoundedRect::paintOutlined(painter, QRectF(rect()), 12, Palette::raisedBackground(), Palette::hairline());
 }

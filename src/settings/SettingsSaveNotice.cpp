@@ -62,7 +62,6 @@ void SettingsSaveNotice::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box(contentsRect());
-    painter.fillPath(ContinuousRoundedRect::path(box, kRadius), Palette::withOpacity(Palette::amber(), 0.12));
-    painter.setPen(QPen(Palette::withOpacity(Palette::amber(), 0.35), 0.5));
-    painter.drawPath(ContinuousRoundedRect::path(box.adjusted(0.25, 0.25, -0.25, -0.25), kRadius));
+    ContinuousRoundedRect::paintOutlined(painter, box, kRadius, Palette::withOpacity(Palette::amber(), 0.12),
+                                         Palette::withOpacity(Palette::amber(), 0.35));
 }

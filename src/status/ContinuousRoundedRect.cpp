@@ -1,5 +1,7 @@
 #include "status/ContinuousRoundedRect.h"
 
+#include <QPainter>
+
 #include <algorithm>
 
 namespace ContinuousRoundedRect {
@@ -39,4 +41,11 @@ QPainterPath path(const QRectF &rect, qreal radius)
     p.closeSubpath();
     return p;
 }
+
+void paintOutlined(QPainter &painter, const QRectF &box, qreal radius, const QColor &fill, const QColor &outline)
+{
+    painter.fillPath(path(box, radius), fill);
+    painter.strokePath(path(box.adjusted(0.25, 0.25, -0.25, -0.25), radius), QPen(outline, 0.5));
+}
+
 } // namespace ContinuousRoundedRect
