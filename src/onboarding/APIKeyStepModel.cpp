@@ -1,8 +1,8 @@
 #include "onboarding/APIKeyStepModel.h"
 
+#include "app/OnboardingState.h"
 #include "app/PermissionsManager.h"
 #include "common/Log.h"
-#include "onboarding/OnboardingState.h"
 #include "platform/SecretStore.h"
 
 #include <QElapsedTimer>

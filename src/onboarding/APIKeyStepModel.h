@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/APIKeyValidationState.h"
+#include "app/KeyCheck.h"
 #include "app/KeychainStore.h"
 #include "common/CancellationToken.h"
-#include "onboarding/APIKeyValidationState.h"
-#include "app/KeyCheck.h"
 
 #include <QObject>
 #include <QPointer>

@@ -9,11 +9,11 @@
 #include "onboarding/OnboardingServices.h"
 #include "onboarding/OnboardingStepLayout.h"
 #include "onboarding/OnboardingText.h"
-#include "status/Palette.h"
-#include "status/ProgressSpinner.h"
-#include "status/SymbolButton.h"
-#include "status/SymbolView.h"
-#include "status/UiFont.h"
+#include "widgets/Palette.h"
+#include "widgets/ProgressSpinner.h"
+#include "widgets/SymbolButton.h"
+#include "widgets/SymbolView.h"
+#include "widgets/UiFont.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,16 +1,16 @@
 #include "onboarding/AllSetStepView.h"
 
+#include "app/OnboardingState.h"
 #include "onboarding/OnboardingHotKey.h"
 #include "onboarding/OnboardingKeyCapLarge.h"
 #include "onboarding/OnboardingLogoTile.h"
 #include "onboarding/OnboardingPrimaryButton.h"
 #include "onboarding/OnboardingServices.h"
-#include "onboarding/OnboardingState.h"
 #include "onboarding/OnboardingStepLayout.h"
 #include "onboarding/OnboardingText.h"
-#include "status/Palette.h"
-#include "status/TextLabel.h"
-#include "status/UiFont.h"
+#include "widgets/Palette.h"
+#include "widgets/TextLabel.h"
+#include "widgets/UiFont.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

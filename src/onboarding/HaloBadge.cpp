@@ -1,6 +1,6 @@
 #include "onboarding/HaloBadge.h"
 
-#include "status/Palette.h"
+#include "widgets/Palette.h"
 
 #include <QPainter>
 

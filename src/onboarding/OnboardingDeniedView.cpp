@@ -6,9 +6,9 @@
 #include "onboarding/OnboardingPrimaryButton.h"
 #include "onboarding/OnboardingSecondaryButton.h"
 #include "onboarding/OnboardingText.h"
-#include "status/Palette.h"
-#include "status/TextLabel.h"
-#include "status/UiFont.h"
+#include "widgets/Palette.h"
+#include "widgets/TextLabel.h"
+#include "widgets/UiFont.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

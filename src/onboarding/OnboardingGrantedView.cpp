@@ -4,8 +4,8 @@
 #include "onboarding/OnboardingLayouts.h"
 #include "onboarding/OnboardingPrimaryButton.h"
 #include "onboarding/OnboardingText.h"
-#include "status/Palette.h"
-#include "status/UiFont.h"
+#include "widgets/Palette.h"
+#include "widgets/UiFont.h"
 
 #include <QVBoxLayout>
 

@@ -1,8 +1,8 @@
 #include "onboarding/OnboardingHeadline.h"
 
 #include "onboarding/OnboardingText.h"
-#include "status/Palette.h"
-#include "status/UiFont.h"
+#include "widgets/Palette.h"
+#include "widgets/UiFont.h"
 
 #include <QVBoxLayout>
 

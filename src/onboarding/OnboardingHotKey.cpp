@@ -1,7 +1,7 @@
 #include "onboarding/OnboardingHotKey.h"
 
 #include "app/GlobalShortcuts.h"
-#include "settings/HotkeyKeys.h"
+#include "widgets/HotkeyKeys.h"
 
 namespace OnboardingHotKey {
 namespace {

@@ -1,7 +1,7 @@
 #include "onboarding/OnboardingLogoTile.h"
 
 #include "onboarding/OnboardingPaint.h"
-#include "status/Palette.h"
+#include "widgets/Palette.h"
 
 #include <QPainter>
 #include <QSvgRenderer>

@@ -1,8 +1,8 @@
 #include "onboarding/OnboardingPrimaryButton.h"
 
 #include "onboarding/OnboardingPaint.h"
-#include "status/Palette.h"
-#include "status/UiFont.h"
+#include "widgets/Palette.h"
+#include "widgets/UiFont.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "status/BalancedLabel.h"
+#include "widgets/BalancedLabel.h"
 
 // A centred text of the setup window that wraps onto as many lines as it needs and is never cut
 // off (rich text for the welcome intro's highlighted run), its lines balanced.

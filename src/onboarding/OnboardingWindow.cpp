@@ -3,7 +3,7 @@
 #include "app/GlobalShortcuts.h"
 #include "app/OnboardingOpening.h"
 #include "onboarding/OnboardingWindowView.h"
-#include "status/WindowPlacement.h"
+#include "widgets/WindowPlacement.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,14 +1,14 @@
 #include "onboarding/OnboardingWindowView.h"
 
+#include "app/OnboardingState.h"
 #include "onboarding/APIKeyStepView.h"
 #include "onboarding/AccessibilityStepView.h"
 #include "onboarding/AllSetStepView.h"
 #include "onboarding/MicrophoneStepView.h"
-#include "onboarding/OnboardingState.h"
 #include "onboarding/ScreenRecordingStepView.h"
 #include "onboarding/WelcomeStepView.h"
-#include "status/PageScrollArea.h"
-#include "status/Palette.h"
+#include "widgets/PageScrollArea.h"
+#include "widgets/Palette.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/OnboardingStep.h"
 #include "onboarding/OnboardingServices.h"
-#include "onboarding/OnboardingStep.h"
 
 #include <QPointer>
 #include <QWidget>

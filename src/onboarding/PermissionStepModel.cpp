@@ -1,10 +1,10 @@
 #include "onboarding/PermissionStepModel.h"
 
 #include "app/GlobalShortcuts.h"
+#include "app/OnboardingState.h"
 #include "app/PermissionsManager.h"
 #include "common/TimerSource.h"
 #include "onboarding/OnboardingHotKey.h"
-#include "onboarding/OnboardingState.h"
 
 #include <chrono>
 

@@ -8,7 +8,7 @@
 #include "onboarding/OnboardingServices.h"
 #include "onboarding/OnboardingStepShell.h"
 #include "onboarding/RecordingPillDemo.h"
-#include "settings/HotkeyDisplay.h"
+#include "widgets/HotkeyDisplay.h"
 
 #include <QVBoxLayout>
 

@@ -1,11 +1,11 @@
 #include "onboarding/RecordingPillDemo.h"
 
 #include "onboarding/OnboardingPaint.h"
-#include "status/Palette.h"
-#include "status/PulsingDot.h"
-#include "status/TextLabel.h"
-#include "status/UiFont.h"
-#include "status/WaveformView.h"
+#include "widgets/Palette.h"
+#include "widgets/PulsingDot.h"
+#include "widgets/TextLabel.h"
+#include "widgets/UiFont.h"
+#include "widgets/WaveformView.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,16 +1,16 @@
 #include "onboarding/WelcomeStepView.h"
 
+#include "app/OnboardingState.h"
 #include "common/Log.h"
 #include "onboarding/OnboardingLayouts.h"
 #include "onboarding/OnboardingLinkButton.h"
 #include "onboarding/OnboardingLogoTile.h"
 #include "onboarding/OnboardingPrimaryButton.h"
 #include "onboarding/OnboardingServices.h"
-#include "onboarding/OnboardingState.h"
 #include "onboarding/OnboardingStepLayout.h"
 #include "onboarding/OnboardingText.h"
-#include "status/Palette.h"
-#include "status/UiFont.h"
+#include "widgets/Palette.h"
+#include "widgets/UiFont.h"
 
 #include <QVBoxLayout>
 

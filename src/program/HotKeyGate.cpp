@@ -2,10 +2,10 @@
 
 #include "app/AppState.h"
 #include "app/OnboardingOpening.h"
+#include "app/OnboardingState.h"
 #include "app/PermissionsManager.h"
 #include "app/PreferencesStore.h"
 #include "common/Log.h"
-#include "onboarding/OnboardingState.h"
 #include "selector/AreaSelectorWindowController.h"
 #include "status/PillWindowController.h"
 

@@ -3,10 +3,10 @@
 #include "common/Text.h"
 #include "selector/ActionBarGeometry.h"
 #include "selector/AreaSelectorState.h"
-#include "status/ContinuousRoundedRect.h"
-#include "status/Palette.h"
-#include "status/SystemSymbol.h"
-#include "status/UiFont.h"
+#include "widgets/ContinuousRoundedRect.h"
+#include "widgets/Palette.h"
+#include "widgets/SystemSymbol.h"
+#include "widgets/UiFont.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

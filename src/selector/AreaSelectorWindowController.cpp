@@ -10,7 +10,7 @@
 #include "selector/AreaSelectorWindow.h"
 #include "selector/PlaneGeometry.h"
 #include "selector/SelectorGeometry.h"
-#include "status/FloatingWindowStack.h"
+#include "widgets/FloatingWindowStack.h"
 
 #include <QCoreApplication>
 #include <QCursor>

@@ -6,11 +6,11 @@
 #include "settings/SettingsRowText.h"
 #include "settings/SettingsServices.h"
 #include "settings/SettingsStatusPill.h"
-#include "status/ContinuousRoundedRect.h"
-#include "status/FocusRing.h"
-#include "status/Palette.h"
-#include "status/SymbolButton.h"
-#include "status/UiFont.h"
+#include "widgets/ContinuousRoundedRect.h"
+#include "widgets/FocusRing.h"
+#include "widgets/Palette.h"
+#include "widgets/SymbolButton.h"
+#include "widgets/UiFont.h"
 
 #include <QFocusEvent>
 #include <QHBoxLayout>

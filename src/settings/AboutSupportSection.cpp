@@ -13,9 +13,9 @@
 #include "settings/SettingsRow.h"
 #include "settings/SettingsSection.h"
 #include "settings/SettingsServices.h"
-#include "status/Palette.h"
-#include "status/TextLabel.h"
-#include "status/UiFont.h"
+#include "widgets/Palette.h"
+#include "widgets/TextLabel.h"
+#include "widgets/UiFont.h"
 
 #include <QVBoxLayout>
 

@@ -2,9 +2,9 @@
 
 #include "app/CrashReporting.h"
 #include "app/LaunchAtLoginController.h"
+#include "app/OnboardingState.h"
 #include "app/PermissionsManager.h"
 #include "app/PreferencesStore.h"
-#include "onboarding/OnboardingState.h"
 #include "settings/SettingsButton.h"
 #include "settings/SettingsRow.h"
 #include "settings/SettingsServices.h"

@@ -1,10 +1,10 @@
 #include "settings/BackChevron.h"
 
-#include "status/ContinuousRoundedRect.h"
-#include "status/FocusRing.h"
-#include "status/KeyboardActivation.h"
-#include "status/Palette.h"
-#include "status/SystemSymbol.h"
+#include "widgets/ContinuousRoundedRect.h"
+#include "widgets/FocusRing.h"
+#include "widgets/KeyboardActivation.h"
+#include "widgets/Palette.h"
+#include "widgets/SystemSymbol.h"
 
 #include <QKeyEvent>
 #include <QPainter>

@@ -5,9 +5,9 @@
 #include "settings/MicrophonePickerModel.h"
 #include "settings/SettingsRow.h"
 #include "settings/SettingsServices.h"
-#include "status/Palette.h"
-#include "status/TextLabel.h"
-#include "status/UiFont.h"
+#include "widgets/Palette.h"
+#include "widgets/TextLabel.h"
+#include "widgets/UiFont.h"
 
 #include <optional>
 

@@ -1,9 +1,9 @@
 #include "settings/ConfirmationDialog.h"
 
 #include "settings/SettingsButton.h"
-#include "status/Palette.h"
-#include "status/SymbolView.h"
-#include "status/UiFont.h"
+#include "widgets/Palette.h"
+#include "widgets/SymbolView.h"
+#include "widgets/UiFont.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #include "settings/FocusRingOverlay.h"
 
-#include "status/FocusRing.h"
+#include "widgets/FocusRing.h"
 
 #include <QEvent>
 #include <QPainter>

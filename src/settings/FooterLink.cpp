@@ -1,8 +1,8 @@
 #include "settings/FooterLink.h"
 
-#include "status/KeyboardActivation.h"
-#include "status/Palette.h"
-#include "status/UiFont.h"
+#include "widgets/KeyboardActivation.h"
+#include "widgets/Palette.h"
+#include "widgets/UiFont.h"
 
 #include <QKeyEvent>
 #include <QPainter>

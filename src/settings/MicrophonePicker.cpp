@@ -2,13 +2,13 @@
 
 #include "common/Text.h"
 #include "settings/MicrophonePickerModel.h"
-#include "status/ContinuousRoundedRect.h"
-#include "status/FocusRing.h"
-#include "status/KeyboardActivation.h"
-#include "status/Palette.h"
-#include "status/PlainToolTip.h"
-#include "status/SystemSymbol.h"
-#include "status/UiFont.h"
+#include "widgets/ContinuousRoundedRect.h"
+#include "widgets/FocusRing.h"
+#include "widgets/KeyboardActivation.h"
+#include "widgets/Palette.h"
+#include "widgets/PlainToolTip.h"
+#include "widgets/SystemSymbol.h"
+#include "widgets/UiFont.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>

@@ -3,9 +3,9 @@
 #include "app/PreferencesStore.h"
 #include "settings/SegmentedControl.h"
 #include "settings/SettingsStackedRow.h"
-#include "status/Palette.h"
-#include "status/TextLabel.h"
-#include "status/UiFont.h"
+#include "widgets/Palette.h"
+#include "widgets/TextLabel.h"
+#include "widgets/UiFont.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
 #include "settings/PageTransition.h"
 
-#include "status/Palette.h"
+#include "widgets/Palette.h"
 
 #include <QPainter>
 #include <QVariantAnimation>

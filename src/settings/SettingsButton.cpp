@@ -1,10 +1,10 @@
 #include "settings/SettingsButton.h"
 
-#include "status/ContinuousRoundedRect.h"
-#include "status/FocusRing.h"
-#include "status/KeyboardActivation.h"
-#include "status/Palette.h"
-#include "status/UiFont.h"
+#include "widgets/ContinuousRoundedRect.h"
+#include "widgets/FocusRing.h"
+#include "widgets/KeyboardActivation.h"
+#include "widgets/Palette.h"
+#include "widgets/UiFont.h"
 
 #include <QFontMetrics>
 #include <QKeyEvent>

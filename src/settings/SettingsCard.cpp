@@ -1,7 +1,7 @@
 #include "settings/SettingsCard.h"
 
-#include "status/ContinuousRoundedRect.h"
-#include "status/Palette.h"
+#include "widgets/ContinuousRoundedRect.h"
+#include "widgets/Palette.h"
 
 #include <QPainter>
 

@@ -2,10 +2,10 @@
 
 #include "settings/FooterLink.h"
 #include "settings/SettingsLinks.h"
-#include "status/FocusRing.h"
-#include "status/Palette.h"
-#include "status/TextLabel.h"
-#include "status/UiFont.h"
+#include "widgets/FocusRing.h"
+#include "widgets/Palette.h"
+#include "widgets/TextLabel.h"
+#include "widgets/UiFont.h"
 
 #include <QDate>
 #include <QEvent>

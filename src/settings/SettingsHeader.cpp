@@ -1,10 +1,10 @@
 #include "settings/SettingsHeader.h"
 
-#include "status/ContinuousRoundedRect.h"
-#include "status/MenuBarIconView.h"
-#include "status/Palette.h"
-#include "status/TextLabel.h"
-#include "status/UiFont.h"
+#include "widgets/ContinuousRoundedRect.h"
+#include "widgets/MenuBarIconView.h"
+#include "widgets/Palette.h"
+#include "widgets/TextLabel.h"
+#include "widgets/UiFont.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

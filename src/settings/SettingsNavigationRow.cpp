@@ -1,11 +1,11 @@
 #include "settings/SettingsNavigationRow.h"
 
 #include "settings/SettingsRowText.h"
-#include "status/FlexibleSpace.h"
-#include "status/FocusRing.h"
-#include "status/KeyboardActivation.h"
-#include "status/Palette.h"
-#include "status/SymbolView.h"
+#include "widgets/FlexibleSpace.h"
+#include "widgets/FocusRing.h"
+#include "widgets/KeyboardActivation.h"
+#include "widgets/Palette.h"
+#include "widgets/SymbolView.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -1,8 +1,8 @@
 #include "settings/SettingsRow.h"
 
 #include "settings/SettingsRowText.h"
-#include "status/BalancedLabel.h"
-#include "status/FlexibleSpace.h"
+#include "widgets/BalancedLabel.h"
+#include "widgets/FlexibleSpace.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

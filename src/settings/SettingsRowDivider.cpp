@@ -1,6 +1,6 @@
 #include "settings/SettingsRowDivider.h"
 
-#include "status/Palette.h"
+#include "widgets/Palette.h"
 
 #include <QPainter>
 

@@ -1,8 +1,8 @@
 #include "settings/SettingsRowText.h"
 
-#include "status/BalancedLabel.h"
-#include "status/Palette.h"
-#include "status/UiFont.h"
+#include "widgets/BalancedLabel.h"
+#include "widgets/Palette.h"
+#include "widgets/UiFont.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,11 +1,11 @@
 #include "settings/SettingsSaveNotice.h"
 
-#include "status/ContinuousRoundedRect.h"
-#include "status/DarkStyle.h"
-#include "status/Palette.h"
-#include "status/SymbolView.h"
-#include "status/TextLabel.h"
-#include "status/UiFont.h"
+#include "widgets/ContinuousRoundedRect.h"
+#include "widgets/DarkStyle.h"
+#include "widgets/Palette.h"
+#include "widgets/SymbolView.h"
+#include "widgets/TextLabel.h"
+#include "widgets/UiFont.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 
 #include "settings/SettingsCard.h"
 #include "settings/SettingsRowDivider.h"
-#include "status/Palette.h"
-#include "status/UiFont.h"
+#include "widgets/Palette.h"
+#include "widgets/UiFont.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

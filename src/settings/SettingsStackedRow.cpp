@@ -1,7 +1,7 @@
 #include "settings/SettingsStackedRow.h"
 
 #include "settings/SettingsRowText.h"
-#include "status/FlexibleSpace.h"
+#include "widgets/FlexibleSpace.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "settings/SettingsStatusPill.h"
 
-#include "status/ContinuousRoundedRect.h"
-#include "status/Palette.h"
-#include "status/ProgressSpinner.h"
-#include "status/SystemSymbol.h"
-#include "status/UiFont.h"
+#include "widgets/ContinuousRoundedRect.h"
+#include "widgets/Palette.h"
+#include "widgets/ProgressSpinner.h"
+#include "widgets/SystemSymbol.h"
+#include "widgets/UiFont.h"
 
 #include <QPainter>
 

@@ -2,9 +2,9 @@
 
 #include "settings/BackChevron.h"
 #include "settings/EscapeShortcut.h"
-#include "status/Palette.h"
-#include "status/TextLabel.h"
-#include "status/UiFont.h"
+#include "widgets/Palette.h"
+#include "widgets/TextLabel.h"
+#include "widgets/UiFont.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,8 +1,8 @@
 #include "settings/SettingsSwitch.h"
 
-#include "status/FocusRing.h"
-#include "status/KeyboardActivation.h"
-#include "status/Palette.h"
+#include "widgets/FocusRing.h"
+#include "widgets/KeyboardActivation.h"
+#include "widgets/Palette.h"
 
 #include <QKeyEvent>
 

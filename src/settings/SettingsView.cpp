@@ -10,12 +10,12 @@
 #include "settings/OutputModeSection.h"
 #include "settings/PageTransition.h"
 #include "settings/RecentPromptsView.h"
+#include "settings/SettingsHeader.h"
 #include "settings/SettingsNavigationRow.h"
 #include "settings/SettingsRow.h"
-#include "settings/SettingsHeader.h"
 #include "settings/SettingsSaveNotice.h"
 #include "settings/SettingsSubpage.h"
-#include "status/Palette.h"
+#include "widgets/Palette.h"
 
 #include <QApplication>
 #include <QLabel>

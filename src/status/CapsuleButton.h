@@ -1,6 +1,6 @@
 #pragma once
 
-#include "status/SystemSymbol.h"
+#include "widgets/SystemSymbol.h"
 
 #include <QAbstractButton>
 

@@ -1,7 +1,7 @@
 #include "status/DarkAppearance.h"
 
-#include "status/DarkStyle.h"
-#include "status/Palette.h"
+#include "widgets/DarkStyle.h"
+#include "widgets/Palette.h"
 
 #include <QApplication>
 #include <QToolTip>

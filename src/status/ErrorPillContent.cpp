@@ -1,12 +1,12 @@
 #include "status/ErrorPillContent.h"
 
-#include "status/ElidedText.h"
-#include "status/FlexibleSpace.h"
-#include "status/Palette.h"
-#include "status/SymbolButton.h"
-#include "status/SymbolView.h"
 #include "status/TextButton.h"
-#include "status/UiFont.h"
+#include "widgets/ElidedText.h"
+#include "widgets/FlexibleSpace.h"
+#include "widgets/Palette.h"
+#include "widgets/SymbolButton.h"
+#include "widgets/SymbolView.h"
+#include "widgets/UiFont.h"
 
 #include <QHBoxLayout>
 

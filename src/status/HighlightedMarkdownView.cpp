@@ -1,9 +1,9 @@
 #include "status/HighlightedMarkdownView.h"
 
 #include "status/MarkdownHighlighting.h"
-#include "status/Palette.h"
-#include "status/TextParts.h"
-#include "status/UiFont.h"
+#include "widgets/Palette.h"
+#include "widgets/TextParts.h"
+#include "widgets/UiFont.h"
 
 #include <QScrollBar>
 #include <QStringView>

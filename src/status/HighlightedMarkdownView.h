@@ -1,6 +1,6 @@
 #pragma once
 
-#include "status/ShownText.h"
+#include "widgets/ShownText.h"
 
 #include <QTextEdit>
 

@@ -1,8 +1,8 @@
 #include "status/HoverDiscButton.h"
 
-#include "status/Easing.h"
-#include "status/Palette.h"
-#include "status/SystemSymbol.h"
+#include "widgets/Easing.h"
+#include "widgets/Palette.h"
+#include "widgets/SystemSymbol.h"
 
 #include <QEnterEvent>
 #include <QPainter>

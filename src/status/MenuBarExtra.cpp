@@ -3,9 +3,9 @@
 #include "app/AppState.h"
 #include "common/Log.h"
 #include "platform/TrayColors.h"
-#include "status/MenuBarIconView.h"
 #include "status/PanelPlacement.h"
-#include "status/PulsingDot.h"
+#include "widgets/MenuBarIconView.h"
+#include "widgets/PulsingDot.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -5,12 +5,12 @@
 #include "status/MenuBarPanelHeader.h"
 #include "status/MenuRow.h"
 #include "status/PanelDivider.h"
-#include "status/PageScrollArea.h"
 #include "status/PanelPlacement.h"
 #include "status/PanelSurface.h"
 #include "status/PasteLastPromptRow.h"
 #include "status/RecordingRowModel.h"
 #include "status/WindowShape.h"
+#include "widgets/PageScrollArea.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -1,8 +1,8 @@
 #include "status/MenuRow.h"
 
-#include "status/ContinuousRoundedRect.h"
-#include "status/SystemSymbol.h"
-#include "status/UiFont.h"
+#include "widgets/ContinuousRoundedRect.h"
+#include "widgets/SystemSymbol.h"
+#include "widgets/UiFont.h"
 
 #include <QEvent>
 #include <QFontMetricsF>

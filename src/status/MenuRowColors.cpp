@@ -1,6 +1,6 @@
 #include "status/MenuRowColors.h"
 
-#include "status/Palette.h"
+#include "widgets/Palette.h"
 
 MenuRowColors MenuRowColors::forState(bool enabled, bool highlighted)
 {

@@ -1,14 +1,14 @@
 #include "status/MicrophoneMenu.h"
 
 #include "common/Text.h"
-#include "status/ContinuousRoundedRect.h"
 #include "status/MenuRow.h"
-#include "status/Palette.h"
 #include "status/PanelSurface.h"
-#include "status/PlainToolTip.h"
-#include "status/SystemSymbol.h"
-#include "status/UiFont.h"
 #include "status/WindowShape.h"
+#include "widgets/ContinuousRoundedRect.h"
+#include "widgets/Palette.h"
+#include "widgets/PlainToolTip.h"
+#include "widgets/SystemSymbol.h"
+#include "widgets/UiFont.h"
 
 #include <QFontMetrics>
 #include <QIcon>

@@ -1,6 +1,6 @@
 #include "status/PanelDivider.h"
 
-#include "status/Palette.h"
+#include "widgets/Palette.h"
 
 #include <QPainter>
 

@@ -2,10 +2,10 @@
 
 #include "app/RecentPromptStore.h"
 #include "common/Text.h"
-#include "status/ContinuousRoundedRect.h"
 #include "status/MenuRow.h"
-#include "status/Palette.h"
-#include "status/UiFont.h"
+#include "widgets/ContinuousRoundedRect.h"
+#include "widgets/Palette.h"
+#include "widgets/UiFont.h"
 
 #include <QClipboard>
 #include <QFontMetricsF>

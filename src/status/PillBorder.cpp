@@ -1,7 +1,7 @@
 #include "status/PillBorder.h"
 
-#include "status/ContinuousRoundedRect.h"
-#include "status/Palette.h"
+#include "widgets/ContinuousRoundedRect.h"
+#include "widgets/Palette.h"
 
 #include <QPainter>
 

@@ -1,14 +1,14 @@
 #include "status/PillHostView.h"
 
 #include "app/AppState.h"
-#include "status/ContinuousRoundedRect.h"
-#include "status/Easing.h"
+#include "status/PillFrame.h"
 #include "status/PillView.h"
 #include "status/PillViewModel.h"
-#include "status/Palette.h"
-#include "status/PillFrame.h"
 #include "status/ScaleEffect.h"
 #include "status/WindowShape.h"
+#include "widgets/ContinuousRoundedRect.h"
+#include "widgets/Easing.h"
+#include "widgets/Palette.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

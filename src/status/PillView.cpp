@@ -1,13 +1,13 @@
 #include "status/PillView.h"
 
-#include "status/ContinuousRoundedRect.h"
 #include "status/ErrorPillContent.h"
-#include "status/Palette.h"
 #include "status/PillBorder.h"
 #include "status/PillFrame.h"
 #include "status/ProcessingPillContent.h"
 #include "status/RecordingPillContent.h"
 #include "status/ResultPillContent.h"
+#include "widgets/ContinuousRoundedRect.h"
+#include "widgets/Palette.h"
 
 #include <QEvent>
 #include <QPainter>

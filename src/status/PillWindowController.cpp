@@ -1,12 +1,12 @@
 #include "status/PillWindowController.h"
 
 #include "app/AppState.h"
-#include "status/Easing.h"
-#include "status/FloatingWindowStack.h"
 #include "status/PillHostView.h"
 #include "status/PillPlacement.h"
 #include "status/PillViewModel.h"
-#include "status/ScreenInfo.h"
+#include "widgets/Easing.h"
+#include "widgets/FloatingWindowStack.h"
+#include "widgets/ScreenInfo.h"
 
 #include <QGuiApplication>
 #include <QPropertyAnimation>

@@ -1,11 +1,11 @@
 #include "status/ProcessingPillContent.h"
 
-#include "status/FlexibleSpace.h"
-#include "status/Palette.h"
-#include "status/ProgressSpinner.h"
 #include "status/TextButton.h"
-#include "status/TextLabel.h"
-#include "status/UiFont.h"
+#include "widgets/FlexibleSpace.h"
+#include "widgets/Palette.h"
+#include "widgets/ProgressSpinner.h"
+#include "widgets/TextLabel.h"
+#include "widgets/UiFont.h"
 
 #include <QHBoxLayout>
 

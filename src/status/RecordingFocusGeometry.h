@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pipeline/SelectionRect.h"
-#include "status/ScreenInfo.h"
+#include "widgets/ScreenInfo.h"
 
 #include <QList>
 #include <QRectF>

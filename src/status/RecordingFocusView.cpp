@@ -1,8 +1,8 @@
 #include "status/RecordingFocusView.h"
 
 #include "platform/DesktopCompositing.h"
-#include "status/Palette.h"
 #include "status/RecordingFocusGeometry.h"
+#include "widgets/Palette.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,10 +1,10 @@
 #include "status/RecordingFocusWindowController.h"
 
 #include "app/AppState.h"
-#include "status/FloatingWindowStack.h"
 #include "status/RecordingFocusGeometry.h"
 #include "status/RecordingFocusView.h"
-#include "status/ScreenInfo.h"
+#include "widgets/FloatingWindowStack.h"
+#include "widgets/ScreenInfo.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -1,15 +1,15 @@
 #include "status/RecordingPillContent.h"
 
 #include "status/CapsuleButton.h"
-#include "status/CircleView.h"
-#include "status/Easing.h"
-#include "status/FlexibleSpace.h"
-#include "status/Palette.h"
-#include "status/PulsingDot.h"
 #include "status/TextButton.h"
-#include "status/TextLabel.h"
-#include "status/UiFont.h"
-#include "status/WaveformView.h"
+#include "widgets/CircleView.h"
+#include "widgets/Easing.h"
+#include "widgets/FlexibleSpace.h"
+#include "widgets/Palette.h"
+#include "widgets/PulsingDot.h"
+#include "widgets/TextLabel.h"
+#include "widgets/UiFont.h"
+#include "widgets/WaveformView.h"
 
 #include <QHBoxLayout>
 #include <QVariantAnimation>

@@ -1,19 +1,19 @@
 #include "status/ResultPillContent.h"
 
 #include "common/TimerSource.h"
-#include "status/BalancedLabel.h"
 #include "status/CapsuleButton.h"
-#include "status/Easing.h"
-#include "status/FilledRect.h"
-#include "status/FlexibleSpace.h"
 #include "status/HighlightedMarkdownView.h"
 #include "status/HoverDiscButton.h"
-#include "status/Palette.h"
 #include "status/RoundedPane.h"
-#include "status/SymbolView.h"
 #include "status/TextButton.h"
-#include "status/TextLabel.h"
-#include "status/UiFont.h"
+#include "widgets/BalancedLabel.h"
+#include "widgets/Easing.h"
+#include "widgets/FilledRect.h"
+#include "widgets/FlexibleSpace.h"
+#include "widgets/Palette.h"
+#include "widgets/SymbolView.h"
+#include "widgets/TextLabel.h"
+#include "widgets/UiFont.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "status/RoundedPane.h"
 
-#include "status/ContinuousRoundedRect.h"
+#include "widgets/ContinuousRoundedRect.h"
 
 #include <QPainter>
 

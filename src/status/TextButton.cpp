@@ -1,7 +1,7 @@
 #include "status/TextButton.h"
 
-#include "status/Palette.h"
-#include "status/UiFont.h"
+#include "widgets/Palette.h"
+#include "widgets/UiFont.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

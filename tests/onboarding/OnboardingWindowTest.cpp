@@ -11,13 +11,13 @@
 #include "onboarding/OnboardingSecondaryButton.h"
 #include "onboarding/OnboardingWindow.h"
 #include "onboarding/PermissionStepView.h"
-#include "settings/HotkeyDisplay.h"
-#include "status/Palette.h"
 #include "support/OnboardingTestBed.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "support/WheelTurn.h"
 #include "support/WrappedLines.h"
+#include "widgets/HotkeyDisplay.h"
+#include "widgets/Palette.h"
 
 #include <QAbstractButton>
 #include <QApplication>

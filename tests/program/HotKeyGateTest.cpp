@@ -2,10 +2,10 @@
 
 #include "app/AppStateFixture.h"
 #include "app/OnboardingOpening.h"
+#include "app/OnboardingState.h"
 #include "app/PermissionsManager.h"
 #include "app/PreferencesStore.h"
 #include "common/UserDefaults.h"
-#include "onboarding/OnboardingState.h"
 #include "selector/AreaSelectorWindowController.h"
 #include "status/PillHostView.h"
 #include "status/PillViewModel.h"

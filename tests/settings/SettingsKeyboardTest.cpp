@@ -4,8 +4,6 @@
 #include "settings/AppBehaviorSection.h"
 #include "settings/CaptureSection.h"
 #include "settings/HistorySection.h"
-#include "settings/HotkeyDisplay.h"
-#include "settings/IdleKeycapDisplay.h"
 #include "settings/MicrophonePicker.h"
 #include "settings/OutputModeSection.h"
 #include "settings/PageTransition.h"
@@ -16,12 +14,14 @@
 #include "settings/SettingsSubpage.h"
 #include "settings/SettingsSwitch.h"
 #include "settings/SettingsView.h"
-#include "settings/ShortcutRecorder.h"
-#include "status/FocusRing.h"
-#include "status/LongPlainTextView.h"
-#include "support/Screenshot.h"
 #include "support/EventLoop.h"
+#include "support/Screenshot.h"
 #include "support/SettingsTestBed.h"
+#include "widgets/FocusRing.h"
+#include "widgets/HotkeyDisplay.h"
+#include "widgets/IdleKeycapDisplay.h"
+#include "widgets/LongPlainTextView.h"
+#include "widgets/ShortcutRecorder.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

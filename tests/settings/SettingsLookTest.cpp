@@ -14,14 +14,14 @@
 #include "settings/SettingsNavigationRow.h"
 #include "settings/SettingsRow.h"
 #include "settings/SettingsView.h"
-#include "status/ElidedText.h"
-#include "status/FocusRing.h"
-#include "status/Palette.h"
-#include "status/TextLabel.h"
 #include "support/Screenshot.h"
+#include "support/SettingsTestBed.h"
 #include "support/ShownToolTip.h"
 #include "support/WrappedLines.h"
-#include "support/SettingsTestBed.h"
+#include "widgets/ElidedText.h"
+#include "widgets/FocusRing.h"
+#include "widgets/Palette.h"
+#include "widgets/TextLabel.h"
 
 #include <QAbstractItemView>
 #include <QListWidget>

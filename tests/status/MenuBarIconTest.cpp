@@ -1,6 +1,6 @@
-#include "status/MenuBarIconView.h"
-#include "status/Palette.h"
 #include "support/Screenshot.h"
+#include "widgets/MenuBarIconView.h"
+#include "widgets/Palette.h"
 
 #include <QDir>
 #include <QPainter>

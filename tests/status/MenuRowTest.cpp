@@ -1,6 +1,6 @@
 #include "status/MenuRow.h"
-#include "status/Palette.h"
 #include "support/Screenshot.h"
+#include "widgets/Palette.h"
 
 #include <QEnterEvent>
 #include <QSignalSpy>

@@ -1,14 +1,14 @@
-#include "support/FakeDesktopCompositing.h"
 #include "status/PillFrame.h"
 #include "status/PillHostView.h"
 #include "status/PillPlacement.h"
 #include "status/PillView.h"
 #include "status/PillViewModel.h"
 #include "status/PillWindowController.h"
-#include "status/ScreenInfo.h"
 #include "support/AppStateDriver.h"
+#include "support/FakeDesktopCompositing.h"
 #include "support/ManualAnimationClock.h"
 #include "support/Screenshot.h"
+#include "widgets/ScreenInfo.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,11 +1,11 @@
 #include "status/HighlightedMarkdownView.h"
-#include "status/LongPlainTextView.h"
-#include "status/Palette.h"
-#include "status/PulsingDot.h"
 #include "status/ResultPillContent.h"
 #include "status/TextButton.h"
-#include "status/WaveformView.h"
 #include "support/QtPrinters.h"
+#include "widgets/LongPlainTextView.h"
+#include "widgets/Palette.h"
+#include "widgets/PulsingDot.h"
+#include "widgets/WaveformView.h"
 
 #include <QAction>
 #include <QClipboard>

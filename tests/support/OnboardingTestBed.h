@@ -2,10 +2,10 @@
 
 #include "app/GlobalShortcuts.h"
 #include "app/KeychainStore.h"
+#include "app/OnboardingState.h"
 #include "app/PermissionsManager.h"
 #include "common/UserDefaults.h"
 #include "onboarding/OnboardingServices.h"
-#include "onboarding/OnboardingState.h"
 #include "status/DarkAppearance.h"
 #include "support/Deferred.h"
 #include "support/EventLoop.h"

@@ -4,16 +4,15 @@
 // scripts/headless-desktop. Widget positions come from the same views laid out in this process
 // (same display, fonts and style); the windows themselves are found by the application's pid.
 #include "app/KeychainStore.h"
+#include "app/OnboardingState.h"
 #include "app/RecentPromptStore.h"
 #include "app/UpdaterViewModel.h"
 #include "common/UserDefaults.h"
-#include "onboarding/OnboardingState.h"
 #include "platform/linux/QtKeychainSecretStore.h"
 #include "status/MenuBarPanelView.h"
 #include "status/MenuRow.h"
 #include "status/PillPlacement.h"
 #include "status/PillView.h"
-#include "status/ScreenInfo.h"
 #include "support/AppStateDriver.h"
 #include "support/DesktopApplication.h"
 #include "support/FakeModelService.h"
@@ -22,6 +21,7 @@
 #include "support/ServiceFixtures.h"
 #include "support/Speech.h"
 #include "support/WaitForTask.h"
+#include "widgets/ScreenInfo.h"
 
 #include <QClipboard>
 #include <QCoreApplication>

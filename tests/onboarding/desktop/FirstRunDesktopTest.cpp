@@ -5,16 +5,16 @@
 // without a sound server stops on the microphone step, which says that no microphone was found. Button positions come from
 // the same window laid out in this process over fakes (same display, fonts and style).
 #include "app/KeychainStore.h"
+#include "app/OnboardingState.h"
 #include "common/UserDefaults.h"
-#include "onboarding/OnboardingState.h"
 #include "onboarding/OnboardingWindow.h"
-#include "status/Palette.h"
 #include "support/DesktopApplication.h"
 #include "support/DisplayWait.h"
 #include "support/FakeModelService.h"
 #include "support/OnboardingTestBed.h"
 #include "support/Screenshot.h"
 #include "support/WaitForTask.h"
+#include "widgets/Palette.h"
 
 #include <QDir>
 #include <QDirIterator>

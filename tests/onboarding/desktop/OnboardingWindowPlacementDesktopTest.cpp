@@ -3,12 +3,12 @@
 // that area, also at twice the scale on a 1440 by 900 and a 1280 by 720 screen, where a page that
 // does not fit scrolls under the step dots.
 #include "onboarding/OnboardingWindow.h"
-#include "status/Palette.h"
-#include "support/ScaledRun.h"
 #include "support/DisplayWait.h"
 #include "support/OnboardingTestBed.h"
+#include "support/ScaledRun.h"
 #include "support/Screenshot.h"
 #include "support/WrappedLines.h"
+#include "widgets/Palette.h"
 
 #include <QApplication>
 #include <QImage>

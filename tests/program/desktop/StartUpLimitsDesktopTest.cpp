@@ -1,8 +1,8 @@
 // The real application (its test build) started where the system sets it limits: a home on a
 // read-only file system, and a file-size limit below what the sound server's shared memory
 // needs. Run under scripts/headless-desktop.
+#include "app/OnboardingState.h"
 #include "common/UserDefaults.h"
-#include "onboarding/OnboardingState.h"
 #include "support/DesktopApplication.h"
 
 #include <QGuiApplication>

@@ -2,8 +2,8 @@
 // submenu is open: the application as the program builds it, over fakes except the microphones.
 // Run under scripts/headless-desktop.
 #include "app/LaunchTasks.h"
+#include "app/OnboardingState.h"
 #include "common/UserDefaults.h"
-#include "onboarding/OnboardingState.h"
 #include "platform/linux/PulseMicrophoneService.h"
 #include "program/LumkoApp.h"
 #include "status/MenuBarExtra.h"

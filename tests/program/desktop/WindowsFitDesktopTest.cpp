@@ -4,8 +4,8 @@
 // dialog are inside the screen's available area, and every control the keyboard reaches is in
 // view. Screenshots: build/screenshots/desktop-scale-2-<screen>-*.png.
 #include "app/LaunchTasks.h"
+#include "app/OnboardingState.h"
 #include "app/RecentPromptStore.h"
-#include "onboarding/OnboardingState.h"
 #include "program/LumkoApp.h"
 #include "settings/AppBehaviorSection.h"
 #include "settings/CaptureSection.h"

@@ -1,15 +1,15 @@
 // Recording a new chord in the hot-key display with keys typed on the real desktop (xdotool): the
 // new chord is grabbed at once and fires, the old one no longer does, and the current chord typed
 // into the recorder is recorded instead of firing.
-#include "platform/linux/gui/X11GlobalShortcut.h"
 #include "app/GlobalShortcuts.h"
 #include "common/UserDefaults.h"
-#include "settings/HotkeyDisplay.h"
-#include "settings/IdleKeycapDisplay.h"
-#include "settings/ShortcutRecorder.h"
+#include "platform/linux/gui/X11GlobalShortcut.h"
 #include "support/DesktopApplication.h"
 #include "support/DisplayWait.h"
 #include "support/QtPrinters.h"
+#include "widgets/HotkeyDisplay.h"
+#include "widgets/IdleKeycapDisplay.h"
+#include "widgets/ShortcutRecorder.h"
 
 #include <QHBoxLayout>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 // The settings window of the real application (its test build, aimed at the loopback service),
 // driven the way a user drives it: opened from the tray panel, a key typed and checked, found in
 // the desktop's keyring by secret-tool; a prompt copied from the history browser.
+#include "app/OnboardingState.h"
 #include "app/RecentPromptStore.h"
 #include "app/UpdaterViewModel.h"
-#include "onboarding/OnboardingState.h"
 #include "settings/APIAuthSection.h"
 #include "settings/HistorySection.h"
 #include "settings/RecentPromptsView.h"

@@ -14,14 +14,14 @@
 #include "settings/SettingsSaveNotice.h"
 #include "settings/SettingsSubpage.h"
 #include "settings/SettingsView.h"
-#include "status/LongPlainTextView.h"
-#include "status/WindowPlacement.h"
 #include "support/ChildTestRun.h"
 #include "support/DesktopApplication.h"
 #include "support/DisplayWait.h"
 #include "support/FileSizeLimit.h"
 #include "support/Screenshot.h"
 #include "support/SettingsTestBed.h"
+#include "widgets/LongPlainTextView.h"
+#include "widgets/WindowPlacement.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

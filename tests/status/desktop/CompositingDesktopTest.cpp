@@ -1,6 +1,5 @@
 #include "platform/linux/gui/X11DesktopCompositing.h"
 #include "status/MenuBarPanelView.h"
-#include "status/Palette.h"
 #include "status/PillHostView.h"
 #include "status/PillView.h"
 #include "status/PillWindowController.h"
@@ -8,6 +7,7 @@
 #include "support/Compositor.h"
 #include "support/Screenshot.h"
 #include "support/TrayPanelModels.h"
+#include "widgets/Palette.h"
 
 #include <QDir>
 #include <QGuiApplication>

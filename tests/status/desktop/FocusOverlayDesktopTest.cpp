@@ -1,6 +1,5 @@
-#include "status/Palette.h"
-#include "status/PillHostView.h"
 #include "platform/linux/gui/X11DesktopCompositing.h"
+#include "status/PillHostView.h"
 #include "status/PillWindowController.h"
 #include "status/RecordingFocusGeometry.h"
 #include "status/RecordingFocusView.h"
@@ -8,6 +7,7 @@
 #include "support/AppStateDriver.h"
 #include "support/Compositor.h"
 #include "support/Screenshot.h"
+#include "widgets/Palette.h"
 
 #include <QCoreApplication>
 #include <QDir>

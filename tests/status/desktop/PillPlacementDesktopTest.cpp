@@ -1,5 +1,4 @@
 #include "status/DarkAppearance.h"
-#include "status/Palette.h"
 #include "status/PillHostView.h"
 #include "status/PillPlacement.h"
 #include "status/PillView.h"
@@ -12,6 +11,7 @@
 #include "support/ScaledRun.h"
 #include "support/ScreenModes.h"
 #include "support/Screenshot.h"
+#include "widgets/Palette.h"
 
 #include <QGuiApplication>
 #include <QScreen>
