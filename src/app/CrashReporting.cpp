@@ -147,6 +147,8 @@ void start(const Configuration &configuration)
     });
 }
 
+bool isActive() { return CrashReportClient::current() != nullptr; }
+
 bool isEnabled() { return defaults().boolValue(enabledKey).value_or(true); }
 
 void setEnabled(bool enabled) { defaults().setValue(enabledKey, enabled); }

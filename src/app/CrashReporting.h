@@ -33,6 +33,10 @@ Configuration buildConfiguration();
 void start();
 void start(const Configuration &configuration);
 
+// Whether the client runs in this process: false in a build that names no usable endpoint, which
+// sends nothing whatever the user chose.
+bool isActive();
+
 // The user default "crashReporting.isEnabled", read afresh: true unless it holds a Boolean false.
 bool isEnabled();
 // The settings switch: writes the same user default, so the next event already follows it.

@@ -23,6 +23,8 @@ UpdaterViewModel::UpdaterViewModel(const QUrl &feedUrl, const QString &currentVe
 
 UpdaterViewModel::~UpdaterViewModel() = default;
 
+bool UpdaterViewModel::hasFeed() const { return m_controller->hasFeed(); }
+
 void UpdaterViewModel::checkForUpdates()
 {
     if (m_canCheckForUpdates)

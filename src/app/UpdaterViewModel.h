@@ -29,6 +29,8 @@ public:
     ~UpdaterViewModel() override;
 
     bool canCheckForUpdates() const { return m_canCheckForUpdates; }
+    // Whether the build names an acceptable feed: without one no check ever runs.
+    bool hasFeed() const;
     // Starts a user-initiated check; does nothing while canCheckForUpdates is false.
     void checkForUpdates();
 

@@ -9,6 +9,7 @@
 #include "onboarding/OnboardingServices.h"
 #include "onboarding/OnboardingStepLayout.h"
 #include "onboarding/OnboardingText.h"
+#include "widgets/BalancedLabel.h"
 #include "widgets/Palette.h"
 #include "widgets/ProgressSpinner.h"
 #include "widgets/SymbolButton.h"
@@ -118,10 +119,9 @@ APIKeyStepView::APIKeyStepView(const OnboardingServices &services, QWidget *pare
     messageRow->setSpacing(4);
     m_messageLock = new SymbolView(SystemSymbol::Name::lockFill, 10, QFont::Normal, Palette::green());
     messageRow->addWidget(m_messageLock, 0, Qt::AlignVCenter);
-    m_messageText = new QLabel;
+    m_messageText = new BalancedLabel(QString());
     m_messageText->setObjectName(QStringLiteral("keyMessage"));
     m_messageText->setTextFormat(Qt::PlainText);
-    m_messageText->setWordWrap(true);
     m_messageText->setFont(UiFont::system(11));
     messageRow->addWidget(m_messageText, 1);
 

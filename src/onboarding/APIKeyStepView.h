@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class BalancedLabel;
 class OnboardingLinkButton;
 class OnboardingPrimaryButton;
 class OnboardingText;
@@ -55,6 +56,6 @@ private:
     SymbolView *m_mark;
     QWidget *m_message;
     SymbolView *m_messageLock;
-    QLabel *m_messageText;
+    BalancedLabel *m_messageText;
     OnboardingPrimaryButton *m_primary;
 };

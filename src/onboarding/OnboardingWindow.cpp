@@ -64,6 +64,7 @@ void OnboardingWindow::fitToScreen()
     if (!m_content)
         return;
     // The same width on every step; the height the step wants, or what the screen has.
+    m_fittedFrame = WindowPlacement::expectedFrame(*this);
     WindowPlacement::fitToScreen(*this, QSize(OnboardingWindowView::contentWidth, m_content->preferredHeight()), true);
     QMetaObject::invokeMethod(this, &OnboardingWindow::showFocus, Qt::QueuedConnection);
 }
@@ -85,6 +86,25 @@ void OnboardingWindow::dropContent()
     m_content->hide();
     m_content->deleteLater();
     m_content = nullptr;
+}
+
+bool OnboardingWindow::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // A window opens before the window manager frames it, so its first fit left room for a guessed
+    // frame. Once the real one is known (the window manager has placed the window and given it the
+    // keyboard), the window takes the size every later step gets, so its top stays from step to step.
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Show:
+    case QEvent::WindowActivate:
+        if (m_content && isVisible() && WindowPlacement::expectedFrame(*this) != m_fittedFrame)
+            fitToScreen();
+        break;
+    default:
+        break;
+    }
+    return handled;
 }
 
 void OnboardingWindow::closeEvent(QCloseEvent *event)

@@ -2,6 +2,7 @@
 
 #include "onboarding/OnboardingServices.h"
 
+#include <QMargins>
 #include <QPointer>
 #include <QWidget>
 
@@ -30,6 +31,7 @@ public:
     OnboardingWindowView *content() const { return m_content; }
 
 protected:
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     // Return that no control took clicks the shown step's default button.
     void keyPressEvent(QKeyEvent *event) override;
@@ -42,4 +44,6 @@ private:
 
     OnboardingServices m_services;
     QPointer<OnboardingWindowView> m_content;
+    // The frame the last fit left room for: a guess until the window manager has framed the window.
+    QMargins m_fittedFrame;
 };

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/AppStateLinks.h"
+#include "app/CrashReporting.h"
 #include "app/DiagnosticReport.h"
 #include "app/LaunchAtLoginController.h"
 #include "app/LiveRunServices.h"
@@ -198,6 +199,7 @@ void LumkoApp::openSettings()
         services.launchAtLogin = m_launchAtLogin.get();
         services.updater = &updater();
         services.microphones = m_microphones.get();
+        services.sendsCrashReports = CrashReporting::isActive();
         services.openUrl = m_openUrl;
         services.validateKey = [check = m_checkKey](QString key) { return check(std::move(key), CancellationToken()); };
         services.keychain = apiKeyStore();

@@ -6,6 +6,7 @@
 #include "platform/linux/TerminationSignals.h"
 #include "platform/linux/gui/LinuxPlatform.h"
 #include "status/DarkAppearance.h"
+#include "widgets/LineBalancer.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -23,6 +24,7 @@ void showStartFailure(int &argc, char **argv, const QString &text)
     QApplication app(argc, argv);
     DarkAppearance::apply();
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Lumko can’t start"), text, QMessageBox::Close);
+    LineBalancer::balanceLabelsIn(box);
     box.exec();
 }
 } // namespace

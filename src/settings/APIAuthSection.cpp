@@ -6,6 +6,7 @@
 #include "settings/SettingsRowText.h"
 #include "settings/SettingsServices.h"
 #include "settings/SettingsStatusPill.h"
+#include "widgets/BalancedLabel.h"
 #include "widgets/ContinuousRoundedRect.h"
 #include "widgets/FocusRing.h"
 #include "widgets/Palette.h"

@@ -3,6 +3,7 @@
 #include "settings/SettingsSection.h"
 
 class APIKeyFieldModel;
+class BalancedLabel;
 class QLabel;
 class QLineEdit;
 class SettingsButton;
@@ -29,7 +30,7 @@ public:
     QLineEdit *keyField() const { return m_field; }
     SettingsStatusPill *statusPill() const { return m_pill; }
     SettingsButton *revalidateButton() const { return m_revalidate; }
-    QLabel *problemLabel() const { return m_problem; }
+    BalancedLabel *problemLabel() const { return m_problem; }
 
     // The page is going: an edit not committed yet is dropped, not committed by the field losing
     // the focus as it goes.
@@ -49,5 +50,5 @@ private:
     bool m_editedSinceCommit = false;
     SettingsStatusPill *m_pill;
     SettingsButton *m_revalidate;
-    QLabel *m_problem;
+    BalancedLabel *m_problem;
 };

@@ -34,8 +34,12 @@ AboutSupportSection::AboutSupportSection(const SettingsServices &services, QWidg
     m_section->addDivider();
     m_update = new SettingsButton(SettingsButton::Style::secondary, QStringLiteral("Check"));
     m_update->setObjectName(QStringLiteral("checkForUpdatesButton"));
-    m_section->addRow(new SettingsRow(QStringLiteral("Check for Updates"), QStringLiteral("See if a newer version of Lumko is available."),
-                                      14, m_update));
+    // A build with no update feed says so in place of a button that could never check.
+    const bool hasFeed = services.updater->hasFeed();
+    m_updateRow = new SettingsRow(QStringLiteral("Check for Updates"),
+                                  hasFeed ? QStringLiteral("See if a newer version of Lumko is available.") : noUpdateChecksText, 14, m_update);
+    m_update->setVisible(hasFeed);
+    m_section->addRow(m_updateRow);
     m_section->addDivider();
     m_copy = new SettingsButton(SettingsButton::Style::secondary, QStringLiteral("Copy"));
     m_copy->setObjectName(QStringLiteral("copyDiagnosticsButton"));

@@ -6,6 +6,7 @@
 
 class SettingsButton;
 class SettingsNavigationRow;
+class SettingsRow;
 class SettingsSection;
 struct SettingsServices;
 
@@ -16,6 +17,8 @@ class AboutSupportSection : public QWidget
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds copiedDuration{1400};
+    // The update row's description in a build that names no update feed.
+    static inline const QString noUpdateChecksText = QStringLiteral("This build of Lumko doesn't check for updates.");
 
     explicit AboutSupportSection(const SettingsServices &services, QWidget *parent = nullptr);
 
@@ -24,6 +27,7 @@ public:
 
     SettingsSection *section() const { return m_section; }
     SettingsButton *updateButton() const { return m_update; }
+    SettingsRow *updateRow() const { return m_updateRow; }
     SettingsButton *copyButton() const { return m_copy; }
     SettingsNavigationRow *feedbackRow() const { return m_feedback; }
 
@@ -35,6 +39,7 @@ private:
     const SettingsServices &m_services;
     SettingsSection *m_section;
     SettingsButton *m_update;
+    SettingsRow *m_updateRow;
     SettingsButton *m_copy;
     SettingsNavigationRow *m_feedback;
     bool m_checking = false;

@@ -20,10 +20,17 @@ AppBehaviorSection::AppBehaviorSection(const SettingsServices &services, QWidget
     addDivider();
     m_crashReports = new SettingsSwitch(QStringLiteral("Send Anonymous Crash Reports"));
     m_crashReports->setObjectName(QStringLiteral("crashReportsSwitch"));
-    addRow(new SettingsRow(QStringLiteral("Send Anonymous Crash Reports"),
-                           QStringLiteral("Helps fix crashes without you needing to report them. Recordings, transcripts, generated "
-                                          "prompts, and your API key are never sent."),
-                           14, m_crashReports));
+    // A build that sends nothing says so in place of a switch, which would claim reports go out;
+    // the stored choice stays for a build that sends them.
+    m_crashReportsRow = new SettingsRow(QStringLiteral("Send Anonymous Crash Reports"),
+                                        services.sendsCrashReports ? QStringLiteral("Helps fix crashes without you needing to report them. "
+                                                                                    "Recordings, transcripts, generated prompts, and your "
+                                                                                    "API key are never sent.")
+                                                                   : noCrashReportsText,
+                                        14, m_crashReports);
+    m_crashReports->setVisible(services.sendsCrashReports);
+    m_crashReports->setEnabled(services.sendsCrashReports);
+    addRow(m_crashReportsRow);
     addDivider();
     m_rerun = new SettingsButton(SettingsButton::Style::secondary, QStringLiteral("Re-run Setup"));
     m_rerun->setObjectName(QStringLiteral("rerunSetupButton"));
@@ -44,7 +51,7 @@ AppBehaviorSection::AppBehaviorSection(const SettingsServices &services, QWidget
         launchAtLogin->setEnabled(wanted);
         showLaunch();
     });
-    m_crashReports->setChecked(CrashReporting::isEnabled());
+    showCrashReportChoice();
     connect(m_crashReports, &QAbstractButton::clicked, this, [](bool enabled) { CrashReporting::setEnabled(enabled); });
     connect(m_rerun, &QAbstractButton::clicked, this, &AppBehaviorSection::rerun);
     connect(m_reset, &QAbstractButton::clicked, this, &AppBehaviorSection::confirmReset);
@@ -54,8 +61,13 @@ void AppBehaviorSection::showEvent(QShowEvent *event)
 {
     // A change made outside Lumko (the autostart file edited or removed) shows on every look.
     m_services.launchAtLogin->refresh();
-    m_crashReports->setChecked(CrashReporting::isEnabled());
+    showCrashReportChoice();
     SettingsSection::showEvent(event);
+}
+
+void AppBehaviorSection::showCrashReportChoice()
+{
+    m_crashReports->setChecked(m_services.sendsCrashReports && CrashReporting::isEnabled());
 }
 
 ConfirmationRequest AppBehaviorSection::resetRequest()

@@ -4,6 +4,7 @@
 #include "settings/SettingsSection.h"
 
 class SettingsButton;
+class SettingsRow;
 class SettingsSwitch;
 struct SettingsServices;
 
@@ -15,10 +16,14 @@ class AppBehaviorSection : public SettingsSection
 public:
     explicit AppBehaviorSection(const SettingsServices &services, QWidget *parent = nullptr);
 
+    // The crash-report row's description in a build that sends none.
+    static inline const QString noCrashReportsText = QStringLiteral("This build of Lumko sends no crash reports.");
+
     static ConfirmationRequest resetRequest();
 
     SettingsSwitch *launchAtLoginSwitch() const { return m_launchAtLogin; }
     SettingsSwitch *crashReportsSwitch() const { return m_crashReports; }
+    SettingsRow *crashReportsRow() const { return m_crashReportsRow; }
     SettingsButton *rerunButton() const { return m_rerun; }
     SettingsButton *resetButton() const { return m_reset; }
 
@@ -31,9 +36,12 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void showCrashReportChoice();
+
     const SettingsServices &m_services;
     SettingsSwitch *m_launchAtLogin;
     SettingsSwitch *m_crashReports;
+    SettingsRow *m_crashReportsRow;
     SettingsButton *m_rerun;
     SettingsButton *m_reset;
 };

@@ -1,6 +1,7 @@
 #include "settings/ConfirmationDialog.h"
 
 #include "settings/SettingsButton.h"
+#include "widgets/BalancedLabel.h"
 #include "widgets/Palette.h"
 #include "widgets/SymbolView.h"
 #include "widgets/UiFont.h"
@@ -15,14 +16,8 @@
 namespace {
 QLabel *wrappedText(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
+    auto *label = new BalancedLabel(text, font, color, parent);
     label->setFixedWidth(ConfirmationDialog::kTextWidth);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
     return label;
 }
 } // namespace

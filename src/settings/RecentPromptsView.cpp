@@ -9,6 +9,7 @@
 #include "settings/SaveProblemLabel.h"
 #include "settings/SettingsButton.h"
 #include "settings/SettingsServices.h"
+#include "widgets/BalancedLabel.h"
 #include "widgets/ContinuousRoundedRect.h"
 #include "widgets/ElidedText.h"
 #include "widgets/FilledRect.h"
@@ -99,7 +100,7 @@ QWidget *emptyState(QWidget *parent)
 
 // In place of the empty state while the history file could not be read: the prompts may well be
 // there. `reason` takes the system's reason.
-QWidget *unreadableState(TextLabel *&reason, QWidget *parent)
+QWidget *unreadableState(BalancedLabel *&reason, QWidget *parent)
 {
     auto *page = new QWidget(parent);
     auto *layout = new QVBoxLayout(page);
@@ -111,11 +112,9 @@ QWidget *unreadableState(TextLabel *&reason, QWidget *parent)
     layout->addWidget(new TextLabel(QStringLiteral("The history could not be read"), UiFont::system(15, QFont::DemiBold),
                                     Palette::textPrimary(), page),
                       0, Qt::AlignHCenter);
-    reason = new TextLabel(QString(), UiFont::system(12), Palette::textSecondary(), page);
+    reason = new BalancedLabel(QString(), UiFont::system(12), Palette::textSecondary(), page); // a reason may name a long path
     reason->setObjectName(QStringLiteral("unreadableReason"));
-    reason->setWordWrap(true); // a reason may name a long path
     reason->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    reason->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     layout->addWidget(reason);
     layout->addStretch();
     page->setObjectName(QStringLiteral("unreadableState"));

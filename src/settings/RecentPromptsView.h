@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class BalancedLabel;
 class ElidedText;
 class LongPlainTextView;
 class QListWidget;
@@ -52,5 +53,5 @@ private:
     SettingsButton *m_copy;
     SettingsButton *m_delete;
     LongPlainTextView *m_prompt;
-    TextLabel *m_unreadableReason;
+    BalancedLabel *m_unreadableReason;
 };

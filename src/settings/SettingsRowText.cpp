@@ -35,10 +35,9 @@ BalancedLabel *description(const QString &text, QWidget *parent)
     return label;
 }
 
-QLabel *problem(const QString &objectName, QWidget *parent)
+BalancedLabel *problem(const QString &objectName, QWidget *parent)
 {
-    QLabel *label = plain(QString(), UiFont::system(12), Palette::amber(), parent);
-    label->setWordWrap(true);
+    auto *label = plain<BalancedLabel>(QString(), UiFont::system(12), Palette::amber(), parent);
     label->setObjectName(objectName);
     label->setContentsMargins(20, 0, 20, 12);
     label->hide();

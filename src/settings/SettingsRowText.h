@@ -13,7 +13,7 @@ QWidget *make(const QString &label, const QString &description, QWidget *parent)
 // A wrapping plain-text label in the description style, for texts under a control.
 BalancedLabel *description(const QString &text, QWidget *parent);
 // A line in the description style, in amber, that says what went wrong (inset like a row's text).
-QLabel *problem(const QString &objectName, QWidget *parent);
+BalancedLabel *problem(const QString &objectName, QWidget *parent);
 // The label's style alone.
 QLabel *label(const QString &text, QWidget *parent);
 } // namespace SettingsRowText

@@ -1,10 +1,10 @@
 #include "settings/SettingsSaveNotice.h"
 
+#include "widgets/BalancedLabel.h"
 #include "widgets/ContinuousRoundedRect.h"
 #include "widgets/DarkStyle.h"
 #include "widgets/Palette.h"
 #include "widgets/SymbolView.h"
-#include "widgets/TextLabel.h"
 #include "widgets/UiFont.h"
 
 #include <QDir>
@@ -27,10 +27,8 @@ SettingsSaveNotice::SettingsSaveNotice(QWidget *parent) : QWidget(parent)
     row->setSpacing(10);
     auto *symbol = new SymbolView(SystemSymbol::Name::exclamationmarkTriangleFill, 12, QFont::Normal, Palette::amber(), this);
     row->addWidget(symbol, 0, Qt::AlignTop);
-    m_label = new TextLabel(QString(), UiFont::system(12), Palette::textPrimary(), this);
+    m_label = new BalancedLabel(QString(), UiFont::system(12), Palette::textPrimary(), this);
     m_label->setObjectName(QStringLiteral("settingsSaveProblem"));
-    m_label->setWordWrap(true);
-    m_label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     row->addWidget(m_label, 1);
     hide();
 }

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-class QLabel;
+class BalancedLabel;
 
 // The notice under the settings window's title that the settings could not be saved: where, the
 // system's reason, and that the changes hold until Lumko quits. It stands outside the scrolling
@@ -29,5 +29,5 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QLabel *m_label;
+    BalancedLabel *m_label;
 };

@@ -34,6 +34,8 @@ struct SettingsServices
     LaunchAtLoginController *launchAtLogin = nullptr;
     UpdaterViewModel *updater = nullptr;
     MicrophoneService *microphones = nullptr;
+    // Whether crash reports leave this build at all (it names an endpoint and the client runs).
+    bool sendsCrashReports = false;
     std::optional<KeychainStore> keychain;   // required: the API key in the keyring
     APIKeyFieldModel::KeyCheck validateKey;  // required: the service's key check
     // The recording shortcut as the user sees it ("Super+Shift+R"); none when cleared.

@@ -23,7 +23,6 @@ ErrorPillContent::ErrorPillContent(const QString &message, bool retryable, QWidg
 
     m_message = new ElidedText(message, UiFont::system(13), Palette::textPrimary(), 2, this);
     m_message->setObjectName(QStringLiteral("message"));
-    m_message->setBalanced(true);
     row->addWidget(m_message, 0, Qt::AlignVCenter);
 
     FlexibleSpace::add(row, 12);

@@ -2,6 +2,7 @@
 
 #include "common/Log.h"
 #include "common/Text.h"
+#include "widgets/LineBalancer.h"
 
 #include <QDesktopServices>
 #include <QMessageBox>
@@ -33,6 +34,7 @@ QMessageBox *show(const UpdateCheckResult &result, const QString &currentVersion
     // A message box blocks the whole application by default: this one is a notice beside the rest.
     box->setWindowModality(Qt::NonModal);
     box->setTextFormat(Qt::PlainText); // the version is the feed's text, never markup
+    LineBalancer::balanceLabelsIn(*box);
     if (!content.pageUrl.isEmpty()) {
         QPushButton *open = box->addButton(QStringLiteral("Open Download Page"), QMessageBox::AcceptRole);
         QObject::connect(open, &QPushButton::clicked, [url = content.pageUrl] { QDesktopServices::openUrl(url); });

@@ -1,26 +1,38 @@
 #include "widgets/BalancedLabel.h"
 
-#include "widgets/BalancedWrap.h"
+#include "widgets/LineBalancer.h"
 
-#include <QEvent>
 #include <QResizeEvent>
-#include <QStyle>
 
 BalancedLabel::BalancedLabel(const QString &text, QWidget *parent) : QLabel(text, parent)
 {
     setWordWrap(true);
+    m_balancer = &LineBalancer::of(*this);
+}
+
+BalancedLabel::BalancedLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+    : BalancedLabel(text, parent)
+{
+    setTextFormat(Qt::PlainText);
+    // Its own colour wherever it sits: over a list's viewport, or in a button row, a label would
+    // otherwise draw in the list's or the button's text colour.
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::ButtonText, color);
+    setPalette(p);
+    setForegroundRole(QPalette::WindowText);
+    setFont(font);
 }
 
 void BalancedLabel::setText(const QString &text)
 {
     QLabel::setText(text);
-    balance();
+    m_balancer->balance();
 }
 
 int BalancedLabel::sideRoom() const
 {
-    const QMargins margins = contentsMargins();
-    return margins.left() + margins.right();
+    return m_balancer->sideRoom();
 }
 
 int BalancedLabel::heightForWidth(int width) const
@@ -42,34 +54,10 @@ QSize BalancedLabel::minimumSizeHint() const
 
 void BalancedLabel::resizeEvent(QResizeEvent *event)
 {
+    // Balanced anew by now: the balancer sees the resize first.
     QLabel::resizeEvent(event);
-    balance();
     if (width() != m_hintWidth) {
         m_hintWidth = width();
         updateGeometry();
     }
-}
-
-void BalancedLabel::changeEvent(QEvent *event)
-{
-    QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange)
-        balance();
-}
-
-void BalancedLabel::balance()
-{
-    const int whole = width();
-    if (whole <= 0)
-        return;
-    const int wrapped = BalancedWrap::width(whole, minimumSizeHint().width(), [this](int w) { return heightForWidth(w); });
-    const int room = whole - wrapped;
-    const Qt::Alignment side = QStyle::visualAlignment(layoutDirection(), alignment()) & Qt::AlignHorizontal_Mask;
-    const int left = side.testFlag(Qt::AlignHCenter) ? room / 2 : side.testFlag(Qt::AlignRight) ? room : 0;
-    const QMargins margins(left, 0, room - left, 0);
-    if (margins == contentsMargins())
-        return;
-    setContentsMargins(margins);
-    // The label keeps size hints worked out with the old margins until its text layout changes.
-    setIndent(indent());
 }

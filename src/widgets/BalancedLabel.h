@@ -2,15 +2,17 @@
 
 #include <QLabel>
 
-// A word-wrapped label whose lines are balanced: the text wraps in the narrowest width that takes
-// no more lines than the label's own width does, so no line is left with one short word. The room
-// this frees stands beside the lines (as contents margins): on both sides of a centred text, on the
-// trailing side of a leading one. The height is the one of the whole width.
+class LineBalancer;
+
+// A word-wrapped label whose lines are balanced (see LineBalancer), so no line is left with one
+// short word. The height is the one of the whole width.
 class BalancedLabel : public QLabel
 {
     Q_OBJECT
 public:
     explicit BalancedLabel(const QString &text, QWidget *parent = nullptr);
+    // Plain text in `font` and `color`, its own colour wherever it sits.
+    BalancedLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent = nullptr);
 
     // Hides QLabel's: the lines are balanced again for the new text.
     void setText(const QString &text);
@@ -26,12 +28,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     // The empty room beside the balanced lines, both sides together.
     int sideRoom() const;
-    void balance();
 
+    LineBalancer *m_balancer;
     int m_hintWidth = 0;
 };

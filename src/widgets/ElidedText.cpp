@@ -28,14 +28,6 @@ void ElidedText::setText(const QString &text)
     update();
 }
 
-void ElidedText::setBalanced(bool balanced)
-{
-    if (balanced == m_balanced)
-        return;
-    m_balanced = balanced;
-    update();
-}
-
 QList<std::pair<int, int>> ElidedText::wrap(int width) const
 {
     QList<std::pair<int, int>> lines;
@@ -52,6 +44,16 @@ QList<std::pair<int, int>> ElidedText::wrap(int width) const
     return lines;
 }
 
+int ElidedText::widestWord() const
+{
+    // Narrower than that, the widest word would be broken to keep the count of lines.
+    const QFontMetricsF metrics(font());
+    qreal widest = 1;
+    for (const QString &word : m_text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        widest = std::max(widest, metrics.horizontalAdvance(word));
+    return static_cast<int>(std::ceil(widest));
+}
+
 QStringList ElidedText::visibleLines(int width) const
 {
     QStringList lines;
@@ -59,8 +61,8 @@ QStringList ElidedText::visibleLines(int width) const
         return lines;
     QList<std::pair<int, int>> wrapped = wrap(width);
     // Balanced only when the whole text shows: an elided one fills its lines.
-    if (m_balanced && wrapped.size() > 1 && wrapped.size() <= m_maxLines)
-        wrapped = wrap(BalancedWrap::width(width, 1, [this](int w) { return int(wrap(w).size()); }));
+    if (wrapped.size() > 1 && wrapped.size() <= m_maxLines)
+        wrapped = wrap(BalancedWrap::width(width, widestWord(), [this](int w) { return int(wrap(w).size()); }));
     for (qsizetype n = 0; n < std::min<qsizetype>(wrapped.size(), m_maxLines); ++n) {
         const auto [start, length] = wrapped[n];
         if (n == m_maxLines - 1 && start + length < m_text.size())

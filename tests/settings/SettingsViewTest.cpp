@@ -29,6 +29,7 @@
 #include "support/Screenshot.h"
 #include "support/SettingsTestBed.h"
 #include "support/WheelTurn.h"
+#include "widgets/BalancedLabel.h"
 #include "widgets/ElidedText.h"
 #include "widgets/LongPlainTextView.h"
 #include "widgets/SymbolButton.h"
@@ -404,6 +405,52 @@ TEST_F(SettingsViewTest, TheWheelOverAnyControlScrollsThePageAndChangesNothing)
     EXPECT_GE(controls, 9);
     EXPECT_EQ(view->captureSection()->microphonePicker()->currentText(), microphone);
     EXPECT_EQ(stored(), before) << "the wheel changed a setting";
+}
+
+// A build that sends no crash reports, or checks for no updates, says so in the row instead of
+// offering a switch that is on or a button that does nothing; the stored crash-report choice is
+// left for a build that sends them.
+TEST_F(SettingsViewTest, RowsOfServicesTheBuildLacksSaySo)
+{
+    const QString key = QStringLiteral("crashReporting.isEnabled");
+    struct Build
+    {
+        const char *name;
+        bool sendsCrashReports;
+        QUrl feed;
+    };
+    const Build builds[] = {
+        {"neither endpoint nor feed", false, QUrl()},
+        {"both", true, QUrl(QStringLiteral("https://updates.example.com/feed.json"))},
+    };
+    for (const std::optional<bool> stored : {std::optional<bool>(), std::optional<bool>(false)}) {
+        if (stored)
+            bed.defaults->setValue(key, *stored);
+        for (const Build &build : builds) {
+            SCOPED_TRACE(std::string(build.name) + (stored ? ", turned off" : ", nothing stored"));
+            bed.sendsCrashReports = build.sendsCrashReports;
+            bed.updater = std::make_unique<UpdaterViewModel>(build.feed, QStringLiteral("0.1.0"), &bed.network);
+            auto view = open();
+            AppBehaviorSection *behaviour = view->appBehaviorSection();
+            SettingsSwitch *toggle = behaviour->crashReportsSwitch();
+            AboutSupportSection *about = view->aboutSupportSection();
+            if (build.sendsCrashReports) {
+                EXPECT_TRUE(toggle->isVisibleTo(view.get()));
+                EXPECT_EQ(toggle->isChecked(), stored.value_or(true));
+                EXPECT_TRUE(behaviour->crashReportsRow()->description().startsWith(QStringLiteral("Helps fix crashes")));
+                EXPECT_TRUE(about->updateButton()->isVisibleTo(view.get()));
+                EXPECT_TRUE(about->updateButton()->isEnabled());
+                EXPECT_EQ(about->updateRow()->description(), QStringLiteral("See if a newer version of Lumko is available."));
+            } else {
+                EXPECT_FALSE(toggle->isVisibleTo(view.get())) << "a switch that says reports go out";
+                EXPECT_EQ(behaviour->crashReportsRow()->description(), AppBehaviorSection::noCrashReportsText);
+                EXPECT_FALSE(about->updateButton()->isVisibleTo(view.get()));
+                EXPECT_EQ(about->updateRow()->description(), AboutSupportSection::noUpdateChecksText);
+                Screenshot::save(view->scrollArea()->widget(), QStringLiteral("settings-build-without-reports-or-updates"));
+            }
+            EXPECT_EQ(bed.defaults->boolValue(key), stored) << "the stored choice changed";
+        }
+    }
 }
 
 TEST_F(SettingsViewTest, AboutCopiesDiagnosticsWithoutTheKeyAndOpensLinksWithTheDesktop)

@@ -56,6 +56,7 @@ struct SettingsTestBed
     FakeSecretStore secrets;
     KeyValidationResult keyVerdict = KeyValidationResult::valid;
     bool confirmAnswer = false;
+    bool sendsCrashReports = true; // a build that names a crash-report endpoint
     QList<ConfirmationRequest> confirmations;
     QList<QUrl> openedUrls;
     QStringList copiedTexts;
@@ -89,6 +90,7 @@ struct SettingsTestBed
         s.launchAtLogin = launchAtLogin.get();
         s.updater = updater.get();
         s.microphones = &microphones;
+        s.sendsCrashReports = sendsCrashReports;
         s.keychain = KeychainStore(secrets, QStringLiteral("com.quistavel.Lumko"), QStringLiteral("openai_api_key"));
         s.validateKey = [this](QString) -> QCoro::Task<KeyValidationResult> {
             ++keyChecks;

@@ -1,5 +1,8 @@
 #include "support/WrappedLines.h"
 
+#include "widgets/ElidedText.h"
+#include "widgets/LineBalancer.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QLabel>
 #include <QTextBlock>
@@ -33,17 +36,42 @@ QStringList of(const QLabel &label)
     return lines;
 }
 
+namespace {
+// Whether `widget` shows under `root` (or is `root`).
+bool shown(const QWidget &widget, const QWidget &root)
+{
+    return &widget == &root ? widget.isVisible() : widget.isVisibleTo(&root);
+}
+
+void addLoneWords(QStringList &found, const QString &text, const QStringList &lines)
+{
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (!lines[i].contains(QLatin1Char(' ')) && lines[i].size() <= 8)
+            found << text + QStringLiteral(" | ") + lines[i];
+    }
+}
+} // namespace
+
 QStringList loneWords(const QWidget &root)
 {
     QStringList found;
     for (const QLabel *label : root.findChildren<QLabel *>()) {
-        if (!label->wordWrap() || !label->isVisibleTo(&root))
-            continue;
-        const QStringList lines = of(*label);
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            if (!lines[i].contains(QLatin1Char(' ')) && lines[i].size() <= 8)
-                found << label->text() + QStringLiteral(" | ") + lines[i];
-        }
+        if (label->wordWrap() && shown(*label, root))
+            addLoneWords(found, label->text(), of(*label));
+    }
+    for (const ElidedText *title : root.findChildren<ElidedText *>()) {
+        if (shown(*title, root))
+            addLoneWords(found, title->text(), title->visibleLines(title->width()));
+    }
+    return found;
+}
+
+QStringList unbalanced(const QWidget &root)
+{
+    QStringList found;
+    for (const QLabel *label : root.findChildren<QLabel *>()) {
+        if (label->wordWrap() && shown(*label, root) && !LineBalancer::find(*label))
+            found << label->text();
     }
     return found;
 }

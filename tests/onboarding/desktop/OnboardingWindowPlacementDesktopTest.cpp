@@ -176,23 +176,22 @@ TEST(OnboardingWindowPlacementDesktopTest, AtTwiceTheScaleEveryPageFitsTheScreen
     }
 }
 
-// Going from step to step in one open window, the window keeps its width and stays inside the
-// available area whatever height each step takes: it is moved back in where a step made it grow.
-TEST(OnboardingWindowPlacementDesktopTest, AtTwiceTheScaleTheWindowStaysInsideFromStepToStep)
+// Going from step to step in one open window, the window keeps its width and its top where it
+// opened, whatever height each step takes, and stays inside the available area. At twice the scale
+// every step is higher than the screen, so each takes the same height: what the area leaves beside
+// the window manager's real frame, from the first step on.
+TEST(OnboardingWindowPlacementDesktopTest, AtTwiceTheScaleTheWindowKeepsItsTopFromStepToStep)
 {
     if (!ScaledRun::isChild())
-        return ScaledRun::onEachScreen(QStringLiteral("OnboardingWindowPlacementDesktopTest.AtTwiceTheScaleTheWindowStaysInsideFromStepToStep"));
+        return ScaledRun::onEachScreen(QStringLiteral("OnboardingWindowPlacementDesktopTest.AtTwiceTheScaleTheWindowKeepsItsTopFromStepToStep"));
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     OnboardingTestBed bed;
     OnboardingWindow window(bed.services());
     window.open();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     ASSERT_TRUE(DisplayWait::framed(window));
-    for (OnboardingStep step : OnboardingSteps::all()) {
-        SCOPED_TRACE(OnboardingSteps::rawValue(step));
-        bed.onboarding->setCurrentStep(step);
-        OnboardingTestBed::settle();
-        // Where the window manager put the window once it had handled the new size and place.
+    // Where the window manager put the window once it had handled its size and place.
+    const auto placed = [&] {
         QRect frame;
         const bool inside = QTest::qWaitFor([&] {
             DisplayWait::drain();
@@ -200,6 +199,17 @@ TEST(OnboardingWindowPlacementDesktopTest, AtTwiceTheScaleTheWindowStaysInsideFr
             return area.contains(frame);
         }, 5000);
         EXPECT_TRUE(inside) << describe(frame) << " in " << describe(area);
+        return window.geometry();
+    };
+    OnboardingTestBed::settle();
+    const QRect opened = placed();
+    for (OnboardingStep step : OnboardingSteps::all()) {
+        SCOPED_TRACE(OnboardingSteps::rawValue(step));
+        bed.onboarding->setCurrentStep(step);
+        OnboardingTestBed::settle();
+        const QRect now = placed();
+        EXPECT_EQ(now.top(), opened.top()) << describe(now) << ", opened at " << describe(opened);
+        EXPECT_EQ(now.height(), opened.height()) << describe(now) << ", opened at " << describe(opened);
         EXPECT_EQ(window.width(), OnboardingWindowView::contentWidth);
     }
 }

@@ -2,9 +2,11 @@
 // application built over fakes, its windows real on the headless desktop): the settings window as
 // the application opens it, its pages, its microphone list, the confirmations and the update
 // dialog are inside the screen's available area, and every control the keyboard reaches is in
-// view. Screenshots: build/screenshots/desktop-scale-2-<screen>-*.png.
+// view; no wrapped text in those windows or the setup window leaves a short word alone on a line.
+// Screenshots: build/screenshots/desktop-scale-2-<screen>-*.png.
 #include "app/LaunchTasks.h"
 #include "app/OnboardingState.h"
+#include "onboarding/OnboardingWindow.h"
 #include "app/RecentPromptStore.h"
 #include "program/LumkoApp.h"
 #include "settings/AppBehaviorSection.h"
@@ -13,6 +15,7 @@
 #include "settings/HistorySection.h"
 #include "settings/MicrophonePicker.h"
 #include "settings/PageTransition.h"
+#include "settings/RecentPromptsView.h"
 #include "settings/SettingsView.h"
 #include "status/DarkAppearance.h"
 #include "status/UpdateCheckDialog.h"
@@ -21,10 +24,15 @@
 #include "support/FakeAppServices.h"
 #include "support/FakeCapturePlatform.h"
 #include "support/ManualTimerSource.h"
+#include "support/QtPrinters.h"
 #include "support/ScaledRun.h"
 #include "support/Screenshot.h"
+#include "support/WrappedLines.h"
+#include "widgets/ElidedText.h"
 
 #include <QAbstractItemView>
+#include <QLabel>
+#include <QListWidget>
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -172,6 +180,89 @@ TEST_F(WindowsFitDesktopTest, AtTwiceTheScaleTheSettingsWindowItsPagesAndDialogs
         box->close();
     }
     window->close();
+}
+
+// Every wrapped label and title of the shown windows keeps its lines balanced, and none leaves a
+// short word alone on its last line; the Recent Prompts title "Make the blue panel bigger #20"
+// wraps in the detail's width on the larger screen.
+TEST_F(WindowsFitDesktopTest, AtTwiceTheScaleNoWrappedTextLeavesAShortWordAlone)
+{
+    if (!ScaledRun::isChild())
+        return ScaledRun::onEachScreen(QStringLiteral("WindowsFitDesktopTest.AtTwiceTheScaleNoWrappedTextLeavesAShortWordAlone"));
+    ASSERT_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), 2.0);
+    area = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto expectBalanced = [](const QString &what) {
+        SCOPED_TRACE(what.toStdString());
+        int wrapped = 0;
+        for (const QWidget *window : QApplication::topLevelWidgets()) {
+            if (!window->isVisible())
+                continue;
+            EXPECT_EQ(WrappedLines::loneWords(*window), QStringList()) << window->objectName().toStdString();
+            EXPECT_EQ(WrappedLines::unbalanced(*window), QStringList()) << window->objectName().toStdString();
+            for (const QLabel *label : window->findChildren<QLabel *>())
+                wrapped += label->wordWrap() && label->isVisible() && WrappedLines::of(*label).size() > 1;
+            for (const ElidedText *title : window->findChildren<ElidedText *>())
+                wrapped += title->isVisible() && title->visibleLines(title->width()).size() > 1;
+        }
+        return wrapped;
+    };
+    auto app = build();
+    for (int i = 1; i <= 50; ++i)
+        app->recentPrompts().add(QStringLiteral("# Make the blue panel bigger #%1\nThe panel at the right is too narrow.").arg(i));
+
+    app->openSettings();
+    SettingsView *window = app->settingsWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    DisplayWait::drain();
+    EXPECT_GT(expectBalanced(QStringLiteral("settings")), 0) << "no text wraps: the check shows nothing";
+
+    for (const ConfirmationRequest &request : {AppBehaviorSection::resetRequest(), HistorySection::clearRequest()}) {
+        ConfirmationDialog dialog(request, window);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        DisplayWait::drain();
+        expectBalanced(request.confirmTitle);
+        dialog.reject();
+    }
+
+    app->openRecentPrompts();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->route() == SettingsView::Route::recentPrompts && !window->findChild<PageTransition *>(); },
+                                10000));
+    auto *prompts = window->findChild<RecentPromptsView *>();
+    ASSERT_NE(prompts, nullptr);
+    prompts->list()->setCurrentRow(50 - 20);
+    DisplayWait::drain();
+    ElidedText *title = prompts->detailTitle();
+    ASSERT_TRUE(title->text().contains(QStringLiteral("#20")));
+    const QStringList lines = title->visibleLines(title->width());
+    if (ScaledRun::screenName() == QStringLiteral("1440x900")) {
+        EXPECT_EQ(lines.size(), 2) << lines.join(QStringLiteral(" | ")).toStdString();
+    }
+    expectBalanced(QStringLiteral("Recent Prompts"));
+    shoot(QStringLiteral("settings-recent-prompts-detail"));
+    window->close();
+
+    for (const UpdateCheckResult &result : {UpdateCheckResult{UpdateCheckResult::Kind::updateAvailable, QStringLiteral("2.0.0"),
+                                                              QUrl(QStringLiteral("https://example.com/releases/2.0.0")), {}},
+                                            UpdateCheckResult{}}) {
+        QMessageBox *box = UpdateCheckDialog::show(result, QStringLiteral("1.0.0"));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+        DisplayWait::drain();
+        expectBalanced(box->text());
+        box->close();
+    }
+
+    app->openOnboarding();
+    OnboardingWindow &setup = app->onboardingWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&setup));
+    for (OnboardingStep step : OnboardingSteps::all()) {
+        app->onboarding().setCurrentStep(step);
+        QTest::qWait(0);
+        DisplayWait::drain();
+        expectBalanced(QStringLiteral("setup step %1").arg(OnboardingSteps::rawValue(step)));
+    }
+    setup.close();
 }
 
 } // namespace
