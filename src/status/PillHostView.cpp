@@ -9,6 +9,7 @@
 #include "widgets/ContinuousRoundedRect.h"
 #include "widgets/Easing.h"
 #include "widgets/Palette.h"
+#include "widgets/TabStops.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -186,6 +187,13 @@ void PillHostView::setTakesKeyboard(bool takes)
     // The user has just pressed View.
     if (takes && isVisible())
         activateWindow();
+}
+
+bool PillHostView::focusNextPrevChild(bool next)
+{
+    if (QWidget *stop = TabStops::next(*this, next))
+        stop->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 bool PillHostView::eventFilter(QObject *watched, QEvent *event)

@@ -19,7 +19,8 @@ class WindowShape;
 // application state directly. It wires the pill's buttons to the application state and the
 // clipboard, plays the short pulse on every flash, and can be dragged by its background. The
 // expanded result alone takes the keyboard: when the user expands it or clicks in it (so its text
-// can be copied), and Escape collapses it again.
+// can be copied), and Escape collapses it again. Tab moves over the controls that are drawn, each
+// showing the focus ring.
 class PillHostView : public QWidget
 {
     Q_OBJECT
@@ -57,6 +58,7 @@ public:
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
