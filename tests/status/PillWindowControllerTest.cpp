@@ -10,6 +10,7 @@
 #include "status/ResultPillContent.h"
 #include "status/TextButton.h"
 #include "support/AppStateDriver.h"
+#include "support/FakeDesktopActiveWindow.h"
 #include "support/FakeDesktopCompositing.h"
 #include "support/FocusRingPixels.h"
 #include "support/ManualAnimationClock.h"
@@ -88,8 +89,9 @@ protected:
     ManualAnimationClock clock;
     AppStateDriver driver;
     FakeDesktopCompositing compositing;
+    FakeDesktopActiveWindow desktop;
     QWidget elsewhere;
-    std::unique_ptr<PillWindowController> controller = std::make_unique<PillWindowController>(*driver.app, &compositing);
+    std::unique_ptr<PillWindowController> controller = std::make_unique<PillWindowController>(*driver.app, &compositing, &desktop);
 };
 
 TEST_F(PillWindowControllerTest, IdleMakesNoWindowAndFlashDoesNothing)
@@ -328,6 +330,66 @@ TEST_F(PillWindowControllerTest, SpaceAndReturnPressTheFocusedControl)
             EXPECT_TRUE(press.done());
         }
     }
+}
+
+// The expanded pill takes the keyboard from the program the user was typing in; however it lets the
+// keyboard go, that program has it again.
+TEST_F(PillWindowControllerTest, LettingTheKeyboardGoHandsItBackToTheProgramItCameFrom)
+{
+    constexpr DesktopActiveWindow::Id editor = 0x1a00007;
+    desktop.shown = {editor};
+    struct Way
+    {
+        const char *name;
+        std::function<void()> letGo;
+    };
+    const Way ways[] = {
+        {"Escape", [&] { QTest::keyClick(window(), Qt::Key_Escape); }},
+        {"Hide", [&] { result()->toggleButton()->click(); }},
+        {"dismiss", [&] { result()->dismissButton()->click(); }},
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        desktop.active = editor;
+        desktop.activated.clear();
+        expandResult();
+        EXPECT_TRUE(desktop.activated.isEmpty());
+        desktop.active.reset(); // the pill has it
+        way.letGo();
+        EXPECT_EQ(desktop.activated, QList<DesktopActiveWindow::Id>{editor});
+    }
+}
+
+// Only what the pill took is given back: nothing when it took the keyboard from no other program,
+// nor once the user has gone to another window; clicked in again, it gives the keyboard back to
+// the window it then took it from.
+TEST_F(PillWindowControllerTest, ThePillGivesBackOnlyTheKeyboardItTook)
+{
+    constexpr DesktopActiveWindow::Id editor = 0x1a00007;
+    constexpr DesktopActiveWindow::Id browser = 0x2c00004;
+    desktop.shown = {editor, browser};
+
+    desktop.active.reset(); // one of ours had it, or none
+    expandResult();
+    QTest::keyClick(window(), Qt::Key_Escape);
+    EXPECT_TRUE(desktop.activated.isEmpty());
+
+    desktop.active = editor;
+    expandResult();
+    goElsewhere();
+    QTest::keyClick(window(), Qt::Key_Escape);
+    EXPECT_TRUE(desktop.activated.isEmpty()) << "the keyboard is no longer the pill's to give";
+
+    desktop.active = browser;
+    expandResult();
+    goElsewhere();
+    ASSERT_TRUE(settles());
+    desktop.active = editor; // the user has gone on to the editor, and now clicks in the prompt
+    const QPoint inPrompt = result()->markdownView()->mapTo(window(), result()->markdownView()->rect().center());
+    QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, {}, inPrompt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window()->isActiveWindow(); }, 2000));
+    QTest::keyClick(window(), Qt::Key_Escape);
+    EXPECT_EQ(desktop.activated, QList<DesktopActiveWindow::Id>{editor});
 }
 
 TEST_F(PillWindowControllerTest, DraggedByItsBackground)

@@ -1,4 +1,6 @@
-// The expanded pill and the keyboard on the real desktop: Tab shows where it is.
+// The expanded pill and the keyboard on the real desktop: Tab shows where it is, and the keyboard
+// goes back to the program the user was typing in when the pill lets it go.
+#include "platform/linux/gui/X11ActiveWindow.h"
 #include "status/CapsuleButton.h"
 #include "status/DarkAppearance.h"
 #include "status/HighlightedMarkdownView.h"
@@ -9,6 +11,7 @@
 #include "status/PillWindowController.h"
 #include "status/ResultPillContent.h"
 #include "status/TextButton.h"
+#include "support/ActivationRequests.h"
 #include "support/AppStateDriver.h"
 #include "support/DesktopApplication.h"
 #include "support/DisplayWait.h"
@@ -17,12 +20,60 @@
 #include "support/Screenshot.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
+
+// A window of another program: an xmessage with a title of its own, made the active window.
+class OtherProgram
+{
+public:
+    explicit OtherProgram(const QString &title) : m_title(title)
+    {
+        m_process.start(QStringLiteral("xmessage"), {QStringLiteral("-title"), title, QStringLiteral("-geometry"),
+                                                     QStringLiteral("+80+500"), QStringLiteral("Another program")});
+        (void)QTest::qWaitFor([&] { return (m_id = DesktopApplication::windowNamed(title)).has_value(); }, 10000);
+    }
+    ~OtherProgram() { close(); }
+
+    bool isShown() const { return m_id.has_value(); }
+    xcb_window_t window() const { return m_id ? m_id->toUInt() : XCB_NONE; }
+
+    // Brought forward with the keyboard, as a click on it would.
+    bool activate() const
+    {
+        return m_id && DesktopApplication::run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), *m_id});
+    }
+    // The window manager has made it the active window and the display gives it the keyboard.
+    bool hasTheKeyboard(int timeoutMs = 10000) const
+    {
+        const auto is = [this](const char *query) {
+            const auto answer = DesktopApplication::run(QStringLiteral("xdotool"), {QString::fromLatin1(query)});
+            return answer && answer->trimmed() == *m_id;
+        };
+        return m_id && QTest::qWaitFor([&] { return is("getactivewindow") && is("getwindowfocus"); }, timeoutMs);
+    }
+    // Closes as the program would when it quits; returns once its window is gone.
+    bool close()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return true;
+        m_process.terminate();
+        m_process.waitForFinished(10000);
+        return QTest::qWaitFor([&] { return !DesktopApplication::windowNamed(m_title); }, 10000);
+    }
+
+private:
+    QString m_title;
+    QProcess m_process;
+    std::optional<QString> m_id;
+};
 
 class PillKeyboardDesktopTest : public ::testing::Test
 {
@@ -48,7 +99,8 @@ protected:
     }
 
     AppStateDriver driver;
-    PillWindowController controller{*driver.app};
+    X11ActiveWindow desktop;
+    PillWindowController controller{*driver.app, nullptr, &desktop};
 };
 
 // Tab goes round the expanded pill from the control the click left the keyboard on, and the screen
@@ -94,6 +146,58 @@ TEST_F(PillKeyboardDesktopTest, EveryStopOfTheExpandedPillShowsTheFocusRing)
 
     if (!child)
         ScaledRun::onEachScreen(QStringLiteral("PillKeyboardDesktopTest.EveryStopOfTheExpandedPillShowsTheFocusRing"));
+}
+
+// The user types in another program and opens the result with a click: the pill takes the
+// keyboard, and whichever way it lets it go, the program has it again.
+TEST_F(PillKeyboardDesktopTest, TheKeyboardGoesBackToTheProgramItCameFrom)
+{
+    OtherProgram editor(QStringLiteral("Lumko test editor"));
+    ASSERT_TRUE(editor.isShown());
+    struct Way
+    {
+        const char *name;
+        std::function<bool()> letGo;
+    };
+    const Way ways[] = {
+        {"Escape", [] { return DesktopApplication::key(QStringLiteral("Escape")); }},
+        {"Hide", [&] { return DesktopApplication::clickOn(*result()->toggleButton()); }},
+        {"dismiss", [&] { return DesktopApplication::clickOn(*result()->dismissButton()); }},
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        ASSERT_TRUE(editor.activate());
+        ASSERT_TRUE(editor.hasTheKeyboard());
+        expandResult();
+        ASSERT_FALSE(editor.hasTheKeyboard(0)) << "the pill has it";
+        ASSERT_TRUE(way.letGo());
+        EXPECT_TRUE(editor.hasTheKeyboard());
+    }
+}
+
+// The window the pill took the keyboard from closes while the pill has it: nobody asks for it then.
+TEST_F(PillKeyboardDesktopTest, AWindowThatClosedMeanwhileIsNotAskedFor)
+{
+    OtherProgram stays(QStringLiteral("Lumko test editor"));
+    OtherProgram closes(QStringLiteral("Lumko test dialog"));
+    ASSERT_TRUE(stays.isShown() && closes.isShown());
+    ActivationRequests requests;
+    ASSERT_TRUE(requests.listens());
+    ASSERT_TRUE(closes.activate());
+    ASSERT_TRUE(closes.hasTheKeyboard());
+    const xcb_window_t closed = closes.window();
+    ASSERT_FALSE(requests.upTo(closed).isEmpty()) << "the test hears activation requests";
+    expandResult();
+    ASSERT_TRUE(closes.close());
+
+    ASSERT_TRUE(DesktopApplication::key(QStringLiteral("Escape")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !driver.app->isResultExpanded(); }, 5000));
+    // A request of the same connection after it: the pill's, if it made one, has come before.
+    ASSERT_TRUE(desktop.activate(stays.window()));
+    const QList<xcb_window_t> asked = requests.upTo(stays.window());
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_FALSE(asked.contains(closed));
+    EXPECT_TRUE(stays.hasTheKeyboard());
 }
 
 } // namespace
