@@ -20,13 +20,19 @@
 #include "support/Screenshot.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -73,6 +79,46 @@ private:
     QString m_title;
     QProcess m_process;
     std::optional<QString> m_id;
+};
+
+// Another client holds the display (as a window manager does for a moment) until let go, or for
+// ten seconds at the most, so that a test that waits on the display ends either way.
+class DisplayHold
+{
+public:
+    DisplayHold()
+        : m_holder([this] {
+              xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+              xcb_grab_server(c);
+              std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // held once answered
+              {
+                  std::unique_lock lock(m_mutex);
+                  m_held = true;
+                  m_changed.notify_all();
+                  m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_letGo; });
+              }
+              xcb_disconnect(c); // lets the display go
+          })
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_held; });
+    }
+    ~DisplayHold()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_letGo = true;
+        }
+        m_changed.notify_all();
+        m_holder.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_held = false;
+    bool m_letGo = false;
+    std::thread m_holder;
 };
 
 class PillKeyboardDesktopTest : public ::testing::Test
@@ -198,6 +244,26 @@ TEST_F(PillKeyboardDesktopTest, AWindowThatClosedMeanwhileIsNotAskedFor)
     ASSERT_FALSE(asked.isEmpty());
     EXPECT_FALSE(asked.contains(closed));
     EXPECT_TRUE(stays.hasTheKeyboard());
+}
+
+// While another client holds the display, neither noting the active window nor asking for one
+// waits long; once it lets go, both work again.
+TEST_F(PillKeyboardDesktopTest, AHeldDisplayDoesNotHoldThePill)
+{
+    OtherProgram editor(QStringLiteral("Lumko test editor"));
+    ASSERT_TRUE(editor.activate());
+    ASSERT_TRUE(editor.hasTheKeyboard());
+    X11ActiveWindow fresh; // connected, but has not asked the display anything yet
+    {
+        DisplayHold hold;
+        QElapsedTimer waited;
+        waited.start();
+        EXPECT_EQ(fresh.otherProgramsWindow(), std::nullopt);
+        EXPECT_FALSE(fresh.activate(editor.window()));
+        EXPECT_LT(waited.elapsed(), 5000) << "waited for the display to be let go";
+    }
+    EXPECT_EQ(fresh.otherProgramsWindow(), std::optional<DesktopActiveWindow::Id>(editor.window()));
+    EXPECT_TRUE(fresh.activate(editor.window()));
 }
 
 } // namespace
