@@ -2,6 +2,7 @@
 
 #include "platform/AppWindows.h"
 #include "platform/CapturePlatform.h"
+#include "platform/DesktopActiveWindow.h"
 #include "platform/DesktopCompositing.h"
 #include "platform/input/GlobalShortcut.h"
 #include "platform/LoginItemService.h"
@@ -26,6 +27,8 @@ struct PlatformServices
     std::unique_ptr<LoginItemService> loginItems;
     // None: a desktop that always composites.
     std::shared_ptr<DesktopCompositing> compositing;
+    // None: the keyboard stays where a window of ours leaves it.
+    std::shared_ptr<DesktopActiveWindow> activeWindow;
     // None: the tray says nothing of its colours.
     TrayColors::ForegroundSource trayForeground;
     // Makes the desktop-wide key grab; none: no key can be grabbed.

@@ -66,6 +66,7 @@ LumkoApp::LumkoApp(Services services, QObject *parent)
     : QObject(parent), m_defaults(services.defaults ? *services.defaults : UserDefaults::standard()),
       m_secrets(std::move(services.platform.secrets)), m_loginItems(std::move(services.platform.loginItems)),
       m_compositing(std::move(services.platform.compositing)),
+      m_activeWindow(std::move(services.platform.activeWindow)),
       m_trayForeground(std::move(services.platform.trayForeground)),
       m_checkKey(services.checkKey),
       m_openUrl(services.openUrl ? std::move(services.openUrl) : [](const QUrl &url) { QDesktopServices::openUrl(url); }),
@@ -83,7 +84,7 @@ LumkoApp::LumkoApp(Services services, QObject *parent)
     m_launchAtLogin = std::make_unique<LaunchAtLoginController>(*m_loginItems);
     m_areaSelectorController = std::make_unique<AreaSelectorWindowController>(
         std::move(services.platform.windowList), services.platform.capture.microphones, m_compositing.get());
-    m_pillController = std::make_unique<PillWindowController>(*m_appState, m_compositing.get());
+    m_pillController = std::make_unique<PillWindowController>(*m_appState, m_compositing.get(), m_activeWindow.get());
 
     AppStateLinks::linkPermissions(*m_appState, m_permissions.get());
     AppStateLinks::linkHistory(*m_appState, m_recentPrompts.get());

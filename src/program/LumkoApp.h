@@ -118,6 +118,7 @@ private:
     std::shared_ptr<SecretStore> m_secrets;
     std::unique_ptr<LoginItemService> m_loginItems;
     std::shared_ptr<DesktopCompositing> m_compositing;
+    std::shared_ptr<DesktopActiveWindow> m_activeWindow;
     TrayColors::ForegroundSource m_trayForeground;
     std::unique_ptr<AppState> m_appState;
     std::unique_ptr<PreferencesStore> m_preferences;

@@ -1,5 +1,7 @@
 #include "status/CapsuleButton.h"
 
+#include "widgets/FocusRing.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -8,7 +10,7 @@
 #include <cmath>
 
 CapsuleButton::CapsuleButton(const Look &look, SystemSymbol::Name symbol, const QString &title, QColor fill, QColor foreground, QWidget *parent)
-    : QAbstractButton(parent), m_look(look), m_symbol(symbol), m_fill(std::move(fill)), m_foreground(std::move(foreground))
+    : KeyboardButton(parent), m_look(look), m_symbol(symbol), m_fill(std::move(fill)), m_foreground(std::move(foreground))
 {
     setText(title);
     setFont(look.titleFont);
@@ -113,4 +115,6 @@ void CapsuleButton::paintEvent(QPaintEvent *)
     if (m_outgoing)
         paintLabel(painter, *m_outgoing, 1.0 - m_crossfade);
     paintLabel(painter, {m_symbol, text()}, m_outgoing ? m_crossfade : 1.0);
+    if (FocusRing::shows(this))
+        FocusRing::paint(painter, r, r.height() / 2.0);
 }

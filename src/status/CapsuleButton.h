@@ -1,15 +1,15 @@
 #pragma once
 
+#include "widgets/KeyboardButton.h"
 #include "widgets/SystemSymbol.h"
-
-#include <QAbstractButton>
 
 #include <optional>
 
 // A filled capsule with a symbol and a title (Stop, Copy). Colours, symbol and title can change
 // while it is shown; the size follows the title. A change of symbol and title can cross-fade, the
-// width gliding from the old label's to the new one's, driven by the caller's animation.
-class CapsuleButton : public QAbstractButton
+// width gliding from the old label's to the new one's, driven by the caller's animation. The focus
+// ring follows the capsule's edge.
+class CapsuleButton : public KeyboardButton
 {
     Q_OBJECT
 public:

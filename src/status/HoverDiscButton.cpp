@@ -1,6 +1,7 @@
 #include "status/HoverDiscButton.h"
 
 #include "widgets/Easing.h"
+#include "widgets/FocusRing.h"
 #include "widgets/Palette.h"
 #include "widgets/SystemSymbol.h"
 
@@ -9,7 +10,7 @@
 #include <QVariantAnimation>
 
 HoverDiscButton::HoverDiscButton(QWidget *parent)
-    : QAbstractButton(parent), m_animation(new QVariantAnimation(this))
+    : KeyboardButton(parent), m_animation(new QVariantAnimation(this))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);
@@ -68,4 +69,6 @@ void HoverDiscButton::paintEvent(QPaintEvent *)
     }
     SystemSymbol::paint(painter, SystemSymbol::Name::xmark, r, 10, QFont::DemiBold,
                         Palette::mix(Palette::textSecondary(), Palette::textPrimary(), m_progress));
+    if (FocusRing::shows(this))
+        FocusRing::paint(painter, r, r.width() / 2.0);
 }

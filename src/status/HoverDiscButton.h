@@ -1,13 +1,15 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "widgets/KeyboardButton.h"
+
 #include <QColor>
 
 class QVariantAnimation;
 
 // The round dismiss button of the result: a cross at 10 (semibold) in a 26 × 26 circle. Under the
-// pointer a grey disc fades in and the cross brightens (ease-in-out, 0.15 s). The circle takes clicks.
-class HoverDiscButton : public QAbstractButton
+// pointer a grey disc fades in and the cross brightens (ease-in-out, 0.15 s). The circle takes clicks,
+// and the focus ring follows its edge.
+class HoverDiscButton : public KeyboardButton
 {
     Q_OBJECT
 public:

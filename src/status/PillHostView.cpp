@@ -9,6 +9,7 @@
 #include "widgets/ContinuousRoundedRect.h"
 #include "widgets/Easing.h"
 #include "widgets/Palette.h"
+#include "widgets/TabStops.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -21,7 +22,8 @@
 #include <algorithm>
 #include <cmath>
 
-PillHostView::PillHostView(PillViewModel &viewModel, AppState &appState, const DesktopCompositing *compositing)
+PillHostView::PillHostView(PillViewModel &viewModel, AppState &appState, const DesktopCompositing *compositing,
+                           DesktopActiveWindow *activeWindow)
     // Outside the window manager's stacking (like a notification): above the focus overlay and
     // above full-screen windows, on every desktop, never focused.
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::BypassWindowManagerHint
@@ -31,7 +33,7 @@ PillHostView::PillHostView(PillViewModel &viewModel, AppState &appState, const D
       m_shape(new WindowShape(
           *this, [this] { return ContinuousRoundedRect::path(QRectF(m_pill->geometry()), m_pill->cornerRadius()); },
           compositing)),
-      m_scaleAnimation(new QVariantAnimation(this)), m_sizeAnimation(new QVariantAnimation(this))
+      m_scaleAnimation(new QVariantAnimation(this)), m_sizeAnimation(new QVariantAnimation(this)), m_keyboard(activeWindow)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -156,6 +158,9 @@ bool PillHostView::event(QEvent *event)
     // Clicks anywhere in the window, whichever child they reach, pass through its window first.
     if (event->type() == QEvent::Show && windowHandle())
         windowHandle()->installEventFilter(this);
+    // Another window has the keyboard now, by the user's doing: it is not taken from it again.
+    if (event->type() == QEvent::WindowDeactivate)
+        m_keyboard.lost();
     return QWidget::event(event);
 }
 
@@ -178,6 +183,9 @@ void PillHostView::setTakesKeyboard(bool takes)
     const Qt::WindowFlags flags = windowFlags().setFlag(Qt::WindowDoesNotAcceptFocus, !takes);
     if (flags == windowFlags())
         return;
+    // Collapsed: the keyboard goes back where it came from.
+    if (!takes)
+        m_keyboard.giveBack();
     // Told to the window system as it is: setting the flags on the widget would make the window
     // anew, hidden.
     overrideWindowFlags(flags);
@@ -185,7 +193,27 @@ void PillHostView::setTakesKeyboard(bool takes)
         handle->setFlags(flags);
     // The user has just pressed View.
     if (takes && isVisible())
-        activateWindow();
+        takeKeyboard();
+}
+
+void PillHostView::takeKeyboard()
+{
+    m_keyboard.borrow();
+    activateWindow();
+}
+
+void PillHostView::hideEvent(QHideEvent *event)
+{
+    // Dismissed while it had the keyboard: the same.
+    m_keyboard.giveBack();
+    QWidget::hideEvent(event);
+}
+
+bool PillHostView::focusNextPrevChild(bool next)
+{
+    if (QWidget *stop = TabStops::next(*this, next))
+        stop->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 bool PillHostView::eventFilter(QObject *watched, QEvent *event)
@@ -193,7 +221,7 @@ bool PillHostView::eventFilter(QObject *watched, QEvent *event)
     // No window manager gives this window the keyboard on a click.
     if (watched == windowHandle() && event->type() == QEvent::MouseButtonPress
         && !windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus) && !isActiveWindow())
-        activateWindow();
+        takeKeyboard();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "status/KeyboardLoan.h"
 #include "status/Spring.h"
 
 #include <QWidget>
@@ -19,7 +20,9 @@ class WindowShape;
 // application state directly. It wires the pill's buttons to the application state and the
 // clipboard, plays the short pulse on every flash, and can be dragged by its background. The
 // expanded result alone takes the keyboard: when the user expands it or clicks in it (so its text
-// can be copied), and Escape collapses it again.
+// can be copied), and Escape collapses it again. Collapsed (Escape, Hide) or dismissed (×), it hands
+// the keyboard back to the window of another program it took it from, unless the user has gone to
+// another window since. Tab moves over the controls that are drawn, each showing the focus ring.
 class PillHostView : public QWidget
 {
     Q_OBJECT
@@ -28,7 +31,9 @@ public:
     static constexpr int kFlashUpMs = 100;
     static constexpr qreal kFlashScale = 0.96;
 
-    PillHostView(PillViewModel &viewModel, AppState &appState, const DesktopCompositing *compositing = nullptr);
+    // `activeWindow`: the desktop's, which must outlive the view; none: the keyboard is not handed back.
+    PillHostView(PillViewModel &viewModel, AppState &appState, const DesktopCompositing *compositing = nullptr,
+                 DesktopActiveWindow *activeWindow = nullptr);
 
     PillView *pillView() const { return m_pill; }
     // The spring for the next change of state (none: the pill takes its new size at once).
@@ -57,7 +62,9 @@ public:
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -69,6 +76,7 @@ private:
     // The pill's new size hint: taken at once, or the running spring's new end.
     void followPillSize();
     void setTakesKeyboard(bool takes);
+    void takeKeyboard();
     void setContentSize(const QSizeF &size);
     void layoutPill();
     void startFlash();
@@ -93,4 +101,5 @@ private:
     std::optional<Spring> m_pendingSpring;
     QVariantAnimation *m_sizeAnimation;
     std::optional<QPoint> m_dragOffset;
+    KeyboardLoan m_keyboard;
 };

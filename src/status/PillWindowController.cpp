@@ -26,8 +26,10 @@ Spring PillWindowController::springFor(const PillState &from, const PillState &t
     return {0.16, 0.85};
 }
 
-PillWindowController::PillWindowController(AppState &appState, const DesktopCompositing *compositing, QObject *parent)
-    : QObject(parent), m_appState(appState), m_compositing(compositing), m_viewModel(new PillViewModel(this))
+PillWindowController::PillWindowController(AppState &appState, const DesktopCompositing *compositing,
+                                           DesktopActiveWindow *activeWindow, QObject *parent)
+    : QObject(parent), m_appState(appState), m_compositing(compositing), m_activeWindow(activeWindow),
+      m_viewModel(new PillViewModel(this))
 {
     followScreens();
     startObservingAppState();
@@ -147,7 +149,7 @@ void PillWindowController::makeWindowIfNeeded()
 {
     if (m_window)
         return;
-    m_window = new PillHostView(*m_viewModel, m_appState, m_compositing);
+    m_window = new PillHostView(*m_viewModel, m_appState, m_compositing, m_activeWindow);
     m_window->setObjectName(QStringLiteral("pillWindow"));
     FloatingWindowStack::add(m_window, FloatingWindowStack::Level::pill);
     m_geometryAnimation = new QPropertyAnimation(m_window, "geometry", m_window);

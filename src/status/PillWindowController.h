@@ -9,6 +9,7 @@
 
 #include <optional>
 
+class DesktopActiveWindow;
 class DesktopCompositing;
 class AppState;
 class PillHostView;
@@ -37,8 +38,10 @@ public:
 
     // Starts following `appState` at once.
     // `compositing`: the desktop's, which must outlive the controller; none means always composited.
+    // `activeWindow`: the desktop's, which must outlive the controller; none: the expanded pill does
+    // not hand the keyboard back when it lets it go.
     explicit PillWindowController(AppState &appState, const DesktopCompositing *compositing = nullptr,
-                                  QObject *parent = nullptr);
+                                  DesktopActiveWindow *activeWindow = nullptr, QObject *parent = nullptr);
     ~PillWindowController() override;
 
     PillViewModel &viewModel() const { return *m_viewModel; }
@@ -70,6 +73,7 @@ private:
 
     AppState &m_appState;
     const DesktopCompositing *m_compositing;
+    DesktopActiveWindow *m_activeWindow;
     PillViewModel *m_viewModel;
     QPointer<PillHostView> m_window;
     QPropertyAnimation *m_geometryAnimation = nullptr;

@@ -10,6 +10,7 @@
 #include "widgets/Easing.h"
 #include "widgets/FilledRect.h"
 #include "widgets/FlexibleSpace.h"
+#include "widgets/FocusRingOverlay.h"
 #include "widgets/Palette.h"
 #include "widgets/SymbolView.h"
 #include "widgets/TextLabel.h"
@@ -159,6 +160,7 @@ QWidget *ResultPillContent::makePromptBlock(const QString &markdown)
     m_markdownView->setObjectName(QStringLiteral("markdownView"));
     m_markdownView->setPadding(24, 20);
     m_markdownView->setFixedHeight(kPromptAreaHeight);
+    FocusRingOverlay::attach(m_markdownView, 12); // the pane's corners, which it fills at the bottom
     column->addWidget(m_markdownView);
     connect(m_showMore, &QAbstractButton::clicked, this, [this] {
         m_markdownView->showMore();

@@ -1,5 +1,6 @@
 #include "status/TextButton.h"
 
+#include "widgets/FocusRingOverlay.h"
 #include "widgets/Palette.h"
 #include "widgets/UiFont.h"
 
@@ -14,11 +15,13 @@ TextButton::TextButton(SystemSymbol::Name symbol, const QString &title, QWidget 
 }
 
 TextButton::TextButton(SystemSymbol::Name symbol, const QString &title, const Look &look, QWidget *parent)
-    : QAbstractButton(parent), m_symbol(symbol), m_look(look)
+    : KeyboardButton(parent), m_symbol(symbol), m_look(look)
 {
     setText(title);
     setFont(UiFont::system(look.titleSize));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Clear of the label all round; the pill rows leave at least this much space about it.
+    FocusRingOverlay::attach(this, 5, QMargins(4, 4, 4, 4));
 }
 
 QSize TextButton::sizeHint() const

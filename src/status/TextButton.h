@@ -1,13 +1,13 @@
 #pragma once
 
+#include "widgets/KeyboardButton.h"
 #include "widgets/SystemSymbol.h"
-
-#include <QAbstractButton>
 
 // A quiet button of a symbol and a title in the secondary text colour; the whole rectangle, gaps
 // included, takes clicks. The default look is the pill rows' text button (Cancel, Retry): symbol
-// at 10 (medium) before a title at 12, 4 apart.
-class TextButton : public QAbstractButton
+// at 10 (medium) before a title at 12, 4 apart. The button is no larger than its label, so its
+// focus ring is drawn just outside it, over its parent.
+class TextButton : public KeyboardButton
 {
     Q_OBJECT
 public:
@@ -20,8 +20,9 @@ public:
         bool symbolAfterTitle = false;
     };
 
-    TextButton(SystemSymbol::Name symbol, const QString &title, QWidget *parent = nullptr);
-    TextButton(SystemSymbol::Name symbol, const QString &title, const Look &look, QWidget *parent = nullptr);
+    // `parent`: where the button is laid out, which also holds its focus ring.
+    TextButton(SystemSymbol::Name symbol, const QString &title, QWidget *parent);
+    TextButton(SystemSymbol::Name symbol, const QString &title, const Look &look, QWidget *parent);
 
     SystemSymbol::Name symbol() const { return m_symbol; }
 

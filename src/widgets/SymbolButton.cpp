@@ -1,19 +1,15 @@
 #include "widgets/SymbolButton.h"
 
 #include "widgets/FocusRing.h"
-#include "widgets/KeyboardActivation.h"
-
-#include <QKeyEvent>
 
 #include <QPainter>
 
 #include <cmath>
 
 SymbolButton::SymbolButton(SystemSymbol::Name symbol, qreal pointSize, QFont::Weight weight, QColor color, qreal padding, QWidget *parent)
-    : QAbstractButton(parent), m_symbol(symbol), m_pointSize(pointSize), m_weight(weight), m_color(std::move(color)), m_padding(padding)
+    : KeyboardButton(parent), m_symbol(symbol), m_pointSize(pointSize), m_weight(weight), m_color(std::move(color)), m_padding(padding)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setFocusPolicy(Qt::TabFocus);
 }
 
 QSize SymbolButton::sizeHint() const
@@ -28,15 +24,6 @@ void SymbolButton::paintEvent(QPaintEvent *)
     SystemSymbol::paint(painter, m_symbol, QRectF(rect()), m_pointSize, m_weight, m_color);
     if (FocusRing::shows(this))
         FocusRing::paint(painter, QRectF(rect()), qMin(6.0, height() / 2.0));
-}
-
-void SymbolButton::keyPressEvent(QKeyEvent *event)
-{
-    if (KeyboardActivation::isReturn(event)) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
 }
 
 void SymbolButton::setSymbol(SystemSymbol::Name symbol)

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "widgets/KeyboardButton.h"
 #include "widgets/SystemSymbol.h"
 
-#include <QAbstractButton>
-
-// A bare symbol with padding on every side; the padded rectangle takes clicks. Tab reaches it (a
-// click does not take the focus); Space or Return presses it.
-class SymbolButton : public QAbstractButton
+// A bare symbol with padding on every side; the padded rectangle takes clicks and shows the focus
+// ring.
+class SymbolButton : public KeyboardButton
 {
     Q_OBJECT
 public:
@@ -20,7 +19,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     SystemSymbol::Name m_symbol;

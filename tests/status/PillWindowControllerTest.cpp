@@ -1,11 +1,18 @@
+#include "status/CapsuleButton.h"
+#include "status/HighlightedMarkdownView.h"
+#include "status/HoverDiscButton.h"
 #include "status/PillFrame.h"
 #include "status/PillHostView.h"
 #include "status/PillPlacement.h"
 #include "status/PillView.h"
 #include "status/PillViewModel.h"
 #include "status/PillWindowController.h"
+#include "status/ResultPillContent.h"
+#include "status/TextButton.h"
 #include "support/AppStateDriver.h"
+#include "support/FakeDesktopActiveWindow.h"
 #include "support/FakeDesktopCompositing.h"
+#include "support/FocusRingPixels.h"
 #include "support/ManualAnimationClock.h"
 #include "support/Screenshot.h"
 #include "widgets/ScreenInfo.h"
@@ -13,11 +20,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QScreen>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 using Kind = PillState::Kind;
@@ -41,10 +51,47 @@ protected:
         return window()->geometry() == expectedFrame();
     }
 
+    ResultPillContent *result() const { return qobject_cast<ResultPillContent *>(window()->pillView()->content()); }
+
+    // The user works in another window.
+    void goElsewhere()
+    {
+        elsewhere.show();
+        elsewhere.activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return elsewhere.isActiveWindow(); }, 2000));
+    }
+
+    // A new result, expanded with its View button while the user was in another window; the pill has
+    // the keyboard.
+    void expandResult(const QString &prompt = QStringLiteral("# Goal\nKeep the last tab.\n1. Store it."))
+    {
+        if (driver.app->state() != RecordingState::idle())
+            driver.app->dismiss();
+        goElsewhere();
+        driver.finish(prompt);
+        ASSERT_TRUE(settles());
+        result()->toggleButton()->click();
+        ASSERT_EQ(window()->pillView()->state().kind, Kind::resultExpanded);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window()->isActiveWindow(); }, 2000));
+    }
+
+    // The controls Tab stops at, going round once from the focused one.
+    QSet<QWidget *> tabStops() const
+    {
+        QSet<QWidget *> stops;
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window(), Qt::Key_Tab);
+            stops.insert(QApplication::focusWidget());
+        }
+        return stops;
+    }
+
     ManualAnimationClock clock;
     AppStateDriver driver;
     FakeDesktopCompositing compositing;
-    std::unique_ptr<PillWindowController> controller = std::make_unique<PillWindowController>(*driver.app, &compositing);
+    FakeDesktopActiveWindow desktop;
+    QWidget elsewhere;
+    std::unique_ptr<PillWindowController> controller = std::make_unique<PillWindowController>(*driver.app, &compositing, &desktop);
 };
 
 TEST_F(PillWindowControllerTest, IdleMakesNoWindowAndFlashDoesNothing)
@@ -204,6 +251,145 @@ TEST_F(PillWindowControllerTest, TheExpandedResultTakesTheKeyboardAndEscapeColla
     EXPECT_FALSE(takesKeyboard());
     QTest::keyClick(window(), Qt::Key_Escape);
     EXPECT_EQ(driver.app->state(), RecordingState::done()) << "collapsed, Escape leaves the result alone";
+}
+
+// Tab goes round the expanded pill's controls that are drawn, and the one it is on shows the focus
+// ring. As the pill springs open, the pane's caption row is squeezed to nothing at first: its Show
+// more is no stop until it is drawn.
+TEST_F(PillWindowControllerTest, TabStopsAtTheDrawnControlsAndEachShowsTheFocusRing)
+{
+    struct Prompt
+    {
+        const char *name;
+        QString text;
+        bool showsMore;
+    };
+    const Prompt prompts[] = {
+        {"short", QStringLiteral("# Goal\nKeep the last tab."), false},
+        {"shown in parts", QStringLiteral("# Goal\n") + QString(HighlightedMarkdownView::kPartLength + 100, u'a'), true},
+    };
+    for (const Prompt &prompt : prompts) {
+        SCOPED_TRACE(prompt.name);
+        expandResult(prompt.text);
+        ResultPillContent *content = result();
+        TextButton *more = content->showMoreButton();
+        if (prompt.showsMore) {
+            ASSERT_TRUE(window()->isContentAnimating());
+            ASSERT_TRUE(more->isVisible());
+            ASSERT_TRUE(more->size().isEmpty()) << "drawn already";
+            EXPECT_FALSE(tabStops().contains(more));
+        }
+
+        ASSERT_TRUE(settles());
+        QList<QWidget *> drawn{content->copyButton(), content->toggleButton(), content->dismissButton()};
+        if (prompt.showsMore)
+            drawn << more;
+        drawn << content->markdownView();
+        EXPECT_EQ(tabStops(), QSet<QWidget *>(drawn.begin(), drawn.end()));
+
+        for (QWidget *control : drawn) {
+            SCOPED_TRACE(control->objectName().toStdString());
+            const QRect around = QRect(control->mapTo(window(), QPoint(0, 0)), control->size()).adjusted(-6, -6, 6, 6);
+            control->setFocus(Qt::TabFocusReason);
+            const int focused = FocusRingPixels::count(window()->grab().toImage(), around);
+            Screenshot::save(window(), QStringLiteral("pill-focus-") + control->objectName());
+            control->clearFocus();
+            const int unfocused = FocusRingPixels::count(window()->grab().toImage(), around);
+            EXPECT_GT(focused, unfocused + control->width() + control->height()) << "no ring drawn";
+        }
+    }
+}
+
+// Space and Return on the focused control do what a click on it does.
+TEST_F(PillWindowControllerTest, SpaceAndReturnPressTheFocusedControl)
+{
+    const QString prompt = QStringLiteral("# Goal\n") + QString(HighlightedMarkdownView::kPartLength + 100, u'a');
+    qsizetype shown = 0; // of the prompt, before the key
+    struct Press
+    {
+        const char *name;
+        std::function<QWidget *(const ResultPillContent &)> control;
+        std::function<bool()> done;
+    };
+    const Press presses[] = {
+        {"Copy", &ResultPillContent::copyButton, [&] { return QApplication::clipboard()->text() == prompt; }},
+        {"Show more", &ResultPillContent::showMoreButton, [&] { return result()->markdownView()->shownLength() > shown; }},
+        {"Hide", &ResultPillContent::toggleButton, [&] { return !driver.app->isResultExpanded(); }},
+        {"dismiss", &ResultPillContent::dismissButton, [&] { return driver.app->state() == RecordingState::idle(); }},
+    };
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+        for (const Press &press : presses) {
+            SCOPED_TRACE(std::string(press.name) + (key == Qt::Key_Space ? " with Space" : " with Return"));
+            expandResult(prompt);
+            ASSERT_TRUE(settles());
+            QApplication::clipboard()->clear();
+            QWidget *control = press.control(*result());
+            control->setFocus(Qt::TabFocusReason);
+            shown = result()->markdownView()->shownLength();
+            QTest::keyClick(control, key);
+            EXPECT_TRUE(press.done());
+        }
+    }
+}
+
+// The expanded pill takes the keyboard from the program the user was typing in; however it lets the
+// keyboard go, that program has it again.
+TEST_F(PillWindowControllerTest, LettingTheKeyboardGoHandsItBackToTheProgramItCameFrom)
+{
+    constexpr DesktopActiveWindow::Id editor = 0x1a00007;
+    desktop.shown = {editor};
+    struct Way
+    {
+        const char *name;
+        std::function<void()> letGo;
+    };
+    const Way ways[] = {
+        {"Escape", [&] { QTest::keyClick(window(), Qt::Key_Escape); }},
+        {"Hide", [&] { result()->toggleButton()->click(); }},
+        {"dismiss", [&] { result()->dismissButton()->click(); }},
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        desktop.active = editor;
+        desktop.activated.clear();
+        expandResult();
+        EXPECT_TRUE(desktop.activated.isEmpty());
+        desktop.active.reset(); // the pill has it
+        way.letGo();
+        EXPECT_EQ(desktop.activated, QList<DesktopActiveWindow::Id>{editor});
+    }
+}
+
+// Only what the pill took is given back: nothing when it took the keyboard from no other program,
+// nor once the user has gone to another window; clicked in again, it gives the keyboard back to
+// the window it then took it from.
+TEST_F(PillWindowControllerTest, ThePillGivesBackOnlyTheKeyboardItTook)
+{
+    constexpr DesktopActiveWindow::Id editor = 0x1a00007;
+    constexpr DesktopActiveWindow::Id browser = 0x2c00004;
+    desktop.shown = {editor, browser};
+
+    desktop.active.reset(); // one of ours had it, or none
+    expandResult();
+    QTest::keyClick(window(), Qt::Key_Escape);
+    EXPECT_TRUE(desktop.activated.isEmpty());
+
+    desktop.active = editor;
+    expandResult();
+    goElsewhere();
+    QTest::keyClick(window(), Qt::Key_Escape);
+    EXPECT_TRUE(desktop.activated.isEmpty()) << "the keyboard is no longer the pill's to give";
+
+    desktop.active = browser;
+    expandResult();
+    goElsewhere();
+    ASSERT_TRUE(settles());
+    desktop.active = editor; // the user has gone on to the editor, and now clicks in the prompt
+    const QPoint inPrompt = result()->markdownView()->mapTo(window(), result()->markdownView()->rect().center());
+    QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, {}, inPrompt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window()->isActiveWindow(); }, 2000));
+    QTest::keyClick(window(), Qt::Key_Escape);
+    EXPECT_EQ(desktop.activated, QList<DesktopActiveWindow::Id>{editor});
 }
 
 TEST_F(PillWindowControllerTest, DraggedByItsBackground)

@@ -10,6 +10,7 @@
 #include "platform/linux/gui/QtAppWindows.h"
 #include "platform/linux/QtKeychainSecretStore.h"
 #include "platform/linux/gui/QtScreenLayout.h"
+#include "platform/linux/gui/X11ActiveWindow.h"
 #include "platform/linux/gui/X11DesktopCompositing.h"
 #include "platform/linux/gui/X11GlobalShortcut.h"
 #include "platform/linux/gui/X11TrayColors.h"
@@ -44,6 +45,7 @@ PlatformServices assemble(const QProcessEnvironment &environment)
     services.windows = std::make_unique<QtAppWindows>();
     services.loginItems = std::make_unique<XdgAutostartLoginItem>();
     services.compositing = std::make_shared<X11DesktopCompositing>();
+    services.activeWindow = std::make_shared<X11ActiveWindow>();
     services.trayForeground = &X11TrayColors::foreground;
     services.makeGlobalShortcut = &X11GlobalShortcut::create;
     services.windowList = std::make_shared<X11WindowList>();
