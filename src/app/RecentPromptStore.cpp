@@ -9,7 +9,6 @@
 #include "pipeline/TemporaryFiles.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -121,37 +120,29 @@ void RecentPromptStore::load()
 
 Result<QList<RecentPrompt>, QString> RecentPromptStore::readFile() const
 {
-    if (const auto access = PrivateFileAccess::checkForReading(m_filePath); !access) {
-        Log::history().error("load refused: %1", Log::priv(access.error().description()));
-        return fail(PrivateFileAccess::reason(access.error()));
+    const auto opened = PrivateFileAccess::openForReading(m_filePath);
+    if (!opened) {
+        Log::history().error("load refused: %1", Log::priv(opened.error().description()));
+        return fail(PrivateFileAccess::reason(opened.error()));
     }
-    QFile file(m_filePath);
-    if (!file.exists())
+    if (!opened.value())
         return QList<RecentPrompt>();
+    const FileDescriptor &file = *opened.value();
     QString problem;
-    if (!file.open(QIODevice::ReadOnly)) {
-        problem = file.errorString();
-    } else if (file.size() > m_largestFile) {
-        problem = QStringLiteral("%1 bytes, more than the %2 of the largest history").arg(file.size()).arg(m_largestFile);
+    const auto size = file.size();
+    if (!size) {
+        problem = PrivateFileAccess::reason(size.error());
+    } else if (size.value() > m_largestFile) {
+        problem = QStringLiteral("%1 bytes, more than the %2 of the largest history").arg(size.value()).arg(m_largestFile);
+    } else if (const auto bytes = file.read(m_largestFile + 1); !bytes) {
+        problem = PrivateFileAccess::reason(bytes.error());
+    } else if (bytes.value().size() > m_largestFile) {
+        // Never more than the limit, whatever the size said: the file may have grown.
+        problem = QStringLiteral("more than the %1 bytes of the largest history").arg(m_largestFile);
+    } else if (auto decoded = RecentPromptFile::decode(bytes.value(), maximumCount)) {
+        return decoded.value();
     } else {
-        // Never more than the limit, whatever the size said (the file may grow, or be no plain file).
-        QByteArray bytes;
-        bytes.reserve(file.size());
-        while (bytes.size() <= m_largestFile) {
-            const QByteArray chunk = file.read(std::min<qint64>(m_largestFile + 1 - bytes.size(), 1 << 20));
-            if (chunk.isEmpty())
-                break;
-            bytes += chunk;
-        }
-        if (file.error() != QFileDevice::NoError) {
-            problem = file.errorString();
-        } else if (bytes.size() > m_largestFile) {
-            problem = QStringLiteral("more than the %1 bytes of the largest history").arg(m_largestFile);
-        } else if (auto decoded = RecentPromptFile::decode(bytes, maximumCount)) {
-            return decoded.value();
-        } else {
-            problem = decoded.error().detail();
-        }
+        problem = decoded.error().detail();
     }
     Log::history().error("load failed: %1", Log::priv(problem));
     return fail(problem);

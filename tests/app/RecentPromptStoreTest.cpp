@@ -6,6 +6,7 @@
 #include "support/PrivateLogValuesShown.h"
 #include "support/QtPrinters.h"
 #include "support/ReadOnlyMount.h"
+#include "support/SwapAfterCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -499,6 +500,34 @@ TEST_F(RecentPromptStoreTest, AHistoryThatIsNoPlainFileIsRefusedWithoutWaiting)
         EXPECT_TRUE(store->saveError()->contains(QStringLiteral("not a plain file"))) << store->saveError()->toStdString();
         EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
                   QStringList{"recent_prompts.json"});
+    }
+}
+
+TEST_F(RecentPromptStoreTest, WhatTakesTheFilesPlaceOnceCheckedIsNeitherFollowedNorWaitedOn)
+{
+    // Another program puts a link to its own history, or a named pipe, in the file's place just
+    // after it was checked: the read goes on with the file that was checked.
+    clock = clock.addMSecs(-clock.time().msec()); // as the file keeps it
+    const QList<RecentPrompt> twenty = savedPrompts(20);
+    QTemporaryDir elsewhere;
+    const QString theirs = elsewhere.filePath(QStringLiteral("recent_prompts.json"));
+    {
+        QFile file(theirs);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(RecentPromptFile::encode({RecentPrompt{QUuid::createUuid(), QStringLiteral("theirs"), QStringLiteral("theirs"), clock}}));
+    }
+    for (const auto kind : {SwapAfterCheck::Kind::link, SwapAfterCheck::Kind::pipe}) {
+        SCOPED_TRACE(kind == SwapAfterCheck::Kind::link ? "link" : "pipe");
+        QDir(QFileInfo(path).absolutePath()).removeRecursively();
+        writeFile(RecentPromptFile::encode(twenty));
+        log.clear();
+        SwapAfterCheck swap(kind, theirs);
+        auto store = makeStore();
+        EXPECT_TRUE(swap.swapped());
+        EXPECT_FALSE(swap.releasedAWaitingReader()) << "waited on the pipe";
+        EXPECT_EQ(store->prompts(), twenty);
+        EXPECT_EQ(store->loadError(), std::nullopt);
+        EXPECT_TRUE(log.lines().isEmpty()) << log.summary().join(u'\n').toStdString();
     }
 }
 
