@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 const QString fileName = QStringLiteral("recent_prompts.json");
@@ -86,9 +87,11 @@ void RecentPromptStore::remove(const QUuid &id)
 
 void RecentPromptStore::clear()
 {
-    // The prompts of a file not read yet are saved prompts too: read now, they go with the rest
-    // instead of joining the emptied list at the save.
-    retryRead();
+    // The prompts of a file not read yet are saved prompts too: they go with the rest at the
+    // first read that works, the one of the save below or a later one, instead of joining the
+    // emptied list.
+    if (m_fileUnread)
+        m_unreadFileClearedAt = m_now();
     m_prompts.clear();
     emit promptsChanged();
     save();
@@ -102,8 +105,13 @@ void RecentPromptStore::sync()
 
 void RecentPromptStore::retryRead()
 {
-    if (m_fileUnread)
-        readUnreadFileAgain();
+    if (!m_fileUnread)
+        return;
+    readUnreadFileAgain();
+    // Read at last, the file may be written again too: what the failed saves left out (a clear
+    // above all) goes to it now rather than with the next change.
+    if (!m_fileUnread)
+        sync();
 }
 
 void RecentPromptStore::load()
@@ -159,16 +167,24 @@ void RecentPromptStore::readUnreadFileAgain()
     }
     m_fileUnread = false;
     setLoadError(std::nullopt);
-    if (read.value().isEmpty())
+    QList<RecentPrompt> saved = read.value();
+    if (const auto clearedAt = std::exchange(m_unreadFileClearedAt, std::nullopt)) {
+        // What the file held when the user cleared the history; an entry from after the clear
+        // (written by another program meanwhile) was not cleared.
+        const qsizetype dropped = saved.removeIf([&](const RecentPrompt &entry) { return entry.timestamp <= *clearedAt; });
+        Log::history().notice("history read on a later try: %1 saved prompts dropped, cleared before they could be read",
+                              Log::pub(qint64(dropped)));
+    }
+    if (saved.isEmpty())
         return;
     QList<RecentPrompt> joined = m_prompts;
-    for (const RecentPrompt &entry : read.value()) {
+    for (const RecentPrompt &entry : saved) {
         if (std::none_of(joined.cbegin(), joined.cend(), [&](const RecentPrompt &kept) { return kept.id == entry.id; }))
             joined.append(entry);
     }
     if (joined.size() > maximumCount)
         joined.resize(maximumCount);
-    Log::history().notice("history read on a later try: %1 saved prompts joined", Log::pub(qint64(read.value().size())));
+    Log::history().notice("history read on a later try: %1 saved prompts joined", Log::pub(qint64(saved.size())));
     setPrompts(joined);
 }
 
@@ -183,6 +199,7 @@ Result<void, Error> RecentPromptStore::moveUnreadableFileAside()
         Log::history().notice("unreadable history kept as %1", Log::pub(QFileInfo(kept.value()).fileName()));
     }
     m_fileUnread = false;
+    m_unreadFileClearedAt.reset(); // the file it meant is kept aside; the new one holds the list
     setLoadError(std::nullopt);
     return {};
 }
@@ -191,7 +208,8 @@ void RecentPromptStore::save()
 {
     // Never written over unread: a file that could not be read before is read now, first of all
     // (the write check below would create an empty file where there is none).
-    retryRead();
+    if (m_fileUnread)
+        readUnreadFileAgain();
     const auto failed = [this](const QString &reason) {
         Log::history().error("save failed: %1", Log::priv(reason));
         setSaveError(reason);

@@ -362,6 +362,62 @@ TEST_F(RecentPromptStoreTest, ClearingAHistoryNotYetReadLeavesItEmpty)
     EXPECT_TRUE(keptAside().isEmpty());
 }
 
+TEST_F(RecentPromptStoreTest, AClearMadeWhileTheHistoryCannotBeReadHoldsOnceItCan)
+{
+    // The history is a link at start, so neither read nor written. The user makes a recording,
+    // clears the history and confirms, and only then puts the file itself back: the prompts it
+    // held are gone for good, whichever read comes first. One it got after the clear stays.
+    clock = clock.addMSecs(-clock.time().msec()); // as the file keeps it
+    const QDateTime clearedAt = clock;
+    const QList<RecentPrompt> twenty = savedPrompts(20);
+    const RecentPrompt later{QUuid::createUuid(), QStringLiteral("later"), QStringLiteral("later"), clearedAt.addSecs(60)};
+    QTemporaryDir elsewhere;
+    const QString shared = elsewhere.filePath(QStringLiteral("recent_prompts.json"));
+    const struct
+    {
+        const char *name;
+        std::function<void(RecentPromptStore &)> then;
+        QStringList kept;
+    } cases[] = {
+        {"the next recording", [](RecentPromptStore &store) { store.add(QStringLiteral("after the clear")); },
+         {"after the clear", "later"}},
+        {"a look at the history", [](RecentPromptStore &store) { store.retryRead(); }, {"later"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        clock = clearedAt;
+        QDir(QFileInfo(path).absolutePath()).removeRecursively();
+        {
+            QFile file(shared);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(RecentPromptFile::encode(twenty));
+        }
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        ASSERT_TRUE(QFile::link(shared, path));
+        auto store = makeStore();
+        store->add(QStringLiteral("before the clear"));
+        ASSERT_TRUE(store->saveError());
+        store->clear();
+        EXPECT_TRUE(store->prompts().isEmpty());
+        EXPECT_TRUE(store->saveError());
+        EXPECT_TRUE(store->loadError()) << "still unread";
+
+        ASSERT_TRUE(QFile::remove(path));
+        writeFile(RecentPromptFile::encode(QList<RecentPrompt>{later} + twenty));
+        clock = clearedAt.addSecs(120);
+        log.clear();
+        c.then(*store);
+        EXPECT_EQ(promptTexts(*store), c.kept);
+        EXPECT_EQ(promptTexts(*makeStore()), c.kept) << "saved";
+        EXPECT_EQ(store->saveError(), std::nullopt);
+        EXPECT_EQ(store->loadError(), std::nullopt);
+        EXPECT_TRUE(log.summary().contains(
+            "history|default|history read on a later try: 20 saved prompts dropped, cleared before they could be read"))
+            << log.summary().join(u'\n').toStdString();
+        EXPECT_TRUE(keptAside().isEmpty());
+    }
+}
+
 TEST_F(RecentPromptStoreTest, AHistoryIsReadWithoutChangingItsModes)
 {
     clock = clock.addMSecs(-clock.time().msec()); // as the file keeps it
