@@ -21,6 +21,7 @@
 #include "settings/SettingsSubpage.h"
 #include "settings/SettingsSwitch.h"
 #include "settings/SettingsView.h"
+#include "settings/WarningNotice.h"
 #include "support/Deferred.h"
 #include "support/EventLoop.h"
 #include "support/FileSizeLimit.h"
@@ -599,6 +600,67 @@ TEST_F(SettingsViewTest, AHistoryThatCannotBeReadIsSaidInPlaceOfThePlaceholder)
     ASSERT_EQ(page->list()->count(), 21);
     EXPECT_EQ(RecentPromptStore(path).prompts().size(), 21) << "saved with the earlier ones";
     EXPECT_EQ(page->model().prompts().first().title, QStringLiteral("Newest"));
+}
+
+TEST_F(SettingsViewTest, AHistoryThatCannotBeReadIsSaidAboveThePromptsOfThisRun)
+{
+    // The history file is a link, so it is not read: the list holds only what this run added.
+    const QString path = bed.dir.filePath(QStringLiteral("Lumko/recent_prompts.json"));
+    const QString elsewhere = bed.dir.filePath(QStringLiteral("elsewhere.json"));
+    {
+        RecentPromptStore earlier(elsewhere);
+        for (int i = 1; i <= 20; ++i)
+            earlier.add(QStringLiteral("# Earlier %1\nbody").arg(i));
+    }
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    ASSERT_TRUE(QFile::link(elsewhere, path));
+    bed.recentPrompts = std::make_unique<RecentPromptStore>(path);
+    bed.recentPrompts->add(QStringLiteral("# This run\nbody"));
+    const auto showRecentPrompts = [](SettingsView &view) {
+        view.setRoute(SettingsView::Route::root);
+        view.setRoute(SettingsView::Route::recentPrompts);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.findChild<PageTransition *>(); }, 5000));
+    };
+    auto view = open();
+    showRecentPrompts(*view);
+    RecentPromptsView *page = view->recentPromptsView();
+    WarningNotice *notice = page->unreadableNotice();
+    ASSERT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), QStringLiteral("The saved history could not be read (a symbolic link, not followed: %1). Only the prompts "
+                                             "made since Lumko started are listed.")
+                                  .arg(path));
+    auto *reason = notice->findChild<QLabel *>(QStringLiteral("unreadableHistoryReason"));
+    ASSERT_TRUE(reason);
+    EXPECT_GE(reason->height(), reason->heightForWidth(reason->width())) << "the reason is cut";
+    QListWidget *list = page->list();
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_LE(notice->mapTo(view.get(), QPoint(0, notice->height())).y(), list->mapTo(view.get(), QPoint()).y()) << "not above the list";
+    Screenshot::save(view.get(), QStringLiteral("settings-recent-prompts-unread-above-the-list"));
+
+    // The rows work as ever, and a prompt arriving leaves the notice where it is.
+    page->model().setSelectedID(std::nullopt);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    page->copyButton()->click();
+    EXPECT_EQ(bed.copiedTexts, QStringList{"# This run\nbody"});
+    bed.recentPrompts->add(QStringLiteral("# Also this run\nbody"));
+    settle();
+    EXPECT_EQ(list->count(), 2);
+    EXPECT_TRUE(notice->isVisible());
+
+    // This run's prompts deleted, the empty list says it as before, in place of the placeholder.
+    page->deleteButton()->click();
+    page->deleteButton()->click();
+    settle();
+    EXPECT_TRUE(page->showsUnreadableHistory());
+    EXPECT_FALSE(notice->isVisible());
+
+    // Mended: looked at again, nothing more is said.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::copy(elsewhere, path));
+    showRecentPrompts(*view);
+    page = view->recentPromptsView();
+    EXPECT_EQ(page->list()->count(), 20);
+    EXPECT_FALSE(page->unreadableNotice()->isVisible());
 }
 
 TEST_F(SettingsViewTest, AFullHistoryThatScrollsTakesDeletionsANewPromptAndClearing)
