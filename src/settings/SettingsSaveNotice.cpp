@@ -22,7 +22,9 @@ void SettingsSaveNotice::setProblem(const QString &filePath, const std::optional
 
 QString SettingsSaveNotice::text(const QString &filePath, const QString &cause)
 {
-    return QStringLiteral("Your settings could not be saved in %1 (%2). Your changes hold until Lumko quits.").arg(folderName(filePath), cause);
+    // The changes stay in effect; the next change saves them with it, and quitting tries once more.
+    return QStringLiteral("Your settings could not be saved in %1 (%2). Lumko tries again with your next change and when it quits.")
+        .arg(folderName(filePath), cause);
 }
 
 QString SettingsSaveNotice::folderName(const QString &filePath)

@@ -5,8 +5,8 @@
 #include <optional>
 
 // The notice under the settings window's title that the settings could not be saved: where, the
-// system's reason, and that the changes hold until Lumko quits. It stands outside the scrolling
-// page, so it is seen however far the page is scrolled. Hidden while saving works.
+// system's reason, and when the save is tried again. It stands outside the scrolling page, so it
+// is seen however far the page is scrolled. Hidden while saving works.
 class SettingsSaveNotice : public WarningNotice
 {
     Q_OBJECT
@@ -17,8 +17,8 @@ public:
     void setProblem(const QString &filePath, const std::optional<QString> &cause);
     using WarningNotice::text;
 
-    // "Your settings could not be saved in ~/.config/Lumko (Read-only file system). Your changes
-    // hold until Lumko quits."
+    // "Your settings could not be saved in ~/.config/Lumko (Read-only file system). Lumko tries
+    // again with your next change and when it quits."
     static QString text(const QString &filePath, const QString &cause);
     // The folder of `filePath` as the user knows it: below the home folder, from "~".
     static QString folderName(const QString &filePath);

@@ -746,7 +746,8 @@ TEST_F(SettingsViewTest, ASettingsSaveThatFailsIsNoticedInViewWithoutMovingTheRo
             flip(1);
         }
         ASSERT_TRUE(notice->isVisible());
-        EXPECT_EQ(notice->text(), QStringLiteral("Your settings could not be saved in %1 (File too large). Your changes hold until Lumko quits.")
+        EXPECT_EQ(notice->text(), QStringLiteral("Your settings could not be saved in %1 (File too large). Lumko tries again with your "
+                                                 "next change and when it quits.")
                                       .arg(QFileInfo(bed.defaults->filePath()).absolutePath()));
         EXPECT_EQ(control->mapTo(view.get(), QPoint()), at) << "the row moved under the pointer";
         const QRect shown(notice->mapTo(view.get(), QPoint()), notice->size());
@@ -766,7 +767,8 @@ TEST_F(SettingsViewTest, TheSaveNoticeNamesTheFolderAndTheSystemsReason)
 {
     const QString folder = QFileInfo(bed.defaults->filePath()).absolutePath();
     EXPECT_EQ(SettingsSaveNotice::text(QDir::homePath() + QStringLiteral("/.config/Lumko/settings.json"), QStringLiteral("Read-only file system")),
-              QStringLiteral("Your settings could not be saved in ~/.config/Lumko (Read-only file system). Your changes hold until Lumko quits."));
+              QStringLiteral("Your settings could not be saved in ~/.config/Lumko (Read-only file system). Lumko tries again with your next "
+                             "change and when it quits."));
     EXPECT_EQ(SettingsSaveNotice::folderName(QStringLiteral("/srv/lumko/settings.json")), QStringLiteral("/srv/lumko"));
     EXPECT_EQ(SettingsSaveNotice::folderName(QDir::homePath() + QStringLiteral("-other/settings.json")), QDir::homePath() + QStringLiteral("-other"));
 
@@ -781,7 +783,8 @@ TEST_F(SettingsViewTest, TheSaveNoticeNamesTheFolderAndTheSystemsReason)
         settle();
     }
     ASSERT_TRUE(notice->isVisible());
-    EXPECT_EQ(notice->text(), QStringLiteral("Your settings could not be saved in %1 (Read-only file system). Your changes hold until Lumko quits.")
+    EXPECT_EQ(notice->text(), QStringLiteral("Your settings could not be saved in %1 (Read-only file system). Lumko tries again with "
+                                             "your next change and when it quits.")
                                   .arg(folder));
     // It stays on Recent Prompts, where the settings are still unsaved.
     view->setRoute(SettingsView::Route::recentPrompts);
