@@ -84,6 +84,27 @@ protected:
         Screenshot::save(column, name);
     }
 
+    // Recent Prompts opened afresh (from the root page), once the pages have stopped moving.
+    static void showRecentPrompts(SettingsView &view)
+    {
+        for (const auto route : {SettingsView::Route::root, SettingsView::Route::recentPrompts}) {
+            view.setRoute(route);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !view.findChild<PageTransition *>(); }, 5000));
+        }
+    }
+    // The history file a symbolic link to a file of 20 earlier prompts, so it is not read.
+    void linkTheHistory(const QString &path, const QString &elsewhere)
+    {
+        {
+            RecentPromptStore earlier(elsewhere);
+            for (int i = 1; i <= 20; ++i)
+                earlier.add(QStringLiteral("# Earlier %1\nbody").arg(i));
+        }
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        ASSERT_TRUE(QFile::link(elsewhere, path));
+        bed.recentPrompts = std::make_unique<RecentPromptStore>(path);
+    }
+
     SettingsTestBed bed;
 };
 } // namespace
@@ -557,17 +578,9 @@ TEST_F(SettingsViewTest, AHistoryThatCannotBeReadIsSaidInPlaceOfThePlaceholder)
     // The history file is a link, so it is not read; later the user puts the file itself there.
     const QString path = bed.dir.filePath(QStringLiteral("Lumko/recent_prompts.json"));
     const QString elsewhere = bed.dir.filePath(QStringLiteral("elsewhere.json"));
-    {
-        RecentPromptStore earlier(elsewhere);
-        for (int i = 1; i <= 20; ++i)
-            earlier.add(QStringLiteral("# Earlier %1\nbody").arg(i));
-    }
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
-    ASSERT_TRUE(QFile::link(elsewhere, path));
-    bed.recentPrompts = std::make_unique<RecentPromptStore>(path);
+    linkTheHistory(path, elsewhere);
     auto view = open();
-    view->setRoute(SettingsView::Route::recentPrompts);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->findChild<PageTransition *>(); }, 5000));
+    showRecentPrompts(*view);
     RecentPromptsView *page = view->recentPromptsView();
     EXPECT_TRUE(page->showsUnreadableHistory());
     EXPECT_FALSE(page->showsPlaceholder());
@@ -586,10 +599,7 @@ TEST_F(SettingsViewTest, AHistoryThatCannotBeReadIsSaidInPlaceOfThePlaceholder)
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     };
-    view->setRoute(SettingsView::Route::root);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->findChild<PageTransition *>(); }, 5000));
-    view->setRoute(SettingsView::Route::recentPrompts);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->findChild<PageTransition *>(); }, 5000));
+    showRecentPrompts(*view);
     page = view->recentPromptsView();
     EXPECT_FALSE(page->showsUnreadableHistory());
     EXPECT_EQ(page->list()->count(), 20);
@@ -607,20 +617,8 @@ TEST_F(SettingsViewTest, AHistoryThatCannotBeReadIsSaidAboveThePromptsOfThisRun)
     // The history file is a link, so it is not read: the list holds only what this run added.
     const QString path = bed.dir.filePath(QStringLiteral("Lumko/recent_prompts.json"));
     const QString elsewhere = bed.dir.filePath(QStringLiteral("elsewhere.json"));
-    {
-        RecentPromptStore earlier(elsewhere);
-        for (int i = 1; i <= 20; ++i)
-            earlier.add(QStringLiteral("# Earlier %1\nbody").arg(i));
-    }
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
-    ASSERT_TRUE(QFile::link(elsewhere, path));
-    bed.recentPrompts = std::make_unique<RecentPromptStore>(path);
+    linkTheHistory(path, elsewhere);
     bed.recentPrompts->add(QStringLiteral("# This run\nbody"));
-    const auto showRecentPrompts = [](SettingsView &view) {
-        view.setRoute(SettingsView::Route::root);
-        view.setRoute(SettingsView::Route::recentPrompts);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.findChild<PageTransition *>(); }, 5000));
-    };
     auto view = open();
     showRecentPrompts(*view);
     RecentPromptsView *page = view->recentPromptsView();
