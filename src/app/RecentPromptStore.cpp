@@ -87,11 +87,14 @@ void RecentPromptStore::remove(const QUuid &id)
 
 void RecentPromptStore::clear()
 {
-    // The prompts of a file not read yet are saved prompts too: they go with the rest at the
-    // first read that works, the one of the save below or a later one, instead of joining the
-    // emptied list.
-    if (m_fileUnread)
-        m_unreadFileClearedAt = m_now();
+    // The prompts of a file not read yet are saved prompts too: read now, they go with the rest.
+    // Still unread, what it holds from up to now goes at the first read that works, instead of
+    // joining the emptied list.
+    if (m_fileUnread) {
+        readUnreadFileAgain();
+        if (m_fileUnread)
+            m_unreadFileClearedAt = m_now();
+    }
     m_prompts.clear();
     emit promptsChanged();
     save();

@@ -56,9 +56,10 @@ public:
     // Removes every entry with this id, notifies (also when none matched) and saves.
     void remove(const QUuid &id);
     // Empties the list, notifies (also when already empty) and saves. The prompts of a file that
-    // could not be read yet are cleared with it: those the file holds with a timestamp up to the
-    // clear are dropped when it is first read, at this save or later (logged), while prompts
-    // added since stay. That is remembered in memory only, as every change a failed save leaves.
+    // could not be read before are cleared with it: read again first; when it still can't be,
+    // the entries it holds with a timestamp up to the clear are dropped at the first read that
+    // works (logged), while prompts added since stay. That is remembered in memory only, as every
+    // change a failed save leaves.
     void clear();
     // Saves again when the last save failed (the list in memory has changes the file lacks).
     void sync();
