@@ -9,11 +9,11 @@
 #include "pipeline/TemporaryFiles.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 const QString fileName = QStringLiteral("recent_prompts.json");
@@ -87,9 +87,14 @@ void RecentPromptStore::remove(const QUuid &id)
 
 void RecentPromptStore::clear()
 {
-    // The prompts of a file not read yet are saved prompts too: read now, they go with the rest
-    // instead of joining the emptied list at the save.
-    retryRead();
+    // The prompts of a file not read yet are saved prompts too: read now, they go with the rest.
+    // Still unread, what it holds from up to now goes at the first read that works, instead of
+    // joining the emptied list.
+    if (m_fileUnread) {
+        readUnreadFileAgain();
+        if (m_fileUnread)
+            m_unreadFileClearedAt = m_now();
+    }
     m_prompts.clear();
     emit promptsChanged();
     save();
@@ -103,8 +108,13 @@ void RecentPromptStore::sync()
 
 void RecentPromptStore::retryRead()
 {
-    if (m_fileUnread)
-        readUnreadFileAgain();
+    if (!m_fileUnread)
+        return;
+    readUnreadFileAgain();
+    // Read at last, the file may be written again too: what the failed saves left out (a clear
+    // above all) goes to it now rather than with the next change.
+    if (!m_fileUnread)
+        sync();
 }
 
 void RecentPromptStore::load()
@@ -121,37 +131,29 @@ void RecentPromptStore::load()
 
 Result<QList<RecentPrompt>, QString> RecentPromptStore::readFile() const
 {
-    if (const auto access = PrivateFileAccess::checkForReading(m_filePath); !access) {
-        Log::history().error("load refused: %1", Log::priv(access.error().description()));
-        return fail(PrivateFileAccess::reason(access.error()));
+    const auto opened = PrivateFileAccess::openForReading(m_filePath);
+    if (!opened) {
+        Log::history().error("load refused: %1", Log::priv(opened.error().description()));
+        return fail(PrivateFileAccess::reason(opened.error()));
     }
-    QFile file(m_filePath);
-    if (!file.exists())
+    if (!opened.value())
         return QList<RecentPrompt>();
+    const FileDescriptor &file = *opened.value();
     QString problem;
-    if (!file.open(QIODevice::ReadOnly)) {
-        problem = file.errorString();
-    } else if (file.size() > m_largestFile) {
-        problem = QStringLiteral("%1 bytes, more than the %2 of the largest history").arg(file.size()).arg(m_largestFile);
+    const auto size = file.size();
+    if (!size) {
+        problem = PrivateFileAccess::reason(size.error());
+    } else if (size.value() > m_largestFile) {
+        problem = QStringLiteral("%1 bytes, more than the %2 of the largest history").arg(size.value()).arg(m_largestFile);
+    } else if (const auto bytes = file.read(m_largestFile + 1); !bytes) {
+        problem = PrivateFileAccess::reason(bytes.error());
+    } else if (bytes.value().size() > m_largestFile) {
+        // Never more than the limit, whatever the size said: the file may have grown.
+        problem = QStringLiteral("more than the %1 bytes of the largest history").arg(m_largestFile);
+    } else if (auto decoded = RecentPromptFile::decode(bytes.value(), maximumCount)) {
+        return decoded.value();
     } else {
-        // Never more than the limit, whatever the size said (the file may grow, or be no plain file).
-        QByteArray bytes;
-        bytes.reserve(file.size());
-        while (bytes.size() <= m_largestFile) {
-            const QByteArray chunk = file.read(std::min<qint64>(m_largestFile + 1 - bytes.size(), 1 << 20));
-            if (chunk.isEmpty())
-                break;
-            bytes += chunk;
-        }
-        if (file.error() != QFileDevice::NoError) {
-            problem = file.errorString();
-        } else if (bytes.size() > m_largestFile) {
-            problem = QStringLiteral("more than the %1 bytes of the largest history").arg(m_largestFile);
-        } else if (auto decoded = RecentPromptFile::decode(bytes, maximumCount)) {
-            return decoded.value();
-        } else {
-            problem = decoded.error().detail();
-        }
+        problem = decoded.error().detail();
     }
     Log::history().error("load failed: %1", Log::priv(problem));
     return fail(problem);
@@ -168,16 +170,24 @@ void RecentPromptStore::readUnreadFileAgain()
     }
     m_fileUnread = false;
     setLoadError(std::nullopt);
-    if (read.value().isEmpty())
+    QList<RecentPrompt> saved = read.value();
+    if (const auto clearedAt = std::exchange(m_unreadFileClearedAt, std::nullopt)) {
+        // What the file held when the user cleared the history; an entry from after the clear
+        // (written by another program meanwhile) was not cleared.
+        const qsizetype dropped = saved.removeIf([&](const RecentPrompt &entry) { return entry.timestamp <= *clearedAt; });
+        Log::history().notice("history read on a later try: %1 saved prompts dropped, cleared before they could be read",
+                              Log::pub(qint64(dropped)));
+    }
+    if (saved.isEmpty())
         return;
     QList<RecentPrompt> joined = m_prompts;
-    for (const RecentPrompt &entry : read.value()) {
+    for (const RecentPrompt &entry : saved) {
         if (std::none_of(joined.cbegin(), joined.cend(), [&](const RecentPrompt &kept) { return kept.id == entry.id; }))
             joined.append(entry);
     }
     if (joined.size() > maximumCount)
         joined.resize(maximumCount);
-    Log::history().notice("history read on a later try: %1 saved prompts joined", Log::pub(qint64(read.value().size())));
+    Log::history().notice("history read on a later try: %1 saved prompts joined", Log::pub(qint64(saved.size())));
     setPrompts(joined);
 }
 
@@ -192,6 +202,7 @@ Result<void, Error> RecentPromptStore::moveUnreadableFileAside()
         Log::history().notice("unreadable history kept as %1", Log::pub(QFileInfo(kept.value()).fileName()));
     }
     m_fileUnread = false;
+    m_unreadFileClearedAt.reset(); // the file it meant is kept aside; the new one holds the list
     setLoadError(std::nullopt);
     return {};
 }
@@ -200,7 +211,8 @@ void RecentPromptStore::save()
 {
     // Never written over unread: a file that could not be read before is read now, first of all
     // (the write check below would create an empty file where there is none).
-    retryRead();
+    if (m_fileUnread)
+        readUnreadFileAgain();
     const auto failed = [this](const QString &reason) {
         Log::history().error("save failed: %1", Log::priv(reason));
         setSaveError(reason);

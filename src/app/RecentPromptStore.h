@@ -56,12 +56,16 @@ public:
     // Removes every entry with this id, notifies (also when none matched) and saves.
     void remove(const QUuid &id);
     // Empties the list, notifies (also when already empty) and saves. The prompts of a file that
-    // could not be read before and can be now are cleared with it.
+    // could not be read before are cleared with it: read again first; when it still can't be,
+    // the entries it holds with a timestamp up to the clear are dropped at the first read that
+    // works (logged), while prompts added since stay. That is remembered in memory only, as every
+    // change a failed save leaves.
     void clear();
     // Saves again when the last save failed (the list in memory has changes the file lacks).
     void sync();
     // Reads a file that could not be read once more, as the next save would (the user may have
-    // mended the cause since): what it holds joins the list, or loadError() says why not still.
+    // mended the cause since): what it holds joins the list (less what a clear dropped), or
+    // loadError() says why not still. Read, it is saved at once when the last save failed.
     // Nothing when the file was read. For a view about to show the history.
     void retryRead();
 
@@ -94,6 +98,7 @@ private:
     qint64 m_largestFile;
     QList<RecentPrompt> m_prompts;
     bool m_fileUnread = false; // the file's entries are not in the list: refused or unreadable
+    std::optional<QDateTime> m_unreadFileClearedAt; // the last clear while m_fileUnread
     std::function<QDateTime()> m_now;
     std::optional<QString> m_saveError;
     std::optional<QString> m_loadError;

@@ -26,15 +26,22 @@ Failure<Error> linkRefused(const QString &path)
     return fail(Error::posix(ELOOP, QStringLiteral("a symbolic link, not followed: %1").arg(path)));
 }
 
-// Only a write makes the folder and the file private: a read leaves them as they are, so that a
-// history or settings file on a read-only file system, or one the user made read-only, still reads.
-Result<void, Error> check(const QString &filePath, bool forWriting)
+std::function<void(const QString &)> &openedForReadingHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
+// The folder's part of the rule; false when there is no folder to read from. Only a write makes
+// the folder and the file private: a read leaves them as they are, so that a history or settings
+// file on a read-only file system, or one the user made read-only, still reads.
+Result<bool, Error> checkFolder(const QString &filePath, bool forWriting)
 {
     const QString folder = QFileInfo(filePath).absolutePath();
     switch (entryAt(folder)) {
     case Entry::none:
         if (!forWriting)
-            return {};
+            return false;
         break;
     case Entry::link:
         return linkRefused(folder);
@@ -42,7 +49,41 @@ Result<void, Error> check(const QString &filePath, bool forWriting)
         break;
     }
     if (auto usable = forWriting ? PrivateFolder::ensure(folder) : PrivateFolder::checkFolder(folder); !usable)
-        return usable;
+        return fail(usable.error());
+    return true;
+}
+} // namespace
+
+Result<std::optional<FileDescriptor>, Error> PrivateFileAccess::openForReading(const QString &filePath)
+{
+    const auto folder = checkFolder(filePath, false);
+    if (!folder)
+        return fail(folder.error());
+    if (!folder.value())
+        return std::optional<FileDescriptor>();
+    switch (entryAt(filePath)) {
+    case Entry::none:
+        return std::optional<FileDescriptor>();
+    case Entry::link:
+        return linkRefused(filePath);
+    case Entry::other:
+        break;
+    }
+    // Opened without following a link all the same.
+    auto opened = PrivateFolder::openFile(filePath);
+    if (!opened && opened.error().code() == ENOENT)
+        return std::optional<FileDescriptor>(); // gone since it was looked at
+    if (!opened)
+        return fail(opened.error());
+    if (const auto &hook = openedForReadingHook())
+        hook(filePath);
+    return std::optional<FileDescriptor>(std::move(opened.value()));
+}
+
+Result<void, Error> PrivateFileAccess::checkForWriting(const QString &filePath)
+{
+    if (const auto folder = checkFolder(filePath, true); !folder)
+        return fail(folder.error());
     switch (entryAt(filePath)) {
     case Entry::none:
         return {};
@@ -52,13 +93,13 @@ Result<void, Error> check(const QString &filePath, bool forWriting)
         break;
     }
     // Opened without following a link all the same.
-    return forWriting ? PrivateFolder::ensureFile(filePath) : PrivateFolder::checkFile(filePath);
+    return PrivateFolder::ensureFile(filePath);
 }
-} // namespace
 
-Result<void, Error> PrivateFileAccess::checkForReading(const QString &filePath) { return check(filePath, false); }
-
-Result<void, Error> PrivateFileAccess::checkForWriting(const QString &filePath) { return check(filePath, true); }
+void PrivateFileAccess::setOpenedForReadingHookForTesting(std::function<void(const QString &)> hook)
+{
+    openedForReadingHook() = std::move(hook);
+}
 
 QString PrivateFileAccess::reason(const Error &error)
 {

@@ -63,23 +63,26 @@ Failure<Error> notAPlainFile(const QString &path)
     return fail(Error::posix(0, QStringLiteral("not a plain file: %1").arg(path)));
 }
 
-// The file itself, never a link to one, created when missing and made private when `mode` is given.
-Result<void, Error> useFile(const QString &path, std::optional<mode_t> mode)
+// The file itself, never a link to one, created when missing and made private when `mode` is
+// given; open, so that what is checked here is what its owner goes on to use.
+Result<FileDescriptor, Error> useFile(const QString &path, std::optional<mode_t> mode)
 {
     const QByteArray native = QFile::encodeName(path);
-    // Non-blocking: opening a named pipe would otherwise wait for a writer.
+    // Non-blocking: opening a named pipe would otherwise wait for a writer. A plain file reads
+    // the same either way.
     const int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (mode ? O_CREAT : 0);
-    const int fd = open(native.constData(), flags, 0600);
-    if (fd < 0) {
+    FileDescriptor file(open(native.constData(), flags, 0600));
+    if (file.get() < 0) {
         if (errno == EISDIR) // a folder, asked to be created
             return notAPlainFile(path);
         return fail(systemRefusal(errno, QStringLiteral("cannot open"), path));
     }
     struct stat st {};
-    Result<void, Error> used = fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) ? Result<void, Error>(notAPlainFile(path))
-                                                                         : ownAndNarrow(fd, mode, path);
-    close(fd);
-    return used;
+    if (fstat(file.get(), &st) == 0 && !S_ISREG(st.st_mode))
+        return notAPlainFile(path);
+    if (auto used = ownAndNarrow(file.get(), mode, path); !used)
+        return fail(used.error());
+    return file;
 }
 } // namespace
 
@@ -99,11 +102,16 @@ Result<void, Error> PrivateFolder::ensure(const QString &path)
     return useFolder(clean, 0700);
 }
 
-Result<void, Error> PrivateFolder::ensureFile(const QString &path) { return useFile(path, 0600); }
+Result<void, Error> PrivateFolder::ensureFile(const QString &path)
+{
+    if (auto used = useFile(path, 0600); !used)
+        return fail(used.error());
+    return {};
+}
 
 Result<void, Error> PrivateFolder::checkFolder(const QString &path)
 {
     return useFolder(QDir::cleanPath(QDir(path).absolutePath()), std::nullopt);
 }
 
-Result<void, Error> PrivateFolder::checkFile(const QString &path) { return useFile(path, std::nullopt); }
+Result<FileDescriptor, Error> PrivateFolder::openFile(const QString &path) { return useFile(path, std::nullopt); }

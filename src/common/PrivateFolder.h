@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Error.h"
+#include "common/FileDescriptor.h"
 #include "common/Result.h"
 
 #include <QString>
@@ -21,8 +22,9 @@ Result<void, Error> ensureFile(const QString &path);
 
 // Before a read: that the existing folder, and the existing file, at `path` are this user's and
 // no symbolic links, as ensure() and ensureFile() have it, but without creating or changing
-// anything; a mode wider than private is left as it is (only a write narrows it).
+// anything; a mode wider than private is left as it is (only a write narrows it). The file is
+// checked on the descriptor that openFile() gives for reading it.
 Result<void, Error> checkFolder(const QString &path);
-Result<void, Error> checkFile(const QString &path);
+Result<FileDescriptor, Error> openFile(const QString &path);
 
 } // namespace PrivateFolder

@@ -6,13 +6,13 @@
 #include "common/UnreadableFile.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 // Why the bytes are not a settings file; none when they are one. An empty file is an empty one.
@@ -37,27 +37,21 @@ QByteArray encode(const QVariantMap &map)
     return QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Indented);
 }
 
-// The values in the file (known to be no link) as it is now: none when there is no file, or when
-// it could not be read and has been kept aside. The reason when it could not be read and stays
-// where it is, so that nothing may be written over it.
-Result<std::optional<QVariantMap>, QString> readFile(const QString &path)
+// The values in the file opened for reading (see PrivateFileAccess): none when there is no file,
+// or when it could not be read and has been kept aside. The reason when it could not be read and
+// stays where it is, so that nothing may be written over it.
+Result<std::optional<QVariantMap>, QString> readFile(const std::optional<FileDescriptor> &file, const QString &path)
 {
-    QFile file(path);
-    if (!file.exists())
+    if (!file)
         return std::optional<QVariantMap>();
     QString problem;
     QVariantMap map;
-    if (!file.open(QIODevice::ReadOnly)) {
-        problem = file.errorString();
-    } else {
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            problem = file.errorString();
-        else if (const auto unparsed = parse(bytes, map))
-            problem = *unparsed;
-        else
-            return std::optional<QVariantMap>(map);
-    }
+    if (const auto bytes = file->read(std::numeric_limits<qint64>::max()); !bytes)
+        problem = PrivateFileAccess::reason(bytes.error());
+    else if (const auto unparsed = parse(bytes.value(), map))
+        problem = *unparsed;
+    else
+        return std::optional<QVariantMap>(map);
     const auto kept = UnreadableFile::keepAside(path, QDateTime::currentDateTimeUtc());
     if (!kept) {
         Log::defaults().error("settings file unreadable (%1) and could not be kept aside — nothing is saved: %2",
@@ -85,12 +79,13 @@ QString UserDefaults::standardFilePath()
 
 UserDefaults::UserDefaults(const QString &filePath) : m_filePath(filePath)
 {
-    if (const auto access = PrivateFileAccess::checkForReading(filePath); !access) {
+    const auto opened = PrivateFileAccess::openForReading(filePath);
+    if (!opened) {
         Log::defaults().error("settings file not private — running on defaults, nothing is saved: %1",
-                              Log::priv(access.error().description()));
+                              Log::priv(opened.error().description()));
         return;
     }
-    if (const auto read = readFile(filePath); read && read.value())
+    if (const auto read = readFile(opened.value(), filePath); read && read.value())
         m_values = *read.value();
 }
 
@@ -191,7 +186,10 @@ void UserDefaults::save()
     const auto failedWith = [&failed](const Error &error) { failed(PrivateFileAccess::reason(error), PrivateFileAccess::cause(error)); };
     if (const auto access = PrivateFileAccess::checkForWriting(m_filePath); !access)
         return failedWith(access.error());
-    const auto onDisk = readFile(m_filePath);
+    const auto opened = PrivateFileAccess::openForReading(m_filePath);
+    if (!opened)
+        return failedWith(opened.error());
+    const auto onDisk = readFile(opened.value(), m_filePath);
     if (!onDisk)
         return failed(onDisk.error(), onDisk.error());
     // What the file holds now (another program may have changed it), with this run's changes.

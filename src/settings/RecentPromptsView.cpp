@@ -8,6 +8,7 @@
 #include "settings/SaveProblemLabel.h"
 #include "settings/SettingsButton.h"
 #include "settings/SettingsServices.h"
+#include "settings/WarningNotice.h"
 #include "widgets/BalancedLabel.h"
 #include "widgets/ContinuousRoundedRect.h"
 #include "widgets/ElidedText.h"
@@ -138,6 +139,9 @@ RecentPromptsView::RecentPromptsView(const SettingsServices &services, QWidget *
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(8);
+    m_unreadNotice = new WarningNotice(QStringLiteral("unreadableHistoryReason"), this);
+    m_unreadNotice->setObjectName(QStringLiteral("unreadableHistoryNotice"));
+    outer->addWidget(m_unreadNotice);
     m_pages = new QStackedWidget(this);
     outer->addWidget(m_pages, 1);
     QLabel *saveProblem = SaveProblemLabel::make(*services.recentPrompts, this);
@@ -210,6 +214,9 @@ RecentPromptsView::RecentPromptsView(const SettingsServices &services, QWidget *
     m_prompt->setFrameShape(QFrame::NoFrame);
     m_prompt->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // lines wrap
     m_prompt->setFont(UiFont::monospaced(12));
+    // It scrolls: on a page too short for everything (notices above and below the list on a small
+    // screen) it gives up its height first, so that the title and the buttons above stay whole.
+    m_prompt->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     QPalette promptPalette = m_prompt->palette();
     promptPalette.setColor(QPalette::Base, Qt::transparent);
     promptPalette.setColor(QPalette::Text, Palette::textPrimary());
@@ -260,7 +267,15 @@ void RecentPromptsView::rebuildList()
 
 void RecentPromptsView::showPage()
 {
+    // While the file is unread, the list holds only the prompts of this run: said above them, or
+    // in place of the empty state.
     const auto &unreadable = m_store->loadError();
+    const bool aboveTheList = unreadable && !m_model->prompts().isEmpty();
+    m_unreadNotice->setText(aboveTheList ? QStringLiteral("The saved history could not be read (%1). Only the prompts made since "
+                                                          "Lumko started are listed.")
+                                               .arg(*unreadable)
+                                         : QString());
+    m_unreadNotice->setVisible(aboveTheList);
     if (m_model->prompts().isEmpty() && unreadable) {
         m_unreadableReason->setText(sentence(*unreadable));
         m_pages->setCurrentWidget(m_unreadableReason->parentWidget());

@@ -11,12 +11,14 @@ class RecentPromptsBrowserModel;
 class RecentPromptStore;
 class SettingsButton;
 class TextLabel;
+class WarningNotice;
 struct SettingsServices;
 
 // The Recent Prompts page: the saved prompts in a list at the left and the selected one at the
-// right, where it is copied or deleted; a placeholder when the history is empty, and in its place
-// why, when the history file could not be read (it is tried again at each opening). Titles and
-// prompts are shown as plain text.
+// right, where it is copied or deleted; a placeholder when the history is empty. While the history
+// file could not be read (it is tried again at each opening), why is said in place of the
+// placeholder, or above the list when this run has added prompts. Titles and prompts are shown as
+// plain text.
 class RecentPromptsView : public QWidget
 {
     Q_OBJECT
@@ -26,6 +28,8 @@ public:
     RecentPromptsBrowserModel &model() const { return *m_model; }
     bool showsPlaceholder() const;
     bool showsUnreadableHistory() const;
+    // The notice above the list that the saved history could not be read; hidden otherwise.
+    WarningNotice *unreadableNotice() const { return m_unreadNotice; }
     QListWidget *list() const { return m_list; }
     SettingsButton *copyButton() const { return m_copy; }
     SettingsButton *deleteButton() const { return m_delete; }
@@ -54,4 +58,5 @@ private:
     SettingsButton *m_delete;
     LongPlainTextView *m_prompt;
     BalancedLabel *m_unreadableReason;
+    WarningNotice *m_unreadNotice;
 };

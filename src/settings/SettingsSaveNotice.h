@@ -1,15 +1,13 @@
 #pragma once
 
-#include <QWidget>
+#include "settings/WarningNotice.h"
 
 #include <optional>
 
-class BalancedLabel;
-
 // The notice under the settings window's title that the settings could not be saved: where, the
-// system's reason, and that the changes hold until Lumko quits. It stands outside the scrolling
-// page, so it is seen however far the page is scrolled. Hidden while saving works.
-class SettingsSaveNotice : public QWidget
+// system's reason, and when the save is tried again. It stands outside the scrolling page, so it
+// is seen however far the page is scrolled. Hidden while saving works.
+class SettingsSaveNotice : public WarningNotice
 {
     Q_OBJECT
 public:
@@ -17,17 +15,11 @@ public:
 
     // Shown for a save into `filePath` that failed for `cause`, hidden for none.
     void setProblem(const QString &filePath, const std::optional<QString> &cause);
-    QString text() const;
+    using WarningNotice::text;
 
-    // "Your settings could not be saved in ~/.config/Lumko (Read-only file system). Your changes
-    // hold until Lumko quits."
+    // "Your settings could not be saved in ~/.config/Lumko (Read-only file system). Lumko tries
+    // again with your next change and when it quits."
     static QString text(const QString &filePath, const QString &cause);
     // The folder of `filePath` as the user knows it: below the home folder, from "~".
     static QString folderName(const QString &filePath);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    BalancedLabel *m_label;
 };

@@ -6,6 +6,7 @@
 #include "support/PrivateLogValuesShown.h"
 #include "support/QtPrinters.h"
 #include "support/ReadOnlyMount.h"
+#include "support/SwapAfterCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -361,6 +362,62 @@ TEST_F(RecentPromptStoreTest, ClearingAHistoryNotYetReadLeavesItEmpty)
     EXPECT_TRUE(keptAside().isEmpty());
 }
 
+TEST_F(RecentPromptStoreTest, AClearMadeWhileTheHistoryCannotBeReadHoldsOnceItCan)
+{
+    // The history is a link at start, so neither read nor written. The user makes a recording,
+    // clears the history and confirms, and only then puts the file itself back: the prompts it
+    // held are gone for good, whichever read comes first. One it got after the clear stays.
+    clock = clock.addMSecs(-clock.time().msec()); // as the file keeps it
+    const QDateTime clearedAt = clock;
+    const QList<RecentPrompt> twenty = savedPrompts(20);
+    const RecentPrompt later{QUuid::createUuid(), QStringLiteral("later"), QStringLiteral("later"), clearedAt.addSecs(60)};
+    QTemporaryDir elsewhere;
+    const QString shared = elsewhere.filePath(QStringLiteral("recent_prompts.json"));
+    const struct
+    {
+        const char *name;
+        std::function<void(RecentPromptStore &)> then;
+        QStringList kept;
+    } cases[] = {
+        {"the next recording", [](RecentPromptStore &store) { store.add(QStringLiteral("after the clear")); },
+         {"after the clear", "later"}},
+        {"a look at the history", [](RecentPromptStore &store) { store.retryRead(); }, {"later"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        clock = clearedAt;
+        QDir(QFileInfo(path).absolutePath()).removeRecursively();
+        {
+            QFile file(shared);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(RecentPromptFile::encode(twenty));
+        }
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        ASSERT_TRUE(QFile::link(shared, path));
+        auto store = makeStore();
+        store->add(QStringLiteral("before the clear"));
+        ASSERT_TRUE(store->saveError());
+        store->clear();
+        EXPECT_TRUE(store->prompts().isEmpty());
+        EXPECT_TRUE(store->saveError());
+        EXPECT_TRUE(store->loadError()) << "still unread";
+
+        ASSERT_TRUE(QFile::remove(path));
+        writeFile(RecentPromptFile::encode(QList<RecentPrompt>{later} + twenty));
+        clock = clearedAt.addSecs(120);
+        log.clear();
+        c.then(*store);
+        EXPECT_EQ(promptTexts(*store), c.kept);
+        EXPECT_EQ(promptTexts(*makeStore()), c.kept) << "saved";
+        EXPECT_EQ(store->saveError(), std::nullopt);
+        EXPECT_EQ(store->loadError(), std::nullopt);
+        EXPECT_TRUE(log.summary().contains(
+            "history|default|history read on a later try: 20 saved prompts dropped, cleared before they could be read"))
+            << log.summary().join(u'\n').toStdString();
+        EXPECT_TRUE(keptAside().isEmpty());
+    }
+}
+
 TEST_F(RecentPromptStoreTest, AHistoryIsReadWithoutChangingItsModes)
 {
     clock = clock.addMSecs(-clock.time().msec()); // as the file keeps it
@@ -499,6 +556,34 @@ TEST_F(RecentPromptStoreTest, AHistoryThatIsNoPlainFileIsRefusedWithoutWaiting)
         EXPECT_TRUE(store->saveError()->contains(QStringLiteral("not a plain file"))) << store->saveError()->toStdString();
         EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
                   QStringList{"recent_prompts.json"});
+    }
+}
+
+TEST_F(RecentPromptStoreTest, WhatTakesTheFilesPlaceOnceCheckedIsNeitherFollowedNorWaitedOn)
+{
+    // Another program puts a link to its own history, or a named pipe, in the file's place just
+    // after it was checked: the read goes on with the file that was checked.
+    clock = clock.addMSecs(-clock.time().msec()); // as the file keeps it
+    const QList<RecentPrompt> twenty = savedPrompts(20);
+    QTemporaryDir elsewhere;
+    const QString theirs = elsewhere.filePath(QStringLiteral("recent_prompts.json"));
+    {
+        QFile file(theirs);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(RecentPromptFile::encode({RecentPrompt{QUuid::createUuid(), QStringLiteral("theirs"), QStringLiteral("theirs"), clock}}));
+    }
+    for (const auto kind : {SwapAfterCheck::Kind::link, SwapAfterCheck::Kind::pipe}) {
+        SCOPED_TRACE(kind == SwapAfterCheck::Kind::link ? "link" : "pipe");
+        QDir(QFileInfo(path).absolutePath()).removeRecursively();
+        writeFile(RecentPromptFile::encode(twenty));
+        log.clear();
+        SwapAfterCheck swap(kind, theirs);
+        auto store = makeStore();
+        EXPECT_TRUE(swap.swapped());
+        EXPECT_FALSE(swap.releasedAWaitingReader()) << "waited on the pipe";
+        EXPECT_EQ(store->prompts(), twenty);
+        EXPECT_EQ(store->loadError(), std::nullopt);
+        EXPECT_TRUE(log.lines().isEmpty()) << log.summary().join(u'\n').toStdString();
     }
 }
 

@@ -2,6 +2,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
 #include "support/ReadOnlyMount.h"
+#include "support/SwapAfterCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -234,6 +236,38 @@ TEST(UserDefaultsTest, ASettingsFileThatIsANamedPipeIsRefusedWithoutWaiting)
     ASSERT_TRUE(defaults.saveError());
     EXPECT_TRUE(defaults.saveError()->contains(QStringLiteral("not a plain file"))) << defaults.saveError()->toStdString();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), QStringList{"settings.json"});
+}
+
+TEST(UserDefaultsTest, WhatTakesTheFilesPlaceOnceCheckedIsNeitherFollowedNorWaitedOn)
+{
+    // Another program puts a link or a named pipe in the file's place just after it was checked,
+    // at the start or at a save: the read goes on with the file that was checked.
+    const QByteArray theirs = R"({"crashReporting.isEnabled": false})";
+    for (const bool atASave : {false, true}) {
+        for (const auto kind : {SwapAfterCheck::Kind::link, SwapAfterCheck::Kind::pipe}) {
+            SCOPED_TRACE(std::string(atASave ? "at a save, " : "at the start, ") + (kind == SwapAfterCheck::Kind::link ? "link" : "pipe"));
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("settings.json"));
+            const QString target = dir.filePath(QStringLiteral("theirs.json"));
+            writeFile(target, theirs);
+            writeFile(path, R"({"qm.microphone.deviceID": "mic"})");
+            std::optional<UserDefaults> defaults;
+            if (atASave)
+                defaults.emplace(path);
+            {
+                SwapAfterCheck swap(kind, target);
+                if (atASave)
+                    defaults->setValue(QStringLiteral("qm.onboarding.currentStep"), 2);
+                else
+                    defaults.emplace(path);
+                EXPECT_TRUE(swap.swapped());
+                EXPECT_FALSE(swap.releasedAWaitingReader()) << "waited on the pipe";
+            }
+            EXPECT_EQ(defaults->stringValue(QStringLiteral("qm.microphone.deviceID")), QStringLiteral("mic"));
+            EXPECT_FALSE(defaults->contains(QStringLiteral("crashReporting.isEnabled"))) << "read through the link";
+            EXPECT_EQ(defaults->integerValue(QStringLiteral("qm.onboarding.currentStep")), atASave ? std::optional<qint64>(2) : std::nullopt);
+        }
+    }
 }
 
 TEST(UserDefaultsTest, AFileSpoiledWhileRunningIsKeptAsideBeforeTheNextSave)

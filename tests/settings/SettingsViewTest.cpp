@@ -21,6 +21,7 @@
 #include "settings/SettingsSubpage.h"
 #include "settings/SettingsSwitch.h"
 #include "settings/SettingsView.h"
+#include "settings/WarningNotice.h"
 #include "support/Deferred.h"
 #include "support/EventLoop.h"
 #include "support/FileSizeLimit.h"
@@ -82,6 +83,27 @@ protected:
         column->resize(column->width(), column->sizeHint().height());
         settle();
         Screenshot::save(column, name);
+    }
+
+    // Recent Prompts opened afresh (from the root page), once the pages have stopped moving.
+    static void showRecentPrompts(SettingsView &view)
+    {
+        for (const auto route : {SettingsView::Route::root, SettingsView::Route::recentPrompts}) {
+            view.setRoute(route);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !view.findChild<PageTransition *>(); }, 5000));
+        }
+    }
+    // The history file a symbolic link to a file of 20 earlier prompts, so it is not read.
+    void linkTheHistory(const QString &path, const QString &elsewhere)
+    {
+        {
+            RecentPromptStore earlier(elsewhere);
+            for (int i = 1; i <= 20; ++i)
+                earlier.add(QStringLiteral("# Earlier %1\nbody").arg(i));
+        }
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        ASSERT_TRUE(QFile::link(elsewhere, path));
+        bed.recentPrompts = std::make_unique<RecentPromptStore>(path);
     }
 
     SettingsTestBed bed;
@@ -603,17 +625,9 @@ TEST_F(SettingsViewTest, AHistoryThatCannotBeReadIsSaidInPlaceOfThePlaceholder)
     // The history file is a link, so it is not read; later the user puts the file itself there.
     const QString path = bed.dir.filePath(QStringLiteral("Lumko/recent_prompts.json"));
     const QString elsewhere = bed.dir.filePath(QStringLiteral("elsewhere.json"));
-    {
-        RecentPromptStore earlier(elsewhere);
-        for (int i = 1; i <= 20; ++i)
-            earlier.add(QStringLiteral("# Earlier %1\nbody").arg(i));
-    }
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
-    ASSERT_TRUE(QFile::link(elsewhere, path));
-    bed.recentPrompts = std::make_unique<RecentPromptStore>(path);
+    linkTheHistory(path, elsewhere);
     auto view = open();
-    view->setRoute(SettingsView::Route::recentPrompts);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->findChild<PageTransition *>(); }, 5000));
+    showRecentPrompts(*view);
     RecentPromptsView *page = view->recentPromptsView();
     EXPECT_TRUE(page->showsUnreadableHistory());
     EXPECT_FALSE(page->showsPlaceholder());
@@ -632,10 +646,7 @@ TEST_F(SettingsViewTest, AHistoryThatCannotBeReadIsSaidInPlaceOfThePlaceholder)
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     };
-    view->setRoute(SettingsView::Route::root);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->findChild<PageTransition *>(); }, 5000));
-    view->setRoute(SettingsView::Route::recentPrompts);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->findChild<PageTransition *>(); }, 5000));
+    showRecentPrompts(*view);
     page = view->recentPromptsView();
     EXPECT_FALSE(page->showsUnreadableHistory());
     EXPECT_EQ(page->list()->count(), 20);
@@ -646,6 +657,55 @@ TEST_F(SettingsViewTest, AHistoryThatCannotBeReadIsSaidInPlaceOfThePlaceholder)
     ASSERT_EQ(page->list()->count(), 21);
     EXPECT_EQ(RecentPromptStore(path).prompts().size(), 21) << "saved with the earlier ones";
     EXPECT_EQ(page->model().prompts().first().title, QStringLiteral("Newest"));
+}
+
+TEST_F(SettingsViewTest, AHistoryThatCannotBeReadIsSaidAboveThePromptsOfThisRun)
+{
+    // The history file is a link, so it is not read: the list holds only what this run added.
+    const QString path = bed.dir.filePath(QStringLiteral("Lumko/recent_prompts.json"));
+    const QString elsewhere = bed.dir.filePath(QStringLiteral("elsewhere.json"));
+    linkTheHistory(path, elsewhere);
+    bed.recentPrompts->add(QStringLiteral("# This run\nbody"));
+    auto view = open();
+    showRecentPrompts(*view);
+    RecentPromptsView *page = view->recentPromptsView();
+    WarningNotice *notice = page->unreadableNotice();
+    ASSERT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), QStringLiteral("The saved history could not be read (a symbolic link, not followed: %1). Only the prompts "
+                                             "made since Lumko started are listed.")
+                                  .arg(path));
+    auto *reason = notice->findChild<QLabel *>(QStringLiteral("unreadableHistoryReason"));
+    ASSERT_TRUE(reason);
+    EXPECT_GE(reason->height(), reason->heightForWidth(reason->width())) << "the reason is cut";
+    QListWidget *list = page->list();
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_LE(notice->mapTo(view.get(), QPoint(0, notice->height())).y(), list->mapTo(view.get(), QPoint()).y()) << "not above the list";
+    Screenshot::save(view.get(), QStringLiteral("settings-recent-prompts-unread-above-the-list"));
+
+    // The rows work as ever, and a prompt arriving leaves the notice where it is.
+    page->model().setSelectedID(std::nullopt);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    page->copyButton()->click();
+    EXPECT_EQ(bed.copiedTexts, QStringList{"# This run\nbody"});
+    bed.recentPrompts->add(QStringLiteral("# Also this run\nbody"));
+    settle();
+    EXPECT_EQ(list->count(), 2);
+    EXPECT_TRUE(notice->isVisible());
+
+    // This run's prompts deleted, the empty list says it as before, in place of the placeholder.
+    page->deleteButton()->click();
+    page->deleteButton()->click();
+    settle();
+    EXPECT_TRUE(page->showsUnreadableHistory());
+    EXPECT_FALSE(notice->isVisible());
+
+    // Mended: looked at again, nothing more is said.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::copy(elsewhere, path));
+    showRecentPrompts(*view);
+    page = view->recentPromptsView();
+    EXPECT_EQ(page->list()->count(), 20);
+    EXPECT_FALSE(page->unreadableNotice()->isVisible());
 }
 
 TEST_F(SettingsViewTest, AFullHistoryThatScrollsTakesDeletionsANewPromptAndClearing)
@@ -731,7 +791,8 @@ TEST_F(SettingsViewTest, ASettingsSaveThatFailsIsNoticedInViewWithoutMovingTheRo
             flip(1);
         }
         ASSERT_TRUE(notice->isVisible());
-        EXPECT_EQ(notice->text(), QStringLiteral("Your settings could not be saved in %1 (File too large). Your changes hold until Lumko quits.")
+        EXPECT_EQ(notice->text(), QStringLiteral("Your settings could not be saved in %1 (File too large). Lumko tries again with your "
+                                                 "next change and when it quits.")
                                       .arg(QFileInfo(bed.defaults->filePath()).absolutePath()));
         EXPECT_EQ(control->mapTo(view.get(), QPoint()), at) << "the row moved under the pointer";
         const QRect shown(notice->mapTo(view.get(), QPoint()), notice->size());
@@ -751,7 +812,8 @@ TEST_F(SettingsViewTest, TheSaveNoticeNamesTheFolderAndTheSystemsReason)
 {
     const QString folder = QFileInfo(bed.defaults->filePath()).absolutePath();
     EXPECT_EQ(SettingsSaveNotice::text(QDir::homePath() + QStringLiteral("/.config/Lumko/settings.json"), QStringLiteral("Read-only file system")),
-              QStringLiteral("Your settings could not be saved in ~/.config/Lumko (Read-only file system). Your changes hold until Lumko quits."));
+              QStringLiteral("Your settings could not be saved in ~/.config/Lumko (Read-only file system). Lumko tries again with your next "
+                             "change and when it quits."));
     EXPECT_EQ(SettingsSaveNotice::folderName(QStringLiteral("/srv/lumko/settings.json")), QStringLiteral("/srv/lumko"));
     EXPECT_EQ(SettingsSaveNotice::folderName(QDir::homePath() + QStringLiteral("-other/settings.json")), QDir::homePath() + QStringLiteral("-other"));
 
@@ -766,7 +828,8 @@ TEST_F(SettingsViewTest, TheSaveNoticeNamesTheFolderAndTheSystemsReason)
         settle();
     }
     ASSERT_TRUE(notice->isVisible());
-    EXPECT_EQ(notice->text(), QStringLiteral("Your settings could not be saved in %1 (Read-only file system). Your changes hold until Lumko quits.")
+    EXPECT_EQ(notice->text(), QStringLiteral("Your settings could not be saved in %1 (Read-only file system). Lumko tries again with "
+                                             "your next change and when it quits.")
                                   .arg(folder));
     // It stays on Recent Prompts, where the settings are still unsaved.
     view->setRoute(SettingsView::Route::recentPrompts);

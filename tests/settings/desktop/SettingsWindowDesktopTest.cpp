@@ -1,8 +1,9 @@
 // The settings window on the real desktop (window manager, real clicks, keys and wheel through
 // xdotool): the page and the keyboard come back where they were after Recent Prompts, Escape
 // closes what is open over the window before the window, the wheel over the microphone picker
-// scrolls the page, the save notice reads whole at twice the scale, and a confirmation is a plain
-// dialog that blocks its own window only, answered from the keyboard.
+// scrolls the page, the save notice and the notice of an unread history read whole at twice the
+// scale, and a confirmation is a plain dialog that blocks its own window only, answered from the
+// keyboard.
 #include "settings/AppBehaviorSection.h"
 #include "settings/CaptureSection.h"
 #include "settings/ConfirmationDialog.h"
@@ -14,18 +15,26 @@
 #include "settings/SettingsSaveNotice.h"
 #include "settings/SettingsSubpage.h"
 #include "settings/SettingsView.h"
+#include "settings/WarningNotice.h"
 #include "support/ChildTestRun.h"
 #include "support/DesktopApplication.h"
 #include "support/DisplayWait.h"
 #include "support/FileSizeLimit.h"
+#include "support/ScaledRun.h"
 #include "support/Screenshot.h"
 #include "support/SettingsTestBed.h"
+#include "widgets/ElidedText.h"
 #include "widgets/LongPlainTextView.h"
+#include "widgets/TextLabel.h"
 #include "widgets/WindowPlacement.h"
 
 #include <QAbstractItemView>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QPointer>
 #include <QScreen>
@@ -269,6 +278,46 @@ TEST_F(SettingsWindowDesktopTest, TheSaveNoticeReadsWholeAtTwiceTheScaleWithALon
     EXPECT_LE(label->minimumSizeHint().width(), label->width()) << "a word runs past the notice";
     EXPECT_GT(view.scrollArea()->viewport()->height(), notice->height()) << "the notice leaves no page";
     Screenshot::save(&view, QStringLiteral("settings-save-failed-scale-2"));
+}
+
+TEST_F(SettingsWindowDesktopTest, AnUnreadHistoryIsSaidAboveRowsThatStillShowAtTwiceTheScale)
+{
+    if (!ScaledRun::isChild())
+        return ScaledRun::onEachScreen(QStringLiteral("SettingsWindowDesktopTest.AnUnreadHistoryIsSaidAboveRowsThatStillShowAtTwiceTheScale"));
+    ASSERT_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), 2.0);
+    // A linked history in a long folder, refused, with the save problem said below the list too.
+    const QString path = bed.dir.filePath(
+        QStringLiteral("home/a-user-with-a-rather-long-name/.local/share/an_application_folder_name_with_no_spaces/Lumko/recent_prompts.json"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    ASSERT_TRUE(QFile::link(bed.dir.filePath(QStringLiteral("elsewhere.json")), path));
+    bed.recentPrompts = std::make_unique<RecentPromptStore>(path);
+    for (int i = 1; i <= 3; ++i)
+        bed.recentPrompts->add(QStringLiteral("# Prompt %1 of this run\nbody").arg(i));
+    SettingsView view(bed.services());
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, 10000));
+    ASSERT_TRUE(DisplayWait::framed(view));
+    WindowPlacement::fitToScreen(view, QSize(SettingsView::kWidth, 720), false); // as the application opens it
+    view.setRoute(SettingsView::Route::recentPrompts);
+    ASSERT_TRUE(settled(view, SettingsView::Route::recentPrompts));
+    DisplayWait::drain();
+
+    RecentPromptsView *page = view.recentPromptsView();
+    WarningNotice *notice = page->unreadableNotice();
+    ASSERT_TRUE(notice->isVisible());
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(view.geometry())) << "the window";
+    EXPECT_TRUE(view.rect().contains(QRect(notice->mapTo(&view, QPoint()), notice->size())));
+    auto *label = notice->findChild<QLabel *>(QStringLiteral("unreadableHistoryReason"));
+    ASSERT_TRUE(label);
+    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "lines cut off";
+    EXPECT_LE(label->minimumSizeHint().width(), label->width()) << "a word runs past the notice";
+    QListWidget *list = page->list();
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_GE(list->viewport()->height(), list->visualItemRect(list->item(0)).height() * 2) << "the notice leaves no room for the rows";
+    const QWidget *title = page->detailTitle();
+    EXPECT_GE(page->detailDate()->mapTo(&view, QPoint()).y(), title->mapTo(&view, QPoint(0, title->heightForWidth(title->width()))).y())
+        << "the selected prompt's title and date overlap";
+    Screenshot::save(&view, QStringLiteral("settings-recent-prompts-unread-scale-2-") + ScaledRun::screenName());
 }
 
 TEST_F(SettingsWindowDesktopTest, AConfirmationHasNoMinimiseOrMaximiseButtonAndReturnConfirms)
