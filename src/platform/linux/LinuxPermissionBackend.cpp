@@ -133,7 +133,7 @@ PermissionBackend::MicrophoneAuthorization LinuxPermissionBackend::microphoneAut
     std::unique_ptr<pa_context, decltype(&pa_context_unref)> context(
         pa_context_new(pa_mainloop_get_api(loop.get()), "Lumko"), &pa_context_unref);
     if (!context || pa_context_connect(context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-        return m_lastMicrophone = failedConnection(context.get());
+        return failedConnection(context.get());
 
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + m_microphoneTimeout;
@@ -184,14 +184,14 @@ PermissionBackend::MicrophoneAuthorization LinuxPermissionBackend::microphoneAut
     const pa_context_state_t state = pa_context_get_state(context.get());
     const MicrophoneAuthorization failure = failedConnection(context.get());
     pa_context_disconnect(context.get());
-    // Only an answer counts: a server that accepted and listed an input grants, one without an input
-    // has none to give, and a failed connection is a refusal or no server at all. A slow server
-    // says nothing, and the last answer stands.
+    // A server that accepted and listed an input grants, one without an input has none to give, and
+    // a failed connection is a refusal or no server at all. A server that did not answer in time
+    // is no server either: nothing was refused.
     if (ready && listed)
-        m_lastMicrophone = sources.inputs > 0 ? MicrophoneAuthorization::authorized : MicrophoneAuthorization::unavailable;
-    else if (!PA_CONTEXT_IS_GOOD(state))
-        m_lastMicrophone = failure;
-    return m_lastMicrophone;
+        return sources.inputs > 0 ? MicrophoneAuthorization::authorized : MicrophoneAuthorization::unavailable;
+    if (!PA_CONTEXT_IS_GOOD(state))
+        return failure;
+    return MicrophoneAuthorization::unavailable;
 }
 
 void LinuxPermissionBackend::requestMicrophone(std::function<void()> done)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/PermissionBackend.h"
+#include "platform/linux/SoundServerTimeLimit.h"
 
 #include <atomic>
 #include <chrono>
@@ -13,15 +14,15 @@ struct xcb_connection_t;
 // - microphone: the sound server accepts a connection and has at least one input that is not
 //   the monitor of an output; a server that turns the process away (access or authentication
 //   refused) denies; no server, or one without any input, is unavailable: nothing was refused. A
-//   server that gives no answer within `microphoneTimeout` leaves the last answer standing (not
-//   determined before the first one), so a busy server never reads as a revoked permission;
+//   server that gives no answer within `microphoneTimeout` (stopped, hung) counts as no server:
+//   unavailable, which never reads as a revoked permission;
 // - accessibility: the global shortcut's key grab succeeded (told through setHotKeyGrabbed;
 //   not trusted until then).
 // Requests show nothing: the answers are read back through the probes.
 class LinuxPermissionBackend final : public PermissionBackend
 {
 public:
-    explicit LinuxPermissionBackend(std::chrono::milliseconds microphoneTimeout = std::chrono::milliseconds(500));
+    explicit LinuxPermissionBackend(std::chrono::milliseconds microphoneTimeout = SoundServerTimeLimit::answer);
     ~LinuxPermissionBackend() override;
     LinuxPermissionBackend(const LinuxPermissionBackend &) = delete;
     LinuxPermissionBackend &operator=(const LinuxPermissionBackend &) = delete;
@@ -46,5 +47,4 @@ private:
     std::chrono::milliseconds m_microphoneTimeout;
     xcb_connection_t *m_connection = nullptr;
     std::atomic<bool> m_hotKeyGrabbed = false;
-    MicrophoneAuthorization m_lastMicrophone = MicrophoneAuthorization::notDetermined;
 };
