@@ -189,12 +189,7 @@ TEST_F(ApplicationEndToEndTest, TerminationSignalsEndItCleanlyAndLeaveNothingOfT
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
         FakeModelService service;
-        app.setProcessEnvironment(environment(service.baseUrl()));
-        app.start(applicationPath(), {});
-        ASSERT_TRUE(app.waitForStarted(10000)) << app.errorString().toStdString();
-        // Up once its tray icon shows; the launch sweep has run by then.
-        ASSERT_TRUE(waitForWindow([](const QRect &r) { return r.width() <= 64 && r.height() <= 64 && r.x() > 0; },
-                                  "tray icon", 20000));
+        ASSERT_TRUE(launchUntilTrayIcon(service.baseUrl()));
         ASSERT_TRUE(QFileInfo::exists(lock));
         // What a run of this session keeps for a retry, or a stage was still making.
         ASSERT_TRUE(QDir().mkpath(temporary + QStringLiteral("/lumko-work-ABC/frames")));
@@ -224,11 +219,7 @@ TEST_F(ApplicationEndToEndTest, WhileTheSoundServerIsStuckTheHotKeyAnswersAndSig
         defaults.setValue(OnboardingState::hasCompletedOnboardingKey, true);
     }
     FakeModelService service;
-    app.setProcessEnvironment(environment(service.baseUrl()));
-    app.start(applicationPath(), {});
-    ASSERT_TRUE(app.waitForStarted(10000)) << app.errorString().toStdString();
-    ASSERT_TRUE(waitForWindow([](const QRect &r) { return r.width() <= 64 && r.height() <= 64 && r.x() > 0; },
-                              "tray icon", 20000));
+    ASSERT_TRUE(launchUntilTrayIcon(service.baseUrl()));
 
     FrozenSoundServer frozen(sound.processId());
     ASSERT_TRUE(frozen.isFrozen());
