@@ -5,10 +5,12 @@
 // server is a private one. Run under scripts/headless-desktop.
 #include "app/LaunchTasks.h"
 #include "app/OnboardingState.h"
+#include "app/PermissionsManager.h"
 #include "common/UserDefaults.h"
 #include "onboarding/OnboardingWindow.h"
 #include "platform/linux/LinuxPermissionBackend.h"
 #include "platform/linux/PulseMicrophoneService.h"
+#include "platform/linux/SoundServerTimeLimit.h"
 #include "program/LumkoApp.h"
 #include "selector/AreaSelectorWindowController.h"
 #include "settings/CaptureSection.h"
@@ -134,13 +136,51 @@ TEST_F(StuckSoundServerDesktopTest, TheWindowsAndTheHotKeyAnswerAndTheListsFollo
     panel->hide();
 }
 
-TEST_F(StuckSoundServerDesktopTest, QuitEndsTheApplicationWhileItsListsAreOpen)
+// The setup's microphone step asks for a microphone once a second: a stuck server costs those
+// checks one wait in all, not one each, and the step moves on by itself once the server goes on.
+TEST_F(StuckSoundServerDesktopTest, TheSetupWaitingForAMicrophoneStaysResponsiveAndMovesOnWhenTheServerGoesOn)
+{
+    FrozenSoundServer frozen(server.processId());
+    ASSERT_TRUE(frozen.isFrozen());
+    ASSERT_NE(hotKey, nullptr);
+    OnboardingWindow &setup = app->onboardingWindow();
+    hotKey->press();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return setup.isVisible(); }, 10000)) << "the hot key said nothing";
+    ASSERT_EQ(app->onboarding().currentStep(), OnboardingStep::microphone);
+    ASSERT_TRUE(app->permissions().isPolling()) << "the step does not look for a microphone";
+
+    // Twenty checks in a row take less than three of the check's own waits. (Checks that each asked
+    // anew would not all wait either: a stopped server's queue of waiting connections soon fills,
+    // and further ones fail at once.)
+    EXPECT_TRUE(frozen.answersWithin(3 * SoundServerTimeLimit::answer, [&] {
+        for (int second = 0; second < 20; ++second)
+            timers.advance(1s);
+    })) << "the checks waited on the sound server again and again";
+    EXPECT_EQ(app->permissions().microphoneStatus(), PermissionStatus::unavailable);
+    EXPECT_EQ(app->onboarding().currentStep(), OnboardingStep::microphone);
+
+    frozen.thaw();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            timers.advance(1s);
+            return app->onboarding().currentStep() != OnboardingStep::microphone;
+        },
+        20000))
+        << "the step did not move on once the server answered";
+    EXPECT_EQ(app->permissions().microphoneStatus(), PermissionStatus::granted);
+    setup.close();
+}
+
+TEST_F(StuckSoundServerDesktopTest, QuitEndsTheApplicationWhileItsListsAndItsMicrophoneCheckAreOpen)
 {
     app->openSettings();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app->settingsWindow()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return pickerEntries().contains(microphone); }, 10000));
     FrozenSoundServer frozen(server.processId());
     ASSERT_TRUE(frozen.isFrozen());
+    ASSERT_NE(hotKey, nullptr);
+    hotKey->press(); // its microphone check is left unanswered
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->onboardingWindow().isVisible(); }, 10000));
     EXPECT_TRUE(frozen.answersWithin(bound, [&] {
         app->applicationWillTerminate();
         app.reset();
