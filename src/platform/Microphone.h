@@ -34,9 +34,11 @@ public:
     // the capture cannot deliver.
     virtual bool addOutput(SampleHandler handler, const QString &queueLabel) = 0;
     virtual void setRuntimeErrorHandler(RuntimeErrorHandler handler) = 0;
-    // Blocking: starts reading and returns once samples flow, or with the reason they cannot.
+    // Blocking, off the main thread: starts reading and returns once samples flow, or with the
+    // reason they cannot; a sound server that does not answer within a short limit is a reason.
     virtual std::optional<Error> startRunning() = 0;
-    // Blocking: stops reading; afterwards no handler is called any more. Safe to call twice.
+    // Blocking, but never waiting on the sound server: stops reading; afterwards no handler is
+    // called any more. Safe to call twice.
     virtual void stopRunning() = 0;
 };
 
@@ -56,14 +58,18 @@ public:
     // Calls `changed` on the main thread whenever an input device appears, disappears or changes,
     // as the sound server announces it (no polling), until the handle is destroyed. The caller then
     // asks devices() again. The watch follows the server across its restarts: its devices go when
-    // it stops and come back when it (or a first one) is there again. Null only when the service
-    // cannot watch at all.
+    // it stops and come back when it (or a first one) is there again. A server that stops answering
+    // counts as stopped once it leaves a fresh question unanswered for a short time, and its
+    // devices come back when it answers. Returns at once; null only when the service cannot watch
+    // at all.
     [[nodiscard]] virtual std::unique_ptr<DeviceWatch> watchDevices(std::function<void()> changed) = 0;
 
+    // The lists below answer from what the sound server last said, without waiting on it (a short,
+    // bounded wait at most, for the very first answer), so the main thread may ask.
     // Every input device, monitors of outputs excluded.
     virtual std::vector<AudioDevice> devices() = 0;
     virtual std::optional<AudioDevice> device(const QString &uniqueId) = 0;
-    // The system's default input; absent when there is none (or no sound server).
+    // The system's default input; absent when there is none (or no sound server that answers).
     virtual std::optional<AudioDevice> defaultDevice() = 0;
     // A capture of the device; not started yet.
     virtual std::variant<std::unique_ptr<MicrophoneCapture>, Error> createCapture(const AudioDevice &device) = 0;

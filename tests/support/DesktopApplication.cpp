@@ -176,6 +176,18 @@ QString DesktopApplicationTest::defaultsFilePath() const
     return path;
 }
 
+bool DesktopApplicationTest::launchUntilTrayIcon(const QUrl &serviceBase)
+{
+    app.setProcessEnvironment(environment(serviceBase));
+    app.start(applicationPath(), {});
+    if (!app.waitForStarted(10000)) {
+        ADD_FAILURE() << app.errorString().toStdString();
+        return false;
+    }
+    return waitForWindow([](const QRect &r) { return r.width() <= 64 && r.height() <= 64 && r.x() > 0; }, "tray icon", 20000)
+        .has_value();
+}
+
 std::optional<QRect> DesktopApplicationTest::waitForWindow(const std::function<bool(const QRect &)> &matches, const char *what,
                                                            int timeoutMs)
 {

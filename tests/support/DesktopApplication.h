@@ -64,6 +64,9 @@ protected:
     QProcessEnvironment environment(const QUrl &serviceBase) const;
     // The settings file the application reads, resolved the way it resolves it.
     QString defaultsFilePath() const;
+    // Starts the application aimed at `serviceBase` and waits until its tray icon shows (the launch
+    // sweep has run by then); false, with the reason added as a failure, when it does not come up.
+    bool launchUntilTrayIcon(const QUrl &serviceBase);
     // The frame of a visible window of the application that satisfies `matches`, waited for.
     std::optional<QRect> waitForWindow(const std::function<bool(const QRect &)> &matches, const char *what,
                                        int timeoutMs = 10000);

@@ -24,6 +24,8 @@ public:
     bool start();
     // Stops the server and waits until it has exited.
     void stop();
+    // The running server's process id; 0 while it is stopped.
+    qint64 processId() const { return m_server.processId(); }
     // The socket clients connect to.
     QString socketPath() const { return m_dir.filePath(QStringLiteral("native")); }
 

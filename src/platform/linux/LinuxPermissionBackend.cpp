@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxPermissionBackend.h"
 
+#include "platform/linux/PulseMicrophoneProbe.h"
 #include "platform/linux/SettingsPages.h"
 #include "platform/linux/XcbSupport.h"
 
@@ -7,33 +8,17 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include <pulse/context.h>
-#include <pulse/error.h>
-#include <pulse/introspect.h>
-#include <pulse/mainloop.h>
 #include <xcb/xcb.h>
 
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
-#include <functional>
-#include <memory>
 
 namespace {
 using Xcb::internAtom;
 using Xcb::property;
 
 using Xcb::owned;
-
-// What a connection that failed says about the microphone: a refusal of this process, or no
-// server to ask.
-PermissionBackend::MicrophoneAuthorization failedConnection(pa_context *context)
-{
-    const int error = context ? pa_context_errno(context) : PA_ERR_CONNECTIONREFUSED;
-    return error == PA_ERR_ACCESS || error == PA_ERR_AUTHKEY ? PermissionBackend::MicrophoneAuthorization::denied
-                                                             : PermissionBackend::MicrophoneAuthorization::unavailable;
-}
 
 bool isViewable(xcb_connection_t *c, xcb_window_t window)
 {
@@ -125,73 +110,27 @@ bool LinuxPermissionBackend::canSeeOtherWindows()
 
 PermissionBackend::MicrophoneAuthorization LinuxPermissionBackend::microphoneAuthorization()
 {
-    // A private main loop run here with a deadline: a server that never answers costs at most
-    // the timeout. No autospawn: asking must not start a sound server.
-    std::unique_ptr<pa_mainloop, decltype(&pa_mainloop_free)> loop(pa_mainloop_new(), &pa_mainloop_free);
-    if (!loop)
-        return MicrophoneAuthorization::unavailable;
-    std::unique_ptr<pa_context, decltype(&pa_context_unref)> context(
-        pa_context_new(pa_mainloop_get_api(loop.get()), "Lumko"), &pa_context_unref);
-    if (!context || pa_context_connect(context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-        return m_lastMicrophone = failedConnection(context.get());
-
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + m_microphoneTimeout;
-    // Runs the loop until `done` holds; false when the deadline passed or the loop failed first.
-    const auto runUntil = [&](const std::function<bool()> &done) {
-        while (!done()) {
-            const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
-            if (left.count() <= 0)
-                return false;
-            if (pa_mainloop_prepare(loop.get(), int(left.count())) < 0 || pa_mainloop_poll(loop.get()) < 0
-                || pa_mainloop_dispatch(loop.get()) < 0)
-                return false;
-        }
-        return true;
-    };
-    const bool ready = runUntil([&] {
-        const pa_context_state_t state = pa_context_get_state(context.get());
-        return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
-    }) && pa_context_get_state(context.get()) == PA_CONTEXT_READY;
-
-    // A server without any input has no microphone to give: the monitors of its outputs do not count.
-    struct SourceCount
-    {
-        int inputs = 0;
-        bool finished = false;
-    } sources;
-    bool listed = false;
-    if (ready) {
-        pa_operation *operation = pa_context_get_source_info_list(
-            context.get(),
-            [](pa_context *, const pa_source_info *info, int eol, void *userdata) {
-                auto *count = static_cast<SourceCount *>(userdata);
-                if (eol != 0) {
-                    count->finished = true;
-                    return;
-                }
-                if (info && info->monitor_of_sink == PA_INVALID_INDEX)
-                    ++count->inputs;
-            },
-            &sources);
-        if (operation) {
-            listed = runUntil([&] { return sources.finished; });
-            if (!listed)
-                pa_operation_cancel(operation); // its callback must not run once `sources` is gone
-            pa_operation_unref(operation);
+    using State = PulseMicrophoneProbe::State;
+    if (m_unanswered) {
+        switch (m_unanswered->wait({})) {
+        case State::asking:
+            return MicrophoneAuthorization::unavailable; // the server still says nothing
+        case State::gaveUp:
+            // libpulse stopped waiting, the server still said nothing: keep a question open.
+            m_unanswered = PulseMicrophoneProbe::start();
+            return MicrophoneAuthorization::unavailable;
+        case State::answered:
+            m_unanswered.reset(); // it speaks again: ask it anew
+            break;
         }
     }
-    const pa_context_state_t state = pa_context_get_state(context.get());
-    const MicrophoneAuthorization failure = failedConnection(context.get());
-    pa_context_disconnect(context.get());
-    // Only an answer counts: a server that accepted and listed an input grants, one without an input
-    // has none to give, and a failed connection is a refusal or no server at all. A slow server
-    // says nothing, and the last answer stands.
-    if (ready && listed)
-        m_lastMicrophone = sources.inputs > 0 ? MicrophoneAuthorization::authorized : MicrophoneAuthorization::unavailable;
-    else if (!PA_CONTEXT_IS_GOOD(state))
-        m_lastMicrophone = failure;
-    return m_lastMicrophone;
+    std::unique_ptr<PulseMicrophoneProbe> probe = PulseMicrophoneProbe::start();
+    if (!probe)
+        return MicrophoneAuthorization::unavailable;
+    if (probe->wait(std::chrono::steady_clock::now() + m_microphoneTimeout) == State::answered)
+        return probe->answer();
+    m_unanswered = std::move(probe);
+    return MicrophoneAuthorization::unavailable;
 }
 
 void LinuxPermissionBackend::requestMicrophone(std::function<void()> done)

@@ -1,10 +1,12 @@
 #include "platform/linux/PulseMicrophoneCapture.h"
 
 #include "platform/MediaClock.h"
+#include "platform/linux/SoundServerTimeLimit.h"
 
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 constexpr int bytesPerFrame = 4; // float32, mono
@@ -59,27 +61,42 @@ std::optional<Error> PulseMicrophoneCapture::startRunning()
         stopRunning();
         return Error(ErrorDomain::audio, PA_ERR_INTERNAL, QStringLiteral("pa_threaded_mainloop_start"));
     }
+    // A server that keeps the connection but never answers must not keep the start waiting.
+    m_startTimedOut = false;
+    pa_time_event *deadline = pa_context_rttime_new(
+        m_context, pa_rtclock_now() + pa_usec_t(std::chrono::microseconds(SoundServerTimeLimit::captureStart).count()),
+        [](pa_mainloop_api *, pa_time_event *, const timeval *, void *self) {
+            auto *capture = static_cast<PulseMicrophoneCapture *>(self);
+            capture->m_startTimedOut = true;
+            pa_threaded_mainloop_signal(capture->m_loop, 0);
+        },
+        this);
+    const auto fail = [&](const Error &error) {
+        pa_threaded_mainloop_get_api(m_loop)->time_free(deadline);
+        pa_threaded_mainloop_unlock(m_loop);
+        stopRunning();
+        return error;
+    };
+    const auto timedOut = [](const char *what) {
+        return Error(ErrorDomain::audio, PA_ERR_TIMEOUT,
+                     QStringLiteral("%1: %2").arg(QString::fromUtf8(what), QString::fromUtf8(pa_strerror(PA_ERR_TIMEOUT))));
+    };
+
     for (;;) {
         const pa_context_state_t state = pa_context_get_state(m_context);
         if (state == PA_CONTEXT_READY)
             break;
-        if (!PA_CONTEXT_IS_GOOD(state)) {
-            const Error error = pulseError(pa_context_errno(m_context), "pa_context_connect");
-            pa_threaded_mainloop_unlock(m_loop);
-            stopRunning();
-            return error;
-        }
+        if (!PA_CONTEXT_IS_GOOD(state))
+            return fail(pulseError(pa_context_errno(m_context), "pa_context_connect"));
+        if (m_startTimedOut)
+            return fail(timedOut("pa_context_connect"));
         pa_threaded_mainloop_wait(m_loop);
     }
 
     const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, uint32_t(sampleRate), 1};
     m_stream = pa_stream_new(m_context, "Narration", &format, nullptr);
-    if (!m_stream) {
-        const Error error = pulseError(pa_context_errno(m_context), "pa_stream_new");
-        pa_threaded_mainloop_unlock(m_loop);
-        stopRunning();
-        return error;
-    }
+    if (!m_stream)
+        return fail(pulseError(pa_context_errno(m_context), "pa_stream_new"));
     pa_stream_set_state_callback(m_stream, &PulseMicrophoneCapture::streamStateChanged, this);
     pa_stream_set_read_callback(m_stream, &PulseMicrophoneCapture::streamReadable, this);
     // The default fragment is about 2 s: far too coarse for a level meter and for timing.
@@ -90,24 +107,19 @@ std::optional<Error> PulseMicrophoneCapture::startRunning()
     const QByteArray source = m_sourceName.toUtf8();
     const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE
                                          | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_DONT_MOVE);
-    if (pa_stream_connect_record(m_stream, source.isEmpty() ? nullptr : source.constData(), &attributes, flags) < 0) {
-        const Error error = pulseError(pa_context_errno(m_context), "pa_stream_connect_record");
-        pa_threaded_mainloop_unlock(m_loop);
-        stopRunning();
-        return error;
-    }
+    if (pa_stream_connect_record(m_stream, source.isEmpty() ? nullptr : source.constData(), &attributes, flags) < 0)
+        return fail(pulseError(pa_context_errno(m_context), "pa_stream_connect_record"));
     for (;;) {
         const pa_stream_state_t state = pa_stream_get_state(m_stream);
         if (state == PA_STREAM_READY)
             break;
-        if (!PA_STREAM_IS_GOOD(state)) {
-            const Error error = pulseError(pa_context_errno(m_context), "pa_stream_connect_record");
-            pa_threaded_mainloop_unlock(m_loop);
-            stopRunning();
-            return error;
-        }
+        if (!PA_STREAM_IS_GOOD(state))
+            return fail(pulseError(pa_context_errno(m_context), "pa_stream_connect_record"));
+        if (m_startTimedOut)
+            return fail(timedOut("pa_stream_connect_record"));
         pa_threaded_mainloop_wait(m_loop);
     }
+    pa_threaded_mainloop_get_api(m_loop)->time_free(deadline);
     m_running = true;
     pa_threaded_mainloop_unlock(m_loop);
     return std::nullopt;

@@ -13,6 +13,9 @@ struct pa_threaded_mainloop;
 // time of its first sample: the arrival time less the reported latency, smoothed by keeping the
 // earliest start estimate (delays only ever make a fragment later). A failed server connection
 // or stream while running is a runtime error.
+// Time limits: startRunning() gives up after SoundServerTimeLimit::captureStart when the server
+// does not get the stream going (a stopped or hung server); stopRunning() and the destructor never
+// wait on the server (they only close the connection and join the loop's thread).
 class PulseMicrophoneCapture : public MicrophoneCapture
 {
 public:
@@ -44,6 +47,7 @@ private:
     pa_stream *m_stream = nullptr;
     bool m_running = false;      // guarded by the main loop lock
     bool m_failed = false;       // guarded by the main loop lock
+    bool m_startTimedOut = false; // guarded by the main loop lock
     int64_t m_framesDelivered = 0;
     double m_anchorNs = 0;       // estimated media-clock time of the first sample
     bool m_hasAnchor = false;

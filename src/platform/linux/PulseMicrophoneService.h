@@ -2,24 +2,35 @@
 
 #include "platform/Microphone.h"
 
+#include <memory>
+#include <mutex>
+
+class PulseSourceMirror;
+
 // The PulseAudio sources as microphones: id = source name, localized name = its description,
-// monitors of outputs left out, the server's default source as the system default. Each query
-// opens a short connection of its own; with no reachable server there is no microphone.
+// monitors of outputs left out, the server's default source as the system default.
+// The lists answer at once from what the server last said (see PulseSourceMirror, made on first
+// use and kept while the service lives): the caller never waits on the server, but for the very
+// first answer, and then no longer than SoundServerTimeLimit::answer. With no server, or one that
+// does not answer, there is no microphone. Any thread may ask; watches are made and destroyed on
+// the main thread.
 class PulseMicrophoneService : public MicrophoneService
 {
 public:
+    PulseMicrophoneService();
+    ~PulseMicrophoneService() override;
+
     std::vector<AudioDevice> devices() override;
     std::optional<AudioDevice> device(const QString &uniqueId) override;
     std::optional<AudioDevice> defaultDevice() override;
     std::variant<std::unique_ptr<MicrophoneCapture>, Error> createCapture(const AudioDevice &device) override;
-    // A subscription to the server's source events (see PulseDeviceWatch).
+    // Also asks the server afresh: a list that opens shows a server that stopped answering as gone.
     std::unique_ptr<DeviceWatch> watchDevices(std::function<void()> changed) override;
 
 private:
-    struct Snapshot
-    {
-        std::vector<AudioDevice> sources;
-        QString defaultSourceName;
-    };
-    static std::optional<Snapshot> query();
+    // Null only when libpulse cannot run a connection at all.
+    std::shared_ptr<PulseSourceMirror> mirror();
+
+    std::mutex m_mutex;
+    std::shared_ptr<PulseSourceMirror> m_mirror;
 };

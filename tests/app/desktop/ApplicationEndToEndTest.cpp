@@ -16,7 +16,9 @@
 #include "support/AppStateDriver.h"
 #include "support/DesktopApplication.h"
 #include "support/FakeModelService.h"
+#include "support/FrozenSoundServer.h"
 #include "support/ModelRequestContents.h"
+#include "support/RestartableSoundServer.h"
 #include "support/MovieProbe.h"
 #include "support/ServiceFixtures.h"
 #include "support/Speech.h"
@@ -187,12 +189,7 @@ TEST_F(ApplicationEndToEndTest, TerminationSignalsEndItCleanlyAndLeaveNothingOfT
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
         FakeModelService service;
-        app.setProcessEnvironment(environment(service.baseUrl()));
-        app.start(applicationPath(), {});
-        ASSERT_TRUE(app.waitForStarted(10000)) << app.errorString().toStdString();
-        // Up once its tray icon shows; the launch sweep has run by then.
-        ASSERT_TRUE(waitForWindow([](const QRect &r) { return r.width() <= 64 && r.height() <= 64 && r.x() > 0; },
-                                  "tray icon", 20000));
+        ASSERT_TRUE(launchUntilTrayIcon(service.baseUrl()));
         ASSERT_TRUE(QFileInfo::exists(lock));
         // What a run of this session keeps for a retry, or a stage was still making.
         ASSERT_TRUE(QDir().mkpath(temporary + QStringLiteral("/lumko-work-ABC/frames")));
@@ -208,4 +205,27 @@ TEST_F(ApplicationEndToEndTest, TerminationSignalsEndItCleanlyAndLeaveNothingOfT
         EXPECT_TRUE(recordingFiles(temporary).isEmpty())
             << "left in " << temporary.toStdString() << ": " << recordingFiles(temporary).join(QStringLiteral(", ")).toStdString();
     }
+}
+
+// A sound server that keeps its connections but answers nothing (halted, as a hung one behaves)
+// neither freezes the application nor keeps a termination signal from ending it: the hot key
+// sends the user to the setup's microphone step, and SIGTERM ends it.
+TEST_F(ApplicationEndToEndTest, WhileTheSoundServerIsStuckTheHotKeyAnswersAndSigtermEndsIt)
+{
+    RestartableSoundServer sound; // the application's sound server: the lookup it inherits points here
+    ASSERT_TRUE(sound.start());
+    {
+        UserDefaults defaults(defaultsFilePath());
+        defaults.setValue(OnboardingState::hasCompletedOnboardingKey, true);
+    }
+    FakeModelService service;
+    ASSERT_TRUE(launchUntilTrayIcon(service.baseUrl()));
+
+    FrozenSoundServer frozen(sound.processId());
+    ASSERT_TRUE(frozen.isFrozen());
+    ASSERT_TRUE(key(QStringLiteral("super+shift+r")));
+    EXPECT_TRUE(QTest::qWaitFor([] { return windowNamed(QStringLiteral("Lumko — Setup")).has_value(); }, 10000))
+        << "the hot key showed nothing";
+    ASSERT_EQ(::kill(pid_t(app.processId()), SIGTERM), 0);
+    EXPECT_TRUE(app.waitForFinished(5000)) << "SIGTERM did not end it";
 }

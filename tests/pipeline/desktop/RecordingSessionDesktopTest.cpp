@@ -5,9 +5,11 @@
 #include "platform/linux/gui/LinuxPlatform.h"
 #include "platform/linux/PulseMicrophoneService.h"
 #include "support/DisplayWait.h"
+#include "support/FrozenSoundServer.h"
 #include "support/Speech.h"
 #include "support/MovieProbe.h"
 #include "support/SyncStimulus.h"
+#include "support/RestartableSoundServer.h"
 #include "support/UnpluggedMicrophone.h"
 
 #include <QCursor>
@@ -23,6 +25,8 @@
 
 #include <algorithm>
 #include <sys/stat.h>
+
+using namespace std::chrono_literals;
 
 namespace {
 using Outcome = RecordingSession::Outcome;
@@ -340,6 +344,33 @@ TEST_F(RecordingSessionDesktopTest, WithoutASoundServerThereIsNoMicrophone)
         qputenv("PULSE_SERVER", saved);
     ASSERT_FALSE(started.ok());
     EXPECT_EQ(started.error(), RunError(SessionError{SessionError::Kind::noMicrophoneAvailable, {}}));
+    EXPECT_EQ(session->lifecycleState(), RecordingSession::LifecycleState::idle);
+}
+
+// A server that keeps its connections but answers nothing (halted, hung), after it had listed its
+// microphone: the start does not wait for it, and fails for want of a microphone.
+TEST_F(RecordingSessionDesktopTest, ARecordingStartedWhileTheSoundServerIsStuckFailsForWantOfAMicrophone)
+{
+    RestartableSoundServer server;
+    ASSERT_TRUE(server.start());
+    CapturePlatform platform = LinuxPlatform::capture();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return platform.microphones->defaultDevice().has_value(); }, 10000));
+    const QString movie = dir.filePath(QStringLiteral("stuck.mov"));
+    auto session = RecordingSession::create(
+        area(QRectF(0, 0, 200, 200)), {}, {}, [this](const Outcome &outcome) { outcomes.push_back(outcome); }, {},
+        platform, movie);
+
+    FrozenSoundServer frozen(server.processId());
+    ASSERT_TRUE(frozen.isFrozen());
+    std::optional<Result<void, RunError>> started;
+    EXPECT_TRUE(frozen.answersWithin(5s, [&] { started = start(session); })) << "the start waited on the sound server";
+    ASSERT_TRUE(started);
+    ASSERT_FALSE(started->ok());
+    const auto *error = std::get_if<SessionError>(&started->error());
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(error->kind == SessionError::Kind::audioInputSetupFailed
+                || error->kind == SessionError::Kind::noMicrophoneAvailable)
+        << int(error->kind);
     EXPECT_EQ(session->lifecycleState(), RecordingSession::LifecycleState::idle);
 }
 

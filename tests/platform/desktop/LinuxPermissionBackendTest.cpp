@@ -171,7 +171,9 @@ TEST(LinuxPermissionBackendTest, MicrophoneDeniedWhenTheSoundServerTurnsTheProce
     EXPECT_EQ(answer, Mic::denied);
 }
 
-TEST(LinuxPermissionBackendTest, ASlowSoundServerKeepsTheLastAnswerWithinTheTimeout)
+// A server that takes the connection and never speaks (stopped, hung) is no server: the check
+// says so within its timeout, and never as a refusal, whatever it answered before.
+TEST(LinuxPermissionBackendTest, ASoundServerThatDoesNotAnswerInTimeCountsAsNoServer)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -179,20 +181,12 @@ TEST(LinuxPermissionBackendTest, ASlowSoundServerKeepsTheLastAnswerWithinTheTime
     ASSERT_TRUE(silent.listen(dir.filePath(QStringLiteral("silent"))));
 
     LinuxPermissionBackend backend(200ms);
-    {
-        PulseServerOverride server(silent.fullServerName());
-        EXPECT_EQ(backend.microphoneAuthorization(), Mic::notDetermined) << "no answer yet is no denial";
-    }
     ASSERT_EQ(backend.microphoneAuthorization(), Mic::authorized); // the real server answers
-    {
-        PulseServerOverride server(silent.fullServerName());
-        QElapsedTimer elapsed;
-        elapsed.start();
-        EXPECT_EQ(backend.microphoneAuthorization(), Mic::authorized) << "a slow answer keeps the last status";
-        EXPECT_LT(elapsed.elapsed(), 5000) << "the check must not hang on a server that does not answer";
-    }
-    PulseServerOverride missing(dir.filePath(QStringLiteral("missing")));
-    EXPECT_EQ(backend.microphoneAuthorization(), Mic::unavailable) << "a server that is gone is said at once";
+    PulseServerOverride server(silent.fullServerName());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_EQ(backend.microphoneAuthorization(), Mic::unavailable);
+    EXPECT_LT(elapsed.elapsed(), 5000) << "the check must not hang on a server that does not answer";
 }
 
 TEST(LinuxPermissionBackendTest, AccessibilityFollowsTheHotKeyGrab)

@@ -1,7 +1,7 @@
 // The device watch over a real PulseAudio server that is stopped and started again while the watch
 // lives, as a package update or `pulseaudio -k` does on a user's desktop.
-#include "platform/linux/PulseDeviceWatch.h"
 #include "platform/linux/PulseMicrophoneService.h"
+#include "support/FrozenSoundServer.h"
 #include "support/LogCapture.h"
 #include "support/QtPrinters.h"
 #include "support/RestartableSoundServer.h"
@@ -138,4 +138,36 @@ TEST_F(PulseDeviceWatchDesktopTest, AWatchDestroyedWhileWaitingForTheServerRepor
     const int changes = list.changes;
     ASSERT_TRUE(server.start()); // runs the event loop until the server lists its microphone
     EXPECT_EQ(list.changes, changes);
+}
+
+// A server that keeps its connections but answers nothing (halted with SIGSTOP, as a hung one
+// behaves): neither a list that opens nor a first question waits on it; once a fresh question
+// goes unanswered its devices count as gone, and they come back when it goes on.
+TEST_F(PulseDeviceWatchDesktopTest, AServerThatStopsAnsweringCountsAsGoneUntilItAnswersAgain)
+{
+    using namespace std::chrono_literals;
+    ASSERT_TRUE(server.start());
+    const auto watch = list.watch();
+    ASSERT_TRUE(list.shows(RestartableSoundServer::microphoneID)) << list.ids.join(u',').toStdString();
+    log.clear();
+
+    FrozenSoundServer frozen(server.processId());
+    ASSERT_TRUE(frozen.isFrozen());
+    std::unique_ptr<DeviceWatch> opened;
+    EXPECT_TRUE(frozen.answersWithin(5s, [&] { opened = list.microphones.watchDevices([] {}); }))
+        << "a list that opens waited on the server";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list.ids.isEmpty(); }, 10000)) << list.ids.join(u',').toStdString();
+    PulseMicrophoneService firstAsked;
+    std::vector<AudioDevice> devices{{QStringLiteral("placeholder"), {}}};
+    EXPECT_TRUE(frozen.answersWithin(5s, [&] { devices = firstAsked.devices(); })) << "a first question waited on the server";
+    EXPECT_TRUE(devices.empty());
+
+    frozen.thaw();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list.shows(RestartableSoundServer::microphoneID); }, 20000))
+        << "the server goes on, its microphone does not show: " << list.ids.join(u',').toStdString();
+    EXPECT_EQ(watchLines(log), QStringList({
+                                   QStringLiteral("capture|default|device watch: the sound server does not answer — its "
+                                                  "devices count as gone until it does"),
+                                   QStringLiteral("capture|default|device watch: the sound server answers again"),
+                               }));
 }

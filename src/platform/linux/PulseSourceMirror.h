@@ -1,0 +1,109 @@
+#pragma once
+
+#include "platform/Microphone.h"
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+struct pa_context;
+struct pa_threaded_mainloop;
+struct pa_time_event;
+
+// What the sound server last said about its inputs, kept on a connection of its own (a threaded
+// main loop), so that whoever asks for the microphones gets them at once and the main thread never
+// waits on the server:
+// - The connection subscribes to the server's source and server events and lists the sources
+//   (monitors of outputs left out) and the default source anew after each.
+// - It follows the server for as long as it lives: when the connection ends (the server is stopped
+//   or restarted) the list empties and a fresh connection is tried every `retryInterval`, logging
+//   once when the server is lost and once when it is back.
+// - A server that keeps the connection but does not answer (stopped, hung) shows only when it is
+//   asked something: refresh() asks again, and with no answer within SoundServerTimeLimit::answer
+//   the list empties (logged once) as if there were no server. The question stays open, so the
+//   list comes back as soon as the server answers after all.
+// Listeners are told on the main thread whenever the list or the default source changes; changes
+// that come while one is still queued fold into it.
+// Threading: made and destroyed on the main thread; listeners are added, removed and called there
+// only, never after their removal or the mirror's end. snapshot() may be called from any thread.
+// The connection lives on the loop's thread; the destructor stops that thread (which never waits
+// on the server) before anything is freed.
+class PulseSourceMirror
+{
+public:
+    static constexpr std::chrono::milliseconds retryInterval{1000};
+
+    struct Snapshot
+    {
+        std::vector<AudioDevice> sources;
+        QString defaultSourceName;
+        bool operator==(const Snapshot &) const = default;
+    };
+    using ListenerId = int;
+
+    // Starts connecting at once. Null only when libpulse cannot make its main loop or a
+    // connection; a missing sound server is waited for.
+    static std::shared_ptr<PulseSourceMirror> start();
+    ~PulseSourceMirror();
+    PulseSourceMirror(const PulseSourceMirror &) = delete;
+    PulseSourceMirror &operator=(const PulseSourceMirror &) = delete;
+
+    // What the server last said; empty while no server answers. Until the first answer it waits,
+    // but never past SoundServerTimeLimit::answer after start().
+    Snapshot snapshot() const;
+    // Asks the server again; see above for a server that does not answer.
+    void refresh();
+
+    ListenerId addListener(std::function<void()> changed);
+    void removeListener(ListenerId id);
+
+private:
+    enum class Link { connecting, subscribed, down };
+    struct Listing;
+
+    PulseSourceMirror();
+    bool begin();
+    // The rest runs on the loop's thread or under its lock.
+    bool connect(); // false when libpulse cannot make a context
+    void dropContext();
+    void subscribed();
+    void ended();
+    void list();
+    void listed(); // the listing under way has its two answers
+    void discardListing();
+    void armDeadline();
+    void disarmDeadline();
+    void unanswered();
+    void publish(Snapshot snapshot);
+    // Main thread.
+    void notifyListeners();
+
+    std::unique_ptr<QObject> m_receiver; // lives on the main thread; queued calls die with it
+    pa_threaded_mainloop *m_loop = nullptr;
+    pa_context *m_context = nullptr; // a fresh one for every try
+    pa_time_event *m_retry = nullptr;
+    pa_time_event *m_deadline = nullptr; // armed while a refresh waits for its answer
+    Link m_link = Link::connecting;
+    bool m_lost = false;       // since the last connection: logged once
+    bool m_silent = false;     // a refresh went unanswered: logged once, the list is empty
+    std::unique_ptr<Listing> m_listing; // under way
+    bool m_listAgain = false;  // something changed while the listing was under way
+
+    // Shared with the threads that read; guarded by m_mutex.
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_firstAnswer;
+    Snapshot m_snapshot;
+    bool m_settled = false; // the first answer (or the lack of a server) is in
+    bool m_posted = false;  // a change is queued for the main thread
+    std::chrono::steady_clock::time_point m_waitUntil;
+
+    std::map<ListenerId, std::function<void()>> m_listeners; // main thread
+    ListenerId m_nextListener = 0;
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <chrono>
+
+// How long Lumko waits for the sound server wherever something waits on it. A server that accepts
+// connections but does not answer (stopped, hung) must never hold up the application: past these
+// limits it counts as a server that is not there, and the question stays open so that its late
+// answer is still taken.
+namespace SoundServerTimeLimit {
+// An answer the main thread waits for: the permission check, the first device list, a fresh look
+// at the devices when a list of them opens.
+inline constexpr std::chrono::milliseconds answer{500};
+// A microphone capture getting under way (connection and record stream), off the main thread.
+// Short enough that a quit meanwhile, which lets it finish, still ends the application in time.
+inline constexpr std::chrono::milliseconds captureStart{1000};
+} // namespace SoundServerTimeLimit

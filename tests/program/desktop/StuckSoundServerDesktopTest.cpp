@@ -1,0 +1,188 @@
+// The application over a sound server that keeps its connections but answers nothing (halted with
+// SIGSTOP, as a hung server behaves): everything a user does answers within a bound, the lists say
+// there is no microphone, and they show it again once the server goes on. The application as the
+// program builds it, over fakes except the desktop's permissions and the microphones, whose
+// server is a private one. Run under scripts/headless-desktop.
+#include "app/LaunchTasks.h"
+#include "app/OnboardingState.h"
+#include "app/PermissionsManager.h"
+#include "common/UserDefaults.h"
+#include "onboarding/OnboardingWindow.h"
+#include "platform/linux/LinuxPermissionBackend.h"
+#include "platform/linux/PulseMicrophoneService.h"
+#include "platform/linux/SoundServerTimeLimit.h"
+#include "program/LumkoApp.h"
+#include "selector/AreaSelectorWindowController.h"
+#include "settings/CaptureSection.h"
+#include "settings/MicrophonePicker.h"
+#include "settings/SettingsView.h"
+#include "status/MenuBarExtra.h"
+#include "status/MenuBarPanelView.h"
+#include "status/MicrophoneMenu.h"
+#include "support/FakeAppServices.h"
+#include "support/FakeGlobalShortcut.h"
+#include "support/FrozenSoundServer.h"
+#include "support/ManualTimerSource.h"
+#include "support/RestartableSoundServer.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+// What "answers" means here: far above the application's own limits, far below a hang.
+constexpr auto bound = 5s;
+const QString microphone = RestartableSoundServer::microphoneID;
+
+class StuckSoundServerDesktopTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(qEnvironmentVariableIsSet("LUMKO_HEADLESS_DESKTOP")) << "run under scripts/headless-desktop";
+        ASSERT_TRUE(server.start());
+        defaults.setValue(OnboardingState::hasCompletedOnboardingKey, true);
+        LaunchTasks::resetForTesting();
+        LumkoApp::Services services = fakeAppServices(defaults, timers, sessions, run, dir.path());
+        services.platform.permissions = std::make_unique<LinuxPermissionBackend>();
+        services.platform.capture.microphones = microphones;
+        services.platform.makeGlobalShortcut = [this] {
+            auto made = std::make_unique<FakeGlobalShortcut>();
+            hotKey = made.get();
+            return std::unique_ptr<GlobalShortcut>(std::move(made));
+        };
+        services.launchTasks = LaunchTasks{};
+        services.showTrayIcon = true;
+        app = std::make_unique<LumkoApp>(std::move(services));
+        // The application has heard from the server before it stops answering.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !microphones->devices().empty(); }, 10000));
+    }
+    void TearDown() override
+    {
+        app.reset();
+        LaunchTasks::resetForTesting();
+    }
+
+    QStringList pickerEntries() const
+    {
+        return app->settingsWindow() ? app->settingsWindow()->captureSection()->microphonePicker()->entryIDs() : QStringList();
+    }
+    QStringList submenuEntries() const
+    {
+        QStringList ids;
+        if (const MicrophoneMenu *menu = app->menuBarExtra()->panel()->microphoneMenu()) {
+            for (const QAction *action : menu->actions())
+                ids << MicrophoneMenu::entryID(action);
+        }
+        return ids;
+    }
+
+    RestartableSoundServer server;
+    QTemporaryDir dir;
+    UserDefaults defaults{dir.filePath(QStringLiteral("settings.json"))};
+    ManualTimerSource timers;
+    FakeSessionFactory sessions{dir.path()};
+    FakeRunServices run;
+    std::shared_ptr<PulseMicrophoneService> microphones = std::make_shared<PulseMicrophoneService>();
+    FakeGlobalShortcut *hotKey = nullptr;
+    std::unique_ptr<LumkoApp> app;
+};
+} // namespace
+
+TEST_F(StuckSoundServerDesktopTest, TheWindowsAndTheHotKeyAnswerAndTheListsFollowTheServerWhenItGoesOn)
+{
+    FrozenSoundServer frozen(server.processId());
+    ASSERT_TRUE(frozen.isFrozen());
+    bool exposed = false;
+
+    EXPECT_TRUE(frozen.answersWithin(bound, [&] {
+        app->openSettings();
+        exposed = QTest::qWaitForWindowExposed(app->settingsWindow());
+    })) << "opening the settings waited on the sound server";
+    ASSERT_TRUE(exposed);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !pickerEntries().contains(microphone); }, 10000))
+        << "a server that does not answer lists no microphone: " << pickerEntries().join(u',').toStdString();
+
+    ASSERT_NE(hotKey, nullptr);
+    OnboardingWindow &setup = app->onboardingWindow();
+    EXPECT_TRUE(frozen.answersWithin(bound, [&] { hotKey->press(); })) << "the hot key waited on the sound server";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return setup.isVisible(); }, 10000)) << "the hot key said nothing";
+    EXPECT_EQ(app->onboarding().currentStep(), OnboardingStep::microphone) << "the server counts as no microphone";
+    EXPECT_EQ(app->areaSelectorController().window(), nullptr);
+    setup.close();
+
+    MenuBarPanelView *panel = app->menuBarExtra()->panel();
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    EXPECT_TRUE(frozen.answersWithin(bound, [&] {
+        panel->openMicrophoneMenu();
+        exposed = QTest::qWaitForWindowExposed(panel->microphoneMenu());
+    })) << "the tray's microphone submenu waited on the sound server";
+    ASSERT_TRUE(exposed);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !submenuEntries().contains(microphone); }, 10000))
+        << submenuEntries().join(u',').toStdString();
+
+    // The server goes on: the open lists show its microphone again, without being reopened.
+    frozen.thaw();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pickerEntries().contains(microphone); }, 20000))
+        << pickerEntries().join(u',').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return submenuEntries().contains(microphone); }, 20000))
+        << submenuEntries().join(u',').toStdString();
+    if (panel->microphoneMenu())
+        panel->microphoneMenu()->close();
+    panel->hide();
+}
+
+// The setup's microphone step asks for a microphone once a second: a stuck server costs those
+// checks one wait in all, not one each, and the step moves on by itself once the server goes on.
+TEST_F(StuckSoundServerDesktopTest, TheSetupWaitingForAMicrophoneStaysResponsiveAndMovesOnWhenTheServerGoesOn)
+{
+    FrozenSoundServer frozen(server.processId());
+    ASSERT_TRUE(frozen.isFrozen());
+    ASSERT_NE(hotKey, nullptr);
+    OnboardingWindow &setup = app->onboardingWindow();
+    hotKey->press();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return setup.isVisible(); }, 10000)) << "the hot key said nothing";
+    ASSERT_EQ(app->onboarding().currentStep(), OnboardingStep::microphone);
+    ASSERT_TRUE(app->permissions().isPolling()) << "the step does not look for a microphone";
+
+    // Twenty checks in a row take less than three of the check's own waits. (Checks that each asked
+    // anew would not all wait either: a stopped server's queue of waiting connections soon fills,
+    // and further ones fail at once.)
+    EXPECT_TRUE(frozen.answersWithin(3 * SoundServerTimeLimit::answer, [&] {
+        for (int second = 0; second < 20; ++second)
+            timers.advance(1s);
+    })) << "the checks waited on the sound server again and again";
+    EXPECT_EQ(app->permissions().microphoneStatus(), PermissionStatus::unavailable);
+    EXPECT_EQ(app->onboarding().currentStep(), OnboardingStep::microphone);
+
+    frozen.thaw();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            timers.advance(1s);
+            return app->onboarding().currentStep() != OnboardingStep::microphone;
+        },
+        20000))
+        << "the step did not move on once the server answered";
+    EXPECT_EQ(app->permissions().microphoneStatus(), PermissionStatus::granted);
+    setup.close();
+}
+
+TEST_F(StuckSoundServerDesktopTest, QuitEndsTheApplicationWhileItsListsAndItsMicrophoneCheckAreOpen)
+{
+    app->openSettings();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app->settingsWindow()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pickerEntries().contains(microphone); }, 10000));
+    FrozenSoundServer frozen(server.processId());
+    ASSERT_TRUE(frozen.isFrozen());
+    ASSERT_NE(hotKey, nullptr);
+    hotKey->press(); // its microphone check is left unanswered
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->onboardingWindow().isVisible(); }, 10000));
+    EXPECT_TRUE(frozen.answersWithin(bound, [&] {
+        app->applicationWillTerminate();
+        app.reset();
+    })) << "quitting waited on the sound server";
+}
