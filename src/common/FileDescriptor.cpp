@@ -1,10 +1,11 @@
 #include "common/FileDescriptor.h"
 
-#include <algorithm>
-#include <utility>
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <utility>
 
 FileDescriptor::FileDescriptor(FileDescriptor &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
 

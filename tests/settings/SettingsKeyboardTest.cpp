@@ -15,9 +15,9 @@
 #include "settings/SettingsSwitch.h"
 #include "settings/SettingsView.h"
 #include "support/EventLoop.h"
+#include "support/FocusRingPixels.h"
 #include "support/Screenshot.h"
 #include "support/SettingsTestBed.h"
-#include "widgets/FocusRing.h"
 #include "widgets/HotkeyDisplay.h"
 #include "widgets/IdleKeycapDisplay.h"
 #include "widgets/LongPlainTextView.h"
@@ -41,22 +41,8 @@ class SettingsKeyboardTest : public ::testing::Test
 protected:
     std::unique_ptr<SettingsView> open() { return bed.openActiveView(); }
     static void settle() { EventLoop::settle(); }
-    static bool isRing(const QColor &c)
-    {
-        const QColor ring = FocusRing::color();
-        return qAbs(c.red() - ring.red()) < 24 && qAbs(c.green() - ring.green()) < 24 && qAbs(c.blue() - ring.blue()) < 24;
-    }
     // Pixels of `image` within `area` in the focus ring's colour.
-    static int ringPixels(const QImage &image, QRect area)
-    {
-        area &= image.rect();
-        int count = 0;
-        for (int y = area.top(); y <= area.bottom(); ++y) {
-            for (int x = area.left(); x <= area.right(); ++x)
-                count += isRing(image.pixelColor(x, y)) ? 1 : 0;
-        }
-        return count;
-    }
+    static int ringPixels(const QImage &image, QRect area) { return FocusRingPixels::count(image, area); }
     static int ringPixels(QWidget *widget)
     {
         const QImage image = widget->grab().toImage();
