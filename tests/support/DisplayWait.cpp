@@ -33,9 +33,32 @@ void drain()
     EventLoop::settle();
 }
 
+std::optional<QRect> frame(const QWidget &window, int timeoutMs)
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return std::nullopt;
+    const xcb_atom_t extents = Xcb::internAtom(c, "_NET_FRAME_EXTENTS", false);
+    QRect framed;
+    const bool found = QTest::qWaitFor([&] {
+        const auto reply = Xcb::owned(xcb_get_property_reply(
+            c, xcb_get_property(c, false, xcb_window_t(window.winId()), extents, XCB_ATOM_CARDINAL, 0, 4), nullptr));
+        if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < int(4 * sizeof(uint32_t)))
+            return false;
+        // Left, right, top, bottom in device pixels; rounded to the window's own pixels as Qt does.
+        const auto *sides = static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
+        const qreal scale = window.devicePixelRatioF();
+        const auto side = [&](int i) { return qRound(sides[i] / scale); };
+        framed = window.geometry().marginsAdded(QMargins(side(0), side(2), side(1), side(3)));
+        return true;
+    }, timeoutMs);
+    return found ? std::optional(framed) : std::nullopt;
+}
+
 bool framed(const QWidget &window, int timeoutMs)
 {
-    return QTest::qWaitFor([&] { return window.frameGeometry() != window.geometry(); }, timeoutMs);
+    const std::optional<QRect> seen = frame(window, timeoutMs);
+    return seen && *seen != window.geometry();
 }
 
 bool shows(const QPoint &at, const QColor &colour, int tolerance, int timeoutMs)

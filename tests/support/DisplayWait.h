@@ -2,9 +2,11 @@
 
 #include <QColor>
 #include <QPoint>
+#include <QRect>
 #include <qwindowdefs.h>
 
 #include <functional>
+#include <optional>
 
 class QImage;
 class QWidget;
@@ -17,6 +19,11 @@ void sync();
 // A round trip to the X server, then every event it sent so far and every event and deletion
 // that handling them posted is handled: what the display and the event loop had in hand is done.
 void drain();
+// The frame the window manager gave `window`, in the window's own coordinates, as the X server has
+// it (_NET_FRAME_EXTENTS around the window), waited for up to `timeoutMs`; absent when it has none
+// by then. Qt's frameGeometry() keeps the frame it last saw, which stays none until the window
+// next moves when the window manager framed it just after Qt last looked.
+std::optional<QRect> frame(const QWidget &window, int timeoutMs = 10000);
 // Whether the window manager has framed `window` (its frame is known and differs from the window),
 // waited for up to `timeoutMs`.
 bool framed(const QWidget &window, int timeoutMs = 10000);

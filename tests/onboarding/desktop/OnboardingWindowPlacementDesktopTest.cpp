@@ -32,7 +32,7 @@ TEST(OnboardingWindowPlacementDesktopTest, EveryOpeningIsCentredWithTheFrameInsi
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
         ASSERT_TRUE(DisplayWait::framed(window));
         DisplayWait::drain();
-        const QRect frame = window.frameGeometry();
+        const QRect frame = *DisplayWait::frame(window);
         const QSize extra = frame.size() - window.size();
         // The first opening does not know the frame: off by up to a title bar.
         const int slack = extra.height() + 1;
@@ -133,7 +133,7 @@ TEST(OnboardingWindowPlacementDesktopTest, AtTwiceTheScaleEveryPageFitsTheScreen
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
         OnboardingTestBed::settle();
         DisplayWait::drain();
-        const QRect frame = window.frameGeometry();
+        const QRect frame = *DisplayWait::frame(window);
         EXPECT_TRUE(area.contains(frame)) << describe(frame) << " in " << describe(area);
         EXPECT_EQ(window.width(), OnboardingWindowView::contentWidth) << "the same width on every page";
 
@@ -195,7 +195,7 @@ TEST(OnboardingWindowPlacementDesktopTest, AtTwiceTheScaleTheWindowKeepsItsTopFr
         QRect frame;
         const bool inside = QTest::qWaitFor([&] {
             DisplayWait::drain();
-            frame = window.frameGeometry();
+            frame = *DisplayWait::frame(window);
             return area.contains(frame);
         }, 5000);
         EXPECT_TRUE(inside) << describe(frame) << " in " << describe(area);

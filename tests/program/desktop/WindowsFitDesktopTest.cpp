@@ -75,11 +75,13 @@ protected:
     {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window)) << what;
         EXPECT_TRUE(DisplayWait::framed(window)) << what;
+        QRect frame;
         const bool inside = QTest::qWaitFor([&] {
             DisplayWait::drain();
-            return area.contains(window.frameGeometry());
+            frame = DisplayWait::frame(window, 0).value_or(window.frameGeometry());
+            return area.contains(frame);
         }, 5000);
-        EXPECT_TRUE(inside) << what << ": " << describe(window.frameGeometry()) << " in " << describe(area);
+        EXPECT_TRUE(inside) << what << ": " << describe(frame) << " in " << describe(area);
     }
 
     // The focused control is whole inside its window and, on a scrolling page, inside the page's view.
