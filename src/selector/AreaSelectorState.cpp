@@ -2,6 +2,7 @@
 
 #include "selector/PlaneGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -48,8 +49,8 @@ void AreaSelectorState::setMode(Mode mode) { assign(*this, m_mode, mode); }
 void AreaSelectorState::setWindows(const QList<WindowCandidate> &windows) { assign(*this, m_windows, windows); }
 void AreaSelectorState::setHighlightedWindowID(std::optional<uint32_t> id) { assign(*this, m_highlightedWindowID, id); }
 void AreaSelectorState::setSettledWindowID(std::optional<uint32_t> id) { assign(*this, m_settledWindowID, id); }
-void AreaSelectorState::setDragOrigin(std::optional<QPointF> point) { assign(*this, m_dragOrigin, point); }
-void AreaSelectorState::setDragCurrent(std::optional<QPointF> point) { assign(*this, m_dragCurrent, point); }
+void AreaSelectorState::setDragOrigin(std::optional<QPointF> point) { assign(*this, m_dragOrigin, heldInBounds(point)); }
+void AreaSelectorState::setDragCurrent(std::optional<QPointF> point) { assign(*this, m_dragCurrent, heldInBounds(point)); }
 void AreaSelectorState::setIsDragging(bool dragging) { assign(*this, m_isDragging, dragging); }
 void AreaSelectorState::setIsRecordButtonHovered(bool hovered) { assign(*this, m_isRecordButtonHovered, hovered); }
 void AreaSelectorState::setMicrophones(const QList<AudioInputDevice> &microphones) { assign(*this, m_microphones, microphones); }
@@ -57,6 +58,25 @@ void AreaSelectorState::setSelectedMicrophoneID(const QString &id) { assign(*thi
 void AreaSelectorState::setIsMicChipHovered(bool hovered) { assign(*this, m_isMicChipHovered, hovered); }
 void AreaSelectorState::setIsMicMenuOpen(bool open) { assign(*this, m_isMicMenuOpen, open); }
 void AreaSelectorState::setHighlightedMicIndex(std::optional<int> index) { assign(*this, m_highlightedMicIndex, index); }
+
+void AreaSelectorState::setDragBounds(std::optional<QRectF> bounds)
+{
+    const bool moved = m_dragBounds.has_value() != bounds.has_value() || (bounds && !PlaneGeometry::equal(*m_dragBounds, *bounds));
+    if (!moved)
+        return;
+    m_dragBounds = bounds;
+    emit changed();
+    setDragOrigin(m_dragOrigin);
+    setDragCurrent(m_dragCurrent);
+}
+
+std::optional<QPointF> AreaSelectorState::heldInBounds(std::optional<QPointF> point) const
+{
+    if (!point || !m_dragBounds)
+        return point;
+    const QRectF b = m_dragBounds->normalized();
+    return QPointF(std::clamp(point->x(), b.left(), b.right()), std::clamp(point->y(), b.top(), b.bottom()));
+}
 
 std::optional<QRectF> AreaSelectorState::dragRect() const
 {

@@ -55,6 +55,11 @@ public:
     std::optional<uint32_t> settledWindowID() const { return m_settledWindowID; }
     std::optional<QPointF> dragOrigin() const { return m_dragOrigin; }
     std::optional<QPointF> dragCurrent() const { return m_dragCurrent; }
+    // The rectangle the overlay covers, in its own coordinates: both drag points are held inside
+    // it (edges included), so a drag that runs on past the edge of the overlay's screen stops
+    // there, and what is drawn, measured and recorded is the same. None (as before the overlay
+    // is placed) holds them nowhere.
+    std::optional<QRectF> dragBounds() const { return m_dragBounds; }
     bool isDragging() const { return m_isDragging; }
     bool isRecordButtonHovered() const { return m_isRecordButtonHovered; }
     const QList<AudioInputDevice> &microphones() const { return m_microphones; }
@@ -69,6 +74,9 @@ public:
     void setWindows(const QList<WindowCandidate> &windows);
     void setHighlightedWindowID(std::optional<uint32_t> id);
     void setSettledWindowID(std::optional<uint32_t> id);
+    // Moves drag points already set into the new bounds.
+    void setDragBounds(std::optional<QRectF> bounds);
+    // Both drag points are stored held inside the drag bounds.
     void setDragOrigin(std::optional<QPointF> point);
     void setDragCurrent(std::optional<QPointF> point);
     void setIsDragging(bool dragging);
@@ -101,6 +109,7 @@ signals:
 
 private:
     std::optional<WindowCandidate> windowAt(const QPointF &point) const;
+    std::optional<QPointF> heldInBounds(std::optional<QPointF> point) const;
 
     ConfirmCallback m_onConfirm;
     CancelCallback m_onCancel;
@@ -110,6 +119,7 @@ private:
     std::optional<uint32_t> m_settledWindowID;
     std::optional<QPointF> m_dragOrigin;
     std::optional<QPointF> m_dragCurrent;
+    std::optional<QRectF> m_dragBounds;
     bool m_isDragging = false;
     bool m_isRecordButtonHovered = false;
     QList<AudioInputDevice> m_microphones;

@@ -262,6 +262,9 @@ bool AreaSelectorWindowController::handleMouseEvent(QMouseEvent &event)
     AreaSelectorState &state = *m_state;
     const QPointF p = event.position();
     const QSizeF viewSize = m_window->size();
+    // While the button is down the pointer's events come here even past the edge of the
+    // overlay's screen: the drag stops at that edge, where the overlay stops drawing.
+    state.setDragBounds(QRectF(QPointF(0, 0), viewSize));
 
     using namespace ActionBarGeometry;
     const std::optional<QRectF> selection = state.confirmableSelection();

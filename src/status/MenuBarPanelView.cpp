@@ -27,6 +27,7 @@ MenuBarPanelView::MenuBarPanelView(AppState &appState, RecentPromptStore &recent
                                    const DesktopCompositing *compositing)
     : QWidget(parent), m_appState(appState), m_actions(std::move(actions)),
       m_recordingHotKeyHint(RecordingRowModel::hotkeyHint),
+      m_recordingHotKey(KeyChord::fromString(RecordingRowModel::hotkeyHint)),
       m_shape(new WindowShape(*this, [this] { return PanelSurface::outline(rect()); },
                               compositing))
 {
@@ -116,7 +117,8 @@ void MenuBarPanelView::setHighlight(std::optional<int> index)
 
 void MenuBarPanelView::keyPressEvent(QKeyEvent *event)
 {
-    const PanelKeyboard::Command command = PanelKeyboard::commandFor(Qt::Key(event->key()), event->modifiers());
+    const PanelKeyboard::Command command =
+        PanelKeyboard::commandFor(Qt::Key(event->key()), event->modifiers(), m_recordingHotKey);
     if (command == PanelKeyboard::Command::none) {
         QWidget::keyPressEvent(event);
         return;
@@ -150,6 +152,11 @@ void MenuBarPanelView::runCommand(PanelKeyboard::Command command)
     case Command::quit: quit(); break;
     case Command::pasteLastPrompt: m_pasteRow->pasteLastPrompt(); break;
     case Command::openSettings: openSettings(); break;
+    case Command::recordingRow:
+        // As a click: nothing while the row is greyed (processing).
+        if (m_recordingRow->isEnabled())
+            m_recordingRow->click();
+        break;
     case Command::none: break;
     }
 }
@@ -237,6 +244,7 @@ MenuRow *MenuBarPanelView::row(const QString &label) const
 void MenuBarPanelView::setRecordingHotKeyHint(const std::optional<QString> &hint)
 {
     m_recordingHotKeyHint = hint;
+    m_recordingHotKey = hint ? KeyChord::fromString(*hint) : std::nullopt;
     refreshRecordingRow();
 }
 

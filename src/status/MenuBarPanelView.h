@@ -77,6 +77,7 @@ public:
     MenuRow *row(const QString &label) const;
 
     // The recording row's hint: the recording hot key's chord ("Super+Shift+R"); none hides it.
+    // While the panel is open that chord runs the row.
     void setRecordingHotKeyHint(const std::optional<QString> &hint);
 
     // The microphone submenu (made on first opening; null before).
@@ -122,6 +123,7 @@ private:
     AppState &m_appState;
     Actions m_actions;
     std::optional<QString> m_recordingHotKeyHint;
+    std::optional<KeyChord> m_recordingHotKey; // the hint's chord
     MenuRow *m_recordingRow = nullptr;
     PasteLastPromptRow *m_pasteRow = nullptr;
     CheckForUpdatesView *m_updateRow = nullptr;

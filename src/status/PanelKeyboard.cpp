@@ -1,8 +1,11 @@
 #include "status/PanelKeyboard.h"
 
 namespace PanelKeyboard {
-Command commandFor(Qt::Key key, Qt::KeyboardModifiers modifiers)
+Command commandFor(Qt::Key key, Qt::KeyboardModifiers modifiers, const std::optional<KeyChord> &recordingHotKey)
 {
+    // Read as the shortcut recorder reads a chord.
+    if (recordingHotKey && KeyChord(modifiers & KeyChord::kModifierMask, key) == *recordingHotKey)
+        return Command::recordingRow;
     const Qt::KeyboardModifiers held = modifiers & ~Qt::KeypadModifier;
     if (held == Qt::NoModifier) {
         switch (key) {

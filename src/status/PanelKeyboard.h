@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/input/KeyChord.h"
+
 #include <QList>
 #include <Qt>
 
@@ -19,9 +21,13 @@ enum class Command {
     quit,            // the quit row's chord
     pasteLastPrompt, // the paste row's chord
     openSettings,    // the "Preferences…" row's chord
+    recordingRow,    // the recording row's chord: the recording hot key
 };
 
-Command commandFor(Qt::Key key, Qt::KeyboardModifiers modifiers);
+// `recordingHotKey`: the chord the recording row prints, none while it prints none. The open
+// panel holds the keyboard, so the desktop's hot key cannot fire: the panel answers it itself. The
+// user's own chord comes before the panel's fixed ones, as it does everywhere else.
+Command commandFor(Qt::Key key, Qt::KeyboardModifiers modifiers, const std::optional<KeyChord> &recordingHotKey = std::nullopt);
 
 // The row the highlight moves to from `current`: the next row down (or up) whose `enabled` is
 // true, round at the ends. From no highlight, down starts at the first row and up at the last.

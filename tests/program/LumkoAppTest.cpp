@@ -128,6 +128,11 @@ TEST_F(LumkoAppTest, RecordingHotKeyIsRegisteredAtLaunchAndShownInThePanel)
     EXPECT_EQ(panel->recordingRow()->trailing(), RowTrailing::hotkey(QStringLiteral("Super+Shift+R")));
     app->globalShortcuts().setShortcut(ShortcutName::toggleRecording(), KeyChord(Qt::ControlModifier | Qt::AltModifier, Qt::Key_K));
     EXPECT_EQ(panel->recordingRow()->trailing(), RowTrailing::hotkey(QStringLiteral("Ctrl+Alt+K")));
+    // The open panel holds the keyboard: it answers the new chord itself, as its row.
+    panel->show();
+    QTest::keyClick(panel, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(sessions.count(), 1);
+    EXPECT_FALSE(panel->isVisible());
     app->globalShortcuts().setShortcut(ShortcutName::toggleRecording(), std::nullopt);
     EXPECT_EQ(panel->recordingRow()->trailing(), RowTrailing::none());
 }

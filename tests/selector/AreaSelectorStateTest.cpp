@@ -55,6 +55,45 @@ TEST(AreaSelectorStateTest, AFinishedDragOfAtLeast100By100IsConfirmable)
     EXPECT_FALSE(AreaSelectorState().dragRect());
 }
 
+// While the button is down the pointer's events reach the overlay even past its screen's edge:
+// the drag stops at the edge, so what is drawn, measured and recorded is what the user saw.
+TEST(AreaSelectorStateTest, TheDragStopsAtTheEdgeOfTheOverlay)
+{
+    const QRectF overlay(0, 0, 1920, 1080);
+    struct Case
+    {
+        const char *name;
+        QPointF from, to;
+        std::optional<QRectF> confirmable;
+    };
+    const std::vector<Case> cases{
+        {"past the right edge", {1700, 300}, {2200, 600}, QRectF(1700, 300, 220, 300)},
+        {"past the left edge", {200, 300}, {-300, 600}, QRectF(0, 300, 200, 300)},
+        {"past the bottom edge", {300, 900}, {600, 1500}, QRectF(300, 900, 300, 180)},
+        {"past the top edge", {300, 200}, {600, -50}, QRectF(300, 0, 300, 200)},
+        {"past a corner", {1800, 950}, {2500, 1400}, QRectF(1800, 950, 120, 130)},
+        {"onto the far edges", {0, 0}, {1920, 1080}, QRectF(0, 0, 1920, 1080)},
+        {"cut to under 100 wide", {1850, 300}, {2200, 600}, std::nullopt},
+        {"within the overlay", {100, 100}, {400, 300}, QRectF(100, 100, 300, 200)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AreaSelectorState state;
+        state.setDragBounds(overlay);
+        drag(state, c.from, c.to);
+        EXPECT_EQ(state.confirmableSelection(), c.confirmable);
+        ASSERT_TRUE(state.dragRect());
+        EXPECT_TRUE(overlay.contains(*state.dragRect())) << "the rectangle drawn, and its size label, stay on the overlay";
+    }
+
+    // Bounds that come after the drag (or shrink under it) take the points in with them.
+    AreaSelectorState late;
+    drag(late, {100, 100}, {3000, 500});
+    EXPECT_EQ(late.dragRect(), QRectF(100, 100, 2900, 400)) << "no bounds, nothing held";
+    late.setDragBounds(overlay);
+    EXPECT_EQ(late.dragRect(), QRectF(100, 100, 1820, 400));
+}
+
 TEST(AreaSelectorStateTest, WindowModeHighlightsAndSettlesTheFrontMostWindowUnderThePointer)
 {
     AreaSelectorState state;

@@ -99,6 +99,33 @@ TEST(PanelKeyboard, KeysToCommands)
     };
     for (const Case &c : cases)
         EXPECT_EQ(PanelKeyboard::commandFor(c.key, c.modifiers), c.command) << QKeySequence(c.key | c.modifiers).toString().toStdString();
+
+    // The recording row's chord, whichever the user recorded; none while the row prints none.
+    struct ChordCase
+    {
+        std::optional<KeyChord> recordingHotKey;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        Command command;
+    };
+    const Qt::KeyboardModifiers superShift = Qt::MetaModifier | Qt::ShiftModifier;
+    const KeyChord ctrlAltK(ctrl | Qt::AltModifier, Qt::Key_K);
+    const ChordCase chordCases[] = {
+        {KeyChord::defaultRecording(), Qt::Key_R, superShift, Command::recordingRow},
+        {KeyChord::defaultRecording(), Qt::Key_R, superShift | Qt::KeypadModifier, Command::recordingRow},
+        {KeyChord::defaultRecording(), Qt::Key_R, Qt::MetaModifier, Command::none},
+        {KeyChord::defaultRecording(), Qt::Key_Q, ctrl, Command::quit},
+        {ctrlAltK, Qt::Key_K, ctrl | Qt::AltModifier, Command::recordingRow},
+        {ctrlAltK, Qt::Key_R, superShift, Command::none},
+        {std::nullopt, Qt::Key_R, superShift, Command::none},
+        {KeyChord(Qt::NoModifier, Qt::Key_F5), Qt::Key_F5, none, Command::recordingRow},
+        {KeyChord(Qt::NoModifier, Qt::Key_F5), Qt::Key_Down, none, Command::nextRow},
+        {KeyChord(ctrl, Qt::Key_Q), Qt::Key_Q, ctrl, Command::recordingRow},
+    };
+    for (const ChordCase &c : chordCases)
+        EXPECT_EQ(PanelKeyboard::commandFor(c.key, c.modifiers, c.recordingHotKey), c.command)
+            << (c.recordingHotKey ? c.recordingHotKey->toString().toStdString() : "no chord") << ": "
+            << QKeySequence(c.key | c.modifiers).toString().toStdString();
 }
 
 TEST(PanelKeyboard, HighlightMovesOverEnabledRowsRoundTheEnds)
@@ -534,6 +561,38 @@ TEST_F(MenuBarPanelTest, ShownChordsWorkWhileThePanelIsOpen)
     panel->show();
     QTest::keyClick(panel.get(), Qt::Key_Escape);
     EXPECT_FALSE(panel->isVisible());
+}
+
+// The recording row prints the recording hot key, and the open panel holds the keyboard, so the
+// desktop's hot key cannot fire: the panel answers the chord itself, as a click on the row, and
+// follows a chord the user records.
+TEST_F(MenuBarPanelTest, TheRecordingHotKeyWorksWhileThePanelIsOpen)
+{
+    const Qt::KeyboardModifiers superShift = Qt::MetaModifier | Qt::ShiftModifier;
+    QTest::keyClick(panel.get(), Qt::Key_R, superShift);
+    ASSERT_EQ(driver.sessions.count(), 1) << "Super+Shift+R started nothing";
+    EXPECT_EQ(driver.sessions.last()->selection, std::nullopt) << "as the row: the whole display";
+    EXPECT_FALSE(panel->isVisible()) << "closed, as by a click on the row";
+    driver.sessions.last()->startSucceeds();
+
+    // The user records another chord: the old one is the panel's no longer.
+    panel->setRecordingHotKeyHint(QStringLiteral("Ctrl+Alt+K"));
+    panel->show();
+    QTest::keyClick(panel.get(), Qt::Key_R, superShift);
+    EXPECT_EQ(driver.sessions.last()->stopCalls, 0);
+    EXPECT_TRUE(panel->isVisible());
+    QTest::keyClick(panel.get(), Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(driver.sessions.last()->stopCalls, 1) << "Stop Recording";
+    EXPECT_FALSE(panel->isVisible());
+
+    // Processing: the row is greyed, and so is its chord.
+    driver.sessions.last()->completeFinalization();
+    ASSERT_EQ(driver.app->state(), RecordingState::processing());
+    panel->show();
+    QTest::keyClick(panel.get(), Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(driver.app->state(), RecordingState::processing());
+    EXPECT_EQ(driver.sessions.count(), 1);
 }
 
 // On a screen lower than the panel it is shown lower than its rows: they scroll, and the row the

@@ -182,6 +182,35 @@ TEST_F(RecordingHotKeyDesktopTest, AChordLetGoByAnotherProgramIsTakenWhenTheSett
         << "the key reaches Lumko now";
 }
 
+// The open tray panel holds the keyboard, so the desktop's grab of the hot key cannot fire: the
+// chord its recording row prints does what the row does (a whole-display recording, then its
+// stop) and closes the panel, after the user recorded a chord of their own too.
+TEST_F(RecordingHotKeyDesktopTest, TheHotKeyPrintedInTheOpenTrayPanelDoesWhatItsRowDoes)
+{
+    auto app = build(true);
+    app->globalShortcuts().setShortcut(ShortcutName::toggleRecording(), KeyChord(Qt::ControlModifier | Qt::AltModifier, Qt::Key_K));
+    MenuBarPanelView *panel = app->menuBarExtra()->panel();
+    ASSERT_EQ(panel->recordingRow()->trailing(), RowTrailing::hotkey(QStringLiteral("Ctrl+Alt+K")));
+    const auto pressInOpenPanel = [&] {
+        app->menuBarExtra()->showPanel();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+        DisplayWait::sync();
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+k")});
+    };
+
+    pressInOpenPanel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sessions.count() == 1; }, 10000)) << "the chord started nothing";
+    EXPECT_EQ(sessions.last()->selection, std::nullopt) << "as the row: the whole display";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, 5000));
+    DisplayWait::drain();
+    EXPECT_EQ(app->areaSelectorController().window(), nullptr) << "the desktop's grab fired as well";
+    sessions.last()->startSucceeds();
+
+    pressInOpenPanel();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sessions.last()->stopCalls == 1; }, 10000)) << "Stop Recording";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, 5000));
+}
+
 TEST_F(RecordingHotKeyDesktopTest, WithoutAnyMicrophoneTheHotKeyOpensTheSetupSayingSoAndTheNextPressChecksAgain)
 {
     struct Case

@@ -25,6 +25,7 @@
 #include "support/XdoTool.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QDir>
 #include <QLineEdit>
 #include <QPainter>
@@ -150,6 +151,24 @@ const DesktopWindow *find(const std::vector<DesktopWindow> &list, WId id, size_t
         }
     }
     return nullptr;
+}
+
+// Splits the display into monitors (name and xrandr geometry, the first on the display's output),
+// runs the named test again in a child process with the variable set (Qt reads the monitors at
+// start-up), and takes the monitors away again. The child's exit code.
+std::optional<int> runOnMonitors(const QString &testName, const QList<std::pair<QString, QString>> &monitors,
+                                 const std::pair<QString, QString> &variable)
+{
+    bool made = true;
+    for (qsizetype i = 0; i < monitors.size() && made; ++i)
+        made = QProcess::execute(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), monitors[i].first, monitors[i].second,
+                                                            i == 0 ? QStringLiteral("screen") : QStringLiteral("none")})
+            == 0;
+    const std::optional<int> exitCode = made ? ChildTestRun::run(testName, {variable}) : std::nullopt;
+    // Whatever the child left behind.
+    for (auto monitor = monitors.rbegin(); monitor != monitors.rend(); ++monitor)
+        QProcess::execute(QStringLiteral("xrandr"), {QStringLiteral("--delmonitor"), monitor->first});
+    return made ? exitCode : std::optional<int>(-1);
 }
 
 } // namespace
@@ -476,19 +495,68 @@ TEST_F(AreaSelectorDesktopTest, TheOverlayCoversOnlyTheMonitorUnderThePointer)
         return;
     }
 
-    const auto xrandr = [](const QStringList &arguments) {
-        return QProcess::execute(QStringLiteral("xrandr"), arguments) == 0;
+    EXPECT_EQ(runOnMonitors(QStringLiteral("AreaSelectorDesktopTest.TheOverlayCoversOnlyTheMonitorUnderThePointer"),
+                            {{QStringLiteral("lumko-left"), QStringLiteral("720/190x900/254+0+0")},
+                             {QStringLiteral("lumko-right"), QStringLiteral("720/190x900/254+720+0")}},
+                            {QStringLiteral("LUMKO_TWO_MONITORS"), QStringLiteral("1")}),
+              0)
+        << "the two-monitor run failed";
+}
+
+// A drag that runs on past the edge of the overlay's monitor stops at that edge, side by side and
+// stacked, either way: what is recorded is what the overlay drew, not what lies on the other
+// monitor.
+TEST_F(AreaSelectorDesktopTest, ADragPastTheEdgeOfItsMonitorStopsThere)
+{
+    struct Drag
+    {
+        QPoint from, to; // on the display; `from` is on the monitor the overlay opens on
+        QRect recorded;
     };
-    ASSERT_TRUE(xrandr({QStringLiteral("--setmonitor"), QStringLiteral("lumko-left"), QStringLiteral("720/190x900/254+0+0"),
-                        QStringLiteral("screen")}));
-    ASSERT_TRUE(xrandr({QStringLiteral("--setmonitor"), QStringLiteral("lumko-right"),
-                        QStringLiteral("720/190x900/254+720+0"), QStringLiteral("none")}));
-    const std::optional<int> exitCode = ChildTestRun::run(QStringLiteral("AreaSelectorDesktopTest.TheOverlayCoversOnlyTheMonitorUnderThePointer"),
-                                                          {{QStringLiteral("LUMKO_TWO_MONITORS"), QStringLiteral("1")}});
-    // Whatever the child left behind.
-    QProcess::execute(QStringLiteral("xrandr"), {QStringLiteral("--delmonitor"), QStringLiteral("lumko-right")});
-    QProcess::execute(QStringLiteral("xrandr"), {QStringLiteral("--delmonitor"), QStringLiteral("lumko-left")});
-    EXPECT_EQ(exitCode, 0) << "the two-monitor run failed";
+    struct Arrangement
+    {
+        const char *name;
+        QList<std::pair<QString, QString>> monitors;
+        std::vector<Drag> drags;
+    };
+    const std::vector<Arrangement> arrangements{
+        {"side by side",
+         {{QStringLiteral("lumko-left"), QStringLiteral("720/190x900/254+0+0")},
+          {QStringLiteral("lumko-right"), QStringLiteral("720/190x900/254+720+0")}},
+         {{{600, 300}, {900, 600}, QRect(600, 300, 120, 300)}, {{900, 300}, {500, 650}, QRect(720, 300, 180, 350)}}},
+        {"stacked",
+         {{QStringLiteral("lumko-top"), QStringLiteral("1440/381x450/119+0+0")},
+          {QStringLiteral("lumko-bottom"), QStringLiteral("1440/381x450/119+0+450")}},
+         {{{300, 300}, {600, 700}, QRect(300, 300, 300, 150)}, {{800, 600}, {1000, 200}, QRect(800, 450, 200, 150)}}},
+    };
+
+    const QByteArray child = qgetenv("LUMKO_ARRANGEMENT");
+    if (!child.isEmpty()) {
+        ASSERT_EQ(QGuiApplication::screens().size(), 2);
+        for (const Drag &d : arrangements.at(size_t(child.toInt())).drags) {
+            SCOPED_TRACE(QStringLiteral("%1,%2 to %3,%4").arg(d.from.x()).arg(d.from.y()).arg(d.to.x()).arg(d.to.y()).toStdString());
+            confirmed.clear();
+            xdotool({QStringLiteral("mousemove"), QString::number(d.from.x()), QString::number(d.from.y())});
+            present();
+            const QRect monitor = controller.window()->geometry();
+            ASSERT_TRUE(monitor.contains(d.from) && !monitor.contains(d.to));
+            drag(d.from, d.to);
+            const QRectF drawn = QRectF(d.recorded).translated(-monitor.topLeft());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return controller.state()->confirmableSelection() == drawn; }, 5000))
+                << "the overlay holds " << QDebug::toString(controller.state()->dragRect().value_or(QRectF())).toStdString();
+            key(QStringLiteral("Return"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return controller.window() == nullptr; }, 5000));
+            ASSERT_EQ(confirmed.size(), 1u);
+            EXPECT_EQ(confirmed[0].rect, QRectF(d.recorded)) << QDebug::toString(confirmed[0].rect).toStdString();
+        }
+        return;
+    }
+    for (size_t i = 0; i < arrangements.size(); ++i) {
+        SCOPED_TRACE(arrangements[i].name);
+        EXPECT_EQ(runOnMonitors(QStringLiteral("AreaSelectorDesktopTest.ADragPastTheEdgeOfItsMonitorStopsThere"),
+                                arrangements[i].monitors, {QStringLiteral("LUMKO_ARRANGEMENT"), QString::number(i)}),
+                  0);
+    }
 }
 
 // With a scale factor the selection and the window frames are Qt's logical pixels: a drag and a

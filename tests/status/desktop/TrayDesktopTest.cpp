@@ -152,6 +152,10 @@ TEST(TrayDesktop, PanelAndItsMicrophoneSubmenuWorkFromTheKeyboard)
     open();
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, 5000));
+    // The recording hot key printed on the recording row does what the row does, and closes.
+    open();
+    xdotool({QStringLiteral("key"), QStringLiteral("super+shift+r")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return driver.sessions.count() == 1 && !panel->isVisible(); }, 5000));
     open();
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
     EXPECT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 5000));
