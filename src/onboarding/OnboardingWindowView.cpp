@@ -9,6 +9,7 @@
 #include "onboarding/WelcomeStepView.h"
 #include "widgets/PageScrollArea.h"
 #include "widgets/Palette.h"
+#include "widgets/UnreadSettingsNotice.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -59,6 +60,10 @@ OnboardingWindowView::OnboardingWindowView(OnboardingServices services, std::fun
     m_dots = new StepDotsIndicator(this);
     m_dots->setObjectName(QStringLiteral("stepDots"));
     m_layout->addWidget(m_dots, 0, Qt::AlignHCenter);
+    // Above the page, so that scrolling to a step's focused control never takes it out of view.
+    m_unreadNotice = new UnreadSettingsNotice(m_services.defaults, this);
+    m_unreadNotice->setContentsMargins(24, 0, 24, 0);
+    m_layout->addWidget(m_unreadNotice);
 
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("onboardingPage"));
@@ -119,7 +124,9 @@ void OnboardingWindowView::showCurrentStep()
 int OnboardingWindowView::preferredHeight() const
 {
     const QMargins margins = m_layout->contentsMargins();
-    const int above = margins.top() + m_dots->sizeHint().height() + m_layout->spacing();
+    int above = margins.top() + m_dots->sizeHint().height() + m_layout->spacing();
+    if (!m_unreadNotice->isHidden())
+        above += m_unreadNotice->heightForWidth(contentWidth) + m_layout->spacing();
     const int page = m_pageLayout->hasHeightForWidth() ? m_pageLayout->totalHeightForWidth(contentWidth)
                                                        : m_pageLayout->totalSizeHint().height();
     return std::max(minimumContentHeight, above + page + margins.bottom());

@@ -21,7 +21,7 @@
 #include "settings/SettingsSubpage.h"
 #include "settings/SettingsSwitch.h"
 #include "settings/SettingsView.h"
-#include "settings/WarningNotice.h"
+#include "widgets/WarningNotice.h"
 #include "support/Deferred.h"
 #include "support/EventLoop.h"
 #include "support/FileSizeLimit.h"

@@ -15,7 +15,7 @@
 #include "settings/SettingsSaveNotice.h"
 #include "settings/SettingsSubpage.h"
 #include "settings/SettingsView.h"
-#include "settings/WarningNotice.h"
+#include "widgets/WarningNotice.h"
 #include "support/ChildTestRun.h"
 #include "support/DesktopApplication.h"
 #include "support/DisplayWait.h"
