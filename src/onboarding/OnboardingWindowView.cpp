@@ -73,8 +73,10 @@ OnboardingWindowView::OnboardingWindowView(OnboardingServices services, std::fun
     m_scroll = new PageScrollArea(page, this);
     m_scroll->setObjectName(QStringLiteral("onboardingScroll"));
     m_layout->addWidget(m_scroll, 1);
-    // Laid out anew (a new step, the window's new height), the page scrolls to the focus again.
+    // Laid out anew (a new step, the window's new height), the page scrolls to the focus again;
+    // so it does when only the room it shows in changes (the notice above it settling its height).
     page->installEventFilter(this);
+    m_scroll->viewport()->installEventFilter(this);
 
     connect(m_services.onboarding, &OnboardingState::currentStepChanged, this, &OnboardingWindowView::showCurrentStep);
     showCurrentStep();
@@ -135,14 +137,21 @@ int OnboardingWindowView::preferredHeight() const
 void OnboardingWindowView::showFocus()
 {
     QWidget *focus = QApplication::focusWidget();
-    if (focus && m_scroll->widget()->isAncestorOf(focus))
-        m_scroll->ensureWidgetVisible(focus);
+    if (!focus || !m_scroll->widget()->isAncestorOf(focus))
+        return;
+    // The whole control with room around it, as ensureWidgetVisible() gives a button; for a text
+    // field that would settle for its cursor being in view, leaving the field cut at the edge.
+    constexpr int margin = 50;
+    const QRect control(focus->mapTo(m_scroll->widget(), QPoint()), focus->size());
+    m_scroll->ensureVisible(control.center().x(), control.center().y(), control.width() / 2 + margin, control.height() / 2 + margin);
 }
 
 bool OnboardingWindowView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_scroll->widget() && event->type() == QEvent::Resize)
-        showFocus();
+    // Once the page's layout has placed its controls at the new size: a filter hears of the
+    // resize before the layout does.
+    if ((watched == m_scroll->widget() || watched == m_scroll->viewport()) && event->type() == QEvent::Resize)
+        QMetaObject::invokeMethod(this, &OnboardingWindowView::showFocus, Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
 }
 
