@@ -6,14 +6,18 @@
 #include "common/PrivateFileAccess.h"
 #include "common/Text.h"
 #include "common/UnreadableFile.h"
+#include "common/UserDefaults.h"
 #include "pipeline/TemporaryFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 #include <algorithm>
 #include <utility>
+
+#include <cerrno>
 
 namespace {
 const QString fileName = QStringLiteral("recent_prompts.json");
@@ -22,11 +26,26 @@ constexpr QFileDevice::Permissions privateFile = QFileDevice::ReadOwner | QFileD
 } // namespace
 
 RecentPromptStore::RecentPromptStore(std::optional<QString> filePath, QObject *parent, qint64 longestAnswerBytes)
+    : RecentPromptStore(std::move(filePath), nullptr, parent, longestAnswerBytes)
+{
+}
+
+RecentPromptStore::RecentPromptStore(std::optional<QString> filePath, UserDefaults &defaults, QObject *parent,
+                                     qint64 longestAnswerBytes)
+    : RecentPromptStore(std::move(filePath), &defaults, parent, longestAnswerBytes)
+{
+}
+
+RecentPromptStore::RecentPromptStore(std::optional<QString> filePath, UserDefaults *defaults, QObject *parent,
+                                     qint64 longestAnswerBytes)
     : QObject(parent)
     , m_filePath(filePath ? *filePath : defaultFilePath())
     , m_largestFile(RecentPromptFile::largestSize(maximumCount, longestAnswerBytes))
+    , m_defaults(defaults)
     , m_now([] { return QDateTime::currentDateTimeUtc(); })
 {
+    // A clear an earlier run could not write: the file has not been written since.
+    m_clearPending = m_defaults && m_defaults->boolValue(pendingClearKey).value_or(false);
     load();
 }
 
@@ -87,17 +106,13 @@ void RecentPromptStore::remove(const QUuid &id)
 
 void RecentPromptStore::clear()
 {
-    // The prompts of a file not read yet are saved prompts too: read now, they go with the rest.
-    // Still unread, what it holds from up to now goes at the first read that works, instead of
-    // joining the emptied list.
-    if (m_fileUnread) {
-        readUnreadFileAgain();
-        if (m_fileUnread)
-            m_unreadFileClearedAt = m_now();
-    }
+    // Until the file is written, whatever it holds was cleared: the prompts of a file not read yet
+    // are saved prompts too, and they go at the first read that works rather than join the list.
+    m_clearPending = true;
     m_prompts.clear();
     emit promptsChanged();
     save();
+    keepPendingClear();
 }
 
 void RecentPromptStore::sync()
@@ -113,8 +128,8 @@ void RecentPromptStore::retryRead()
     readUnreadFileAgain();
     // Read at last, the file may be written again too: what the failed saves left out (a clear
     // above all) goes to it now rather than with the next change.
-    if (!m_fileUnread)
-        sync();
+    if (!m_fileUnread && (m_saveError || m_clearPending))
+        save();
 }
 
 void RecentPromptStore::load()
@@ -124,6 +139,13 @@ void RecentPromptStore::load()
         m_fileUnread = true;
         setLoadError(read.error());
         setPrompts({});
+        return;
+    }
+    if (m_clearPending) {
+        // Cleared in an earlier run that could not write the file: it is emptied now.
+        Log::history().notice("history read at start: %1 saved prompts dropped, cleared before they could be read",
+                              Log::pub(qint64(read.value().size())));
+        save();
         return;
     }
     setPrompts(read.value());
@@ -170,13 +192,13 @@ void RecentPromptStore::readUnreadFileAgain()
     }
     m_fileUnread = false;
     setLoadError(std::nullopt);
-    QList<RecentPrompt> saved = read.value();
-    if (const auto clearedAt = std::exchange(m_unreadFileClearedAt, std::nullopt)) {
-        // What the file held when the user cleared the history; an entry from after the clear
-        // (written by another program meanwhile) was not cleared.
-        const qsizetype dropped = saved.removeIf([&](const RecentPrompt &entry) { return entry.timestamp <= *clearedAt; });
+    const QList<RecentPrompt> &saved = read.value();
+    if (m_clearPending) {
+        // Not written since the clear, the file holds only what the user cleared, whatever the
+        // times its entries carry (a clock set wrong stamps them ahead).
         Log::history().notice("history read on a later try: %1 saved prompts dropped, cleared before they could be read",
-                              Log::pub(qint64(dropped)));
+                              Log::pub(qint64(saved.size())));
+        return;
     }
     if (saved.isEmpty())
         return;
@@ -202,9 +224,45 @@ Result<void, Error> RecentPromptStore::moveUnreadableFileAside()
         Log::history().notice("unreadable history kept as %1", Log::pub(QFileInfo(kept.value()).fileName()));
     }
     m_fileUnread = false;
-    m_unreadFileClearedAt.reset(); // the file it meant is kept aside; the new one holds the list
     setLoadError(std::nullopt);
     return {};
+}
+
+// After a clear, a file that still cannot be read holds nothing but cleared prompts: it goes
+// instead of being kept aside.
+Result<void, Error> RecentPromptStore::deleteClearedUnreadableFile()
+{
+    QFile file(m_filePath);
+    if (file.exists()) {
+        if (!file.remove())
+            return fail(Error::posix(EIO, QStringLiteral("could not delete %1: %2").arg(m_filePath, file.errorString())));
+        Log::history().notice("unreadable history deleted: cleared before it could be read");
+    }
+    m_fileUnread = false;
+    setLoadError(std::nullopt);
+    return {};
+}
+
+// The file holds the list now, so nothing read from it has to be dropped any more; the copies
+// kept aside of files that could not be read held cleared prompts too.
+void RecentPromptStore::finishClear()
+{
+    m_clearPending = false;
+    if (const auto removed = UnreadableFile::removeKeptAside(m_filePath); !removed)
+        Log::history().error("cleared history: a copy kept aside could not be deleted: %1", Log::priv(removed.error().description()));
+    else if (removed.value() > 0)
+        Log::history().notice("cleared history: %1 copies kept aside deleted", Log::pub(qint64(removed.value())));
+    if (m_defaults && m_defaults->contains(pendingClearKey))
+        m_defaults->remove(pendingClearKey);
+}
+
+// A clear the file could not take is kept for a later run, whose first read of the file applies it.
+void RecentPromptStore::keepPendingClear()
+{
+    if (!m_clearPending || !m_defaults || m_defaults->boolValue(pendingClearKey).value_or(false))
+        return;
+    Log::history().notice("history clear kept until the file can be written");
+    m_defaults->setValue(pendingClearKey, true);
 }
 
 void RecentPromptStore::save()
@@ -220,13 +278,20 @@ void RecentPromptStore::save()
     if (const auto access = PrivateFileAccess::checkForWriting(m_filePath); !access)
         return failed(PrivateFileAccess::reason(access.error()));
     if (m_fileUnread) {
-        if (const auto moved = moveUnreadableFileAside(); !moved)
+        if (m_clearPending) {
+            if (const auto deleted = deleteClearedUnreadableFile(); !deleted)
+                return failed(QStringLiteral("the unreadable %1 could not be deleted (%2)")
+                                  .arg(m_filePath, PrivateFileAccess::reason(deleted.error())));
+        } else if (const auto moved = moveUnreadableFileAside(); !moved) {
             return failed(QStringLiteral("the unreadable %1 could not be moved aside (%2)")
                               .arg(m_filePath, PrivateFileAccess::reason(moved.error())));
+        }
     }
     if (auto written = AtomicFile::write(m_filePath, RecentPromptFile::encode(m_prompts), privateFile); !written)
         return failed(PrivateFileAccess::reason(written.error()));
     setSaveError(std::nullopt);
+    if (m_clearPending)
+        finishClear();
 }
 
 void RecentPromptStore::setSaveError(std::optional<QString> error)

@@ -1,5 +1,6 @@
 #include "common/UnreadableFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -20,4 +21,22 @@ Result<QString, Error> UnreadableFile::keepAside(const QString &path, const QDat
         return target;
     }
     return fail(Error::posix(EEXIST, QStringLiteral("no free name beside %1").arg(path)));
+}
+
+Result<int, Error> UnreadableFile::removeKeptAside(const QString &path)
+{
+    const QFileInfo file(path);
+    const QString prefix = file.fileName() + QStringLiteral(".unreadable-");
+    QDir folder = file.absoluteDir();
+    int removed = 0;
+    // Plain files only, as keepAside leaves them (a link counts as one: removing it removes the link).
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!name.startsWith(prefix))
+            continue;
+        QFile copy(folder.filePath(name));
+        if (!copy.remove())
+            return fail(Error::posix(EIO, QStringLiteral("could not delete %1: %2").arg(copy.fileName(), copy.errorString())));
+        ++removed;
+    }
+    return removed;
 }

@@ -14,4 +14,9 @@ namespace UnreadableFile {
 // "-3" ... when that name is taken; never replaces another file. Gives the new path.
 Result<QString, Error> keepAside(const QString &path, const QDateTime &now);
 
+// Deletes every copy kept aside of the file at `path` (each "<file>.unreadable-..." beside it),
+// for when what they hold must go as well. Gives how many went, or why one could not (those
+// deleted before it stay deleted).
+Result<int, Error> removeKeptAside(const QString &path);
+
 } // namespace UnreadableFile

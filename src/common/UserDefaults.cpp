@@ -37,10 +37,16 @@ QByteArray encode(const QVariantMap &map)
     return QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Indented);
 }
 
-// The values in the file opened for reading (see PrivateFileAccess): none when there is no file,
-// or when it could not be read and has been kept aside. The reason when it could not be read and
-// stays where it is, so that nothing may be written over it.
-Result<std::optional<QVariantMap>, QString> readFile(const std::optional<FileDescriptor> &file, const QString &path)
+// The values in the file opened for reading (see PrivateFileAccess): none when there is no file.
+// When it could not be read: the problem, and whether the file was kept aside (it was when
+// `keptAs` is set) or stays where it is, so that nothing may be written over it.
+struct Unread
+{
+    QString problem;
+    std::optional<QString> keptAs;
+    QString notKept; // why it is not kept aside, when it is not
+};
+Result<std::optional<QVariantMap>, Unread> readFile(const std::optional<FileDescriptor> &file, const QString &path)
 {
     if (!file)
         return std::optional<QVariantMap>();
@@ -56,12 +62,12 @@ Result<std::optional<QVariantMap>, QString> readFile(const std::optional<FileDes
     if (!kept) {
         Log::defaults().error("settings file unreadable (%1) and could not be kept aside — nothing is saved: %2",
                               Log::priv(problem), Log::priv(kept.error().description()));
-        return fail(QStringLiteral("the unreadable %1 could not be moved aside (%2)")
-                        .arg(path, PrivateFileAccess::reason(kept.error())));
+        return fail(Unread{problem, std::nullopt,
+                           QStringLiteral("the unreadable %1 could not be moved aside (%2)").arg(path, PrivateFileAccess::reason(kept.error()))});
     }
     Log::defaults().error("settings file unreadable (%1) — kept as %2, starting from defaults", Log::priv(problem),
                           Log::pub(QFileInfo(kept.value()).fileName()));
-    return std::optional<QVariantMap>();
+    return fail(Unread{problem, kept.value(), {}});
 }
 } // namespace
 
@@ -83,9 +89,13 @@ UserDefaults::UserDefaults(const QString &filePath) : m_filePath(filePath)
     if (!opened) {
         Log::defaults().error("settings file not private — running on defaults, nothing is saved: %1",
                               Log::priv(opened.error().description()));
+        m_readProblem = ReadProblem{PrivateFileAccess::reason(opened.error()), std::nullopt};
         return;
     }
-    if (const auto read = readFile(opened.value(), filePath); read && read.value())
+    const auto read = readFile(opened.value(), filePath);
+    if (!read)
+        m_readProblem = ReadProblem{read.error().problem, read.error().keptAs};
+    else if (read.value())
         m_values = *read.value();
 }
 
@@ -190,10 +200,10 @@ void UserDefaults::save()
     if (!opened)
         return failedWith(opened.error());
     const auto onDisk = readFile(opened.value(), m_filePath);
-    if (!onDisk)
-        return failed(onDisk.error(), onDisk.error());
+    if (!onDisk && !onDisk.error().keptAs)
+        return failed(onDisk.error().notKept, onDisk.error().notKept);
     // What the file holds now (another program may have changed it), with this run's changes.
-    QVariantMap merged = onDisk.value().value_or(m_values);
+    QVariantMap merged = onDisk ? onDisk.value().value_or(m_values) : m_values;
     for (auto it = m_unsaved.cbegin(); it != m_unsaved.cend(); ++it) {
         if (it.value().isValid())
             merged.insert(it.key(), it.value());

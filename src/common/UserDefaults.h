@@ -15,7 +15,8 @@
 // beside itself ("settings.json.unreadable-<UTC time>"), the reason is logged as an error, and
 // the settings start from their defaults. When the file or its folder cannot be made private (a
 // symbolic link, another user's, no access; see PrivateFileAccess), nothing is read or written
-// there: the reason is logged and the settings live in memory.
+// there: the reason is logged and the settings live in memory. Either way readProblem() says so,
+// for the windows to tell the user.
 //
 // Every change is saved at once: the file is read again (so that edits made to it meanwhile are
 // kept), the changes not yet saved are applied, and the whole file is replaced atomically. A save
@@ -51,6 +52,16 @@ public:
     void sync();
     QString filePath() const;
 
+    // Why the file could not be read when these defaults were made, so that they started from
+    // nothing; none when it was read or there was none.
+    struct ReadProblem
+    {
+        QString reason;                // in words for the user: "malformed JSON at offset 3: ..."
+        std::optional<QString> keptAs; // where the unreadable file was moved, when it was
+        bool operator==(const ReadProblem &) const = default;
+    };
+    const std::optional<ReadProblem> &readProblem() const { return m_readProblem; }
+
     // Why the last save failed, in the system's words ("Read-only file system"; the log has the
     // whole reason, with the file); none after a save that worked. The values in memory are what
     // the application goes by either way, so the settings window shows this.
@@ -67,4 +78,5 @@ private:
     QVariantMap m_values;
     QVariantMap m_unsaved; // changed keys; an invalid value stands for a removal
     std::optional<QString> m_saveError;
+    std::optional<ReadProblem> m_readProblem;
 };

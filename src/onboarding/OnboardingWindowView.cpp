@@ -9,6 +9,7 @@
 #include "onboarding/WelcomeStepView.h"
 #include "widgets/PageScrollArea.h"
 #include "widgets/Palette.h"
+#include "widgets/UnreadSettingsNotice.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -59,6 +60,10 @@ OnboardingWindowView::OnboardingWindowView(OnboardingServices services, std::fun
     m_dots = new StepDotsIndicator(this);
     m_dots->setObjectName(QStringLiteral("stepDots"));
     m_layout->addWidget(m_dots, 0, Qt::AlignHCenter);
+    // Above the page, so that scrolling to a step's focused control never takes it out of view.
+    m_unreadNotice = new UnreadSettingsNotice(m_services.defaults, this);
+    m_unreadNotice->setContentsMargins(24, 0, 24, 0);
+    m_layout->addWidget(m_unreadNotice);
 
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("onboardingPage"));
@@ -68,8 +73,10 @@ OnboardingWindowView::OnboardingWindowView(OnboardingServices services, std::fun
     m_scroll = new PageScrollArea(page, this);
     m_scroll->setObjectName(QStringLiteral("onboardingScroll"));
     m_layout->addWidget(m_scroll, 1);
-    // Laid out anew (a new step, the window's new height), the page scrolls to the focus again.
+    // Laid out anew (a new step, the window's new height), the page scrolls to the focus again;
+    // so it does when only the room it shows in changes (the notice above it settling its height).
     page->installEventFilter(this);
+    m_scroll->viewport()->installEventFilter(this);
 
     connect(m_services.onboarding, &OnboardingState::currentStepChanged, this, &OnboardingWindowView::showCurrentStep);
     showCurrentStep();
@@ -119,7 +126,9 @@ void OnboardingWindowView::showCurrentStep()
 int OnboardingWindowView::preferredHeight() const
 {
     const QMargins margins = m_layout->contentsMargins();
-    const int above = margins.top() + m_dots->sizeHint().height() + m_layout->spacing();
+    int above = margins.top() + m_dots->sizeHint().height() + m_layout->spacing();
+    if (!m_unreadNotice->isHidden())
+        above += m_unreadNotice->heightForWidth(contentWidth) + m_layout->spacing();
     const int page = m_pageLayout->hasHeightForWidth() ? m_pageLayout->totalHeightForWidth(contentWidth)
                                                        : m_pageLayout->totalSizeHint().height();
     return std::max(minimumContentHeight, above + page + margins.bottom());
@@ -128,14 +137,21 @@ int OnboardingWindowView::preferredHeight() const
 void OnboardingWindowView::showFocus()
 {
     QWidget *focus = QApplication::focusWidget();
-    if (focus && m_scroll->widget()->isAncestorOf(focus))
-        m_scroll->ensureWidgetVisible(focus);
+    if (!focus || !m_scroll->widget()->isAncestorOf(focus))
+        return;
+    // The whole control with room around it, as ensureWidgetVisible() gives a button; for a text
+    // field that would settle for its cursor being in view, leaving the field cut at the edge.
+    constexpr int margin = 50;
+    const QRect control(focus->mapTo(m_scroll->widget(), QPoint()), focus->size());
+    m_scroll->ensureVisible(control.center().x(), control.center().y(), control.width() / 2 + margin, control.height() / 2 + margin);
 }
 
 bool OnboardingWindowView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_scroll->widget() && event->type() == QEvent::Resize)
-        showFocus();
+    // Once the page's layout has placed its controls at the new size: a filter hears of the
+    // resize before the layout does.
+    if ((watched == m_scroll->widget() || watched == m_scroll->viewport()) && event->type() == QEvent::Resize)
+        QMetaObject::invokeMethod(this, &OnboardingWindowView::showFocus, Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
 }
 

@@ -11,9 +11,11 @@
 #include "onboarding/OnboardingStepView.h"
 class QScrollArea;
 class QVBoxLayout;
+class UnreadSettingsNotice;
 
 // The setup window's content: six step dots over the view of the onboarding state's current
-// step, on the raised dark background. The step's page scrolls under the dots where the window is
+// step, on the raised dark background, with the notice that the saved settings could not be read
+// between them while that is so (it stays in view, as the dots do). The step's page scrolls under the dots where the window is
 // too low for it (the dots stay in view); its scroll bar then takes its room from the page's
 // width. A change of step takes the old step away (its work stops) and shows a fresh view of the
 // new one.
@@ -31,6 +33,7 @@ public:
 
     OnboardingStep shownStep() const { return m_shownStep; }
     OnboardingStepView *stepView() const { return m_step; }
+    UnreadSettingsNotice *unreadSettingsNotice() const { return m_unreadNotice; }
     // The step view leaves; called before the window closes.
     void leave();
 
@@ -54,6 +57,7 @@ private:
     std::function<void()> m_dismissWindow;
     QVBoxLayout *m_layout;
     QWidget *m_dots;
+    UnreadSettingsNotice *m_unreadNotice;
     QScrollArea *m_scroll;
     QVBoxLayout *m_pageLayout;
     QPointer<OnboardingStepView> m_step;

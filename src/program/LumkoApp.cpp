@@ -79,7 +79,8 @@ LumkoApp::LumkoApp(Services services, QObject *parent)
     m_permissions = std::make_unique<PermissionsManager>(m_defaults, std::move(services.platform.permissions),
                                                          std::move(services.platform.windows), timers);
     m_onboarding = std::make_unique<OnboardingState>(m_defaults);
-    m_recentPrompts = std::make_unique<RecentPromptStore>(services.recentPromptsFile);
+    // A clear the history file could not take yet is kept beside the settings across a quit.
+    m_recentPrompts = std::make_unique<RecentPromptStore>(services.recentPromptsFile, m_defaults);
     // The flag starts from the system's record of the login item.
     m_launchAtLogin = std::make_unique<LaunchAtLoginController>(*m_loginItems);
     m_areaSelectorController = std::make_unique<AreaSelectorWindowController>(
@@ -110,6 +111,7 @@ LumkoApp::LumkoApp(Services services, QObject *parent)
         m_globalShortcuts.get(),
         [] { QCoreApplication::quit(); },
         {},
+        &m_defaults,
     };
     m_onboardingWindow = std::make_unique<OnboardingWindow>(std::move(onboardingServices));
 

@@ -28,9 +28,11 @@ HistorySection::HistorySection(const SettingsServices &services, std::function<v
     addRow(m_saveProblem);
 
     RecentPromptStore *store = services.recentPrompts;
-    auto enable = [this, store] { m_clear->setEnabled(!store->prompts().isEmpty()); };
+    // A history not read may hold prompts however empty the list is: they can be cleared unseen.
+    auto enable = [this, store] { m_clear->setEnabled(!store->prompts().isEmpty() || store->loadError()); };
     enable();
     connect(store, &RecentPromptStore::promptsChanged, this, enable);
+    connect(store, &RecentPromptStore::loadErrorChanged, this, enable);
     connect(m_clear, &QAbstractButton::clicked, this, &HistorySection::confirmClear);
 }
 

@@ -10,8 +10,9 @@ class SettingsButton;
 class SettingsNavigationRow;
 struct SettingsServices;
 
-// "History": opens the Recent Prompts page, clears the history after a confirmation, and says so
-// when the history file could not be written.
+// "History": opens the Recent Prompts page, clears the history after a confirmation (offered
+// while there are prompts, or saved ones that could not be read), and says so when the history
+// file could not be written.
 class HistorySection : public SettingsSection
 {
     Q_OBJECT

@@ -8,7 +8,7 @@
 #include "settings/SaveProblemLabel.h"
 #include "settings/SettingsButton.h"
 #include "settings/SettingsServices.h"
-#include "settings/WarningNotice.h"
+#include "widgets/WarningNotice.h"
 #include "widgets/BalancedLabel.h"
 #include "widgets/ContinuousRoundedRect.h"
 #include "widgets/ElidedText.h"
@@ -269,15 +269,20 @@ void RecentPromptsView::showPage()
 {
     // While the file is unread, the list holds only the prompts of this run: said above them, or
     // in place of the empty state.
+    // Cleared meanwhile, what the file holds goes once it can be read: it is no longer "saved".
     const auto &unreadable = m_store->loadError();
+    const bool cleared = m_store->clearPending();
+    const QString whenCleared = QStringLiteral("the prompts saved in it are deleted as soon as it can be read.");
     const bool aboveTheList = unreadable && !m_model->prompts().isEmpty();
-    m_unreadNotice->setText(aboveTheList ? QStringLiteral("The saved history could not be read (%1). Only the prompts made since "
-                                                          "Lumko started are listed.")
-                                               .arg(*unreadable)
-                                         : QString());
+    m_unreadNotice->setText(!aboveTheList ? QString()
+                            : cleared     ? QStringLiteral("The saved history could not be read (%1). You cleared it: %2").arg(*unreadable, whenCleared)
+                                          : QStringLiteral("The saved history could not be read (%1). Only the prompts made since "
+                                                           "Lumko started are listed.")
+                                                .arg(*unreadable));
     m_unreadNotice->setVisible(aboveTheList);
     if (m_model->prompts().isEmpty() && unreadable) {
-        m_unreadableReason->setText(sentence(*unreadable));
+        m_unreadableReason->setText(cleared ? QStringLiteral("%1. You cleared the history: %2").arg(sentence(*unreadable), whenCleared)
+                                            : sentence(*unreadable));
         m_pages->setCurrentWidget(m_unreadableReason->parentWidget());
         return;
     }

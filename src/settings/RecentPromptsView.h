@@ -17,8 +17,8 @@ struct SettingsServices;
 // The Recent Prompts page: the saved prompts in a list at the left and the selected one at the
 // right, where it is copied or deleted; a placeholder when the history is empty. While the history
 // file could not be read (it is tried again at each opening), why is said in place of the
-// placeholder, or above the list when this run has added prompts. Titles and prompts are shown as
-// plain text.
+// placeholder, or above the list when this run has added prompts; after a clear, that its prompts
+// go once it can be read. Titles and prompts are shown as plain text.
 class RecentPromptsView : public QWidget
 {
     Q_OBJECT

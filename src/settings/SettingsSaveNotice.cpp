@@ -2,7 +2,6 @@
 
 #include "widgets/DarkStyle.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 SettingsSaveNotice::SettingsSaveNotice(QWidget *parent) : WarningNotice(QStringLiteral("settingsSaveProblem"), parent)
@@ -29,9 +28,5 @@ QString SettingsSaveNotice::text(const QString &filePath, const QString &cause)
 
 QString SettingsSaveNotice::folderName(const QString &filePath)
 {
-    const QString folder = QFileInfo(filePath).absolutePath();
-    const QString home = QDir::homePath();
-    if (home != QDir::rootPath() && (folder == home || folder.startsWith(home + QLatin1Char('/'))))
-        return QLatin1Char('~') + folder.mid(home.size());
-    return folder;
+    return shownPath(QFileInfo(filePath).absolutePath());
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/WarningNotice.h"
+#include "widgets/WarningNotice.h"
 
 #include <optional>
 

@@ -15,7 +15,9 @@
 #include "settings/SettingsRow.h"
 #include "settings/SettingsSaveNotice.h"
 #include "settings/SettingsSubpage.h"
+#include "widgets/DarkStyle.h"
 #include "widgets/Palette.h"
+#include "widgets/UnreadSettingsNotice.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -78,6 +80,10 @@ SettingsView::SettingsView(SettingsServices services, QWidget *parent)
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     m_layout->addWidget(new SettingsHeader(this));
+    // As the save notice: outside the page, in line with the root page's cards.
+    m_unreadNotice = new UnreadSettingsNotice(m_services.defaults, this);
+    m_unreadNotice->setContentsMargins(24, 0, 24 + DarkStyle::kScrollBarExtent, 12);
+    m_layout->addWidget(m_unreadNotice);
     m_saveNotice = new SettingsSaveNotice(this);
     m_layout->addWidget(m_saveNotice);
     if (m_services.defaults) {

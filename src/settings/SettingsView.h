@@ -17,12 +17,14 @@ class QVBoxLayout;
 class RecentPromptsView;
 class SettingsSaveNotice;
 class SettingsSubpage;
+class UnreadSettingsNotice;
 
-// The whole content of the settings window: the header, the notice that the settings could not be
-// saved while that is so, and under them either the root page (the six sections in a scrolling
-// column) or the Recent Prompts page. The page that is not shown does not
-// exist: returning to the root page builds its sections anew (an uncommitted key edit is gone and
-// the key is read again), and each opening of Recent Prompts starts with the newest prompt.
+// The whole content of the settings window: the header, the notice that the saved settings could
+// not be read at start, the notice that the settings could not be saved while that is so, and
+// under them either the root page (the six sections in a scrolling column) or the Recent Prompts
+// page. The page that is not shown does not exist: returning to the root page builds its sections
+// anew (an uncommitted key edit is gone and the key is read again), and each opening of Recent
+// Prompts starts with the newest prompt.
 // The keyboard lands on the new page where it shows: back from Recent Prompts, on the row that led
 // there, with the root page scrolled as it was left. Ctrl+W closes the window, and so does Escape
 // on the root page (on Recent Prompts it goes back); a tooltip or pop-up open over the window
@@ -54,6 +56,8 @@ public:
     // The Recent Prompts page (null on the root page).
     SettingsSubpage *subpage() const { return m_subpage; }
     RecentPromptsView *recentPromptsView() const { return m_recentPrompts; }
+    // Shown for the whole run when the saved settings could not be read at start.
+    UnreadSettingsNotice *unreadSettingsNotice() const { return m_unreadNotice; }
 
     const SettingsServices &services() const { return m_services; }
 
@@ -68,6 +72,7 @@ private:
     SettingsServices m_services;
     Route m_route = Route::root;
     QVBoxLayout *m_layout;
+    UnreadSettingsNotice *m_unreadNotice;
     SettingsSaveNotice *m_saveNotice;
     QWidget *m_page = nullptr;
     QScrollArea *m_scroll = nullptr;

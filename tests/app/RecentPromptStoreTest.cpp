@@ -1,5 +1,6 @@
 #include "app/RecentPromptFile.h"
 #include "app/RecentPromptStore.h"
+#include "common/UserDefaults.h"
 #include "pipeline/TemporaryFiles.h"
 #include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -366,11 +368,14 @@ TEST_F(RecentPromptStoreTest, AClearMadeWhileTheHistoryCannotBeReadHoldsOnceItCa
 {
     // The history is a link at start, so neither read nor written. The user makes a recording,
     // clears the history and confirms, and only then puts the file itself back: the prompts it
-    // held are gone for good, whichever read comes first. One it got after the clear stays.
+    // held are gone for good, whichever read comes first. Three of them were stamped while the
+    // clock ran two hours ahead: they were cleared all the same.
     clock = clock.addMSecs(-clock.time().msec()); // as the file keeps it
     const QDateTime clearedAt = clock;
-    const QList<RecentPrompt> twenty = savedPrompts(20);
-    const RecentPrompt later{QUuid::createUuid(), QStringLiteral("later"), QStringLiteral("later"), clearedAt.addSecs(60)};
+    QList<RecentPrompt> saved;
+    for (int i = 1; i <= 3; ++i)
+        saved.append({QUuid::createUuid(), QStringLiteral("ahead %1").arg(i), QStringLiteral("ahead %1").arg(i), clearedAt.addSecs(7200 - i)});
+    saved += savedPrompts(20);
     QTemporaryDir elsewhere;
     const QString shared = elsewhere.filePath(QStringLiteral("recent_prompts.json"));
     const struct
@@ -379,9 +384,8 @@ TEST_F(RecentPromptStoreTest, AClearMadeWhileTheHistoryCannotBeReadHoldsOnceItCa
         std::function<void(RecentPromptStore &)> then;
         QStringList kept;
     } cases[] = {
-        {"the next recording", [](RecentPromptStore &store) { store.add(QStringLiteral("after the clear")); },
-         {"after the clear", "later"}},
-        {"a look at the history", [](RecentPromptStore &store) { store.retryRead(); }, {"later"}},
+        {"the next recording", [](RecentPromptStore &store) { store.add(QStringLiteral("after the clear")); }, {"after the clear"}},
+        {"a look at the history", [](RecentPromptStore &store) { store.retryRead(); }, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -390,7 +394,7 @@ TEST_F(RecentPromptStoreTest, AClearMadeWhileTheHistoryCannotBeReadHoldsOnceItCa
         {
             QFile file(shared);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(RecentPromptFile::encode(twenty));
+            file.write(RecentPromptFile::encode(saved));
         }
         ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
         ASSERT_TRUE(QFile::link(shared, path));
@@ -401,9 +405,10 @@ TEST_F(RecentPromptStoreTest, AClearMadeWhileTheHistoryCannotBeReadHoldsOnceItCa
         EXPECT_TRUE(store->prompts().isEmpty());
         EXPECT_TRUE(store->saveError());
         EXPECT_TRUE(store->loadError()) << "still unread";
+        EXPECT_TRUE(store->clearPending());
 
         ASSERT_TRUE(QFile::remove(path));
-        writeFile(RecentPromptFile::encode(QList<RecentPrompt>{later} + twenty));
+        ASSERT_TRUE(QFile::copy(shared, path));
         clock = clearedAt.addSecs(120);
         log.clear();
         c.then(*store);
@@ -411,10 +416,137 @@ TEST_F(RecentPromptStoreTest, AClearMadeWhileTheHistoryCannotBeReadHoldsOnceItCa
         EXPECT_EQ(promptTexts(*makeStore()), c.kept) << "saved";
         EXPECT_EQ(store->saveError(), std::nullopt);
         EXPECT_EQ(store->loadError(), std::nullopt);
+        EXPECT_FALSE(store->clearPending());
         EXPECT_TRUE(log.summary().contains(
-            "history|default|history read on a later try: 20 saved prompts dropped, cleared before they could be read"))
+            "history|default|history read on a later try: 23 saved prompts dropped, cleared before they could be read"))
             << log.summary().join(u'\n').toStdString();
         EXPECT_TRUE(keptAside().isEmpty());
+    }
+}
+
+// The user clears a history the store cannot read, and quits before mending it. The clear is kept
+// beside the settings, so the next run, or a later one, drops what the file held at its first
+// read that works (the file was not written since), then forgets it.
+TEST_F(RecentPromptStoreTest, AClearTheFileCouldNotTakeOutlivesAQuit)
+{
+    clock = clock.addMSecs(-clock.time().msec()); // as the file keeps it
+    const QString settings = dir.filePath(QStringLiteral("settings.json"));
+    const QString folder = QFileInfo(path).absolutePath();
+    QTemporaryDir elsewhere;
+    const QString shared = elsewhere.filePath(QStringLiteral("recent_prompts.json"));
+    const auto mend = [&] {
+        ASSERT_TRUE(QFile::remove(path));
+        writeFile(RecentPromptFile::encode(savedPrompts(20)));
+    };
+    const auto pendingInTheSettings = [&] { return UserDefaults(settings).boolValue(RecentPromptStore::pendingClearKey); };
+    const struct
+    {
+        const char *name;
+        // The next run, given a store over the file as the last run left it.
+        std::function<void(const std::function<std::unique_ptr<RecentPromptStore>()> &)> nextRun;
+        QStringList kept;
+    } cases[] = {
+        {"mended before the next start",
+         [&](const auto &start) {
+             mend();
+             auto store = start();
+             EXPECT_EQ(store->loadError(), std::nullopt);
+             EXPECT_TRUE(log.summary().contains(
+                 "history|default|history read at start: 20 saved prompts dropped, cleared before they could be read"))
+                 << log.summary().join(u'\n').toStdString();
+         },
+         {}},
+        {"mended while the next run makes a prompt",
+         [&](const auto &start) {
+             auto store = start();
+             EXPECT_TRUE(store->loadError());
+             EXPECT_TRUE(store->clearPending());
+             store->add(QStringLiteral("next run"));
+             EXPECT_EQ(pendingInTheSettings(), true);
+             mend();
+             store->retryRead();
+             EXPECT_EQ(promptTexts(*store), QStringList{"next run"});
+         },
+         {"next run"}},
+        {"still unreadable, but writable, at the next start",
+         [&](const auto &start) {
+             ASSERT_TRUE(QFile::remove(path));
+             writeFile("[{");
+             auto store = start();
+             EXPECT_TRUE(store->loadError());
+             store->add(QStringLiteral("next run"));
+             EXPECT_TRUE(keptAside().isEmpty()) << "kept aside: it held only cleared prompts";
+         },
+         {"next run"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        QFile::remove(settings);
+        {
+            QFile file(shared);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(RecentPromptFile::encode(savedPrompts(20)));
+        }
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::link(shared, path));
+        {
+            UserDefaults defaults(settings);
+            RecentPromptStore store(path, defaults);
+            store.add(QStringLiteral("before the clear"));
+            store.clear();
+            ASSERT_TRUE(store.saveError());
+        }
+        ASSERT_EQ(pendingInTheSettings(), true) << "kept beside the settings";
+
+        log.clear();
+        std::unique_ptr<UserDefaults> defaults;
+        c.nextRun([&] {
+            defaults = std::make_unique<UserDefaults>(settings);
+            return std::make_unique<RecentPromptStore>(path, *defaults);
+        });
+        EXPECT_EQ(promptTexts(RecentPromptStore(path)), c.kept) << "saved";
+        EXPECT_EQ(pendingInTheSettings(), std::nullopt) << "forgotten once applied";
+        EXPECT_EQ(defaults->saveError(), std::nullopt);
+
+        // Forgotten, it drops nothing at the start after.
+        UserDefaults later(settings);
+        EXPECT_EQ(promptTexts(RecentPromptStore(path, later)), c.kept);
+    }
+}
+
+// A clear deletes the copies kept aside of histories that could not be read, and a file that
+// still cannot be read at the clear goes too rather than being kept aside; what else is in the
+// folder stays.
+TEST_F(RecentPromptStoreTest, AClearLeavesNoCopyOfTheClearedPrompts)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    const QStringList others = {"recent_prompts.json.bak", "other.json.unreadable-20260101T000000Z", "notes.txt"};
+    for (const bool unreadableAtTheClear : {false, true}) {
+        SCOPED_TRACE(unreadableAtTheClear ? "unreadable at the clear" : "read at start");
+        QDir(folder).removeRecursively();
+        for (const QString &name : QStringList{"recent_prompts.json.unreadable-20260101T000000Z",
+                                               "recent_prompts.json.unreadable-20260101T000000Z-2"} + others) {
+            writeFile("[{\"id\"");
+            ASSERT_TRUE(QFile::rename(path, folder + QLatin1Char('/') + name));
+        }
+        writeFile(unreadableAtTheClear ? QByteArray("[{") : RecentPromptFile::encode(savedPrompts(3)));
+        auto store = makeStore();
+        ASSERT_EQ(store->loadError().has_value(), unreadableAtTheClear);
+        store->clear();
+        EXPECT_EQ(store->saveError(), std::nullopt);
+        EXPECT_EQ(store->loadError(), std::nullopt);
+        EXPECT_TRUE(keptAside().isEmpty()) << keptAside().join(u' ').toStdString();
+        EXPECT_EQ(fileBytes(), QByteArray("[\n\n]"));
+        QStringList left = QDir(folder).entryList(QDir::Files);
+        left.removeOne(QStringLiteral("recent_prompts.json"));
+        EXPECT_EQ(QSet<QString>(left.cbegin(), left.cend()), QSet<QString>(others.cbegin(), others.cend()));
+
+        // A history unreadable again later is kept aside as ever: the clear is done.
+        writeFile("[{");
+        auto next = makeStore();
+        next->add(QStringLiteral("new"));
+        EXPECT_EQ(keptAside().size(), 1);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "common/UserDefaults.h"
 #include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
+#include "support/QtPrinters.h"
 #include "support/ReadOnlyMount.h"
 #include "support/SwapAfterCheck.h"
 
@@ -189,6 +190,61 @@ TEST(UserDefaultsTest, AnUnreadableFileIsKeptAsideAndNeverWrittenOver)
         EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("settings.json.unreadable-*")}, QDir::Files), kept);
         EXPECT_EQ(contentsOf(dir.filePath(kept.first())), c.bytes);
     }
+}
+
+// What the windows tell the user: why the file was not read at start, and where it was kept
+// aside when it was; nothing when there was nothing to read or it was read.
+TEST(UserDefaultsTest, WhyTheFileWasNotReadAtStartIsKeptToBeSaid)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(const QString &path)> make;
+        QString reason; // "%1": the file's path; empty: read
+        bool keptAside;
+    } cases[] = {
+        {"no file", [](const QString &) {}, {}, false},
+        {"a file", [](const QString &path) { writeFile(path, R"({"qm.onboarding.currentStep": 2})"); }, {}, false},
+        {"an empty file", [](const QString &path) { writeFile(path, ""); }, {}, false},
+        {"broken JSON", [](const QString &path) { writeFile(path, "{ not json"); }, "malformed JSON at offset 3: unterminated object", true},
+        {"an array", [](const QString &path) { writeFile(path, "[]"); }, "the top level is not an object", true},
+        {"a folder", [](const QString &path) { ASSERT_TRUE(QDir().mkpath(path)); }, "not a plain file: %1", false},
+        {"a link",
+         [](const QString &path) {
+             writeFile(path + QStringLiteral(".elsewhere"), "{}");
+             ASSERT_TRUE(QFile::link(path + QStringLiteral(".elsewhere"), path));
+         },
+         "a symbolic link, not followed: %1", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.json"));
+        c.make(path);
+        const UserDefaults defaults(path);
+        if (c.reason.isEmpty()) {
+            EXPECT_EQ(defaults.readProblem(), std::nullopt);
+            continue;
+        }
+        ASSERT_TRUE(defaults.readProblem());
+        EXPECT_EQ(defaults.readProblem()->reason, c.reason.contains(QLatin1String("%1")) ? c.reason.arg(path) : c.reason);
+        const QStringList kept = QDir(dir.path()).entryList({QStringLiteral("settings.json.unreadable-*")}, QDir::Files);
+        ASSERT_EQ(kept.size(), c.keptAside ? 1 : 0);
+        EXPECT_EQ(defaults.readProblem()->keptAs, c.keptAside ? std::optional<QString>(dir.filePath(kept.first())) : std::nullopt);
+    }
+
+    // Not even kept aside (the folder is read-only): said without a place, and a save says why it fails.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.json"));
+    writeFile(path, "{ not json");
+    ReadOnlyMount readOnly(dir.path());
+    if (!readOnly.isMounted())
+        GTEST_SKIP() << "no right to mount a read-only folder here";
+    UserDefaults defaults(path);
+    ASSERT_TRUE(defaults.readProblem());
+    EXPECT_EQ(defaults.readProblem()->reason, QStringLiteral("malformed JSON at offset 3: unterminated object"));
+    EXPECT_EQ(defaults.readProblem()->keptAs, std::nullopt);
+    EXPECT_EQ(contentsOf(path), QByteArray("{ not json"));
 }
 
 TEST(UserDefaultsTest, NothingIsReadOrWrittenThroughASymbolicLink)

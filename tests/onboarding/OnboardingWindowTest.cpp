@@ -18,8 +18,12 @@
 #include "support/WrappedLines.h"
 #include "widgets/HotkeyDisplay.h"
 #include "widgets/Palette.h"
+#include "widgets/UnreadSettingsNotice.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -602,6 +606,59 @@ TEST_F(OnboardingWindowTest, KeyStepLooksFollowTheCheck)
 
     click(QStringLiteral("Where do I get a key?"));
     EXPECT_EQ(bed->openedUrls, QList<QUrl>{QUrl(QStringLiteral("https://keys.example/api-keys"))});
+}
+
+// Settings that could not be read at start open the setup as on a first launch, so the window
+// says why above every step: that Lumko started from its defaults and where the old file went.
+// The window makes room for it rather than scroll the step.
+TEST_F(OnboardingWindowTest, SettingsThatCouldNotBeReadAreSaidAboveEveryStep)
+{
+    make();
+    const QString path = bed->dir.filePath(QStringLiteral("unread/settings.json"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\"qm.onboarding.hasCompletedOnboarding\": true,");
+    }
+    const UserDefaults unread(path);
+    const QStringList kept = QDir(QFileInfo(path).absolutePath()).entryList({QStringLiteral("settings.json.unreadable-*")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    OnboardingServices services = bed->services();
+    services.defaults = &unread;
+    window.reset();
+    window = std::make_unique<OnboardingWindow>(services);
+    for (const OnboardingStep step : OnboardingSteps::all()) {
+        SCOPED_TRACE(int(step));
+        openAt(step);
+        OnboardingWindowView *content = window->content();
+        UnreadSettingsNotice *notice = content->unreadSettingsNotice();
+        ASSERT_TRUE(notice->isVisible());
+        EXPECT_EQ(notice->text(), QStringLiteral("Your saved settings could not be read (malformed JSON at offset 46: unterminated object). "
+                                                 "Lumko started from its defaults; the old file was kept as %1/%2.")
+                                      .arg(QFileInfo(path).absolutePath(), kept.first()))
+            << notice->text().toStdString();
+        auto *label = notice->findChild<QLabel *>(QStringLiteral("unreadSettingsReason"));
+        ASSERT_TRUE(label);
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "lines cut off";
+        auto *scroll = window->findChild<QScrollArea *>(QStringLiteral("onboardingScroll"));
+        const QRect shown(notice->mapTo(window.get(), QPoint()), notice->size());
+        EXPECT_TRUE(window->rect().contains(shown));
+        EXPECT_LE(shown.bottom(), scroll->mapTo(window.get(), QPoint()).y()) << "not above the page";
+        if (window->height() >= content->preferredHeight()) {
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "the step scrolls in a window as high as it asked for";
+        }
+        if (step == OnboardingStep::welcome)
+            shoot(QStringLiteral("unread-settings"));
+        window->close();
+        OnboardingTestBed::settle();
+    }
+
+    // Read settings: nothing is said.
+    window.reset();
+    make();
+    openAt(OnboardingStep::welcome);
+    EXPECT_FALSE(window->content()->unreadSettingsNotice()->isVisible());
 }
 
 TEST_F(OnboardingWindowTest, ScreenshotsOfEveryStepAndOutcome)

@@ -6,6 +6,7 @@
 #include "app/RecentPromptStore.h"
 #include "common/UserDefaults.h"
 #include "onboarding/OnboardingWindow.h"
+#include "widgets/UnreadSettingsNotice.h"
 #include "program/LumkoApp.h"
 #include "settings/AboutSupportSection.h"
 #include "settings/CaptureSection.h"
@@ -44,6 +45,7 @@
 #include "support/ReadOnlyMount.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,9 +64,10 @@ protected:
     }
     void TearDown() override { LaunchTasks::resetForTesting(); }
 
-    std::unique_ptr<LumkoApp> build(bool loginItemEnabled = false, bool tray = true)
+    // Over `settings` where given, else over `defaults`.
+    std::unique_ptr<LumkoApp> build(bool loginItemEnabled = false, bool tray = true, UserDefaults *settings = nullptr)
     {
-        LumkoApp::Services services = fakeAppServices(defaults, timers, sessions, run, dir.path());
+        LumkoApp::Services services = fakeAppServices(settings ? *settings : defaults, timers, sessions, run, dir.path());
         auto loginItems = std::make_unique<FakeLoginItemService>();
         loginItems->enabled = loginItemEnabled;
         services.platform.loginItems = std::move(loginItems);
@@ -393,6 +396,60 @@ TEST_F(LumkoAppTest, SetupWindowOpensAtLaunchOnlyWhileOnboardingIsIncomplete)
 }
 
 } // namespace
+
+// Settings that could not be read open the setup as on a first launch: it says why, and so does
+// the settings window.
+TEST_F(LumkoAppTest, SettingsThatCouldNotBeReadAreSaidInTheSetupAndTheSettings)
+{
+    const QString path = dir.filePath(QStringLiteral("unread/settings.json"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\"qm.onboarding.hasCompletedOnboarding\": true,,}");
+    }
+    UserDefaults unread(path);
+    auto app = build(false, false, &unread);
+    app->applicationDidFinishLaunching();
+    ASSERT_TRUE(app->onboardingWindow().isVisible()) << "the setup opens as on a first launch";
+    const UnreadSettingsNotice *notice = app->onboardingWindow().content()->unreadSettingsNotice();
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(notice->text().startsWith(QStringLiteral("Your saved settings could not be read (malformed JSON")))
+        << notice->text().toStdString();
+    EXPECT_TRUE(notice->text().contains(QStringLiteral("the old file was kept as %1/settings.json.unreadable-").arg(QFileInfo(path).absolutePath())));
+    app->onboardingWindow().close();
+
+    app->openSettings();
+    ASSERT_TRUE(app->settingsWindow());
+    EXPECT_TRUE(app->settingsWindow()->unreadSettingsNotice()->isVisible());
+    EXPECT_EQ(app->settingsWindow()->unreadSettingsNotice()->text(), notice->text());
+    app->settingsWindow()->close();
+}
+
+// A clear the history file could not take (a link, refused) is kept beside the settings: a quit
+// before the file is mended does not bring the cleared prompts back.
+TEST_F(LumkoAppTest, AClearOfAnUnreadHistoryHoldsAcrossARestart)
+{
+    const QString history = dir.filePath(QStringLiteral("recent_prompts.json"));
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere.json"));
+    {
+        RecentPromptStore earlier(elsewhere);
+        earlier.add(QStringLiteral("cleared"));
+    }
+    ASSERT_TRUE(QFile::link(elsewhere, history));
+    {
+        auto app = build(false, false);
+        ASSERT_TRUE(app->recentPrompts().loadError());
+        app->recentPrompts().clear();
+        app->applicationWillTerminate();
+    }
+    ASSERT_TRUE(QFile::remove(history));
+    ASSERT_TRUE(QFile::copy(elsewhere, history));
+    auto relaunched = build(false, false);
+    EXPECT_TRUE(relaunched->recentPrompts().prompts().isEmpty());
+    EXPECT_TRUE(RecentPromptStore(history).prompts().isEmpty()) << "the file still holds the cleared prompt";
+    EXPECT_FALSE(UserDefaults(defaults.filePath()).contains(RecentPromptStore::pendingClearKey));
+}
 
 TEST_F(LumkoAppTest, TerminationLetsTheRunGoAndSweepsWhatTheSessionLeft)
 {

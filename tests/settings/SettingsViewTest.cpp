@@ -21,7 +21,7 @@
 #include "settings/SettingsSubpage.h"
 #include "settings/SettingsSwitch.h"
 #include "settings/SettingsView.h"
-#include "settings/WarningNotice.h"
+#include "widgets/WarningNotice.h"
 #include "support/Deferred.h"
 #include "support/EventLoop.h"
 #include "support/FileSizeLimit.h"
@@ -34,6 +34,7 @@
 #include "widgets/ElidedText.h"
 #include "widgets/LongPlainTextView.h"
 #include "widgets/SymbolButton.h"
+#include "widgets/UnreadSettingsNotice.h"
 
 #include "common/Async.h"
 #include "common/Text.h"
@@ -708,6 +709,46 @@ TEST_F(SettingsViewTest, AHistoryThatCannotBeReadIsSaidAboveThePromptsOfThisRun)
     EXPECT_FALSE(page->unreadableNotice()->isVisible());
 }
 
+// The saved history can't be read and this run has made no prompt: its prompts are there all the
+// same, so they can be cleared unseen, and once the file is mended they do not come back.
+TEST_F(SettingsViewTest, AHistoryThatCannotBeReadCanBeClearedUnseen)
+{
+    const QString path = bed.dir.filePath(QStringLiteral("Lumko/recent_prompts.json"));
+    const QString elsewhere = bed.dir.filePath(QStringLiteral("elsewhere.json"));
+    linkTheHistory(path, elsewhere);
+    auto view = open();
+    SettingsButton *clear = view->historySection()->clearButton();
+    EXPECT_TRUE(clear->isEnabled()) << "the unread prompts cannot be cleared";
+    bed.confirmAnswer = true;
+    clear->click();
+    ASSERT_EQ(bed.confirmations.size(), 1);
+
+    const QString cleared = QStringLiteral("the prompts saved in it are deleted as soon as it can be read.");
+    showRecentPrompts(*view);
+    RecentPromptsView *page = view->recentPromptsView();
+    EXPECT_TRUE(page->showsUnreadableHistory());
+    auto *reason = page->findChild<QLabel *>(QStringLiteral("unreadableReason"));
+    ASSERT_TRUE(reason);
+    EXPECT_EQ(reason->text(), QStringLiteral("A symbolic link, not followed: %1. You cleared the history: ").arg(path) + cleared);
+    EXPECT_GE(reason->height(), reason->heightForWidth(reason->width())) << "the reason is cut";
+    Screenshot::save(view.get(), QStringLiteral("settings-recent-prompts-unread-cleared"));
+    bed.recentPrompts->add(QStringLiteral("# After the clear\nbody"));
+    settle();
+    EXPECT_EQ(page->unreadableNotice()->text(),
+              QStringLiteral("The saved history could not be read (a symbolic link, not followed: %1). You cleared it: ").arg(path) + cleared);
+
+    // Mended: looked at again, only the prompt made since the clear is there, and saved.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::copy(elsewhere, path));
+    showRecentPrompts(*view);
+    page = view->recentPromptsView();
+    EXPECT_FALSE(page->showsUnreadableHistory());
+    EXPECT_FALSE(page->unreadableNotice()->isVisible());
+    EXPECT_EQ(page->list()->count(), 1);
+    ASSERT_EQ(RecentPromptStore(path).prompts().size(), 1);
+    EXPECT_EQ(RecentPromptStore(path).prompts().first().title, QStringLiteral("After the clear"));
+}
+
 TEST_F(SettingsViewTest, AFullHistoryThatScrollsTakesDeletionsANewPromptAndClearing)
 {
     for (int i = 1; i <= RecentPromptStore::maximumCount; ++i)
@@ -836,6 +877,75 @@ TEST_F(SettingsViewTest, TheSaveNoticeNamesTheFolderAndTheSystemsReason)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->findChild<PageTransition *>(); }, 5000));
     EXPECT_TRUE(notice->isVisible());
     Screenshot::save(view.get(), QStringLiteral("settings-save-failed-recent-prompts"));
+}
+
+// Settings that could not be read at start are said under the title for the whole run, above
+// the save notice: why, that Lumko started from its defaults, and where the old file went.
+TEST_F(SettingsViewTest, SettingsThatCouldNotBeReadAreSaidUnderTheTitle)
+{
+    const QString path = bed.dir.filePath(QStringLiteral("unread/settings.json"));
+    const struct
+    {
+        const char *name;
+        std::function<void()> make;
+        QString text; // "%1": the file, "%2": where it was kept
+    } cases[] = {
+        {"read", [&] { ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath())); }, {}},
+        {"broken JSON",
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("{ not json");
+         },
+         QStringLiteral("Your saved settings could not be read (malformed JSON at offset 3: unterminated object). Lumko started from its "
+                        "defaults; the old file was kept as %2.")},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(path)); },
+         QStringLiteral("Your saved settings could not be read (not a plain file: %1). Lumko started from its defaults.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(QFileInfo(path).absolutePath()).removeRecursively();
+        c.make();
+        UserDefaults defaults(path);
+        auto services = bed.services();
+        services.defaults = &defaults;
+        SettingsView view(services);
+        view.resize(SettingsView::kWidth, 720);
+        view.show();
+        settle();
+        UnreadSettingsNotice *notice = view.unreadSettingsNotice();
+        ASSERT_TRUE(notice);
+        if (c.text.isEmpty()) {
+            EXPECT_FALSE(notice->isVisible());
+            continue;
+        }
+        const QStringList kept = QDir(QFileInfo(path).absolutePath()).entryList({QStringLiteral("settings.json.unreadable-*")}, QDir::Files);
+        const QString keptAs = kept.isEmpty() ? QString() : QFileInfo(path).absolutePath() + QLatin1Char('/') + kept.first();
+        ASSERT_TRUE(notice->isVisible());
+        EXPECT_EQ(notice->text(), QString(c.text).replace(QLatin1String("%1"), path).replace(QLatin1String("%2"), keptAs));
+        auto *label = notice->findChild<QLabel *>(QStringLiteral("unreadSettingsReason"));
+        ASSERT_TRUE(label);
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "lines cut off";
+        EXPECT_FALSE(view.scrollArea()->isAncestorOf(notice)) << "on the scrolling page";
+        EXPECT_LE(notice->geometry().bottom(), view.scrollArea()->geometry().top()) << "not above the page";
+        Screenshot::save(&view, QStringLiteral("settings-unread-") + QString::fromLatin1(c.name).replace(u' ', u'-'));
+
+        // A change that cannot be saved either (no file can be written where a folder is) is said
+        // below it; both stay on Recent Prompts.
+        defaults.setValue(PreferencesStore::defaultOutputModeKey, QStringLiteral("explain"));
+        settle();
+        auto *saveNotice = view.findChild<SettingsSaveNotice *>();
+        EXPECT_EQ(saveNotice->isVisible(), QFileInfo(path).isDir());
+        if (saveNotice->isVisible()) {
+            EXPECT_LE(notice->geometry().bottom(), saveNotice->geometry().top());
+            Screenshot::save(&view, QStringLiteral("settings-unread-and-unsaved"));
+        }
+        view.setRoute(SettingsView::Route::recentPrompts);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.findChild<PageTransition *>(); }, 5000));
+        EXPECT_TRUE(notice->isVisible());
+        EXPECT_LE(notice->geometry().bottom(), view.subpage()->geometry().top());
+    }
 }
 
 TEST_F(SettingsViewTest, TheKeyFieldStaysPutWhateverThePillSays)

@@ -96,6 +96,7 @@ struct OnboardingTestBed
             shortcuts.get(),
             [this] { ++quitRequests; },
             [this](const QUrl &url) { openedUrls.append(url); },
+            defaults.get(),
         };
     }
 

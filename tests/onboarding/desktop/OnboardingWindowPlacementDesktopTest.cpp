@@ -1,7 +1,7 @@
 // The setup window on the real display with its window manager: each opening puts it centred in
 // the available area of the screen (to within a title bar), with its title bar and borders inside
 // that area, also at twice the scale on a 1440 by 900 and a 1280 by 720 screen, where a page that
-// does not fit scrolls under the step dots.
+// does not fit scrolls under the step dots, and the notice of unread settings reads whole above it.
 #include "onboarding/OnboardingWindow.h"
 #include "support/DisplayWait.h"
 #include "support/OnboardingTestBed.h"
@@ -9,8 +9,13 @@
 #include "support/Screenshot.h"
 #include "support/WrappedLines.h"
 #include "widgets/Palette.h"
+#include "widgets/UnreadSettingsNotice.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QImage>
 #include <QScreen>
 #include <QScrollArea>
@@ -211,5 +216,65 @@ TEST(OnboardingWindowPlacementDesktopTest, AtTwiceTheScaleTheWindowKeepsItsTopFr
         EXPECT_EQ(now.top(), opened.top()) << describe(now) << ", opened at " << describe(opened);
         EXPECT_EQ(now.height(), opened.height()) << describe(now) << ", opened at " << describe(opened);
         EXPECT_EQ(window.width(), OnboardingWindowView::contentWidth);
+    }
+}
+
+// Settings that could not be read, kept aside under a long folder: at twice the scale, on both
+// screens, every step says so in full above the page and in view, and the page under it still
+// shows the focused control whole.
+TEST(OnboardingWindowPlacementDesktopTest, AtTwiceTheScaleUnreadSettingsAreSaidWholeAboveEveryStep)
+{
+    if (!ScaledRun::isChild())
+        return ScaledRun::onEachScreen(QStringLiteral("OnboardingWindowPlacementDesktopTest.AtTwiceTheScaleUnreadSettingsAreSaidWholeAboveEveryStep"));
+    ASSERT_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), 2.0);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    OnboardingTestBed bed;
+    const QString path = bed.dir.filePath(
+        QStringLiteral("home/a-user-with-a-rather-long-name/.config/an_application_folder_name_with_no_spaces_in_it/Lumko/settings.json"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\"qm.onboarding.hasCompletedOnboarding\": tru");
+    }
+    const UserDefaults unread(path);
+    ASSERT_TRUE(unread.readProblem() && unread.readProblem()->keptAs);
+    OnboardingServices services = bed.services();
+    services.defaults = &unread;
+    OnboardingWindow window(services);
+    for (const OnboardingStep step : OnboardingSteps::all()) {
+        SCOPED_TRACE(int(step));
+        bed.onboarding->setCurrentStep(step);
+        window.open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(DisplayWait::framed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        OnboardingTestBed::settle();
+        DisplayWait::drain();
+        const QRect frame = *DisplayWait::frame(window);
+        EXPECT_TRUE(area.contains(frame)) << describe(frame) << " in " << describe(area);
+
+        const UnreadSettingsNotice *notice = window.content()->unreadSettingsNotice();
+        ASSERT_TRUE(notice->isVisible());
+        EXPECT_TRUE(notice->text().contains(QStringLiteral("an_application_folder_name_with_no_spaces_in_it")));
+        EXPECT_TRUE(window.rect().contains(rectIn(*notice, window))) << describe(rectIn(*notice, window));
+        const auto *label = notice->findChild<QLabel *>(QStringLiteral("unreadSettingsReason"));
+        ASSERT_TRUE(label);
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "lines cut off";
+        EXPECT_LE(label->minimumSizeHint().width(), label->width()) << "a word runs past the notice";
+        auto *scroll = window.findChild<QScrollArea *>(QStringLiteral("onboardingScroll"));
+        ASSERT_NE(scroll, nullptr);
+        const QRect viewport = rectIn(*scroll->viewport(), window);
+        EXPECT_LE(rectIn(*notice, window).bottom(), viewport.top()) << "not above the page";
+        EXPECT_GE(viewport.height(), notice->height()) << "the notice leaves no page";
+        if (const QWidget *focus = QApplication::focusWidget()) {
+            EXPECT_TRUE(scroll->viewport()->rect().contains(rectIn(*focus, *scroll->viewport())))
+                << focus->objectName().toStdString() << " " << describe(rectIn(*focus, *scroll->viewport())) << " in "
+                << describe(scroll->viewport()->rect()) << " bar " << scroll->verticalScrollBar()->value() << "/"
+                << scroll->verticalScrollBar()->maximum();
+        }
+        Screenshot::save(&window, QStringLiteral("onboarding-unread-settings-scale-2-%1-%2").arg(ScaledRun::screenName()).arg(int(step)));
+        window.close();
+        OnboardingTestBed::settle();
     }
 }

@@ -1,9 +1,9 @@
 // The settings window on the real desktop (window manager, real clicks, keys and wheel through
 // xdotool): the page and the keyboard come back where they were after Recent Prompts, Escape
 // closes what is open over the window before the window, the wheel over the microphone picker
-// scrolls the page, the save notice and the notice of an unread history read whole at twice the
-// scale, and a confirmation is a plain dialog that blocks its own window only, answered from the
-// keyboard.
+// scrolls the page, the save notice, the notice of unread settings and the notice of an unread
+// history read whole at twice the scale, and a confirmation is a plain dialog that blocks its own
+// window only, answered from the keyboard.
 #include "settings/AppBehaviorSection.h"
 #include "settings/CaptureSection.h"
 #include "settings/ConfirmationDialog.h"
@@ -15,7 +15,7 @@
 #include "settings/SettingsSaveNotice.h"
 #include "settings/SettingsSubpage.h"
 #include "settings/SettingsView.h"
-#include "settings/WarningNotice.h"
+#include "widgets/WarningNotice.h"
 #include "support/ChildTestRun.h"
 #include "support/DesktopApplication.h"
 #include "support/DisplayWait.h"
@@ -26,6 +26,7 @@
 #include "widgets/ElidedText.h"
 #include "widgets/LongPlainTextView.h"
 #include "widgets/TextLabel.h"
+#include "widgets/UnreadSettingsNotice.h"
 #include "widgets/WindowPlacement.h"
 
 #include <QAbstractItemView>
@@ -278,6 +279,51 @@ TEST_F(SettingsWindowDesktopTest, TheSaveNoticeReadsWholeAtTwiceTheScaleWithALon
     EXPECT_LE(label->minimumSizeHint().width(), label->width()) << "a word runs past the notice";
     EXPECT_GT(view.scrollArea()->viewport()->height(), notice->height()) << "the notice leaves no page";
     Screenshot::save(&view, QStringLiteral("settings-save-failed-scale-2"));
+}
+
+// A folder in the place of the settings file under a long folder: it is neither read nor written,
+// so both notices show, each whole at twice the scale on both screens, and the page keeps room.
+TEST_F(SettingsWindowDesktopTest, UnreadAndUnsavedSettingsAreSaidWholeAtTwiceTheScale)
+{
+    if (!ScaledRun::isChild())
+        return ScaledRun::onEachScreen(QStringLiteral("SettingsWindowDesktopTest.UnreadAndUnsavedSettingsAreSaidWholeAtTwiceTheScale"));
+    ASSERT_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), 2.0);
+    const QString path = bed.dir.filePath(
+        QStringLiteral("home/a-user-with-a-rather-long-name/.config/an_application_folder_name_with_no_spaces_in_it/Lumko/settings.json"));
+    ASSERT_TRUE(QDir().mkpath(path));
+    UserDefaults defaults(path);
+    ASSERT_TRUE(defaults.readProblem());
+    auto services = bed.services();
+    services.defaults = &defaults;
+    SettingsView view(services);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, 10000));
+    ASSERT_TRUE(DisplayWait::framed(view));
+    WindowPlacement::fitToScreen(view, QSize(SettingsView::kWidth, 720), false); // as the application opens it
+    defaults.setValue(PreferencesStore::defaultOutputModeKey, QStringLiteral("explain"));
+    ASSERT_TRUE(defaults.saveError());
+    auto *saveNotice = view.findChild<SettingsSaveNotice *>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saveNotice->isVisible(); }, 10000));
+    DisplayWait::drain();
+
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(view.geometry())) << "the window";
+    const struct
+    {
+        const WarningNotice *notice;
+        const char *label;
+    } notices[] = {{view.unreadSettingsNotice(), "unreadSettingsReason"}, {saveNotice, "settingsSaveProblem"}};
+    for (const auto &n : notices) {
+        SCOPED_TRACE(n.label);
+        ASSERT_TRUE(n.notice->isVisible());
+        EXPECT_TRUE(view.rect().contains(n.notice->geometry()));
+        auto *label = n.notice->findChild<QLabel *>(QString::fromLatin1(n.label));
+        ASSERT_TRUE(label);
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "lines cut off";
+        EXPECT_LE(label->minimumSizeHint().width(), label->width()) << "a word runs past the notice";
+    }
+    EXPECT_LE(view.unreadSettingsNotice()->geometry().bottom(), saveNotice->geometry().top());
+    EXPECT_GT(view.scrollArea()->viewport()->height(), saveNotice->height()) << "the notices leave no page";
+    Screenshot::save(&view, QStringLiteral("settings-unread-and-unsaved-scale-2-") + ScaledRun::screenName());
 }
 
 TEST_F(SettingsWindowDesktopTest, AnUnreadHistoryIsSaidAboveRowsThatStillShowAtTwiceTheScale)

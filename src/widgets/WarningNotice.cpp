@@ -1,4 +1,4 @@
-#include "settings/WarningNotice.h"
+#include "widgets/WarningNotice.h"
 
 #include "widgets/BalancedLabel.h"
 #include "widgets/ContinuousRoundedRect.h"
@@ -6,6 +6,7 @@
 #include "widgets/SymbolView.h"
 #include "widgets/UiFont.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QPainter>
 
@@ -28,6 +29,14 @@ WarningNotice::WarningNotice(const QString &labelName, QWidget *parent) : QWidge
 void WarningNotice::setText(const QString &text) { m_label->setText(text); }
 
 QString WarningNotice::text() const { return m_label->text(); }
+
+QString WarningNotice::shownPath(const QString &path)
+{
+    const QString home = QDir::homePath();
+    if (home != QDir::rootPath() && (path == home || path.startsWith(home + QLatin1Char('/'))))
+        return QLatin1Char('~') + path.mid(home.size());
+    return path;
+}
 
 void WarningNotice::paintEvent(QPaintEvent *)
 {
