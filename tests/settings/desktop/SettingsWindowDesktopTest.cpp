@@ -320,6 +320,34 @@ TEST_F(SettingsWindowDesktopTest, AnUnreadHistoryIsSaidAboveRowsThatStillShowAtT
     Screenshot::save(&view, QStringLiteral("settings-recent-prompts-unread-scale-2-") + ScaledRun::screenName());
 }
 
+// The history's save fails while Recent Prompts is open, with a prompt selected: the line below
+// the list that says so gets the height of its lines, and the list and the prompt give way.
+TEST_F(SettingsWindowDesktopTest, ASaveProblemThatComesWhileRecentPromptsIsOpenReadsWhole)
+{
+    for (int i = 1; i <= 20; ++i)
+        bed.recentPrompts->add(QStringLiteral("# Prompt %1\nbody").arg(i));
+    SettingsView view(bed.services());
+    ASSERT_NO_FATAL_FAILURE(openOnTheDesktop(view));
+    view.setRoute(SettingsView::Route::recentPrompts);
+    ASSERT_TRUE(settled(view, SettingsView::Route::recentPrompts));
+    RecentPromptsView *page = view.recentPromptsView();
+    page->list()->setCurrentRow(0);
+    DisplayWait::drain();
+    const int listHeight = page->list()->height();
+    {
+        FileSizeLimit nothingFits(0);
+        bed.recentPrompts->add(QStringLiteral("# One more\nbody"));
+    }
+    auto *label = view.findChild<QLabel *>(QStringLiteral("historySaveProblem"));
+    ASSERT_TRUE(label);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label->isVisible(); }, 5000));
+    DisplayWait::drain();
+    EXPECT_TRUE(label->text().contains(QStringLiteral("File too large")));
+    EXPECT_GE(label->height(), label->QLabel::heightForWidth(label->width())) << "lines cut off";
+    EXPECT_LT(page->list()->height(), listHeight) << "the list gave way";
+    Screenshot::save(&view, QStringLiteral("settings-recent-prompts-not-saved"));
+}
+
 TEST_F(SettingsWindowDesktopTest, AConfirmationHasNoMinimiseOrMaximiseButtonAndReturnConfirms)
 {
     SettingsView view(bed.services());
