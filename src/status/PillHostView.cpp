@@ -180,12 +180,18 @@ void PillHostView::setRoom(const QSize &room)
 
 void PillHostView::setTakesKeyboard(bool takes)
 {
+    // Only the expanded result's controls take the keyboard: should keys reach another pill all the
+    // same, Tab finds no control and Space presses none.
+    if (!takes) {
+        for (QWidget *control : m_pill->findChildren<QWidget *>())
+            control->setFocusPolicy(Qt::NoFocus);
+    }
     const Qt::WindowFlags flags = windowFlags().setFlag(Qt::WindowDoesNotAcceptFocus, !takes);
     if (flags == windowFlags())
         return;
     // Collapsed: the keyboard goes back where it came from.
     if (!takes)
-        m_keyboard.giveBack();
+        m_keyboard.giveBack(internalWinId());
     // Told to the window system as it is: setting the flags on the widget would make the window
     // anew, hidden.
     overrideWindowFlags(flags);
@@ -205,7 +211,7 @@ void PillHostView::takeKeyboard()
 void PillHostView::hideEvent(QHideEvent *event)
 {
     // Dismissed while it had the keyboard: the same.
-    m_keyboard.giveBack();
+    m_keyboard.giveBack(internalWinId());
     QWidget::hideEvent(event);
 }
 
