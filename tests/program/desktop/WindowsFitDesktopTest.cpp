@@ -21,7 +21,12 @@
 #include "settings/SettingsView.h"
 #include "settings/WarningNotice.h"
 #include "status/DarkAppearance.h"
+#include "status/MenuBarExtra.h"
+#include "status/MenuBarPanelView.h"
+#include "status/PillHostView.h"
+#include "status/PillWindowController.h"
 #include "status/UpdateCheckDialog.h"
+#include "support/AppStateDriver.h"
 #include "support/DesktopApplication.h"
 #include "support/DisplayWait.h"
 #include "support/FileSizeLimit.h"
@@ -70,12 +75,12 @@ protected:
     void TearDown() override { LaunchTasks::resetForTesting(); }
 
     // `historyFile`: where the history is kept (none: the usual place in the test's folder).
-    std::unique_ptr<LumkoApp> build(const QString &historyFile = {})
+    std::unique_ptr<LumkoApp> build(const QString &historyFile = {}, bool trayIcon = false)
     {
         LumkoApp::Services services = fakeAppServices(defaults, timers, sessions, run, dir.path());
         if (!historyFile.isEmpty())
             services.recentPromptsFile = historyFile;
-        services.showTrayIcon = false;
+        services.showTrayIcon = trayIcon;
         services.platform.capture.microphones = std::make_shared<FakeMicrophoneService>();
         return std::make_unique<LumkoApp>(std::move(services));
     }
@@ -282,7 +287,8 @@ TEST_F(WindowsFitDesktopTest, AtTwiceTheScaleNoWrappedTextLeavesAShortWordAlone)
 // notice that it could not save, Recent Prompts with the history unread and unsaved in a long
 // folder (notices above and below the list, a selected prompt with a two-line title, then the page
 // that says the history could not be read), the confirmations, the update dialogs and every step
-// of the setup window. At the screen's own scale, then at twice the scale on each screen size.
+// of the setup window, the tray panel, and the pill in each state (the expanded result with the
+// notice that nobody spoke). At the screen's own scale, then at twice the scale on each screen size.
 TEST_F(WindowsFitDesktopTest, NoLabelOfAShownWindowIsLowerThanItsLines)
 {
     const bool child = ScaledRun::isChild();
@@ -303,7 +309,7 @@ TEST_F(WindowsFitDesktopTest, NoLabelOfAShownWindowIsLowerThanItsLines)
         QStringLiteral("home/a-user-with-a-rather-long-name/.local/share/an_application_folder_name_with_no_spaces/Lumko/recent_prompts.json"));
     ASSERT_TRUE(QDir().mkpath(QFileInfo(history).absolutePath()));
     ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("elsewhere.json")), history));
-    auto app = build(history);
+    auto app = build(history, true);
     for (int i = 1; i <= 12; ++i)
         app->recentPrompts().add(QStringLiteral("# Make the blue panel at the right of the window bigger #%1\nThe panel is too narrow.").arg(i));
     ASSERT_TRUE(app->recentPrompts().saveError().has_value());
@@ -361,6 +367,55 @@ TEST_F(WindowsFitDesktopTest, NoLabelOfAShownWindowIsLowerThanItsLines)
         expectWhole(QStringLiteral("setup step %1").arg(OnboardingSteps::rawValue(step)));
     }
     setup.close();
+
+    ASSERT_NE(app->menuBarExtra(), nullptr);
+    app->menuBarExtra()->togglePanel();
+    MenuBarPanelView *panel = app->menuBarExtra()->panel();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    expectWhole(QStringLiteral("tray panel"));
+    panel->closeMenuBarPanel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, 5000));
+
+    // The pill in each state, the expanded result with the notice that nobody spoke.
+    AppState &state = app->appState();
+    const auto pillShows = [&](const QString &what) {
+        PillHostView *pill = app->pillController().window();
+        ASSERT_NE(pill, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(pill));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !pill->isContentAnimating(); }, 5000));
+        expectWhole(what);
+    };
+    const auto record = [&] {
+        state.startRecording(AppStateDriver::area(), QString());
+        sessions.last()->startSucceeds();
+    };
+    const auto process = [&] {
+        record();
+        state.stop();
+        sessions.last()->completeFinalization();
+    };
+    record();
+    pillShows(QStringLiteral("pill recording"));
+    state.cancel();
+    process();
+    pillShows(QStringLiteral("pill processing"));
+    run.processCalls.back().reply->resolve(fail(RunError(ProcessingError{ProcessingError::Kind::noVideoTrack, {}, 0})));
+    pillShows(QStringLiteral("pill failed"));
+    state.dismiss();
+    process();
+    ProcessedRecording recording;
+    recording.workingDirectory = dir.filePath(QStringLiteral("lumko-work"));
+    recording.audioURL = recording.workingDirectory + QStringLiteral("/audio.m4a");
+    recording.duration = MediaTime{30, 1};
+    run.processCalls.back().reply->resolve(recording);
+    run.transcribeCalls.back().reply->resolve(Transcript{{}, QString()});
+    run.generateCalls.back().reply->resolve(PromptGenerationResult{QStringLiteral("# Goal\nMake the panel bigger."), {10, 10, QStringLiteral("model")}});
+    pillShows(QStringLiteral("pill result"));
+    state.setIsResultExpanded(true);
+    ASSERT_TRUE(state.resultHadNoNarration());
+    pillShows(QStringLiteral("pill result expanded"));
+    shoot(QStringLiteral("pill-no-narration"));
+    state.dismiss();
 
     if (!child)
         ScaledRun::onEachScreen(QStringLiteral("WindowsFitDesktopTest.NoLabelOfAShownWindowIsLowerThanItsLines"));
