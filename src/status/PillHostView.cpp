@@ -77,6 +77,7 @@ PillHostView::PillHostView(PillViewModel &viewModel, AppState &appState, const D
         emit contentSettled();
     });
 
+    keepKeysFromControls(m_viewModel.pillState().kind != PillState::Kind::resultExpanded);
     m_contentSize = m_pill->sizeHint();
     resize(sizeHint());
 }
@@ -180,12 +181,7 @@ void PillHostView::setRoom(const QSize &room)
 
 void PillHostView::setTakesKeyboard(bool takes)
 {
-    // Only the expanded result's controls take the keyboard: should keys reach another pill all the
-    // same, Tab finds no control and Space presses none.
-    if (!takes) {
-        for (QWidget *control : m_pill->findChildren<QWidget *>())
-            control->setFocusPolicy(Qt::NoFocus);
-    }
+    keepKeysFromControls(!takes);
     const Qt::WindowFlags flags = windowFlags().setFlag(Qt::WindowDoesNotAcceptFocus, !takes);
     if (flags == windowFlags())
         return;
@@ -200,6 +196,17 @@ void PillHostView::setTakesKeyboard(bool takes)
     // The user has just pressed View.
     if (takes && isVisible())
         takeKeyboard();
+}
+
+void PillHostView::keepKeysFromControls(bool keep)
+{
+    // Only the expanded result's controls take the keyboard: should keys reach another pill all the
+    // same, Tab finds no control and Space presses none. (A new state's content comes with controls
+    // of its own.)
+    if (!keep)
+        return;
+    for (QWidget *control : m_pill->findChildren<QWidget *>())
+        control->setFocusPolicy(Qt::NoFocus);
 }
 
 void PillHostView::takeKeyboard()

@@ -78,6 +78,8 @@ private:
     // The pill's new size hint: taken at once, or the running spring's new end.
     void followPillSize();
     void setTakesKeyboard(bool takes);
+    // `keep`: none of the pill's controls takes the keyboard.
+    void keepKeysFromControls(bool keep);
     void takeKeyboard();
     void setContentSize(const QSizeF &size);
     void layoutPill();

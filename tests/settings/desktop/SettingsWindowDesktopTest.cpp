@@ -2,7 +2,8 @@
 // xdotool): the page and the keyboard come back where they were after Recent Prompts, Escape
 // closes what is open over the window before the window, the wheel over the microphone picker
 // scrolls the page, the save notice and the notice of an unread history read whole at twice the
-// scale, and a confirmation is a plain dialog that blocks its own window only, answered from the
+// scale, the line that the history could not be saved reads whole when it comes while Recent
+// Prompts is open, and a confirmation is a plain dialog that blocks its own window only, answered from the
 // keyboard.
 #include "settings/AppBehaviorSection.h"
 #include "settings/CaptureSection.h"
