@@ -1,5 +1,6 @@
 // The expanded pill and the keyboard on the real desktop: Tab shows where it is, and the keyboard
-// goes back to the program the user was typing in when the pill lets it go.
+// goes back to the program the user was typing in when the pill lets it go (with that program's
+// window gone, the pill lets it go all the same).
 #include "platform/linux/gui/X11ActiveWindow.h"
 #include "status/CapsuleButton.h"
 #include "status/DarkAppearance.h"
@@ -288,6 +289,21 @@ TEST_F(PillKeyboardDesktopTest, WithTheWindowItCameFromClosedTheCollapsedPillLet
         EXPECT_EQ(driver.app->state(), RecordingState::done());
         driver.app->dismiss();
     }
+}
+
+// Letting go takes the keyboard only from a window of ours that has it: once the user has gone to
+// another program, or for another program's window, it leaves the keyboard where it is.
+TEST_F(PillKeyboardDesktopTest, LettingGoLeavesTheKeyboardWhereTheUserPutIt)
+{
+    OtherProgram editor(QStringLiteral("Lumko test editor"));
+    ASSERT_TRUE(editor.activate());
+    ASSERT_TRUE(editor.hasTheKeyboard());
+    expandResult();
+    ASSERT_TRUE(editor.activate()); // the user clicks in the editor
+    ASSERT_TRUE(editor.hasTheKeyboard());
+    EXPECT_FALSE(desktop.letGo(pill()->winId()));
+    EXPECT_FALSE(desktop.letGo(editor.window())) << "not a window of ours";
+    EXPECT_TRUE(editor.hasTheKeyboard());
 }
 
 // While another client holds the display, neither noting the active window nor asking for one
