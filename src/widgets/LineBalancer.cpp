@@ -54,11 +54,10 @@ void LineBalancer::balance()
     const int free = whole - wrapped;
     const Qt::Alignment side = QStyle::visualAlignment(m_label.layoutDirection(), m_label.alignment()) & Qt::AlignHorizontal_Mask;
     const int left = side.testFlag(Qt::AlignHCenter) ? free / 2 : side.testFlag(Qt::AlignRight) ? free : 0;
-    const QMargins balanced(left, 0, free - left, 0);
-    if (balanced == m_room && own + m_room == m_label.contentsMargins())
-        return;
-    m_room = balanced;
+    m_room = QMargins(left, 0, free - left, 0);
     m_applied = own + m_room;
+    if (m_applied == m_label.contentsMargins())
+        return;
     m_label.setContentsMargins(m_applied);
     // The label keeps size hints worked out with the old margins until its text layout changes.
     m_label.setIndent(m_label.indent());
