@@ -21,4 +21,9 @@ public:
     // Asks the window manager to make `window` the active window again, as a pager would, when it
     // is still there, shown and not one of this application's. Whether it was asked.
     virtual bool activate(Id window) = 0;
+    // Takes the keyboard from `window`, one of this application's, when the display still gives it
+    // to that window: for a window of ours that has nobody to give it back to. It goes to no window
+    // in particular, as when the window that has it goes (the display's keys go to the window under
+    // the pointer, and a window manager gives them to a window of its choosing). Whether it was taken.
+    virtual bool letGo(Id window) = 0;
 };

@@ -144,9 +144,9 @@ RecentPromptsView::RecentPromptsView(const SettingsServices &services, QWidget *
     outer->addWidget(m_unreadNotice);
     m_pages = new QStackedWidget(this);
     outer->addWidget(m_pages, 1);
-    QLabel *saveProblem = SaveProblemLabel::make(*services.recentPrompts, this);
-    saveProblem->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(saveProblem);
+    m_saveProblem = SaveProblemLabel::make(*services.recentPrompts, this);
+    m_saveProblem->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_saveProblem);
     m_pages->addWidget(emptyState(m_pages));
 
     auto *split = new QSplitter(Qt::Horizontal, m_pages);
@@ -303,6 +303,36 @@ void RecentPromptsView::fitRows()
         if (item->sizeHint().height() != height)
             item->setSizeHint(QSize(1, height)); // as wide as the list
     }
+}
+
+int RecentPromptsView::heightForWidth(int width) const
+{
+    const QMargins margins = layout()->contentsMargins();
+    const int inside = width - margins.left() - margins.right();
+    // The page's least, with the selected prompt's title on as many lines as it takes there.
+    int height = m_pages->minimumSizeHint().height();
+    if (m_pages->currentIndex() == 1 && m_detailPages->currentIndex() == 1)
+        height += std::max(0, m_title->heightForWidth(m_title->width()) - m_title->minimumSizeHint().height());
+    for (const QWidget *line : {static_cast<const QWidget *>(m_unreadNotice), static_cast<const QWidget *>(m_saveProblem)}) {
+        if (!line->isHidden())
+            height += layout()->spacing() + line->heightForWidth(inside);
+    }
+    return height + margins.top() + margins.bottom();
+}
+
+QSize RecentPromptsView::minimumSizeHint() const
+{
+    return {QWidget::minimumSizeHint().width(), heightForWidth(width())};
+}
+
+bool RecentPromptsView::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // Laid out anew (a notice came or went, a title wraps differently): the page around it learns
+    // the new least height.
+    if (event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return handled;
 }
 
 bool RecentPromptsView::eventFilter(QObject *watched, QEvent *event)

@@ -5,6 +5,7 @@
 class BalancedLabel;
 class ElidedText;
 class LongPlainTextView;
+class QLabel;
 class QListWidget;
 class QStackedWidget;
 class RecentPromptsBrowserModel;
@@ -37,7 +38,13 @@ public:
     ElidedText *detailTitle() const { return m_title; }
     TextLabel *detailDate() const { return m_date; }
 
+    // The least height at `width`: the notices' lines, and the prompt's title, date and buttons
+    // whole; the list and the prompt give way to them.
+    int heightForWidth(int width) const override;
+    QSize minimumSizeHint() const override;
+
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -59,4 +66,5 @@ private:
     LongPlainTextView *m_prompt;
     BalancedLabel *m_unreadableReason;
     WarningNotice *m_unreadNotice;
+    QLabel *m_saveProblem;
 };

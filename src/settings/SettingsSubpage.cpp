@@ -2,6 +2,7 @@
 
 #include "settings/BackChevron.h"
 #include "settings/EscapeShortcut.h"
+#include "widgets/PageScrollArea.h"
 #include "widgets/Palette.h"
 #include "widgets/TextLabel.h"
 #include "widgets/UiFont.h"
@@ -28,7 +29,8 @@ SettingsSubpage::SettingsSubpage(const QString &title, std::function<void()> onB
     column->addLayout(titleRow);
     auto *body = new QVBoxLayout;
     body->setContentsMargins(16, 0, 16, 16);
-    body->addWidget(content);
+    // Where the window is lower than what the content must show whole, the content scrolls.
+    body->addWidget(new PageScrollArea(content, this));
     column->addLayout(body, 1);
 
     // Queued: the page is replaced by the action, so it must not be deleted inside its own signal.

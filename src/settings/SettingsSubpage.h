@@ -6,7 +6,8 @@
 
 class BackChevron;
 
-// A page under the settings header: a back chevron (also Escape) and the title, then the content.
+// A page under the settings header: a back chevron (also Escape) and the title, then the content,
+// which scrolls where the window is lower than the content's least height.
 class SettingsSubpage : public QWidget
 {
     Q_OBJECT

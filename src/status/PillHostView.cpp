@@ -77,6 +77,7 @@ PillHostView::PillHostView(PillViewModel &viewModel, AppState &appState, const D
         emit contentSettled();
     });
 
+    keepKeysFromControls(m_viewModel.pillState().kind != PillState::Kind::resultExpanded);
     m_contentSize = m_pill->sizeHint();
     resize(sizeHint());
 }
@@ -180,12 +181,13 @@ void PillHostView::setRoom(const QSize &room)
 
 void PillHostView::setTakesKeyboard(bool takes)
 {
+    keepKeysFromControls(!takes);
     const Qt::WindowFlags flags = windowFlags().setFlag(Qt::WindowDoesNotAcceptFocus, !takes);
     if (flags == windowFlags())
         return;
     // Collapsed: the keyboard goes back where it came from.
     if (!takes)
-        m_keyboard.giveBack();
+        m_keyboard.giveBack(internalWinId());
     // Told to the window system as it is: setting the flags on the widget would make the window
     // anew, hidden.
     overrideWindowFlags(flags);
@@ -194,6 +196,17 @@ void PillHostView::setTakesKeyboard(bool takes)
     // The user has just pressed View.
     if (takes && isVisible())
         takeKeyboard();
+}
+
+void PillHostView::keepKeysFromControls(bool keep)
+{
+    // Only the expanded result's controls take the keyboard: should keys reach another pill all the
+    // same, Tab finds no control and Space presses none. (A new state's content comes with controls
+    // of its own.)
+    if (!keep)
+        return;
+    for (QWidget *control : m_pill->findChildren<QWidget *>())
+        control->setFocusPolicy(Qt::NoFocus);
 }
 
 void PillHostView::takeKeyboard()
@@ -205,7 +218,7 @@ void PillHostView::takeKeyboard()
 void PillHostView::hideEvent(QHideEvent *event)
 {
     // Dismissed while it had the keyboard: the same.
-    m_keyboard.giveBack();
+    m_keyboard.giveBack(internalWinId());
     QWidget::hideEvent(event);
 }
 

@@ -22,7 +22,9 @@ class WindowShape;
 // expanded result alone takes the keyboard: when the user expands it or clicks in it (so its text
 // can be copied), and Escape collapses it again. Collapsed (Escape, Hide) or dismissed (×), it hands
 // the keyboard back to the window of another program it took it from, unless the user has gone to
-// another window since. Tab moves over the controls that are drawn, each showing the focus ring.
+// another window since; with that window gone, it lets the keyboard go all the same. Tab moves over
+// the controls that are drawn, each showing the focus ring; the pill's other states have no control
+// that takes the keyboard.
 class PillHostView : public QWidget
 {
     Q_OBJECT
@@ -76,6 +78,8 @@ private:
     // The pill's new size hint: taken at once, or the running spring's new end.
     void followPillSize();
     void setTakesKeyboard(bool takes);
+    // `keep`: none of the pill's controls takes the keyboard.
+    void keepKeysFromControls(bool keep);
     void takeKeyboard();
     void setContentSize(const QSizeF &size);
     void layoutPill();

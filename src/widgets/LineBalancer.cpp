@@ -30,9 +30,17 @@ void LineBalancer::balanceLabelsIn(QWidget &root)
         of(*label);
 }
 
+int LineBalancer::sideRoom() const
+{
+    return m_label.contentsMargins() == m_applied ? m_room.left() + m_room.right() : 0;
+}
+
 void LineBalancer::balance()
 {
-    // Margins set since the last time are the label's own.
+    // Margins set by others since the last time are the label's own: the room went with them.
+    // Taking it out of those would leave the text narrower than measured, and cut off.
+    if (m_label.contentsMargins() != m_applied)
+        m_room = QMargins();
     const QMargins own = m_label.contentsMargins() - m_room;
     const int whole = m_label.width();
     if (!m_label.wordWrap() || whole <= 0)
@@ -46,11 +54,11 @@ void LineBalancer::balance()
     const int free = whole - wrapped;
     const Qt::Alignment side = QStyle::visualAlignment(m_label.layoutDirection(), m_label.alignment()) & Qt::AlignHorizontal_Mask;
     const int left = side.testFlag(Qt::AlignHCenter) ? free / 2 : side.testFlag(Qt::AlignRight) ? free : 0;
-    const QMargins balanced(left, 0, free - left, 0);
-    if (balanced == m_room)
+    m_room = QMargins(left, 0, free - left, 0);
+    m_applied = own + m_room;
+    if (m_applied == m_label.contentsMargins())
         return;
-    m_room = balanced;
-    m_label.setContentsMargins(own + m_room);
+    m_label.setContentsMargins(m_applied);
     // The label keeps size hints worked out with the old margins until its text layout changes.
     m_label.setIndent(m_label.indent());
 }

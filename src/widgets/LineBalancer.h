@@ -23,8 +23,9 @@ public:
     static void balanceLabelsIn(QWidget &root);
 
     void balance();
-    // The room beside the balanced lines, both sides together.
-    int sideRoom() const { return m_room.left() + m_room.right(); }
+    // The room beside the balanced lines, both sides together (none once others have set the
+    // label's margins, until it is balanced again).
+    int sideRoom() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -34,4 +35,6 @@ private:
 
     QLabel &m_label;
     QMargins m_room;
+    // The margins the balancer gave the label last: the label's own plus the room.
+    QMargins m_applied;
 };

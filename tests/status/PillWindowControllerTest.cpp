@@ -392,6 +392,58 @@ TEST_F(PillWindowControllerTest, ThePillGivesBackOnlyTheKeyboardItTook)
     EXPECT_EQ(desktop.activated, QList<DesktopActiveWindow::Id>{editor});
 }
 
+// With nobody to give the keyboard back to (the window it came from has closed since, or it came
+// from none), the pill lets it go all the same, however it collapses or goes; a keyboard that went
+// elsewhere by the user's doing is not the pill's to let go. Collapsed, none of its controls takes
+// Tab or Space: the keys the display may still bring it copy nothing.
+TEST_F(PillWindowControllerTest, WithNobodyToGiveItBackToThePillLetsTheKeyboardGoAndCollapsedTakesNoKeys)
+{
+    constexpr DesktopActiveWindow::Id editor = 0x1a00007;
+    struct Way
+    {
+        const char *name;
+        std::function<void()> letGo;
+    };
+    const Way ways[] = {
+        {"Escape", [&] { QTest::keyClick(window(), Qt::Key_Escape); }},
+        {"Hide", [&] { result()->toggleButton()->click(); }},
+        {"dismiss", [&] { result()->dismissButton()->click(); }},
+    };
+    for (const std::optional<DesktopActiveWindow::Id> lender : {std::optional(editor), std::optional<DesktopActiveWindow::Id>()}) {
+        for (const Way &way : ways) {
+            SCOPED_TRACE(std::string(way.name) + (lender ? ", the editor closed" : ", taken from no window"));
+            desktop.shown = {editor};
+            desktop.active = lender;
+            desktop.activated.clear();
+            desktop.letGoOf.clear();
+            expandResult();
+            desktop.shown.clear(); // the editor closes
+            desktop.active.reset();
+            way.letGo();
+            EXPECT_TRUE(desktop.activated.isEmpty());
+            EXPECT_EQ(desktop.letGoOf, QList<DesktopActiveWindow::Id>{window()->internalWinId()});
+        }
+    }
+
+    desktop.letGoOf.clear();
+    expandResult();
+    goElsewhere();
+    QTest::keyClick(window(), Qt::Key_Escape);
+    EXPECT_TRUE(desktop.letGoOf.isEmpty()) << "the user has it elsewhere";
+
+    expandResult();
+    QTest::keyClick(window()->windowHandle(), Qt::Key_Escape);
+    ASSERT_EQ(window()->pillView()->state().kind, Kind::resultCompact);
+    for (const QWidget *control : window()->pillView()->findChildren<QWidget *>())
+        EXPECT_EQ(control->focusPolicy(), Qt::NoFocus) << control->objectName().toStdString();
+    QApplication::clipboard()->clear();
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Space, Qt::Key_Tab, Qt::Key_Return})
+        QTest::keyClick(window()->windowHandle(), key);
+    EXPECT_FALSE(window()->pillView()->isAncestorOf(QApplication::focusWidget())) << "a control has the keyboard";
+    EXPECT_TRUE(QApplication::clipboard()->text().isEmpty()) << "Copy was pressed";
+    EXPECT_EQ(driver.app->state(), RecordingState::done());
+}
+
 TEST_F(PillWindowControllerTest, DraggedByItsBackground)
 {
     driver.record();

@@ -66,6 +66,31 @@ QStringList loneWords(const QWidget &root)
     return found;
 }
 
+QStringList cutOff(const QWidget &root)
+{
+    QStringList found;
+    const auto check = [&found](const QWidget &widget, const QString &text, int needed) {
+        if (widget.height() < needed)
+            found << QStringLiteral("%1 \"%2\": %3 of %4 px at %5")
+                         .arg(widget.objectName().isEmpty() ? QString::fromLatin1(widget.metaObject()->className()) : widget.objectName(),
+                              text.left(80))
+                         .arg(widget.height())
+                         .arg(needed)
+                         .arg(widget.width());
+    };
+    for (const QLabel *label : root.findChildren<QLabel *>()) {
+        // QLabel's own measure (a subclass may widen it): the height of the lines it lays out in its
+        // contents rect, wrapped or not.
+        if (shown(*label, root) && !label->text().isEmpty())
+            check(*label, label->text(), label->QLabel::heightForWidth(label->width()));
+    }
+    for (const ElidedText *title : root.findChildren<ElidedText *>()) {
+        if (shown(*title, root) && !title->text().isEmpty())
+            check(*title, title->text(), title->heightForWidth(title->width()));
+    }
+    return found;
+}
+
 QStringList unbalanced(const QWidget &root)
 {
     QStringList found;

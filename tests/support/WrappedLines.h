@@ -14,4 +14,8 @@ QStringList of(const QLabel &label);
 QStringList loneWords(const QWidget &root);
 // The texts of the visible word-wrapped labels under `root` whose lines are not kept balanced.
 QStringList unbalanced(const QWidget &root);
+// "<name> \"<text>\": <given> of <needed> px at <width>" for every visible text label (QLabel)
+// and wrapping title (ElidedText) under `root` whose height is less than its text needs at the
+// width it has: lines cut off at the top and bottom. Empty when every one has its height.
+QStringList cutOff(const QWidget &root);
 } // namespace WrappedLines

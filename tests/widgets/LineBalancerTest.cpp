@@ -3,6 +3,7 @@
 #include "support/QtPrinters.h"
 #include "support/WrappedLines.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -74,6 +75,33 @@ TEST(LineBalancer, BalancesAWrappedLabelBesideItsOwnMargins)
         EXPECT_EQ(WrappedLines::of(label), QStringList{kText});
         EXPECT_EQ(label.contentsMargins().top(), c.own.top());
         EXPECT_EQ(label.contentsMargins().bottom(), c.own.bottom());
+    }
+}
+
+// Margins set on a balanced label by its owner (a page that puts a line flush with its list, say)
+// replace the room with them, shown or hidden: the label wraps in the width it measured and is as
+// high as its lines, never narrower than its margins and cut off.
+TEST(LineBalancer, MarginsSetByTheOwnerSinceAreTheLabelsOwn)
+{
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "hidden" : "shown");
+        QLabel label(kText);
+        label.setWordWrap(true);
+        label.setContentsMargins(20, 0, 20, 12);
+        LineBalancer &balancer = LineBalancer::of(label);
+        label.resize(300, 100);
+        label.show();
+        ASSERT_GT(balancer.sideRoom(), 0) << "nothing to balance";
+        label.setVisible(!hidden);
+
+        label.setContentsMargins(0, 0, 0, 0);
+        EXPECT_EQ(label.contentsMargins(), QMargins(0, 0, balancer.sideRoom(), 0)) << "margins of its own: none";
+        label.show();
+        label.resize(500, 100);
+        EXPECT_EQ(label.contentsMargins(), QMargins(0, 0, balancer.sideRoom(), 0)) << "margins of its own: none";
+        EXPECT_EQ(WrappedLines::of(label), QStringList{kText}) << "one line at 500";
+        const int oneLine = QFontMetrics(label.font()).boundingRect(0, 0, 500, 2000, Qt::TextWordWrap, kText).height();
+        EXPECT_EQ(label.QLabel::heightForWidth(label.width()), oneLine) << "the lines it lays out";
     }
 }
 } // namespace

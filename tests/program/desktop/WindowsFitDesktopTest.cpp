@@ -2,9 +2,11 @@
 // application built over fakes, its windows real on the headless desktop): the settings window as
 // the application opens it, its pages, its microphone list, the confirmations and the update
 // dialog are inside the screen's available area, and every control the keyboard reaches is in
-// view; no wrapped text in those windows or the setup window leaves a short word alone on a line.
+// view; no wrapped text in those windows or the setup window leaves a short word alone on a line;
+// at once and twice the scale, no label in them is lower than its lines.
 // Screenshots: build/screenshots/desktop-scale-2-<screen>-*.png.
 #include "app/LaunchTasks.h"
+#include "app/PreferencesStore.h"
 #include "app/OnboardingState.h"
 #include "onboarding/OnboardingWindow.h"
 #include "app/RecentPromptStore.h"
@@ -17,10 +19,17 @@
 #include "settings/PageTransition.h"
 #include "settings/RecentPromptsView.h"
 #include "settings/SettingsView.h"
+#include "settings/WarningNotice.h"
 #include "status/DarkAppearance.h"
+#include "status/MenuBarExtra.h"
+#include "status/MenuBarPanelView.h"
+#include "status/PillHostView.h"
+#include "status/PillWindowController.h"
 #include "status/UpdateCheckDialog.h"
+#include "support/AppStateDriver.h"
 #include "support/DesktopApplication.h"
 #include "support/DisplayWait.h"
+#include "support/FileSizeLimit.h"
 #include "support/FakeAppServices.h"
 #include "support/FakeCapturePlatform.h"
 #include "support/ManualTimerSource.h"
@@ -31,6 +40,9 @@
 #include "widgets/ElidedText.h"
 
 #include <QAbstractItemView>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QApplication>
@@ -62,10 +74,13 @@ protected:
     }
     void TearDown() override { LaunchTasks::resetForTesting(); }
 
-    std::unique_ptr<LumkoApp> build()
+    // `historyFile`: where the history is kept (none: the usual place in the test's folder).
+    std::unique_ptr<LumkoApp> build(const QString &historyFile = {}, bool trayIcon = false)
     {
         LumkoApp::Services services = fakeAppServices(defaults, timers, sessions, run, dir.path());
-        services.showTrayIcon = false;
+        if (!historyFile.isEmpty())
+            services.recentPromptsFile = historyFile;
+        services.showTrayIcon = trayIcon;
         services.platform.capture.microphones = std::make_shared<FakeMicrophoneService>();
         return std::make_unique<LumkoApp>(std::move(services));
     }
@@ -265,6 +280,145 @@ TEST_F(WindowsFitDesktopTest, AtTwiceTheScaleNoWrappedTextLeavesAShortWordAlone)
         expectBalanced(QStringLiteral("setup step %1").arg(OnboardingSteps::rawValue(step)));
     }
     setup.close();
+}
+
+// No label or wrapping title of the shown windows is lower than its lines at its width: none is cut
+// at the top or the bottom. The windows show their longest texts: the settings window with the
+// notice that it could not save, Recent Prompts with the history unread and unsaved in a long
+// folder (notices above and below the list, a selected prompt with a two-line title, then the page
+// that says the history could not be read), the confirmations, the update dialogs and every step
+// of the setup window, the tray panel, and the pill in each state (the expanded result with the
+// notice that nobody spoke). At the screen's own scale, then at twice the scale on each screen size.
+TEST_F(WindowsFitDesktopTest, NoLabelOfAShownWindowIsLowerThanItsLines)
+{
+    const bool child = ScaledRun::isChild();
+    if (child) {
+        ASSERT_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), 2.0);
+    }
+    const auto expectWhole = [](const QString &what) {
+        SCOPED_TRACE(what.toStdString());
+        DisplayWait::drain();
+        for (const QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->isVisible()) {
+                EXPECT_EQ(WrappedLines::cutOff(*window), QStringList()) << window->objectName().toStdString();
+            }
+        }
+    };
+    // A linked history is neither read nor written: both are said, with the long folder's name.
+    const QString history = dir.filePath(
+        QStringLiteral("home/a-user-with-a-rather-long-name/.local/share/an_application_folder_name_with_no_spaces/Lumko/recent_prompts.json"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(history).absolutePath()));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("elsewhere.json")), history));
+    auto app = build(history, true);
+    for (int i = 1; i <= 12; ++i)
+        app->recentPrompts().add(QStringLiteral("# Make the blue panel at the right of the window bigger #%1\nThe panel is too narrow.").arg(i));
+    ASSERT_TRUE(app->recentPrompts().saveError().has_value());
+    ASSERT_TRUE(app->recentPrompts().loadError().has_value());
+
+    app->openSettings();
+    SettingsView *window = app->settingsWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    {
+        FileSizeLimit nothingFits(0);
+        defaults.setValue(PreferencesStore::defaultOutputModeKey, QStringLiteral("explain"));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChild<QWidget *>(QStringLiteral("settingsSaveProblem"))->isVisible(); }, 5000))
+        << "the settings could not be saved: said";
+    expectWhole(QStringLiteral("settings"));
+
+    for (const ConfirmationRequest &request : {AppBehaviorSection::resetRequest(), HistorySection::clearRequest()}) {
+        ConfirmationDialog dialog(request, window);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        expectWhole(request.confirmTitle);
+        dialog.reject();
+    }
+
+    app->openRecentPrompts();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->route() == SettingsView::Route::recentPrompts && !window->findChild<PageTransition *>(); },
+                                10000));
+    RecentPromptsView *prompts = window->recentPromptsView();
+    ASSERT_TRUE(prompts->unreadableNotice()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChild<QWidget *>(QStringLiteral("historySaveProblem"))->isVisible(); }, 5000));
+    prompts->list()->setCurrentRow(0);
+    expectWhole(QStringLiteral("Recent Prompts"));
+    shoot(QStringLiteral("settings-recent-prompts-not-saved"));
+    app->recentPrompts().clear();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts->showsUnreadableHistory(); }, 5000));
+    expectWhole(QStringLiteral("Recent Prompts, none read"));
+    window->close();
+
+    for (const UpdateCheckResult &result : {UpdateCheckResult{UpdateCheckResult::Kind::updateAvailable, QStringLiteral("2.0.0"),
+                                                              QUrl(QStringLiteral("https://example.com/releases/2.0.0")), {}},
+                                            UpdateCheckResult{}}) {
+        QMessageBox *box = UpdateCheckDialog::show(result, QStringLiteral("1.0.0"));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+        expectWhole(box->text());
+        box->close();
+    }
+
+    app->openOnboarding();
+    OnboardingWindow &setup = app->onboardingWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&setup));
+    for (OnboardingStep step : OnboardingSteps::all()) {
+        app->onboarding().setCurrentStep(step);
+        QTest::qWait(0);
+        expectWhole(QStringLiteral("setup step %1").arg(OnboardingSteps::rawValue(step)));
+    }
+    setup.close();
+
+    ASSERT_NE(app->menuBarExtra(), nullptr);
+    app->menuBarExtra()->togglePanel();
+    MenuBarPanelView *panel = app->menuBarExtra()->panel();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    expectWhole(QStringLiteral("tray panel"));
+    panel->closeMenuBarPanel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, 5000));
+
+    // The pill in each state, the expanded result with the notice that nobody spoke.
+    AppState &state = app->appState();
+    const auto pillShows = [&](const QString &what) {
+        PillHostView *pill = app->pillController().window();
+        ASSERT_NE(pill, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(pill));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !pill->isContentAnimating(); }, 5000));
+        expectWhole(what);
+    };
+    const auto record = [&] {
+        state.startRecording(AppStateDriver::area(), QString());
+        sessions.last()->startSucceeds();
+    };
+    const auto process = [&] {
+        record();
+        state.stop();
+        sessions.last()->completeFinalization();
+    };
+    record();
+    pillShows(QStringLiteral("pill recording"));
+    state.cancel();
+    process();
+    pillShows(QStringLiteral("pill processing"));
+    run.processCalls.back().reply->resolve(fail(RunError(ProcessingError{ProcessingError::Kind::noVideoTrack, {}, 0})));
+    pillShows(QStringLiteral("pill failed"));
+    state.dismiss();
+    process();
+    ProcessedRecording recording;
+    recording.workingDirectory = dir.filePath(QStringLiteral("lumko-work"));
+    recording.audioURL = recording.workingDirectory + QStringLiteral("/audio.m4a");
+    recording.duration = MediaTime{30, 1};
+    run.processCalls.back().reply->resolve(recording);
+    run.transcribeCalls.back().reply->resolve(Transcript{{}, QString()});
+    run.generateCalls.back().reply->resolve(PromptGenerationResult{QStringLiteral("# Goal\nMake the panel bigger."), {10, 10, QStringLiteral("model")}});
+    pillShows(QStringLiteral("pill result"));
+    state.setIsResultExpanded(true);
+    ASSERT_TRUE(state.resultHadNoNarration());
+    pillShows(QStringLiteral("pill result expanded"));
+    shoot(QStringLiteral("pill-no-narration"));
+    state.dismiss();
+
+    if (!child)
+        ScaledRun::onEachScreen(QStringLiteral("WindowsFitDesktopTest.NoLabelOfAShownWindowIsLowerThanItsLines"));
 }
 
 } // namespace

@@ -2,8 +2,9 @@
 // xdotool): the page and the keyboard come back where they were after Recent Prompts, Escape
 // closes what is open over the window before the window, the wheel over the microphone picker
 // scrolls the page, the save notice, the notice of unread settings and the notice of an unread
-// history read whole at twice the scale, and a confirmation is a plain dialog that blocks its own
-// window only, answered from the keyboard.
+// history read whole at twice the scale, the line that the history could not be saved reads whole
+// when it comes while Recent Prompts is open, and a confirmation is a plain dialog that blocks its
+// own window only, answered from the keyboard.
 #include "settings/AppBehaviorSection.h"
 #include "settings/CaptureSection.h"
 #include "settings/ConfirmationDialog.h"
@@ -364,6 +365,34 @@ TEST_F(SettingsWindowDesktopTest, AnUnreadHistoryIsSaidAboveRowsThatStillShowAtT
     EXPECT_GE(page->detailDate()->mapTo(&view, QPoint()).y(), title->mapTo(&view, QPoint(0, title->heightForWidth(title->width()))).y())
         << "the selected prompt's title and date overlap";
     Screenshot::save(&view, QStringLiteral("settings-recent-prompts-unread-scale-2-") + ScaledRun::screenName());
+}
+
+// The history's save fails while Recent Prompts is open, with a prompt selected: the line below
+// the list that says so gets the height of its lines, and the list and the prompt give way.
+TEST_F(SettingsWindowDesktopTest, ASaveProblemThatComesWhileRecentPromptsIsOpenReadsWhole)
+{
+    for (int i = 1; i <= 20; ++i)
+        bed.recentPrompts->add(QStringLiteral("# Prompt %1\nbody").arg(i));
+    SettingsView view(bed.services());
+    ASSERT_NO_FATAL_FAILURE(openOnTheDesktop(view));
+    view.setRoute(SettingsView::Route::recentPrompts);
+    ASSERT_TRUE(settled(view, SettingsView::Route::recentPrompts));
+    RecentPromptsView *page = view.recentPromptsView();
+    page->list()->setCurrentRow(0);
+    DisplayWait::drain();
+    const int listHeight = page->list()->height();
+    {
+        FileSizeLimit nothingFits(0);
+        bed.recentPrompts->add(QStringLiteral("# One more\nbody"));
+    }
+    auto *label = view.findChild<QLabel *>(QStringLiteral("historySaveProblem"));
+    ASSERT_TRUE(label);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label->isVisible(); }, 5000));
+    DisplayWait::drain();
+    EXPECT_TRUE(label->text().contains(QStringLiteral("File too large")));
+    EXPECT_GE(label->height(), label->QLabel::heightForWidth(label->width())) << "lines cut off";
+    EXPECT_LT(page->list()->height(), listHeight) << "the list gave way";
+    Screenshot::save(&view, QStringLiteral("settings-recent-prompts-not-saved"));
 }
 
 TEST_F(SettingsWindowDesktopTest, AConfirmationHasNoMinimiseOrMaximiseButtonAndReturnConfirms)

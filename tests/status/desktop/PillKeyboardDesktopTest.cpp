@@ -1,5 +1,6 @@
 // The expanded pill and the keyboard on the real desktop: Tab shows where it is, and the keyboard
-// goes back to the program the user was typing in when the pill lets it go.
+// goes back to the program the user was typing in when the pill lets it go (with that program's
+// window gone, the pill lets it go all the same).
 #include "platform/linux/gui/X11ActiveWindow.h"
 #include "status/CapsuleButton.h"
 #include "status/DarkAppearance.h"
@@ -20,6 +21,7 @@
 #include "support/Screenshot.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QScreen>
@@ -244,6 +246,64 @@ TEST_F(PillKeyboardDesktopTest, AWindowThatClosedMeanwhileIsNotAskedFor)
     ASSERT_FALSE(asked.isEmpty());
     EXPECT_FALSE(asked.contains(closed));
     EXPECT_TRUE(stays.hasTheKeyboard());
+}
+
+// The window the pill took the keyboard from closes while the pill has it; collapsed with Escape or
+// Hide, the pill lets the keyboard go all the same: the display gives it to the pill no longer,
+// and Tab and Space after it press no control of the collapsed pill (the clipboard keeps its text).
+TEST_F(PillKeyboardDesktopTest, WithTheWindowItCameFromClosedTheCollapsedPillLetsTheKeyboardGo)
+{
+    struct Way
+    {
+        const char *name;
+        std::function<bool()> collapse;
+    };
+    const Way ways[] = {
+        {"Escape", [] { return DesktopApplication::key(QStringLiteral("Escape")); }},
+        {"Hide", [&] { return DesktopApplication::clickOn(*result()->toggleButton()); }},
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        OtherProgram terminal(QStringLiteral("Lumko test terminal"));
+        ASSERT_TRUE(terminal.activate());
+        ASSERT_TRUE(terminal.hasTheKeyboard());
+        expandResult();
+        ASSERT_TRUE(terminal.close());
+        ASSERT_TRUE(pill()->isActiveWindow()) << "the pill has the keyboard";
+
+        ASSERT_TRUE(way.collapse());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !driver.app->isResultExpanded(); }, 5000));
+        const QString pillId = QString::number(pill()->winId());
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const auto focus = DesktopApplication::run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")});
+            return !focus || focus->trimmed() != pillId;
+        }, 5000)) << "the display still gives the keyboard to the pill";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !pill()->isActiveWindow(); }, 5000));
+
+        QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+        for (const char *key : {"Tab", "space", "Tab", "Tab", "space"})
+            ASSERT_TRUE(DesktopApplication::key(QString::fromLatin1(key)));
+        DisplayWait::drain();
+        EXPECT_FALSE(pill()->isAncestorOf(QApplication::focusWidget())) << "a control of the collapsed pill has the keyboard";
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept")) << "Copy was pressed";
+        EXPECT_EQ(driver.app->state(), RecordingState::done());
+        driver.app->dismiss();
+    }
+}
+
+// Letting go takes the keyboard only from a window of ours that has it: once the user has gone to
+// another program, or for another program's window, it leaves the keyboard where it is.
+TEST_F(PillKeyboardDesktopTest, LettingGoLeavesTheKeyboardWhereTheUserPutIt)
+{
+    OtherProgram editor(QStringLiteral("Lumko test editor"));
+    ASSERT_TRUE(editor.activate());
+    ASSERT_TRUE(editor.hasTheKeyboard());
+    expandResult();
+    ASSERT_TRUE(editor.activate()); // the user clicks in the editor
+    ASSERT_TRUE(editor.hasTheKeyboard());
+    EXPECT_FALSE(desktop.letGo(pill()->winId()));
+    EXPECT_FALSE(desktop.letGo(editor.window())) << "not a window of ours";
+    EXPECT_TRUE(editor.hasTheKeyboard());
 }
 
 // While another client holds the display, neither noting the active window nor asking for one

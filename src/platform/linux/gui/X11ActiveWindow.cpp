@@ -118,3 +118,22 @@ bool X11ActiveWindow::activate(Id window)
     xcb_flush(c);
     return true;
 }
+
+bool X11ActiveWindow::letGo(Id window)
+{
+    const auto deadline = Clock::now() + kAnswerLimit;
+    if (window == XCB_NONE || window > 0xFFFFFFFFu || !isOurs(window) || !ready(deadline))
+        return false;
+    xcb_connection_t *c = m_display.get();
+    // Asked as of the time it is seen to have the keyboard: should another window take it after
+    // that, the server keeps it there.
+    const std::optional<xcb_timestamp_t> now = serverTime(deadline);
+    if (!now)
+        return false;
+    const auto focus = Xcb::replyBy<xcb_get_input_focus_reply_t>(c, xcb_get_input_focus(c).sequence, deadline);
+    if (!focus || focus->focus != xcb_window_t(window))
+        return false;
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, *now);
+    xcb_flush(c);
+    return true;
+}

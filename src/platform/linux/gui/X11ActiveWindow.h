@@ -23,6 +23,7 @@ public:
 
     std::optional<Id> otherProgramsWindow() override;
     bool activate(Id window) override;
+    bool letGo(Id window) override;
 
 private:
     // Connected, with the atom and the window this needs; false when there is no display.
