@@ -19,7 +19,6 @@
 #include "settings/PageTransition.h"
 #include "settings/RecentPromptsView.h"
 #include "settings/SettingsView.h"
-#include "settings/WarningNotice.h"
 #include "status/DarkAppearance.h"
 #include "status/MenuBarExtra.h"
 #include "status/MenuBarPanelView.h"
@@ -38,6 +37,7 @@
 #include "support/Screenshot.h"
 #include "support/WrappedLines.h"
 #include "widgets/ElidedText.h"
+#include "widgets/WarningNotice.h"
 
 #include <QAbstractItemView>
 #include <QDir>
