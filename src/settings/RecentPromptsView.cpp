@@ -311,6 +311,9 @@ int RecentPromptsView::heightForWidth(int width) const
     const int inside = width - margins.left() - margins.right();
     // The page's least, with the selected prompt's title on as many lines as it takes there.
     int height = m_pages->minimumSizeHint().height();
+    // The reason a history could not be read may name a long path: its lines at this width.
+    if (showsUnreadableHistory())
+        height = std::max(height, m_pages->currentWidget()->heightForWidth(inside));
     if (m_pages->currentIndex() == 1 && m_detailPages->currentIndex() == 1)
         height += std::max(0, m_title->heightForWidth(m_title->width()) - m_title->minimumSizeHint().height());
     for (const QWidget *line : {static_cast<const QWidget *>(m_unreadNotice), static_cast<const QWidget *>(m_saveProblem)}) {

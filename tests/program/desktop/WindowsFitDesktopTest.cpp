@@ -37,6 +37,7 @@
 #include "support/Screenshot.h"
 #include "support/WrappedLines.h"
 #include "widgets/ElidedText.h"
+#include "widgets/UnreadSettingsNotice.h"
 #include "widgets/WarningNotice.h"
 
 #include <QAbstractItemView>
@@ -75,9 +76,10 @@ protected:
     void TearDown() override { LaunchTasks::resetForTesting(); }
 
     // `historyFile`: where the history is kept (none: the usual place in the test's folder).
-    std::unique_ptr<LumkoApp> build(const QString &historyFile = {}, bool trayIcon = false)
+    // `settings`: the settings the application runs on (none: `defaults`).
+    std::unique_ptr<LumkoApp> build(const QString &historyFile = {}, bool trayIcon = false, UserDefaults *settings = nullptr)
     {
-        LumkoApp::Services services = fakeAppServices(defaults, timers, sessions, run, dir.path());
+        LumkoApp::Services services = fakeAppServices(settings ? *settings : defaults, timers, sessions, run, dir.path());
         if (!historyFile.isEmpty())
             services.recentPromptsFile = historyFile;
         services.showTrayIcon = trayIcon;
@@ -309,7 +311,18 @@ TEST_F(WindowsFitDesktopTest, NoLabelOfAShownWindowIsLowerThanItsLines)
         QStringLiteral("home/a-user-with-a-rather-long-name/.local/share/an_application_folder_name_with_no_spaces/Lumko/recent_prompts.json"));
     ASSERT_TRUE(QDir().mkpath(QFileInfo(history).absolutePath()));
     ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("elsewhere.json")), history));
-    auto app = build(history, true);
+    // Settings that could not be read: said in the settings and in the setup, with where the old
+    // file was kept.
+    const QString settingsFile = QFileInfo(history).absolutePath() + QStringLiteral("/settings.json");
+    {
+        QFile broken(settingsFile);
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write("{ not json");
+    }
+    UserDefaults unread(settingsFile);
+    ASSERT_TRUE(unread.readProblem().has_value());
+    unread.setValue(OnboardingState::hasCompletedOnboardingKey, true);
+    auto app = build(history, true, &unread);
     for (int i = 1; i <= 12; ++i)
         app->recentPrompts().add(QStringLiteral("# Make the blue panel at the right of the window bigger #%1\nThe panel is too narrow.").arg(i));
     ASSERT_TRUE(app->recentPrompts().saveError().has_value());
@@ -321,8 +334,9 @@ TEST_F(WindowsFitDesktopTest, NoLabelOfAShownWindowIsLowerThanItsLines)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     {
         FileSizeLimit nothingFits(0);
-        defaults.setValue(PreferencesStore::defaultOutputModeKey, QStringLiteral("explain"));
+        unread.setValue(PreferencesStore::defaultOutputModeKey, QStringLiteral("explain"));
     }
+    ASSERT_TRUE(window->unreadSettingsNotice()->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChild<QWidget *>(QStringLiteral("settingsSaveProblem"))->isVisible(); }, 5000))
         << "the settings could not be saved: said";
     expectWhole(QStringLiteral("settings"));
@@ -361,6 +375,7 @@ TEST_F(WindowsFitDesktopTest, NoLabelOfAShownWindowIsLowerThanItsLines)
     app->openOnboarding();
     OnboardingWindow &setup = app->onboardingWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&setup));
+    ASSERT_TRUE(setup.content()->unreadSettingsNotice()->isVisible());
     for (OnboardingStep step : OnboardingSteps::all()) {
         app->onboarding().setCurrentStep(step);
         QTest::qWait(0);
