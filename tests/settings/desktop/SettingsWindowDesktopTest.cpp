@@ -354,8 +354,7 @@ TEST_F(SettingsWindowDesktopTest, WhatTheKeyRowSaysOfTheKeyringReadsWholeAtTwice
             << label->text().toStdString();
         EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "lines cut off";
         EXPECT_LE(label->minimumSizeHint().width(), label->width()) << "a word runs past the row";
-        for (const QString &lone : WrappedLines::loneWords(view))
-            EXPECT_FALSE(lone.startsWith(label->text())) << lone.toStdString();
+        EXPECT_EQ(WrappedLines::loneWords(view), QStringList());
         Screenshot::save(&view, QStringLiteral("settings-key-keyring-%1-scale-2-%2").arg(int(code)).arg(ScaledRun::screenName()));
     }
 }
