@@ -1,10 +1,25 @@
 #include "app/FailureClassification.h"
 
+#include "platform/SecretStore.h"
+
 #include <cerrno>
 
 namespace {
 // FFmpeg reports system errors as negated errno values (AVERROR(e) == -e on POSIX systems).
 constexpr int ffmpegNoSpace = -ENOSPC;
+
+// Why the keyring could not give the key: the reason follows the keyring's own error.
+RecordingFailureReason classifyUnreadableKey(const std::optional<Error> &keyring)
+{
+    if (keyring && keyring->domain() == ErrorDomain::keyring) {
+        switch (KeyringErrorCode(keyring->code())) {
+        case KeyringErrorCode::unavailable: return RecordingFailureReason::keyringUnavailable;
+        case KeyringErrorCode::timedOut: return RecordingFailureReason::keyringNotAnswering;
+        default: break;
+        }
+    }
+    return RecordingFailureReason::apiKeyUnreadable;
+}
 
 template <typename ServiceError> RecordingFailureReason classifyServiceError(const ServiceError &error)
 {
@@ -14,7 +29,7 @@ template <typename ServiceError> RecordingFailureReason classifyServiceError(con
         return error.underlying && isOfflineError(*error.underlying) ? RecordingFailureReason::networkOffline
                                                                      : RecordingFailureReason::providerError;
     case Kind::missingAPIKey: return RecordingFailureReason::apiKeyMissing;
-    case Kind::apiKeyUnreadable: return RecordingFailureReason::apiKeyUnreadable;
+    case Kind::apiKeyUnreadable: return classifyUnreadableKey(error.underlying);
     case Kind::auth: return RecordingFailureReason::apiAuth;
     case Kind::rateLimited: return RecordingFailureReason::rateLimited;
     default: return RecordingFailureReason::providerError; // server, decodeFailure, emptyContent

@@ -9,8 +9,8 @@
 #include <memory>
 
 // The API key as `store` holds it, read anew for every request. A keyring that cannot be read
-// (locked, refused, no answer) is an error of its own, logged with the keyring's reason (never
-// the key); the run then fails as an unreadable key, which the user may retry. The store must
+// (locked, refused, no answer, none running) is an error of its own, logged with the keyring's
+// reason (never the key); the run then fails with that reason (classifyFailure). The store must
 // outlive every read.
 ApiKeySource keychainApiKeySource(const KeychainStore &store);
 

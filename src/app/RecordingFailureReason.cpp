@@ -22,6 +22,9 @@ QString message(RecordingFailureReason reason)
     case RecordingFailureReason::unsupportedSession: return QStringLiteral("Lumko needs an X11 session to record the screen.");
     case RecordingFailureReason::apiKeyUnreadable:
         return QStringLiteral("Couldn’t read your API key from the keyring — unlock it and try again.");
+    case RecordingFailureReason::keyringUnavailable:
+        return QStringLiteral("No keyring is running — Lumko keeps your key only in GNOME Keyring or KWallet.");
+    case RecordingFailureReason::keyringNotAnswering: return QStringLiteral("Your keyring did not answer — try again.");
     }
     return {};
 }
@@ -45,6 +48,8 @@ QString name(RecordingFailureReason reason)
     case RecordingFailureReason::providerError: return QStringLiteral("providerError");
     case RecordingFailureReason::unsupportedSession: return QStringLiteral("unsupportedSession");
     case RecordingFailureReason::apiKeyUnreadable: return QStringLiteral("apiKeyUnreadable");
+    case RecordingFailureReason::keyringUnavailable: return QStringLiteral("keyringUnavailable");
+    case RecordingFailureReason::keyringNotAnswering: return QStringLiteral("keyringNotAnswering");
     }
     return {};
 }
@@ -67,6 +72,7 @@ bool isReportable(RecordingFailureReason reason)
 bool isRetryable(RecordingFailureReason reason)
 {
     return reason == RecordingFailureReason::networkOffline || reason == RecordingFailureReason::rateLimited
-        || reason == RecordingFailureReason::providerError || reason == RecordingFailureReason::apiKeyUnreadable;
+        || reason == RecordingFailureReason::providerError || reason == RecordingFailureReason::apiKeyUnreadable
+        || reason == RecordingFailureReason::keyringNotAnswering;
 }
 } // namespace FailureReason

@@ -21,7 +21,9 @@ enum class RecordingFailureReason {
     rateLimited,
     providerError,
     unsupportedSession,
-    apiKeyUnreadable, // the keyring holding the key could not be read (locked, refused, no answer)
+    apiKeyUnreadable,    // the keyring holding the key could not be read (locked, refused, broken)
+    keyringUnavailable,  // no keyring runs on this desktop to read the key from (not retried: one must be started first)
+    keyringNotAnswering, // the keyring holding the key did not answer in time
 };
 
 inline constexpr std::array allRecordingFailureReasons{
@@ -33,7 +35,8 @@ inline constexpr std::array allRecordingFailureReasons{
     RecordingFailureReason::apiAuth,                RecordingFailureReason::networkOffline,
     RecordingFailureReason::rateLimited,            RecordingFailureReason::providerError,
     RecordingFailureReason::unsupportedSession,
-    RecordingFailureReason::apiKeyUnreadable,
+    RecordingFailureReason::apiKeyUnreadable,       RecordingFailureReason::keyringUnavailable,
+    RecordingFailureReason::keyringNotAnswering,
 };
 
 namespace FailureReason {

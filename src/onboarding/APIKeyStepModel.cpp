@@ -1,5 +1,6 @@
 #include "onboarding/APIKeyStepModel.h"
 
+#include "app/KeyringText.h"
 #include "app/OnboardingState.h"
 #include "app/PermissionsManager.h"
 #include "common/Log.h"
@@ -13,11 +14,12 @@ namespace {
 QString saveFailureText(const Error &error)
 {
     switch (KeyringErrorCode(error.code())) {
-    case KeyringErrorCode::accessDenied:
-    case KeyringErrorCode::timedOut:
-        return QStringLiteral("Your keyring is locked or did not answer — unlock it, then press Verify again.");
     case KeyringErrorCode::unavailable:
-        return QStringLiteral("No system keyring is running — Lumko keeps the key only there.");
+        return KeyringText::noKeyring() + QStringLiteral(" — start one, then press Verify again.");
+    case KeyringErrorCode::timedOut:
+        return QStringLiteral("Your keyring did not answer — press Verify to try again.");
+    case KeyringErrorCode::accessDenied:
+        return QStringLiteral("Your keyring is locked or refused the key — unlock it, then press Verify again.");
     case KeyringErrorCode::failed:
     case KeyringErrorCode::invalidText:
         break;

@@ -11,9 +11,11 @@
 
 // Codes of the "keyring" error domain.
 enum class KeyringErrorCode {
-    unavailable = 1,  // no keyring service could be reached (no Secret Service, no session bus)
-    accessDenied = 2, // the keyring refused (locked and not unlocked, access dismissed)
-    timedOut = 3,     // no answer within the time limit (a locked keyring can wait forever)
+    unavailable = 1,  // no keyring runs on this desktop: nothing owns the Secret Service's name on the
+                      // session bus and none could be started, or there is no session bus at all
+    accessDenied = 2, // the keyring is there but refused (locked and not unlocked, access dismissed)
+    timedOut = 3,     // the keyring is there but did not answer within the time limit (hung, or
+                      // waiting on an unlock prompt nobody answered)
     failed = 4,       // any other keyring failure
     invalidText = 5,  // the text to store cannot be encoded as UTF-8 without loss
 };

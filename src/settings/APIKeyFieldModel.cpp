@@ -1,5 +1,6 @@
 #include "settings/APIKeyFieldModel.h"
 
+#include "app/KeyringText.h"
 #include "platform/SecretStore.h"
 
 struct APIKeyFieldModel::Ledger
@@ -10,17 +11,57 @@ struct APIKeyFieldModel::Ledger
 };
 
 namespace {
+// What the line under the key says when the keyring failed; the keyring's own words only where
+// they may help (a refusal, a failure of no known kind). Never the key.
 QString readProblem(const Error &error)
 {
-    const auto code = KeyringErrorCode(error.code());
-    if (code == KeyringErrorCode::accessDenied || code == KeyringErrorCode::timedOut)
-        return QStringLiteral("Your keyring is locked or did not answer (%1). Unlock it when it asks, then press Revalidate.")
+    switch (KeyringErrorCode(error.code())) {
+    case KeyringErrorCode::unavailable:
+        return KeyringText::noKeyring() + QStringLiteral(" — start one, then press Revalidate.");
+    case KeyringErrorCode::timedOut:
+        return QStringLiteral("Your keyring did not answer — press Revalidate to try again.");
+    case KeyringErrorCode::accessDenied:
+        return QStringLiteral("Your keyring is locked or refused access (%1). Unlock it when it asks, then press Revalidate.")
             .arg(error.detail());
+    case KeyringErrorCode::failed:
+    case KeyringErrorCode::invalidText:
+        break;
+    }
     return QStringLiteral("Couldn't read your keyring: %1").arg(error.detail());
 }
 
-QString saveProblem(const Error &error) { return QStringLiteral("The key was not stored — the keyring refused: %1").arg(error.detail()); }
-QString deleteProblem(const Error &error) { return QStringLiteral("The key was not removed — the keyring refused: %1").arg(error.detail()); }
+QString saveProblem(const Error &error)
+{
+    switch (KeyringErrorCode(error.code())) {
+    case KeyringErrorCode::unavailable:
+        return KeyringText::noKeyring() + QStringLiteral(" — start one, then press Revalidate.");
+    case KeyringErrorCode::timedOut:
+        // The keyring may still take the key when it comes back.
+        return QStringLiteral("Your keyring did not answer, so the key may not be stored — press Revalidate to try again.");
+    case KeyringErrorCode::accessDenied:
+        return QStringLiteral("The key was not stored — the keyring refused (%1). Unlock it, then press Revalidate.").arg(error.detail());
+    case KeyringErrorCode::failed:
+    case KeyringErrorCode::invalidText:
+        break;
+    }
+    return QStringLiteral("The key was not stored — the keyring failed: %1").arg(error.detail());
+}
+
+QString deleteProblem(const Error &error)
+{
+    switch (KeyringErrorCode(error.code())) {
+    case KeyringErrorCode::unavailable:
+        return KeyringText::noKeyring() + QStringLiteral(" — start one and try again.");
+    case KeyringErrorCode::timedOut:
+        return QStringLiteral("Your keyring did not answer, so the key may not be removed — press Return to try again.");
+    case KeyringErrorCode::accessDenied:
+        return QStringLiteral("The key was not removed — the keyring refused (%1). Unlock it, then press Return again.").arg(error.detail());
+    case KeyringErrorCode::failed:
+    case KeyringErrorCode::invalidText:
+        break;
+    }
+    return QStringLiteral("The key was not removed — the keyring failed: %1").arg(error.detail());
+}
 } // namespace
 
 APIKeyFieldModel::APIKeyFieldModel(KeychainStore keychain, KeyCheck check, QObject *parent)

@@ -1,4 +1,5 @@
 #include "app/FailureClassification.h"
+#include "platform/SecretStore.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,6 @@ TEST(FailureClassificationTest, KnownErrorsGiveTheirReasonWhateverThePermissions
         {"transcription 403", TranscriptionError{TK::server, std::nullopt, 403, QStringLiteral("no")}, R::providerError},
         {"transcription decode", tx(TK::decodeFailure), R::providerError},
         {"transcription key missing", tx(TK::missingAPIKey), R::apiKeyMissing},
-        {"transcription keyring locked", tx(TK::apiKeyUnreadable, Error(ErrorDomain::keyring, 2)), R::apiKeyUnreadable},
         {"transcription auth", tx(TK::auth), R::apiAuth},
         {"transcription rate limit", tx(TK::rateLimited), R::rateLimited},
         // Generation.
@@ -96,7 +96,6 @@ TEST(FailureClassificationTest, KnownErrorsGiveTheirReasonWhateverThePermissions
         {"generation decode", gen(PK::decodeFailure), R::providerError},
         {"generation empty", gen(PK::emptyContent), R::providerError},
         {"generation key missing", gen(PK::missingAPIKey), R::apiKeyMissing},
-        {"generation keyring silent", gen(PK::apiKeyUnreadable, Error(ErrorDomain::keyring, 3)), R::apiKeyUnreadable},
         {"generation auth", gen(PK::auth), R::apiAuth},
         {"generation rate limit", gen(PK::rateLimited), R::rateLimited},
     };
@@ -104,6 +103,35 @@ TEST(FailureClassificationTest, KnownErrorsGiveTheirReasonWhateverThePermissions
         SCOPED_TRACE(c.what);
         EXPECT_EQ(classifyFailure(c.error, permissions(true, false)), c.expected);
         EXPECT_EQ(classifyFailure(c.error, permissions(false, true)), c.expected);
+    }
+}
+
+// A key the keyring could not give: the pill says what the keyring did, at either stage.
+TEST(FailureClassificationTest, AnUnreadableKeyIsSaidAsTheKeyringFailed)
+{
+    using K = KeyringErrorCode;
+    const auto keyring = [](K code) { return Error(ErrorDomain::keyring, int(code), QStringLiteral("detail")); };
+    struct KeyringCase
+    {
+        const char *what;
+        std::optional<Error> underlying;
+        R expected;
+    };
+    const KeyringCase cases[] = {
+        {"no keyring runs on the desktop", keyring(K::unavailable), R::keyringUnavailable},
+        {"the keyring did not answer", keyring(K::timedOut), R::keyringNotAnswering},
+        {"the keyring is locked or refused", keyring(K::accessDenied), R::apiKeyUnreadable},
+        {"the keyring failed otherwise", keyring(K::failed), R::apiKeyUnreadable},
+        {"the stored bytes are not text", keyring(K::invalidText), R::apiKeyUnreadable},
+        {"an error of another domain with the same code", Error::posix(int(K::unavailable)), R::apiKeyUnreadable},
+        {"no reason given", std::nullopt, R::apiKeyUnreadable},
+    };
+    for (const KeyringCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(classifyFailure(tx(TranscriptionError::Kind::apiKeyUnreadable, c.underlying)), c.expected);
+        EXPECT_EQ(classifyFailure(gen(PromptGenerationError::Kind::apiKeyUnreadable, c.underlying)), c.expected);
+        EXPECT_EQ(classifyFailure(tx(TranscriptionError::Kind::apiKeyUnreadable, c.underlying), permissions(false, true)), c.expected)
+            << "no permission is asked";
     }
 }
 

@@ -33,6 +33,9 @@ TEST(RecordingFailureReasonTest, SentencesNamesAndSubsets)
         {R::unsupportedSession, "unsupportedSession", "Lumko needs an X11 session to record the screen.", false, false},
         {R::apiKeyUnreadable, "apiKeyUnreadable",
          "Couldn\u2019t read your API key from the keyring \u2014 unlock it and try again.", false, true},
+        {R::keyringUnavailable, "keyringUnavailable",
+         "No keyring is running \u2014 Lumko keeps your key only in GNOME Keyring or KWallet.", false, false},
+        {R::keyringNotAnswering, "keyringNotAnswering", "Your keyring did not answer \u2014 try again.", false, true},
     };
     ASSERT_EQ(std::size(rows), allRecordingFailureReasons.size());
     for (size_t i = 0; i < std::size(rows); ++i) {

@@ -80,16 +80,23 @@ TEST_F(APIKeyStepModelTest, VerdictsOfTheCheck)
         std::optional<Error> keyringFailure;
         State state;
         std::optional<QString> stored;
-        bool saysWhySaveFailed;
+        QString saveFailure; // what the step says of the keyring; empty when it says nothing
     };
-    const Error locked(QStringLiteral("keyring"), int(KeyringErrorCode::accessDenied), QStringLiteral("locked"));
-    const Error noAnswer(QStringLiteral("keyring"), int(KeyringErrorCode::timedOut), QStringLiteral("no answer"));
+    const auto keyring = [](KeyringErrorCode code) { return Error(QStringLiteral("keyring"), int(code), QStringLiteral("detail")); };
     const std::vector<Case> cases{
-        {"accepted: stored trimmed", KeyValidationResult::valid, std::nullopt, State::valid, QStringLiteral("sk-new"), false},
-        {"rejected: earlier key kept", KeyValidationResult::invalid, std::nullopt, State::invalid, QStringLiteral("sk-old"), false},
-        {"no verdict: nothing stored", KeyValidationResult::unknown, std::nullopt, State::untouched, QStringLiteral("sk-old"), false},
-        {"accepted but keyring locked", KeyValidationResult::valid, locked, State::untouched, std::nullopt, true},
-        {"accepted but keyring silent", KeyValidationResult::valid, noAnswer, State::untouched, std::nullopt, true},
+        {"accepted: stored trimmed", KeyValidationResult::valid, std::nullopt, State::valid, QStringLiteral("sk-new"), {}},
+        {"rejected: earlier key kept", KeyValidationResult::invalid, std::nullopt, State::invalid, QStringLiteral("sk-old"), {}},
+        {"no verdict: nothing stored", KeyValidationResult::unknown, std::nullopt, State::untouched, QStringLiteral("sk-old"), {}},
+        {"accepted but keyring locked", KeyValidationResult::valid, keyring(KeyringErrorCode::accessDenied), State::untouched,
+         std::nullopt, QStringLiteral("Your keyring is locked or refused the key — unlock it, then press Verify again.")},
+        {"accepted but keyring silent", KeyValidationResult::valid, keyring(KeyringErrorCode::timedOut), State::untouched, std::nullopt,
+         QStringLiteral("Your keyring did not answer — press Verify to try again.")},
+        {"accepted but no keyring on the desktop", KeyValidationResult::valid, keyring(KeyringErrorCode::unavailable), State::untouched,
+         std::nullopt,
+         QStringLiteral("No keyring is running on this desktop. Lumko keeps your API key only in a Secret Service keyring such as "
+                        "GNOME Keyring or KWallet, never in a file — start one, then press Verify again.")},
+        {"accepted but keyring broken", KeyValidationResult::valid, keyring(KeyringErrorCode::failed), State::untouched, std::nullopt,
+         QStringLiteral("Your keyring could not store the key — press Verify to try again.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,7 +121,7 @@ TEST_F(APIKeyStepModelTest, VerdictsOfTheCheck)
         EXPECT_EQ(step.apiKey(), QStringLiteral("  sk-new \n")); // the field keeps what was typed
         bed.secrets.failure.reset();
         EXPECT_EQ(bed.storedKey(), c.stored);
-        EXPECT_EQ(!step.saveFailure().isEmpty(), c.saysWhySaveFailed);
+        EXPECT_EQ(step.saveFailure(), c.saveFailure);
         EXPECT_EQ(bed.onboarding->currentStep(), OnboardingStep::apiKey);
     }
 }

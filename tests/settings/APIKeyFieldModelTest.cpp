@@ -226,6 +226,66 @@ TEST_F(APIKeyFieldModelTest, AFailedKeyringSaveIsShownWithItsReasonNeverAsStored
     EXPECT_EQ(stored(), std::nullopt);
 }
 
+// The line under the key says what the keyring did, for a read, a save and a delete alike; a
+// keyring that did not answer is never said to have refused, and no keyring at all is said as such.
+TEST_F(APIKeyFieldModelTest, EachKeyringFailureIsSaidAsWhatHappened)
+{
+    const QString noKeyring = QStringLiteral("No keyring is running on this desktop. Lumko keeps your API key only in a Secret Service "
+                                             "keyring such as GNOME Keyring or KWallet, never in a file");
+    struct Case
+    {
+        const char *what;
+        KeyringErrorCode code;
+        QString read;
+        QString save;
+        QString remove;
+    };
+    const Case cases[] = {
+        {"no keyring on the desktop", KeyringErrorCode::unavailable, noKeyring + QStringLiteral(" — start one, then press Revalidate."),
+         noKeyring + QStringLiteral(" — start one, then press Revalidate."), noKeyring + QStringLiteral(" — start one and try again.")},
+        {"the keyring did not answer", KeyringErrorCode::timedOut, QStringLiteral("Your keyring did not answer — press Revalidate to try again."),
+         QStringLiteral("Your keyring did not answer, so the key may not be stored — press Revalidate to try again."),
+         QStringLiteral("Your keyring did not answer, so the key may not be removed — press Return to try again.")},
+        {"the keyring refused", KeyringErrorCode::accessDenied,
+         QStringLiteral("Your keyring is locked or refused access (its words). Unlock it when it asks, then press Revalidate."),
+         QStringLiteral("The key was not stored — the keyring refused (its words). Unlock it, then press Revalidate."),
+         QStringLiteral("The key was not removed — the keyring refused (its words). Unlock it, then press Return again.")},
+        {"the keyring failed", KeyringErrorCode::failed, QStringLiteral("Couldn't read your keyring: its words"),
+         QStringLiteral("The key was not stored — the keyring failed: its words"),
+         QStringLiteral("The key was not removed — the keyring failed: its words")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Error failure(ErrorDomain::keyring, int(c.code), QStringLiteral("its words"));
+        secrets.items.clear();
+        secrets.failure = failure;
+        auto reading = makeModel();
+        EXPECT_EQ(reading->keyringProblem(), std::optional<QString>(c.read));
+
+        // A key the service accepts that the keyring does not take: not shown as verified.
+        secrets.failure.reset();
+        auto saving = makeModel();
+        secrets.failure = failure;
+        server.enqueue(QStringLiteral("models"), Reply::json(200, "{}"));
+        saving->setRawKey(QStringLiteral("sk-accepted"));
+        saving->commit();
+        settle(*saving);
+        EXPECT_EQ(saving->keyringProblem(), std::optional<QString>(c.save));
+        EXPECT_EQ(saving->state(), State::unverified);
+
+        secrets.failure.reset();
+        store(QStringLiteral("sk-stored"));
+        auto removing = makeModel();
+        secrets.failure = failure;
+        removing->setRawKey(QString());
+        removing->commit();
+        settle(*removing);
+        EXPECT_EQ(removing->keyringProblem(), std::optional<QString>(c.remove));
+        secrets.failure.reset();
+        EXPECT_EQ(stored(), QStringLiteral("sk-stored"));
+    }
+}
+
 TEST_F(APIKeyFieldModelTest, ALockedKeyringIsNotNoKeyAndRevalidateAsksItAgain)
 {
     store(QStringLiteral("sk-kept"));

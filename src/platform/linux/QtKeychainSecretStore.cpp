@@ -1,6 +1,8 @@
 #include "platform/linux/QtKeychainSecretStore.h"
 
+#include "platform/linux/KeychainErrorClassification.h"
 #include "platform/linux/SecretServiceLockProbe.h"
+#include "platform/linux/SecretServicePresenceProbe.h"
 
 #include <QCoroSignal>
 #include <QDeadlineTimer>
@@ -65,22 +67,13 @@ Error timedOut(std::chrono::milliseconds timeout)
                  QStringLiteral("the keyring did not answer within %1 ms").arg(timeout.count()));
 }
 
-Error keyringError(const JobOutcome &outcome)
+// What a failed job stands for. Vague errors ask the bus whether a keyring is there at all.
+QCoro::Task<Error> keyringError(JobOutcome outcome, QDeadlineTimer deadline)
 {
-    KeyringErrorCode code = KeyringErrorCode::failed;
-    switch (outcome.error) {
-    case QKeychain::NoBackendAvailable:
-    case QKeychain::NotImplemented:
-        code = KeyringErrorCode::unavailable;
-        break;
-    case QKeychain::AccessDenied:
-    case QKeychain::AccessDeniedByUser:
-        code = KeyringErrorCode::accessDenied;
-        break;
-    default:
-        break;
-    }
-    return Error(ErrorDomain::keyring, int(code), outcome.errorString);
+    SecretServicePresence presence = SecretServicePresence::unknown;
+    if (keychainErrorNeedsPresence(outcome.error))
+        presence = co_await SecretServicePresenceProbe::ask(deadline);
+    co_return Error(ErrorDomain::keyring, int(classifyKeychainError(outcome.error, presence)), outcome.errorString);
 }
 
 bool isUtf8(const QByteArray &bytes)
@@ -109,13 +102,14 @@ QCoro::Task<Result<std::optional<QByteArray>, Error>> QtKeychainSecretStore::rea
         co_return std::optional<QByteArray>();
     }
     if (outcome->error != QKeychain::NoError)
-        co_return fail(keyringError(*outcome));
+        co_return fail(co_await keyringError(*outcome, deadline));
     co_return std::optional<QByteArray>(outcome->data);
 }
 
 QCoro::Task<Result<void, Error>> QtKeychainSecretStore::write(QString service, QString account, QByteArray secret)
 {
     const auto timeout = m_timeout;
+    const QDeadlineTimer deadline(timeout);
     // Secrets are kept as text (other keyring tools show them as they are). QtKeychain files
     // text and binary data as different items, so storing both kinds would leave two items.
     if (!isUtf8(secret))
@@ -127,18 +121,19 @@ QCoro::Task<Result<void, Error>> QtKeychainSecretStore::write(QString service, Q
     if (!outcome)
         co_return fail(timedOut(timeout));
     if (outcome->error != QKeychain::NoError)
-        co_return fail(keyringError(*outcome));
+        co_return fail(co_await keyringError(*outcome, deadline));
     co_return Result<void, Error>();
 }
 
 QCoro::Task<Result<void, Error>> QtKeychainSecretStore::remove(QString service, QString account)
 {
     const auto timeout = m_timeout;
+    const QDeadlineTimer deadline(timeout);
     const auto outcome = co_await run(newJob<QKeychain::DeletePasswordJob>(service, account), timeout);
     if (!outcome)
         co_return fail(timedOut(timeout));
     if (outcome->error != QKeychain::NoError && outcome->error != QKeychain::EntryNotFound)
-        co_return fail(keyringError(*outcome));
+        co_return fail(co_await keyringError(*outcome, deadline));
     co_return Result<void, Error>();
 }
 

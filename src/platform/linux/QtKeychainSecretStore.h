@@ -5,7 +5,9 @@
 #include <chrono>
 
 // The desktop's Secret Service (gnome-keyring, KWallet's bridge, ...) through QtKeychain.
-// QtKeychain's plain-text fallback is always off: with no keyring a call fails ("unavailable").
+// QtKeychain's plain-text fallback is always off: with no keyring running on the desktop (nothing
+// owns the Secret Service's name on the session bus, none can be started) a call fails with
+// "unavailable".
 // Each call gives up after the time limit ("timedOut"); the keyring job is then left to finish
 // on its own (it may not be destroyed while the keyring still answers into it). Secrets are kept
 // as text: writing bytes that are not UTF-8 fails with invalidText and changes nothing. A read

@@ -13,9 +13,11 @@
 #include "common/UserDefaults.h"
 #include "pipeline/SystemPrompt.h"
 #include "pipeline/TemporaryFiles.h"
+#include "platform/linux/QtKeychainSecretStore.h"
 #include "platform/linux/gui/LinuxPlatform.h"
 #include "support/Speech.h"
 #include "support/FakeModelService.h"
+#include "support/FrozenKeyring.h"
 #include "support/LoginKeyringLock.h"
 #include "support/ModelRequestContents.h"
 #include "support/QtPrinters.h"
@@ -38,6 +40,7 @@
 #include <cstdlib>
 
 using Reply = FakeModelService::Reply;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -221,6 +224,44 @@ TEST_F(LiveRunDesktopTest, ALockedKeyringFailsTheRunAsUnreadableNotAsAMissingKey
               QStringLiteral("Couldn’t read your API key from the keyring — unlock it and try again."));
     EXPECT_TRUE(service.requests(QStringLiteral("audio/transcriptions")).isEmpty());
     ASSERT_TRUE(lock.unlock());
+    app.dismiss();
+}
+
+// A keyring that stops answering (halted, as a hung one is) fails the run once the keyring's time
+// limit has passed, said as a keyring that did not answer, never as a locked one; Retry works once
+// it answers again.
+TEST_F(LiveRunDesktopTest, AKeyringThatDoesNotAnswerFailsTheRunAsNotAnsweringAndRetryWorksOnceItDoes)
+{
+    QtKeychainSecretStore secrets(2s);
+    const KeychainStore keychain = KeychainStore::forApiKey(secrets);
+    ASSERT_TRUE(waitForTask(keychain.save(QStringLiteral("sk-desktop-frozen"))).ok());
+    FakeModelService service;
+    OpenAIClient::Settings settings = OpenAIClient::defaultSettings();
+    settings.baseUrl = service.baseUrl();
+    AppState app(RecordingSessionAdapter::factory([capture = platform.capture] { return capture; }),
+                 makeLiveRunServices(settings, keychainApiKeySource(keychain), platform.media));
+
+    {
+        FrozenKeyring frozen;
+        ASSERT_TRUE(frozen.isFrozen());
+        app.startRecording(std::nullopt, {});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app.state() != RecordingState::idle(); }, 10000));
+        ASSERT_EQ(app.state(), RecordingState::recording());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app.elapsedSeconds() >= 2.5; }, 10000));
+        app.stop();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app.state() == RecordingState::done() || app.state().isFailed(); }, 60000));
+        EXPECT_EQ(app.state(), RecordingState::failed(RecordingFailureReason::keyringNotAnswering)) << app.state().name().toStdString();
+        EXPECT_EQ(app.pillState(), PillState::error(QStringLiteral("Your keyring did not answer — try again."), true));
+        EXPECT_TRUE(service.requests(QStringLiteral("audio/transcriptions")).isEmpty());
+    }
+
+    service.enqueue(QStringLiteral("audio/transcriptions"),
+                    Reply::json(200, ServiceFixtures::transcriptionAnswer(QStringLiteral("Make it blue."), {{0, 1, QStringLiteral("Make it blue.")}})));
+    service.enqueue(QStringLiteral("chat/completions"), Reply::json(200, ServiceFixtures::chatAnswer(QStringLiteral("# Blue"))));
+    app.retry();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.state() == RecordingState::done() || app.state().isFailed(); }, 60000));
+    EXPECT_EQ(app.state(), RecordingState::done()) << app.state().name().toStdString();
+    EXPECT_EQ(service.requests().first().header("Authorization"), QByteArray("Bearer sk-desktop-frozen"));
     app.dismiss();
 }
 

@@ -2,7 +2,10 @@
 // the available area of the screen (to within a title bar), with its title bar and borders inside
 // that area, also at twice the scale on a 1440 by 900 and a 1280 by 720 screen, where a page that
 // does not fit scrolls under the step dots, and the notice of unread settings reads whole above it.
+#include "onboarding/APIKeyStepView.h"
+#include "onboarding/OnboardingPrimaryButton.h"
 #include "onboarding/OnboardingWindow.h"
+#include "onboarding/OnboardingWindowView.h"
 #include "support/DisplayWait.h"
 #include "support/OnboardingTestBed.h"
 #include "support/ScaledRun.h"
@@ -15,8 +18,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -53,14 +57,32 @@ TEST(OnboardingWindowPlacementDesktopTest, EveryOpeningIsCentredWithTheFrameInsi
 namespace {
 using Mic = PermissionBackend::MicrophoneAuthorization;
 
-// A screen of the setup window: its step, over a desktop `backend` describes, after `before`.
+// A screen of the setup window: its step, over a desktop `backend` describes, after `before`, and
+// after `then` once the window is open (when given).
 struct Page
 {
     const char *name;
     OnboardingStep step;
     std::function<void(FakePermissionBackend &)> backend;
     std::function<void(OnboardingTestBed &)> before;
+    std::function<void(OnboardingWindow &, OnboardingTestBed &)> then = {};
 };
+
+// The key step after the service accepted a key that the keyring failed to store with `code`.
+std::function<void(OnboardingWindow &, OnboardingTestBed &)> keyringFailedToStore(KeyringErrorCode code)
+{
+    return [code](OnboardingWindow &window, OnboardingTestBed &bed) {
+        auto *step = qobject_cast<APIKeyStepView *>(window.content()->stepView());
+        ASSERT_NE(step, nullptr);
+        bed.secrets.failure = Error(ErrorDomain::keyring, int(code), QStringLiteral("detail"));
+        QTest::keyClicks(step->keyField(), QStringLiteral("sk-accepted"));
+        QTest::mouseClick(step->primaryButton(), Qt::LeftButton);
+        ASSERT_EQ(bed.checks.size(), 1);
+        bed.checks.first().answer->resolve(KeyValidationResult::valid);
+        OnboardingTestBed::settle();
+        ASSERT_FALSE(step->messageText().isEmpty());
+    };
+}
 
 std::vector<Page> everyPage()
 {
@@ -86,6 +108,8 @@ std::vector<Page> everyPage()
         {"5-api-key", OnboardingStep::apiKey, nothing, none},
         {"5-api-key-rejected", OnboardingStep::apiKey, nothing,
          [](OnboardingTestBed &bed) { bed.onboarding->setPinnedAPIKeySubState(APIKeyValidationState::invalid); }},
+        {"5-api-key-no-keyring", OnboardingStep::apiKey, nothing, none, keyringFailedToStore(KeyringErrorCode::unavailable)},
+        {"5-api-key-keyring-silent", OnboardingStep::apiKey, nothing, none, keyringFailedToStore(KeyringErrorCode::timedOut)},
         {"6-all-set", OnboardingStep::allSet, nothing, none},
     };
 }
@@ -137,6 +161,8 @@ TEST(OnboardingWindowPlacementDesktopTest, AtTwiceTheScaleEveryPageFitsTheScreen
         ASSERT_TRUE(DisplayWait::framed(window));
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
         OnboardingTestBed::settle();
+        if (page.then)
+            page.then(window, bed);
         DisplayWait::drain();
         const QRect frame = *DisplayWait::frame(window);
         EXPECT_TRUE(area.contains(frame)) << describe(frame) << " in " << describe(area);
@@ -157,6 +183,11 @@ TEST(OnboardingWindowPlacementDesktopTest, AtTwiceTheScaleEveryPageFitsTheScreen
             EXPECT_TRUE(scroll->viewport()->rect().contains(rectIn(*focus, *scroll->viewport()))) << focus->objectName().toStdString();
         }
         EXPECT_EQ(WrappedLines::loneWords(window), QStringList());
+        // What the key step says of the check and the keyring shows whole.
+        if (const auto *message = window.findChild<QLabel *>(QStringLiteral("keyMessage")); message && message->isVisibleTo(&window)) {
+            EXPECT_GE(message->height(), message->heightForWidth(message->width())) << "lines cut off";
+            EXPECT_LE(message->minimumSizeHint().width(), message->width()) << "a word runs past the edge";
+        }
         Screenshot::save(&window, QStringLiteral("onboarding-scale-2-%1-%2").arg(ScaledRun::screenName(), QString::fromLatin1(page.name)));
 
         if (scrolls) {

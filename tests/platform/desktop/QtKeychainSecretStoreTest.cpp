@@ -2,6 +2,7 @@
 #include "app/KeychainStore.h"
 #include "platform/linux/QtKeychainSecretStore.h"
 #include "support/LoginKeyringLock.h"
+#include "support/NoKeyringSession.h"
 #include "support/QtPrinters.h"
 #include "support/WaitForTask.h"
 
@@ -138,23 +139,38 @@ TEST(QtKeychainSecretStoreTest, KeychainStoreKeepsKeysExactlyThroughTheRealKeyri
     EXPECT_TRUE(waitForTask(store.remove()).ok());
 }
 
-TEST(QtKeychainSecretStoreTest, WithoutASecretServiceCallsFailCleanlyAndNothingIsWrittenInPlainText)
+// No session bus at all, and a session bus on which no Secret Service runs or can be started (no
+// keyring daemon, an empty service folder): each call fails at once as "no keyring", and nothing
+// lands in a file.
+TEST(QtKeychainSecretStoreTest, WithoutASecretServiceCallsSayNoKeyringRunsAndNothingIsWrittenInPlainText)
 {
-    QTemporaryDir home;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home.filePath(QStringLiteral("no-bus")));
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    const ChildRun run = runChild(QStringLiteral("QtKeychainSecretStoreChild.NoSecretService"), env);
-    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
-    EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << run.output.toStdString();
-    EXPECT_EQ(filesUnder(home.path()), QStringList());
+    for (const bool withBus : {false, true}) {
+        SCOPED_TRACE(withBus ? "a bus without a keyring" : "no bus");
+        QTemporaryDir home;
+        const QList<std::pair<QString, QString>> folders{
+            {QStringLiteral("HOME"), home.path()},
+            {QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config"))},
+            {QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data"))},
+            {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}};
+        const QString child = QStringLiteral("QtKeychainSecretStoreChild.NoSecretService");
+        if (withBus) {
+            EXPECT_EQ(NoKeyringSession::run(child, folders), 0);
+        } else {
+            auto env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home.filePath(QStringLiteral("no-bus")));
+            for (const auto &[name, value] : folders)
+                env.insert(name, value);
+            const ChildRun run = runChild(child, env);
+            EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+            EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << run.output.toStdString();
+        }
+        EXPECT_EQ(filesUnder(home.path()), QStringList());
+    }
 }
 
 TEST(QtKeychainSecretStoreChild, NoSecretService)
 {
-    if (!isChild())
+    if (!isChild() && !NoKeyringSession::isChild())
         GTEST_SKIP() << "runs in a child process";
     QtKeychainSecretStore store(10s);
     const QString service = uniqueService();
@@ -166,7 +182,7 @@ TEST(QtKeychainSecretStoreChild, NoSecretService)
     ASSERT_FALSE(removed.ok());
     for (const Error &error : {read.error(), written.error(), removed.error()}) {
         EXPECT_EQ(error.domain(), ErrorDomain::keyring);
-        EXPECT_NE(error.code(), int(KeyringErrorCode::timedOut)) << "should fail at once, not wait";
+        EXPECT_EQ(error.code(), int(KeyringErrorCode::unavailable)) << error.description().toStdString();
     }
 }
 

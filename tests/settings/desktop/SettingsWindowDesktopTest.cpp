@@ -1,10 +1,11 @@
 // The settings window on the real desktop (window manager, real clicks, keys and wheel through
 // xdotool): the page and the keyboard come back where they were after Recent Prompts, Escape
 // closes what is open over the window before the window, the wheel over the microphone picker
-// scrolls the page, the save notice, the notice of unread settings and the notice of an unread
-// history read whole at twice the scale, the line that the history could not be saved reads whole
-// when it comes while Recent Prompts is open, and a confirmation is a plain dialog that blocks its
-// own window only, answered from the keyboard.
+// scrolls the page, the save notice, the notice of unread settings, the notice of an unread
+// history and what the key row says of the keyring read whole at twice the scale, the line that
+// the history could not be saved reads whole when it comes while Recent Prompts is open, and a
+// confirmation is a plain dialog that blocks its own window only, answered from the keyboard.
+#include "settings/APIAuthSection.h"
 #include "settings/AppBehaviorSection.h"
 #include "settings/CaptureSection.h"
 #include "settings/ConfirmationDialog.h"
@@ -24,6 +25,8 @@
 #include "support/ScaledRun.h"
 #include "support/Screenshot.h"
 #include "support/SettingsTestBed.h"
+#include "support/WrappedLines.h"
+#include "widgets/BalancedLabel.h"
 #include "widgets/ElidedText.h"
 #include "widgets/LongPlainTextView.h"
 #include "widgets/TextLabel.h"
@@ -36,6 +39,7 @@
 #include <QFileInfo>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
@@ -393,6 +397,41 @@ TEST_F(SettingsWindowDesktopTest, ASaveProblemThatComesWhileRecentPromptsIsOpenR
     EXPECT_GE(label->height(), label->QLabel::heightForWidth(label->width())) << "lines cut off";
     EXPECT_LT(page->list()->height(), listHeight) << "the list gave way";
     Screenshot::save(&view, QStringLiteral("settings-recent-prompts-not-saved"));
+}
+
+// What the key row says of a keyring that is not there, or did not answer, reads whole under the
+// key at twice the scale, with no word left alone.
+TEST_F(SettingsWindowDesktopTest, WhatTheKeyRowSaysOfTheKeyringReadsWholeAtTwiceTheScale)
+{
+    if (!ScaledRun::isChild())
+        return ScaledRun::onEachScreen(QStringLiteral("SettingsWindowDesktopTest.WhatTheKeyRowSaysOfTheKeyringReadsWholeAtTwiceTheScale"));
+    ASSERT_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), 2.0);
+    for (const auto code : {KeyringErrorCode::unavailable, KeyringErrorCode::timedOut}) {
+        SCOPED_TRACE(int(code));
+        bed.secrets.failure.reset();
+        SettingsView view(bed.services());
+        const QSize size = WindowPlacement::fittedToScreen(view, QSize(SettingsView::kWidth, 720));
+        view.setFixedWidth(size.width());
+        view.resize(size);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, 10000));
+        // A key the service accepts that the keyring does not take.
+        bed.secrets.failure = Error(ErrorDomain::keyring, int(code), QStringLiteral("detail"));
+        APIAuthSection *row = view.apiAuthSection();
+        QTest::keyClicks(row->keyField(), QStringLiteral("sk-accepted"));
+        QTest::keyClick(row->keyField(), Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return row->problemLabel()->isVisible() && bed.secrets.pending == 0; }, 10000));
+        view.scrollArea()->ensureWidgetVisible(row->problemLabel());
+        DisplayWait::drain();
+        const QLabel *label = row->problemLabel();
+        EXPECT_TRUE(label->text().contains(code == KeyringErrorCode::unavailable ? QStringLiteral("No keyring is running")
+                                                                                : QStringLiteral("did not answer")))
+            << label->text().toStdString();
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "lines cut off";
+        EXPECT_LE(label->minimumSizeHint().width(), label->width()) << "a word runs past the row";
+        EXPECT_EQ(WrappedLines::loneWords(view), QStringList());
+        Screenshot::save(&view, QStringLiteral("settings-key-keyring-%1-scale-2-%2").arg(int(code)).arg(ScaledRun::screenName()));
+    }
 }
 
 TEST_F(SettingsWindowDesktopTest, AConfirmationHasNoMinimiseOrMaximiseButtonAndReturnConfirms)

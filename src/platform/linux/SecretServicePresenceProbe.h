@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/linux/KeychainErrorClassification.h"
+
+#include <QCoroTask>
+#include <QDeadlineTimer>
+
+#include <chrono>
+
+// Asks the session bus whether a Secret Service owns org.freedesktop.secrets now. Only the bus
+// itself is asked (it answers at once even while a keyring hangs), never the keyring, and nothing
+// is started. Meant for after a keyring call failed: that call has already tried to start a
+// keyring, so a name nobody owns then means none runs and none could be started. Waits at most
+// `limit`, and never past `deadline`. Main thread only.
+class SecretServicePresenceProbe
+{
+public:
+    static constexpr std::chrono::milliseconds limit{2000};
+
+    static QCoro::Task<SecretServicePresence> ask(QDeadlineTimer deadline);
+};
