@@ -14,16 +14,23 @@
 namespace {
 // `found`: whether the watched device list holds a microphone, when it is watched. The permission
 // status is only as fresh as its last check (the hot key, the setup window), while the list beside
-// the row follows the sound server, so the list says whether a microphone is there.
+// the row follows the sound server, so the list says whether a microphone is there. An empty list
+// does not say why: a server that did not answer the last check is still taken as the reason.
 QString microphoneDescription(PermissionStatus status, std::optional<bool> found)
 {
-    if (found && (status == PermissionStatus::granted || status == PermissionStatus::unavailable))
-        status = *found ? PermissionStatus::granted : PermissionStatus::unavailable;
+    if (found && status != PermissionStatus::notDetermined && status != PermissionStatus::denied) {
+        if (*found)
+            status = PermissionStatus::granted;
+        else if (status == PermissionStatus::granted)
+            status = PermissionStatus::unavailable;
+    }
     switch (status) {
     case PermissionStatus::granted:
         return QStringLiteral("Input device used to record your narration.");
     case PermissionStatus::unavailable:
         return QStringLiteral("No microphone found — plug one in, or start your sound server.");
+    case PermissionStatus::notAnswering:
+        return QStringLiteral("Your sound server isn’t answering — wait a moment, or restart it.");
     case PermissionStatus::notDetermined:
     case PermissionStatus::denied:
         break;

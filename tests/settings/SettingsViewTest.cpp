@@ -234,6 +234,13 @@ TEST_F(SettingsViewTest, TheMicrophonePickerShowsNamesAsPlainTextAndAMissingStor
     bed.permissions->refresh();
     EXPECT_EQ(view->captureSection()->microphoneRow()->description(),
               QStringLiteral("No microphone found — plug one in, or start your sound server."));
+    // A sound server that is there but does not answer is not told to start.
+    bed.permissionBackend->microphone = PermissionBackend::MicrophoneAuthorization::notAnswering;
+    bed.permissions->refresh();
+    EXPECT_EQ(view->captureSection()->microphoneRow()->description(),
+              QStringLiteral("Your sound server isn’t answering — wait a moment, or restart it."));
+    bed.permissionBackend->microphone = PermissionBackend::MicrophoneAuthorization::unavailable;
+    bed.permissions->refresh();
     // Plugged in again while nothing asks the permissions anew (no hot key, no setup window): the
     // row says what the list beside it shows.
     bed.microphones.deviceList = devices;
