@@ -29,8 +29,9 @@ bool isViewable(xcb_connection_t *c, xcb_window_t window)
 
 LinuxPermissionBackend::LinuxPermissionBackend(std::chrono::milliseconds microphoneTimeout,
                                                std::chrono::milliseconds giveUpAfter)
-    : LinuxPermissionBackend(microphoneTimeout,
-                             [giveUpAfter] { return std::unique_ptr<MicrophoneQuestion>(PulseMicrophoneProbe::start(giveUpAfter)); })
+    : LinuxPermissionBackend(microphoneTimeout, [giveUpAfter] {
+          return std::unique_ptr<MicrophoneQuestion>(PulseMicrophoneProbe::start(giveUpAfter));
+      })
 {
 }
 
