@@ -51,6 +51,12 @@ std::optional<AudioDevice> PulseMicrophoneService::defaultDevice()
     return snapshot.sources.front();
 }
 
+bool PulseMicrophoneService::soundServerAnswers()
+{
+    const auto sources = mirror();
+    return !sources || !sources->snapshot().serverSilent;
+}
+
 std::variant<std::unique_ptr<MicrophoneCapture>, Error> PulseMicrophoneService::createCapture(const AudioDevice &device)
 {
     if (device.uniqueId.isEmpty())

@@ -333,7 +333,9 @@ void PulseSourceMirror::unanswered()
         m_silent = true;
         Log::capture().notice("device watch: the sound server does not answer — its devices count as gone until it does");
     }
-    publish({});
+    Snapshot silent;
+    silent.serverSilent = true;
+    publish(std::move(silent));
 }
 
 void PulseSourceMirror::publish(Snapshot snapshot)

@@ -44,6 +44,7 @@ public:
     {
         std::vector<AudioDevice> sources;
         QString defaultSourceName;
+        bool serverSilent = false; // the server is there but left a question unanswered (no sources then)
         bool operator==(const Snapshot &) const = default;
     };
     using ListenerId = int;

@@ -170,6 +170,7 @@ TEST_F(PulseDeviceWatchDesktopTest, AServerThatStopsAnsweringCountsAsGoneUntilIt
     EXPECT_TRUE(frozen.answersWithin(5s, [&] { opened = list.microphones.watchDevices([] {}); }))
         << "a list that opens waited on the server";
     EXPECT_TRUE(QTest::qWaitFor([&] { return list.ids.isEmpty(); }, 10000)) << list.ids.join(u',').toStdString();
+    EXPECT_FALSE(list.microphones.soundServerAnswers()) << "the list is empty for want of an answer";
     PulseMicrophoneService firstAsked;
     std::vector<AudioDevice> devices{{QStringLiteral("placeholder"), {}}};
     EXPECT_TRUE(frozen.answersWithin(5s, [&] { devices = firstAsked.devices(); })) << "a first question waited on the server";
@@ -178,6 +179,7 @@ TEST_F(PulseDeviceWatchDesktopTest, AServerThatStopsAnsweringCountsAsGoneUntilIt
     frozen.thaw();
     EXPECT_TRUE(QTest::qWaitFor([&] { return list.shows(RestartableSoundServer::microphoneID); }, 20000))
         << "the server goes on, its microphone does not show: " << list.ids.join(u',').toStdString();
+    EXPECT_TRUE(list.microphones.soundServerAnswers());
     EXPECT_EQ(watchLines(log), QStringList({
                                    QStringLiteral("capture|default|device watch: the sound server does not answer — its "
                                                   "devices count as gone until it does"),

@@ -15,6 +15,7 @@
 #include "selector/AreaSelectorWindowController.h"
 #include "settings/CaptureSection.h"
 #include "settings/MicrophonePicker.h"
+#include "settings/SettingsRow.h"
 #include "settings/SettingsView.h"
 #include "status/MenuBarExtra.h"
 #include "status/MenuBarPanelView.h"
@@ -123,6 +124,9 @@ TEST_F(StuckSoundServerDesktopTest, TheWindowsAndTheHotKeyAnswerAndTheListsFollo
     ASSERT_TRUE(exposed);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !pickerEntries().contains(microphone); }, 10000))
         << "a server that does not answer lists no microphone: " << pickerEntries().join(u',').toStdString();
+    EXPECT_EQ(app->settingsWindow()->captureSection()->microphoneRow()->description(),
+              QStringLiteral("Your sound server isn’t answering — wait a moment, or restart it."))
+        << "not told to start a server that is running";
 
     ASSERT_NE(hotKey, nullptr);
     OnboardingWindow &setup = app->onboardingWindow();
