@@ -44,6 +44,8 @@ PermissionStatus PermissionsManager::computeMicrophoneStatus() const
     case PermissionBackend::MicrophoneAuthorization::unavailable:
         // Nothing was refused: there is no microphone. The setup can't go on without one either.
         return PermissionStatus::unavailable;
+    case PermissionBackend::MicrophoneAuthorization::notAnswering:
+        return PermissionStatus::notAnswering;
     case PermissionBackend::MicrophoneAuthorization::notDetermined:
         break;
     }
@@ -208,8 +210,10 @@ void PermissionsManager::stopPolling()
 
 void PermissionsManager::updatePolling(PermissionStatus status)
 {
-    // A missing microphone is watched for like a refused one: plugged in, the step goes on by itself.
-    if (status == PermissionStatus::denied || status == PermissionStatus::unavailable)
+    // A missing microphone is watched for like a refused one: plugged in, the step goes on by itself,
+    // and so it does once a sound server that did not answer answers.
+    if (status == PermissionStatus::denied || status == PermissionStatus::unavailable
+        || status == PermissionStatus::notAnswering)
         startPolling();
     else
         stopPolling();
@@ -258,7 +262,8 @@ void PermissionsManager::monitoringTick()
     const auto microphone = !screenLost && m_monitorMicrophoneAllowed ? m_backend->microphoneAuthorization()
                                                                       : PermissionBackend::MicrophoneAuthorization::authorized;
     const bool microphoneLost = microphone != PermissionBackend::MicrophoneAuthorization::authorized
-                                && microphone != PermissionBackend::MicrophoneAuthorization::unavailable;
+                                && microphone != PermissionBackend::MicrophoneAuthorization::unavailable
+                                && microphone != PermissionBackend::MicrophoneAuthorization::notAnswering;
     if (!screenLost && !microphoneLost)
         return;
     // Stop before reporting: the callback may start a new monitor.

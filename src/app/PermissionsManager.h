@@ -71,7 +71,7 @@ public:
     // the application but the first.
     void startPolling();
     void stopPolling();
-    // denied and unavailable start polling (if it is off); any other status stops it.
+    // denied, unavailable and notAnswering start polling (if it is off); any other status stops it.
     void updatePolling(PermissionStatus status);
     bool isPolling() const { return m_pollTimer != nullptr; }
 

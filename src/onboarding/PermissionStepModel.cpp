@@ -51,6 +51,7 @@ PermissionStepModel::Screen PermissionStepModel::screen() const
     case PermissionStatus::granted: return Screen::granted;
     case PermissionStatus::denied: return Screen::denied;
     case PermissionStatus::unavailable: return Screen::unavailable;
+    case PermissionStatus::notAnswering: return Screen::notAnswering;
     case PermissionStatus::notDetermined: break;
     }
     return Screen::request;

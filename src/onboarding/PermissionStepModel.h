@@ -15,17 +15,18 @@ class TimerSource;
 // What one permission step of the setup window does, without drawing anything. The step shows
 // the pinned status when its pin is present, else the permissions manager's live status:
 //   notDetermined -> request screen, granted -> granted screen, denied -> denied screen,
-//   unavailable -> the screen that says there is no device (the microphone only).
+//   unavailable -> the screen that says there is no device (the microphone only),
+//   notAnswering -> the screen that says the sound server does not answer (the microphone only).
 // While the step is shown it keeps the manager's polling in line with that status (polling runs
-// only while it is denied or unavailable) and, on the granted screen without a pin, moves the setup on by
-// itself 0.9 s later. leave() (or destruction) stops the polling and the pending move; nothing
+// only while it is denied, unavailable or notAnswering) and, on the granted screen without a pin,
+// moves the setup on by itself 0.9 s later. leave() (or destruction) stops the polling and the pending move; nothing
 // that answers later changes the setup any more. Main thread only; the models must outlive it.
 class PermissionStepModel : public QObject
 {
     Q_OBJECT
 public:
     using Permission = PermissionBackend::Permission;
-    enum class Screen { request, granted, denied, unavailable };
+    enum class Screen { request, granted, denied, unavailable, notAnswering };
 
     // `shortcuts` (accessibility only, may be null): the hot key whose grab stands for the permission.
     PermissionStepModel(Permission permission, OnboardingState &onboarding, PermissionsManager &permissions,
@@ -51,8 +52,8 @@ public:
     // The request screen's "Continue": screen recording asks the system, the microphone asks the
     // sound server, accessibility moves on without asking anything.
     void request();
-    // The denied (or unavailable) screen's second button: "Check again" for screen recording and
-    // the microphone, "Continue anyway" for accessibility.
+    // The denied (or unavailable, or notAnswering) screen's second button: "Check again" for screen
+    // recording and the microphone, "Continue anyway" for accessibility.
     void secondaryAction();
     bool secondaryIsContinueAnyway() const { return m_permission == Permission::accessibility; }
     // The granted screen's "Continue" (and its automatic move).

@@ -80,18 +80,29 @@ void PermissionStepView::showScreen()
         m_screen = new OnboardingGrantedView(m_texts.grantedTitle, m_model.autoAdvance(), [this] { m_model.advance(); });
         break;
     case PermissionStepModel::Screen::denied:
-    case PermissionStepModel::Screen::unavailable: {
+    case PermissionStepModel::Screen::unavailable:
+    case PermissionStepModel::Screen::notAnswering: {
         std::function<void()> openSettings;
         if (m_model.hasSettingsPage())
             openSettings = [this] { m_model.openSettingsPage(); };
         using Secondary = OnboardingDeniedView::SecondaryAction;
         const Secondary secondary{m_model.secondaryIsContinueAnyway() ? Secondary::Kind::continueAnyway : Secondary::Kind::checkAgain,
                                   [this] { m_model.secondaryAction(); }};
-        // With no device there is no switch to turn on: the settings page is still where devices show.
-        const bool missing = m_model.screen() == PermissionStepModel::Screen::unavailable;
-        m_screen = new OnboardingDeniedView(missing ? m_texts.unavailableTitle : m_texts.deniedTitle,
-                                            missing ? m_texts.unavailableDescription : m_texts.deniedDescription,
-                                            missing ? QString() : m_texts.breadcrumbLabel, std::move(openSettings), secondary);
+        // With no device, or no answer, there is no switch to turn on: the settings page is still
+        // where devices show.
+        QString title = m_texts.deniedTitle;
+        QString description = m_texts.deniedDescription;
+        QString breadcrumb = m_texts.breadcrumbLabel;
+        if (m_model.screen() == PermissionStepModel::Screen::unavailable) {
+            title = m_texts.unavailableTitle;
+            description = m_texts.unavailableDescription;
+            breadcrumb.clear();
+        } else if (m_model.screen() == PermissionStepModel::Screen::notAnswering) {
+            title = m_texts.notAnsweringTitle;
+            description = m_texts.notAnsweringDescription;
+            breadcrumb.clear();
+        }
+        m_screen = new OnboardingDeniedView(title, description, breadcrumb, std::move(openSettings), secondary);
         break;
     }
     }

@@ -71,6 +71,9 @@ public:
     virtual std::optional<AudioDevice> device(const QString &uniqueId) = 0;
     // The system's default input; absent when there is none (or no sound server that answers).
     virtual std::optional<AudioDevice> defaultDevice() = 0;
+    // False while the lists are empty because a sound server that is there does not answer
+    // (stopped, hung), not because there is no server or no input.
+    virtual bool soundServerAnswers() = 0;
     // A capture of the device; not started yet.
     virtual std::variant<std::unique_ptr<MicrophoneCapture>, Error> createCapture(const AudioDevice &device) = 0;
 };

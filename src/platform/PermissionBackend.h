@@ -9,8 +9,9 @@ class PermissionBackend
 {
 public:
     // denied is a refusal: the sound server turned this process away. unavailable means there is
-    // nothing to allow or refuse: no sound server, or one without any input.
-    enum class MicrophoneAuthorization { notDetermined, authorized, denied, unavailable };
+    // nothing to allow or refuse: no sound server, or one without any input. notAnswering: there is
+    // a sound server, but it does not answer (stopped, hung, or far too slow); nothing was refused.
+    enum class MicrophoneAuthorization { notDetermined, authorized, denied, unavailable, notAnswering };
     enum class Permission { screenRecording, microphone, accessibility };
 
     virtual ~PermissionBackend() = default;

@@ -12,18 +12,22 @@
 #include <optional>
 
 namespace {
-// `found`: whether the watched device list holds a microphone, when it is watched. The permission
-// status is only as fresh as its last check (the hot key, the setup window), while the list beside
-// the row follows the sound server, so the list says whether a microphone is there.
-QString microphoneDescription(PermissionStatus status, std::optional<bool> found)
+// `listed`: what the watched device list says, when it is watched: granted (it holds a
+// microphone), unavailable (it holds none) or notAnswering (it holds none, for the sound server
+// does not answer). The permission status is only as fresh as its last check (the hot key, the
+// setup window), while the list beside the row follows the sound server, so the list says whether
+// a microphone is there, and why not.
+QString microphoneDescription(PermissionStatus status, std::optional<PermissionStatus> listed)
 {
-    if (found && (status == PermissionStatus::granted || status == PermissionStatus::unavailable))
-        status = *found ? PermissionStatus::granted : PermissionStatus::unavailable;
+    if (listed && status != PermissionStatus::notDetermined && status != PermissionStatus::denied)
+        status = *listed;
     switch (status) {
     case PermissionStatus::granted:
         return QStringLiteral("Input device used to record your narration.");
     case PermissionStatus::unavailable:
         return QStringLiteral("No microphone found — plug one in, or start your sound server.");
+    case PermissionStatus::notAnswering:
+        return QStringLiteral("Your sound server isn’t answering — wait a moment, or restart it.");
     case PermissionStatus::notDetermined:
     case PermissionStatus::denied:
         break;
@@ -39,8 +43,13 @@ CaptureSection::CaptureSection(const SettingsServices &services, QWidget *parent
     m_picker = new MicrophonePicker(*model);
     PermissionsManager *permissions = services.permissions;
     const auto describe = [model, permissions] {
-        return microphoneDescription(permissions->microphoneStatus(),
-                                     model->isWatching() ? std::optional<bool>(model->hasDevices()) : std::nullopt);
+        std::optional<PermissionStatus> listed;
+        if (model->isWatching()) {
+            listed = model->hasDevices()             ? PermissionStatus::granted
+                     : model->soundServerAnswers() ? PermissionStatus::unavailable
+                                                   : PermissionStatus::notAnswering;
+        }
+        return microphoneDescription(permissions->microphoneStatus(), listed);
     };
     m_microphoneRow = new SettingsRow(QStringLiteral("Microphone Source"), describe(), 14, m_picker);
     addRow(m_microphoneRow);

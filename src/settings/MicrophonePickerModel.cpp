@@ -33,9 +33,11 @@ bool MicrophonePickerModel::loadDevices()
     QList<Entry> devices;
     for (const AudioDevice &device : m_microphones.devices())
         devices.append({device.uniqueId, device.localizedName, true});
-    if (devices == m_devices)
+    const bool serverAnswers = m_microphones.soundServerAnswers();
+    if (devices == m_devices && serverAnswers == m_serverAnswers)
         return false;
     m_devices = std::move(devices);
+    m_serverAnswers = serverAnswers;
     emit entriesChanged();
     return true;
 }

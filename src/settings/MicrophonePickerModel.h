@@ -42,6 +42,8 @@ public:
     QList<Entry> entries() const;
     // Whether a divider follows "System Default" (there are devices).
     bool hasDevices() const { return !m_devices.isEmpty(); }
+    // False while there are no devices because the sound server does not answer.
+    bool soundServerAnswers() const { return m_serverAnswers; }
     // The entry that shows selected: the stored identifier ("" for the system default).
     QString selection() const;
     // The user picked an entry.
@@ -52,10 +54,11 @@ signals:
     void selectionChanged();
 
 private:
-    bool loadDevices(); // whether the entries changed
+    bool loadDevices(); // whether the entries (or why there are none) changed
 
     PreferencesStore &m_preferences;
     MicrophoneService &m_microphones;
     QList<Entry> m_devices;
+    bool m_serverAnswers = true;
     std::unique_ptr<DeviceWatch> m_watch;
 };

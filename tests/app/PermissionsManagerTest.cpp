@@ -257,6 +257,18 @@ TEST_F(PermissionsManagerTest, PollingPicksUpGrantAndBringsWindowsForward)
     EXPECT_FALSE(m.isPolling());
 }
 
+TEST_F(PermissionsManagerTest, PollingWaitsForASoundServerThatDoesNotAnswer)
+{
+    backend->microphone = Mic::notAnswering;
+    PermissionsManager &m = create();
+    ASSERT_EQ(m.microphoneStatus(), PermissionStatus::notAnswering);
+    m.updatePolling(m.microphoneStatus());
+    ASSERT_TRUE(m.isPolling());
+    backend->microphone = Mic::authorized; // it answers again
+    timers.advance(1s);
+    EXPECT_EQ(m.microphoneStatus(), PermissionStatus::granted);
+}
+
 TEST_F(PermissionsManagerTest, PollingWaitsForAMissingMicrophoneToBePluggedIn)
 {
     // The user waits in the setup window while the settings window is open too.
@@ -389,7 +401,8 @@ TEST_F(PermissionsManagerTest, MicrophoneRequestMarksFirstThenRefreshesOnAnswer)
         PermissionStatus status;
     };
     for (const Case c : {Case{Mic::notDetermined, PermissionStatus::granted}, Case{Mic::denied, PermissionStatus::denied},
-                         Case{Mic::authorized, PermissionStatus::granted}, Case{Mic::unavailable, PermissionStatus::unavailable}}) {
+                         Case{Mic::authorized, PermissionStatus::granted}, Case{Mic::unavailable, PermissionStatus::unavailable},
+                         Case{Mic::notAnswering, PermissionStatus::notAnswering}}) {
         SCOPED_TRACE(int(c.answer));
         resetFakes();
         defaults->remove(PermissionsManager::hasRequestedMicrophoneKey);
@@ -457,7 +470,9 @@ TEST_F(PermissionsManagerTest, AMicrophoneThatIsGoneIsNoRevokedPermission)
     PermissionsManager &m = create();
     QList<RevokedPermission> reports;
     m.startMonitoring([&](RevokedPermission p) { reports.append(p); });
-    // Unplugged, or the sound server stopped: the capture's own failure says so, not the monitor.
+    // Unplugged, or the sound server stopped or stuck: the capture's own failure says so, not the monitor.
+    backend->microphone = Mic::notAnswering;
+    timers.advance(2s);
     backend->microphone = Mic::unavailable;
     timers.advance(3s);
     EXPECT_TRUE(reports.isEmpty());

@@ -60,6 +60,7 @@ TEST_F(RecordingPermissionsTest, QueriesAskTheSystemNow)
         {true, true, Mic::denied, true, true},
         {true, true, Mic::notDetermined, true, false},
         {true, true, Mic::unavailable, true, false}, // nothing refused: the microphone is gone
+        {true, true, Mic::notAnswering, true, false}, // nothing refused: the sound server is stuck
     };
     for (const Case &c : cases) {
         backend->preflight = c.preflight;

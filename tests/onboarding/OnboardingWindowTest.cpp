@@ -411,6 +411,10 @@ TEST_F(OnboardingWindowTest, NoMicrophoneIsSaidAsSuchAndOnlyARefusalAsDenied)
          QStringLiteral("Lumko can’t find a microphone to hear your narration. Plug one in, or start your sound server "
                         "(PulseAudio or PipeWire), then check again."),
          false},
+        {"server not answering", Mic::notAnswering, QStringLiteral("The sound server isn’t answering"),
+         QStringLiteral("Your sound server (PulseAudio or PipeWire) is running but doesn’t answer. This step goes on "
+                        "by itself once it does — or restart the sound server, then check again."),
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -695,6 +699,12 @@ TEST_F(OnboardingWindowTest, ScreenshotsOfEveryStepAndOutcome)
          [pages](FakePermissionBackend &b) {
              pages(b);
              b.microphone = Mic::unavailable;
+         },
+         none},
+        {"3-microphone-not-answering", OnboardingStep::microphone,
+         [pages](FakePermissionBackend &b) {
+             pages(b);
+             b.microphone = Mic::notAnswering;
          },
          none},
         {"4-accessibility-asking", OnboardingStep::accessibility, nothing, none},

@@ -140,8 +140,10 @@ TEST(PermissionStepModelTest, NothingMovesOnOnceTheStepHasLeft)
 
 TEST(PermissionStepModelTest, DeniedOrMissingMicrophonePollsEverySecondUntilGrantedThenMovesOn)
 {
-    // Refused by the sound server, or no microphone at all (plugged in later).
-    for (const auto &[answer, screen] : {std::pair{Mic::denied, Screen::denied}, std::pair{Mic::unavailable, Screen::unavailable}}) {
+    // Refused by the sound server, no microphone at all (plugged in later), or a sound server that
+    // does not answer (until it does).
+    for (const auto &[answer, screen] : {std::pair{Mic::denied, Screen::denied}, std::pair{Mic::unavailable, Screen::unavailable},
+                                         std::pair{Mic::notAnswering, Screen::notAnswering}}) {
         SCOPED_TRACE(int(answer));
         ShownStep shown(Permission::microphone, [answer](FakePermissionBackend &b) { b.microphone = answer; });
         ASSERT_EQ(shown.model.screen(), screen);

@@ -14,6 +14,18 @@ QProcessEnvironment session(const QString &type, const QString &display)
         env.insert(QStringLiteral("DISPLAY"), display);
     return env;
 }
+
+// The lines of the session check: the microphones' device watch starts with the platform, and says
+// whether a sound server is there (which depends on where the test runs).
+QList<LogCapture::Line> sessionLines(const LogCapture &log)
+{
+    QList<LogCapture::Line> lines;
+    for (const LogCapture::Line &line : log.lines()) {
+        if (!line.text.startsWith(QLatin1String("device watch:")))
+            lines.append(line);
+    }
+    return lines;
+}
 } // namespace
 
 // Assembling touches no display: what is chosen follows from the environment alone.
@@ -31,9 +43,10 @@ TEST(LinuxPlatformTest, AWaylandSessionGetsTheRefusingCaptureAndSaysWhyOnce)
     EXPECT_TRUE(platform.capture.screens->screens().empty());
     EXPECT_FALSE(platform.capture.screens->mainScreen());
 
-    ASSERT_EQ(log.lines().size(), 1);
-    EXPECT_EQ(log.lines()[0].category, QStringLiteral("capture"));
-    EXPECT_TRUE(log.lines()[0].text.contains(QStringLiteral("Wayland"))) << log.lines()[0].text.toStdString();
+    const QList<LogCapture::Line> lines = sessionLines(log);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].category, QStringLiteral("capture"));
+    EXPECT_TRUE(lines[0].text.contains(QStringLiteral("Wayland"))) << lines[0].text.toStdString();
 
     // Everything but the screen capture is the desktop's own.
     EXPECT_TRUE(platform.capture.microphones && platform.capture.createMovieWriter && platform.capture.clock);
@@ -46,5 +59,5 @@ TEST(LinuxPlatformTest, AnX11SessionCapturesQuietly)
     PlatformServices platform = LinuxPlatform::assemble(session(QStringLiteral("x11"), QStringLiteral(":0")));
     ASSERT_TRUE(platform.capture.screens);
     EXPECT_FALSE(dynamic_cast<UnsupportedScreenCaptureService *>(platform.capture.screens.get()));
-    EXPECT_TRUE(log.lines().isEmpty());
+    EXPECT_TRUE(sessionLines(log).isEmpty());
 }

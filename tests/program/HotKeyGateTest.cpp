@@ -141,6 +141,8 @@ TEST_F(HotKeyGateTest, DecidesInTheFixedOrderOfTests)
          {firedY, statuses("granted", "denied", "granted"), toMic}},
         {"no microphone is no refusal", idle, true, Mic::unavailable, true, true, false, 1, OnboardingStep::microphone,
          {firedY, statuses("granted", "unavailable", "granted"), toMic}},
+        {"a sound server that does not answer is no refusal", idle, true, Mic::notAnswering, true, true, false, 1,
+         OnboardingStep::microphone, {firedY, statuses("granted", "notAnswering", "granted"), toMic}},
         {"microphone not asked yet", idle, true, Mic::notDetermined, true, true, false, 1, OnboardingStep::microphone,
          {firedY, statuses("granted", "notDetermined", "granted"), toMic}},
         {"onboarding incomplete opens at its stored step even when all is granted",

@@ -235,6 +235,25 @@ TEST_F(SettingsViewTest, TheMicrophonePickerShowsNamesAsPlainTextAndAMissingStor
     bed.permissions->refresh();
     EXPECT_EQ(view->captureSection()->microphoneRow()->description(),
               QStringLiteral("No microphone found — plug one in, or start your sound server."));
+    // A sound server that is there but does not answer is not told to start, whatever the last
+    // check of the permissions found: the list says why it is empty.
+    for (const auto authorization : {PermissionBackend::MicrophoneAuthorization::unavailable,
+                                     PermissionBackend::MicrophoneAuthorization::notAnswering,
+                                     PermissionBackend::MicrophoneAuthorization::authorized}) {
+        SCOPED_TRACE(int(authorization));
+        bed.permissionBackend->microphone = authorization;
+        bed.permissions->refresh();
+        bed.microphones.serverAnswers = false;
+        bed.microphones.announceChange();
+        EXPECT_EQ(view->captureSection()->microphoneRow()->description(),
+                  QStringLiteral("Your sound server isn’t answering — wait a moment, or restart it."));
+        bed.microphones.serverAnswers = true;
+        bed.microphones.announceChange();
+        EXPECT_EQ(view->captureSection()->microphoneRow()->description(),
+                  QStringLiteral("No microphone found — plug one in, or start your sound server."));
+    }
+    bed.permissionBackend->microphone = PermissionBackend::MicrophoneAuthorization::unavailable;
+    bed.permissions->refresh();
     // Plugged in again while nothing asks the permissions anew (no hot key, no setup window): the
     // row says what the list beside it shows.
     bed.microphones.deviceList = devices;

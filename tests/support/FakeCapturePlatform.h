@@ -91,10 +91,12 @@ public:
     bool addOutputResult = true;
     std::optional<Error> startError;
     FakeMicrophoneCapture *lastCapture = nullptr; // owned by the session
+    bool serverAnswers = true;
 
     std::vector<AudioDevice> devices() override { return deviceList; }
     std::optional<AudioDevice> device(const QString &uniqueId) override;
     std::optional<AudioDevice> defaultDevice() override;
+    bool soundServerAnswers() override { return serverAnswers; }
     std::variant<std::unique_ptr<MicrophoneCapture>, Error> createCapture(const AudioDevice &device) override;
     std::unique_ptr<DeviceWatch> watchDevices(std::function<void()> changed) override;
 

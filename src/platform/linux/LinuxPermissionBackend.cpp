@@ -27,8 +27,16 @@ bool isViewable(xcb_connection_t *c, xcb_window_t window)
 }
 } // namespace
 
-LinuxPermissionBackend::LinuxPermissionBackend(std::chrono::milliseconds microphoneTimeout)
-    : m_microphoneTimeout(microphoneTimeout)
+LinuxPermissionBackend::LinuxPermissionBackend(std::chrono::milliseconds microphoneTimeout,
+                                               std::chrono::milliseconds giveUpAfter)
+    : LinuxPermissionBackend(microphoneTimeout, [giveUpAfter] {
+          return std::unique_ptr<MicrophoneQuestion>(PulseMicrophoneProbe::start(giveUpAfter));
+      })
+{
+}
+
+LinuxPermissionBackend::LinuxPermissionBackend(std::chrono::milliseconds microphoneTimeout, AskMicrophone ask)
+    : m_microphoneTimeout(microphoneTimeout), m_ask(std::move(ask))
 {
 }
 
@@ -110,27 +118,30 @@ bool LinuxPermissionBackend::canSeeOtherWindows()
 
 PermissionBackend::MicrophoneAuthorization LinuxPermissionBackend::microphoneAuthorization()
 {
-    using State = PulseMicrophoneProbe::State;
-    if (m_unanswered) {
-        switch (m_unanswered->wait({})) {
+    using State = MicrophoneQuestion::State;
+    if (m_open) {
+        switch (m_open->wait({})) {
         case State::asking:
-            return MicrophoneAuthorization::unavailable; // the server still says nothing
+            return MicrophoneAuthorization::notAnswering; // the server still says nothing
+        case State::answered: {
+            // A late answer is an answer. A server that was slow to give it may be slow again: the
+            // next question is asked now, so that the next check takes its answer without a wait.
+            const MicrophoneAuthorization answer = m_open->answer();
+            m_open = m_open->answerTime() > m_microphoneTimeout ? m_ask() : nullptr;
+            return answer;
+        }
         case State::gaveUp:
-            // libpulse stopped waiting, the server still said nothing: keep a question open.
-            m_unanswered = PulseMicrophoneProbe::start();
-            return MicrophoneAuthorization::unavailable;
-        case State::answered:
-            m_unanswered.reset(); // it speaks again: ask it anew
+            m_open.reset(); // the server may answer again by now: ask it anew, and wait
             break;
         }
     }
-    std::unique_ptr<PulseMicrophoneProbe> probe = PulseMicrophoneProbe::start();
-    if (!probe)
+    std::unique_ptr<MicrophoneQuestion> question = m_ask();
+    if (!question)
         return MicrophoneAuthorization::unavailable;
-    if (probe->wait(std::chrono::steady_clock::now() + m_microphoneTimeout) == State::answered)
-        return probe->answer();
-    m_unanswered = std::move(probe);
-    return MicrophoneAuthorization::unavailable;
+    if (question->wait(std::chrono::steady_clock::now() + m_microphoneTimeout) == State::answered)
+        return question->answer();
+    m_open = std::move(question);
+    return MicrophoneAuthorization::notAnswering;
 }
 
 void LinuxPermissionBackend::requestMicrophone(std::function<void()> done)

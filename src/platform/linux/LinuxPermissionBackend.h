@@ -1,13 +1,14 @@
 #pragma once
 
 #include "platform/PermissionBackend.h"
+#include "platform/linux/MicrophoneQuestion.h"
 #include "platform/linux/SoundServerTimeLimit.h"
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 
-class PulseMicrophoneProbe;
 struct xcb_connection_t;
 
 // The permissions of an X11 session with a PulseAudio (or PipeWire-Pulse) server. X11 has no
@@ -16,12 +17,17 @@ struct xcb_connection_t;
 // - microphone: the sound server accepts a connection and has at least one input that is not
 //   the monitor of an output; a server that turns the process away (access or authentication
 //   refused) denies; no server, or one without any input, is unavailable: nothing was refused.
-//   Each check asks anew (see PulseMicrophoneProbe), off the calling thread, and waits for the
-//   answer no longer than `microphoneTimeout`. A server that gives no answer in time (stopped,
-//   hung) counts as no server: unavailable, which never reads as a revoked permission. Its question
-//   stays open, and while it does, every check answers unavailable at once: a stuck server costs
-//   the caller one wait, however often it checks. Once the server answers it, the next check asks
-//   anew, so the answer follows the server when it goes on;
+//   A check asks the server (a MicrophoneQuestion, answered off the calling thread) and waits for
+//   the answer no longer than `microphoneTimeout`. A server that has not answered by then (stopped,
+//   hung, slow) is notAnswering, which never reads as a revoked permission, and its question stays
+//   open:
+//   - while it is open and unanswered, a check answers notAnswering at once: a stuck server costs
+//     the caller one wait, however often it checks;
+//   - answered late, the next check takes that answer, and asks the next question at once without
+//     waiting for it, for the check after it to take: a slow server never costs a check a wait.
+//     Once the server answers in time again, checks ask and wait again;
+//   - unanswered for `giveUpAfter`, it is dropped, and the next check asks anew and waits: a server
+//     that answers again by then says so at that check.
 // - accessibility: the global shortcut's key grab succeeded (told through setHotKeyGrabbed;
 //   not trusted until then).
 // Requests show nothing: the answers are read back through the probes.
@@ -30,7 +36,13 @@ struct xcb_connection_t;
 class LinuxPermissionBackend final : public PermissionBackend
 {
 public:
-    explicit LinuxPermissionBackend(std::chrono::milliseconds microphoneTimeout = SoundServerTimeLimit::answer);
+    // Asks one question of the microphone check; null when none can be asked.
+    using AskMicrophone = std::function<std::unique_ptr<MicrophoneQuestion>()>;
+
+    explicit LinuxPermissionBackend(std::chrono::milliseconds microphoneTimeout = SoundServerTimeLimit::answer,
+                                    std::chrono::milliseconds giveUpAfter = SoundServerTimeLimit::giveUp);
+    // Asks the microphone's questions through `ask` instead of the sound server.
+    LinuxPermissionBackend(std::chrono::milliseconds microphoneTimeout, AskMicrophone ask);
     ~LinuxPermissionBackend() override;
     LinuxPermissionBackend(const LinuxPermissionBackend &) = delete;
     LinuxPermissionBackend &operator=(const LinuxPermissionBackend &) = delete;
@@ -53,7 +65,8 @@ private:
     xcb_connection_t *connection();
 
     std::chrono::milliseconds m_microphoneTimeout;
-    std::unique_ptr<PulseMicrophoneProbe> m_unanswered; // a question the server left open past the timeout
+    AskMicrophone m_ask;
+    std::unique_ptr<MicrophoneQuestion> m_open; // asked, and not waited for or not answered in time
     xcb_connection_t *m_connection = nullptr;
     std::atomic<bool> m_hotKeyGrabbed = false;
 };

@@ -5,9 +5,16 @@
 #include <pulse/introspect.h>
 #include <pulse/thread-mainloop.h>
 
-std::unique_ptr<PulseMicrophoneProbe> PulseMicrophoneProbe::start()
+#include <algorithm>
+
+PulseMicrophoneProbe::PulseMicrophoneProbe(std::chrono::milliseconds giveUpAfter)
+    : m_askedAt(std::chrono::steady_clock::now()), m_giveUpAt(m_askedAt + giveUpAfter)
 {
-    std::unique_ptr<PulseMicrophoneProbe> probe(new PulseMicrophoneProbe());
+}
+
+std::unique_ptr<PulseMicrophoneProbe> PulseMicrophoneProbe::start(std::chrono::milliseconds giveUpAfter)
+{
+    std::unique_ptr<PulseMicrophoneProbe> probe(new PulseMicrophoneProbe(giveUpAfter));
     if (!probe->begin())
         return nullptr;
     return probe;
@@ -57,7 +64,9 @@ bool PulseMicrophoneProbe::begin()
 PulseMicrophoneProbe::State PulseMicrophoneProbe::wait(std::chrono::steady_clock::time_point until)
 {
     std::unique_lock lock(m_mutex);
-    m_settled.wait_until(lock, until, [this] { return m_state != State::asking; });
+    m_settled.wait_until(lock, std::min(until, m_giveUpAt), [this] { return m_state != State::asking; });
+    if (m_state == State::asking && std::chrono::steady_clock::now() >= m_giveUpAt)
+        m_state = State::gaveUp; // an answer after this is not taken
     return m_state;
 }
 
@@ -67,11 +76,20 @@ PulseMicrophoneProbe::Answer PulseMicrophoneProbe::answer() const
     return m_answer;
 }
 
+std::chrono::steady_clock::duration PulseMicrophoneProbe::answerTime() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_settledAt - m_askedAt;
+}
+
 void PulseMicrophoneProbe::settle(State state, Answer answer)
 {
     std::lock_guard lock(m_mutex);
     if (m_state != State::asking)
         return; // settled already: a failure may be told both by the state and by the call that failed
+    m_settledAt = std::chrono::steady_clock::now();
+    if (m_settledAt >= m_giveUpAt)
+        state = State::gaveUp; // the asker has stopped waiting for this answer
     m_state = state;
     m_answer = answer;
     m_settled.notify_all();

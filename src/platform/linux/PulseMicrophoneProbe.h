@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/PermissionBackend.h"
+#include "platform/linux/MicrophoneQuestion.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -10,39 +10,33 @@
 struct pa_context;
 struct pa_threaded_mainloop;
 
-// One question to the sound server, on a connection of its own run by a thread of its own (a
-// threaded main loop): may this process have a microphone? The asker decides how long it waits for
-// the answer, and may leave the question open and look again later:
+// A MicrophoneQuestion to the PulseAudio (or PipeWire-Pulse) server, on a connection of its own run
+// by a thread of its own (a threaded main loop):
 // - authorized: the server accepted the connection and has an input that is not the monitor of an
 //   output;
 // - denied: the server turned the process away (access or authentication refused);
 // - unavailable: no server, or one without any such input.
-// A server that keeps the connection but answers nothing (stopped, hung) leaves the question open
-// until libpulse itself gives up on it (its own limit, far longer than any asker's): the probe has
-// given up then, which says no more than that the server still said nothing.
+// A server that keeps the connection but answers nothing (stopped, hung) leaves the question open.
+// The question gives up `giveUpAfter` after it was asked (an answer that comes after that is not
+// taken), or when libpulse itself gives up on the connection (about 30 s), whichever comes first.
 // No autospawn: asking never starts a sound server.
 // Threading: made, asked and destroyed on one thread. The destructor stops the loop's thread (which
 // never waits on the server) before anything is freed, so it never waits on the server either.
-class PulseMicrophoneProbe
+class PulseMicrophoneProbe final : public MicrophoneQuestion
 {
 public:
-    using Answer = PermissionBackend::MicrophoneAuthorization;
-    enum class State { asking, answered, gaveUp };
-
     // Asks at once. Null only when libpulse cannot make its main loop or a connection.
-    static std::unique_ptr<PulseMicrophoneProbe> start();
-    ~PulseMicrophoneProbe();
+    static std::unique_ptr<PulseMicrophoneProbe> start(std::chrono::milliseconds giveUpAfter);
+    ~PulseMicrophoneProbe() override;
     PulseMicrophoneProbe(const PulseMicrophoneProbe &) = delete;
     PulseMicrophoneProbe &operator=(const PulseMicrophoneProbe &) = delete;
 
-    // Waits until the question is settled or `until` has come, whichever is first (a time already
-    // past only looks), and says where it stands.
-    State wait(std::chrono::steady_clock::time_point until);
-    // What the server said; meaningful once wait() says answered.
-    Answer answer() const;
+    State wait(std::chrono::steady_clock::time_point until) override;
+    Answer answer() const override;
+    std::chrono::steady_clock::duration answerTime() const override;
 
 private:
-    PulseMicrophoneProbe() = default;
+    explicit PulseMicrophoneProbe(std::chrono::milliseconds giveUpAfter);
     bool begin();
     // The loop's thread (or before it runs): the first call settles the question.
     void settle(State state, Answer answer = Answer::unavailable);
@@ -52,9 +46,12 @@ private:
     pa_threaded_mainloop *m_loop = nullptr;
     pa_context *m_context = nullptr;
     int m_inputs = 0; // loop's thread
+    const std::chrono::steady_clock::time_point m_askedAt;
+    const std::chrono::steady_clock::time_point m_giveUpAt;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_settled;
     State m_state = State::asking;
     Answer m_answer = Answer::unavailable;
+    std::chrono::steady_clock::time_point m_settledAt;
 };

@@ -6,7 +6,9 @@
 
 #include <pulse/def.h>
 
-PulseMicrophoneService::PulseMicrophoneService() = default;
+PulseMicrophoneService::PulseMicrophoneService() : m_mirror(PulseSourceMirror::start())
+{
+}
 
 PulseMicrophoneService::~PulseMicrophoneService() = default;
 
@@ -14,7 +16,7 @@ std::shared_ptr<PulseSourceMirror> PulseMicrophoneService::mirror()
 {
     std::lock_guard lock(m_mutex);
     if (!m_mirror)
-        m_mirror = PulseSourceMirror::start();
+        m_mirror = PulseSourceMirror::start(); // libpulse could not run one when the service was made
     return m_mirror;
 }
 
@@ -47,6 +49,12 @@ std::optional<AudioDevice> PulseMicrophoneService::defaultDevice()
     }
     // The default is a monitor, or unset: the first real input stands in.
     return snapshot.sources.front();
+}
+
+bool PulseMicrophoneService::soundServerAnswers()
+{
+    const auto sources = mirror();
+    return !sources || !sources->snapshot().serverSilent;
 }
 
 std::variant<std::unique_ptr<MicrophoneCapture>, Error> PulseMicrophoneService::createCapture(const AudioDevice &device)

@@ -9,11 +9,12 @@ class PulseSourceMirror;
 
 // The PulseAudio sources as microphones: id = source name, localized name = its description,
 // monitors of outputs left out, the server's default source as the system default.
-// The lists answer at once from what the server last said (see PulseSourceMirror, made on first
-// use and kept while the service lives): the caller never waits on the server, but for the very
-// first answer, and then no longer than SoundServerTimeLimit::answer. With no server, or one that
-// does not answer, there is no microphone. Any thread may ask; watches are made and destroyed on
-// the main thread.
+// The lists answer at once from what the server last said (see PulseSourceMirror, started with the
+// service, that is when the application starts, and kept while the service lives): the caller never
+// waits on the server, but for the very first answer, and then no longer than
+// SoundServerTimeLimit::answer after the service was made. With no server, or one that does not
+// answer, there is no microphone. Made on the main thread (with the application's object in place);
+// any thread may ask; watches are made and destroyed on the main thread.
 class PulseMicrophoneService : public MicrophoneService
 {
 public:
@@ -23,6 +24,7 @@ public:
     std::vector<AudioDevice> devices() override;
     std::optional<AudioDevice> device(const QString &uniqueId) override;
     std::optional<AudioDevice> defaultDevice() override;
+    bool soundServerAnswers() override;
     std::variant<std::unique_ptr<MicrophoneCapture>, Error> createCapture(const AudioDevice &device) override;
     // Also asks the server afresh: a list that opens shows a server that stopped answering as gone.
     std::unique_ptr<DeviceWatch> watchDevices(std::function<void()> changed) override;

@@ -105,6 +105,9 @@ void PulseSourceMirror::removeListener(ListenerId id) { m_listeners.erase(id); }
 
 void PulseSourceMirror::notifyListeners()
 {
+    // A listener may drop the last owner of the mirror (its watch, once the service is gone): the
+    // mirror lives on until every listener of this round has been looked up.
+    const std::shared_ptr<PulseSourceMirror> alive = shared_from_this();
     {
         std::lock_guard lock(m_mutex);
         m_posted = false;
@@ -158,6 +161,10 @@ bool PulseSourceMirror::connect()
         m_context,
         [](pa_context *, pa_subscription_event_type_t, uint32_t, void *self) {
             auto *mirror = static_cast<PulseSourceMirror *>(self);
+            // The link may count as down while this connection still delivers events (a listing
+            // failed; the context goes at the retry): only a fresh connection lists again.
+            if (mirror->m_link != Link::subscribed)
+                return;
             if (mirror->m_listing)
                 mirror->m_listAgain = true;
             else
@@ -220,6 +227,7 @@ void PulseSourceMirror::ended()
             m_context, after(retryInterval),
             [](pa_mainloop_api *, pa_time_event *, const timeval *, void *self) {
                 auto *mirror = static_cast<PulseSourceMirror *>(self);
+                mirror->discardListing(); // its operations hold the old context
                 mirror->dropContext();
                 mirror->connect();
             },
@@ -325,7 +333,9 @@ void PulseSourceMirror::unanswered()
         m_silent = true;
         Log::capture().notice("device watch: the sound server does not answer — its devices count as gone until it does");
     }
-    publish({});
+    Snapshot silent;
+    silent.serverSilent = true;
+    publish(std::move(silent));
 }
 
 void PulseSourceMirror::publish(Snapshot snapshot)

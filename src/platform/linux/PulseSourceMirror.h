@@ -35,7 +35,7 @@ struct pa_time_event;
 // only, never after their removal or the mirror's end. snapshot() may be called from any thread.
 // The connection lives on the loop's thread; the destructor stops that thread (which never waits
 // on the server) before anything is freed.
-class PulseSourceMirror
+class PulseSourceMirror : public std::enable_shared_from_this<PulseSourceMirror>
 {
 public:
     static constexpr std::chrono::milliseconds retryInterval{1000};
@@ -44,6 +44,7 @@ public:
     {
         std::vector<AudioDevice> sources;
         QString defaultSourceName;
+        bool serverSilent = false; // the server is there but left a question unanswered (no sources then)
         bool operator==(const Snapshot &) const = default;
     };
     using ListenerId = int;
@@ -56,7 +57,8 @@ public:
     PulseSourceMirror &operator=(const PulseSourceMirror &) = delete;
 
     // What the server last said; empty while no server answers. Until the first answer it waits,
-    // but never past SoundServerTimeLimit::answer after start().
+    // but never past SoundServerTimeLimit::answer after start(): start it well before the first
+    // question (when the application starts), and a first list is there when asked for.
     Snapshot snapshot() const;
     // Asks the server again; see above for a server that does not answer.
     void refresh();

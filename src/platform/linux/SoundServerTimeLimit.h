@@ -10,6 +10,10 @@ namespace SoundServerTimeLimit {
 // An answer the main thread waits for: the permission check, the first device list, a fresh look
 // at the devices when a list of them opens.
 inline constexpr std::chrono::milliseconds answer{500};
+// How long the permission check keeps a question the server left unanswered: until then its late
+// answer is still taken, after it a fresh question is asked. libpulse itself gives up on a
+// connection after about as long.
+inline constexpr std::chrono::milliseconds giveUp{30000};
 // A microphone capture getting under way (connection and record stream), off the main thread.
 // Short enough that a quit meanwhile, which lets it finish, still ends the application in time.
 inline constexpr std::chrono::milliseconds captureStart{1000};

@@ -3,7 +3,6 @@
 #include "common/LogStore.h"
 #include "pipeline/RecordingSession.h"
 #include "platform/linux/gui/LinuxPlatform.h"
-#include "platform/linux/PulseMicrophoneService.h"
 #include "support/DisplayWait.h"
 #include "support/FrozenSoundServer.h"
 #include "support/Speech.h"
@@ -24,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <sys/stat.h>
 
 using namespace std::chrono_literals;
@@ -53,6 +53,7 @@ struct RecordingSessionDesktopTest : ::testing::Test
     std::vector<float> levels;
     double lastElapsed = 0;
     QStringList captureLog;
+    CapturePlatform platform; // the desktop's, as the application makes it when it starts
 
     void SetUp() override
     {
@@ -61,18 +62,25 @@ struct RecordingSessionDesktopTest : ::testing::Test
             if (category == QLatin1String("capture"))
                 captureLog << text;
         });
+        platform = LinuxPlatform::capture();
+        // The application follows the microphones from its start, long before a first recording:
+        // the recordings here start once the desktop's microphone is listed, however long that takes.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return platform.microphones->defaultDevice().has_value(); }, 20000))
+            << "the desktop's microphone is not listed";
     }
     void TearDown() override { LogStore::instance().setSinkForTesting(nullptr); }
 
     QString screenName() const { return QGuiApplication::primaryScreen()->name(); }
     SelectionRect area(const QRectF &rect) const { return {rect, screenName(), SelectionRect::Target::area()}; }
 
-    std::shared_ptr<RecordingSession> make(std::optional<SelectionRect> selection, QString microphone = {})
+    // Over the fixture's platform unless the test brings its own.
+    std::shared_ptr<RecordingSession> make(std::optional<SelectionRect> selection, QString microphone = {},
+                                           std::optional<CapturePlatform> own = std::nullopt)
     {
         return RecordingSession::create(
             std::move(selection), std::move(microphone), [this](double seconds) { lastElapsed = seconds; },
             [this](const Outcome &outcome) { outcomes.push_back(outcome); },
-            [this](float level) { levels.push_back(level); }, LinuxPlatform::capture(),
+            [this](float level) { levels.push_back(level); }, own ? *own : platform,
             dir.filePath(QStringLiteral("lumko-%1.mov").arg(++m_movies)));
     }
 
@@ -314,7 +322,7 @@ TEST_F(RecordingSessionDesktopTest, AWindowClosingWhileRecordedFailsTheSessionAn
 
 TEST_F(RecordingSessionDesktopTest, MicrophonesAreTheSoundServersInputsAndAnUnknownOneFallsBackToTheDefault)
 {
-    PulseMicrophoneService microphones;
+    MicrophoneService &microphones = *platform.microphones;
     const auto devices = microphones.devices();
     const auto ours = std::find_if(devices.begin(), devices.end(),
                                    [](const AudioDevice &d) { return d.uniqueId == QLatin1String("lumko_mic"); });
@@ -336,7 +344,7 @@ TEST_F(RecordingSessionDesktopTest, WithoutASoundServerThereIsNoMicrophone)
 {
     const QByteArray saved = qgetenv("PULSE_SERVER");
     qputenv("PULSE_SERVER", QFile::encodeName(QStringLiteral("unix:") + dir.filePath(QStringLiteral("no-server"))));
-    auto session = make(std::nullopt);
+    auto session = make(std::nullopt, {}, LinuxPlatform::capture());
     auto started = start(session);
     if (saved.isNull())
         qunsetenv("PULSE_SERVER");
@@ -353,12 +361,12 @@ TEST_F(RecordingSessionDesktopTest, ARecordingStartedWhileTheSoundServerIsStuckF
 {
     RestartableSoundServer server;
     ASSERT_TRUE(server.start());
-    CapturePlatform platform = LinuxPlatform::capture();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return platform.microphones->defaultDevice().has_value(); }, 10000));
+    CapturePlatform own = LinuxPlatform::capture();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return own.microphones->defaultDevice().has_value(); }, 10000));
     const QString movie = dir.filePath(QStringLiteral("stuck.mov"));
     auto session = RecordingSession::create(
         area(QRectF(0, 0, 200, 200)), {}, {}, [this](const Outcome &outcome) { outcomes.push_back(outcome); }, {},
-        platform, movie);
+        own, movie);
 
     FrozenSoundServer frozen(server.processId());
     ASSERT_TRUE(frozen.isFrozen());

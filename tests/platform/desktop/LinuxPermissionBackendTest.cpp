@@ -1,11 +1,14 @@
 #include "platform/linux/LinuxPermissionBackend.h"
+#include "support/FrozenSoundServer.h"
 #include "support/PulseServerOverride.h"
+#include "support/RestartableSoundServer.h"
 #include "support/UnpluggedMicrophone.h"
 
 #include <QElapsedTimer>
 #include <QtEndian>
 #include <QLocalServer>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -171,9 +174,9 @@ TEST(LinuxPermissionBackendTest, MicrophoneDeniedWhenTheSoundServerTurnsTheProce
     EXPECT_EQ(answer, Mic::denied);
 }
 
-// A server that takes the connection and never speaks (stopped, hung) is no server: the check
-// says so within its timeout, and never as a refusal, whatever it answered before.
-TEST(LinuxPermissionBackendTest, ASoundServerThatDoesNotAnswerInTimeCountsAsNoServer)
+// A server that takes the connection and never speaks (stopped, hung): the check says so within
+// its timeout, never as a refusal nor as no server, whatever it answered before.
+TEST(LinuxPermissionBackendTest, ASoundServerThatDoesNotAnswerInTimeIsSaidToNotAnswer)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -185,8 +188,29 @@ TEST(LinuxPermissionBackendTest, ASoundServerThatDoesNotAnswerInTimeCountsAsNoSe
     PulseServerOverride server(silent.fullServerName());
     QElapsedTimer elapsed;
     elapsed.start();
-    EXPECT_EQ(backend.microphoneAuthorization(), Mic::unavailable);
+    EXPECT_EQ(backend.microphoneAuthorization(), Mic::notAnswering);
     EXPECT_LT(elapsed.elapsed(), 5000) << "the check must not hang on a server that does not answer";
+}
+
+// The server stalls for longer than the check keeps its question open (halted with SIGSTOP, with
+// no check meanwhile), then goes on: the first check once it answers again says so.
+TEST(LinuxPermissionBackendTest, AfterAStallPastTheGiveUpTheFirstCheckOnceTheServerAnswersSaysSo)
+{
+    RestartableSoundServer server;
+    ASSERT_TRUE(server.start());
+    // Waits long enough for any answer of a server that answers, even on a loaded machine.
+    constexpr auto giveUp = 3s;
+    LinuxPermissionBackend backend(2s, giveUp);
+    ASSERT_EQ(backend.microphoneAuthorization(), Mic::authorized);
+    {
+        FrozenSoundServer frozen(server.processId());
+        ASSERT_TRUE(frozen.isFrozen());
+        EXPECT_EQ(backend.microphoneAuthorization(), Mic::notAnswering); // its question stays open
+        QTest::qWait(int(std::chrono::milliseconds(giveUp).count())); // the stall outlasts the question
+    }
+    // The server answers again (as `pactl info` would tell).
+    ASSERT_TRUE(QTest::qWaitFor([] { return LinuxPermissionBackend(5s).microphoneAuthorization() == Mic::authorized; }, 20000));
+    EXPECT_EQ(backend.microphoneAuthorization(), Mic::authorized);
 }
 
 TEST(LinuxPermissionBackendTest, AccessibilityFollowsTheHotKeyGrab)

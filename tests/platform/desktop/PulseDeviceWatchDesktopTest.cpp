@@ -1,8 +1,11 @@
 // The device watch over a real PulseAudio server that is stopped and started again while the watch
 // lives, as a package update or `pulseaudio -k` does on a user's desktop.
 #include "platform/linux/PulseMicrophoneService.h"
+#include "platform/linux/PulseSourceMirror.h"
+#include "platform/linux/gui/LinuxPlatform.h"
 #include "support/FrozenSoundServer.h"
 #include "support/LogCapture.h"
+#include "support/PulseServerOverride.h"
 #include "support/QtPrinters.h"
 #include "support/RestartableSoundServer.h"
 
@@ -10,6 +13,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -38,6 +42,12 @@ struct WatchedList
             ids << device.uniqueId;
     }
     bool shows(const QString &id) const { return ids.contains(id); }
+    // The service follows the server from when it was made, and a server started since is seen at
+    // the watch's next try: the list shows its microphone within a second or so.
+    bool comesToShow(const QString &id) const
+    {
+        return QTest::qWaitFor([&] { return shows(id); }, 20000);
+    }
 };
 
 QStringList watchLines(const LogCapture &log)
@@ -51,8 +61,8 @@ protected:
     void SetUp() override { ASSERT_TRUE(qEnvironmentVariableIsSet("LUMKO_HEADLESS_DESKTOP")) << "run under scripts/headless-desktop"; }
 
     RestartableSoundServer server; // not started: each test starts it when it needs it
+    LogCapture log;                // before the list: its watch starts, and may log, as it is made
     WatchedList list;
-    LogCapture log;
 };
 } // namespace
 
@@ -61,7 +71,7 @@ TEST_F(PulseDeviceWatchDesktopTest, TheListFollowsTheServerThroughAStopAndAStart
     ASSERT_TRUE(server.start());
     const auto watch = list.watch();
     ASSERT_NE(watch, nullptr);
-    ASSERT_TRUE(list.shows(RestartableSoundServer::microphoneID)) << list.ids.join(u',').toStdString();
+    ASSERT_TRUE(list.comesToShow(RestartableSoundServer::microphoneID)) << list.ids.join(u',').toStdString();
 
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
@@ -100,6 +110,8 @@ TEST_F(PulseDeviceWatchDesktopTest, WhileTheServerIsAwayTheWatchTriesAgainAboutO
 {
     ASSERT_TRUE(server.start());
     const auto watch = list.watch();
+    ASSERT_TRUE(list.comesToShow(RestartableSoundServer::microphoneID));
+    log.clear();
     server.stop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return list.ids.isEmpty(); }, 20000));
 
@@ -132,6 +144,7 @@ TEST_F(PulseDeviceWatchDesktopTest, AWatchDestroyedWhileWaitingForTheServerRepor
 {
     ASSERT_TRUE(server.start());
     auto watch = list.watch();
+    ASSERT_TRUE(list.comesToShow(RestartableSoundServer::microphoneID));
     server.stop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return list.ids.isEmpty(); }, 20000));
     watch.reset();
@@ -148,7 +161,7 @@ TEST_F(PulseDeviceWatchDesktopTest, AServerThatStopsAnsweringCountsAsGoneUntilIt
     using namespace std::chrono_literals;
     ASSERT_TRUE(server.start());
     const auto watch = list.watch();
-    ASSERT_TRUE(list.shows(RestartableSoundServer::microphoneID)) << list.ids.join(u',').toStdString();
+    ASSERT_TRUE(list.comesToShow(RestartableSoundServer::microphoneID)) << list.ids.join(u',').toStdString();
     log.clear();
 
     FrozenSoundServer frozen(server.processId());
@@ -157,6 +170,7 @@ TEST_F(PulseDeviceWatchDesktopTest, AServerThatStopsAnsweringCountsAsGoneUntilIt
     EXPECT_TRUE(frozen.answersWithin(5s, [&] { opened = list.microphones.watchDevices([] {}); }))
         << "a list that opens waited on the server";
     EXPECT_TRUE(QTest::qWaitFor([&] { return list.ids.isEmpty(); }, 10000)) << list.ids.join(u',').toStdString();
+    EXPECT_FALSE(list.microphones.soundServerAnswers()) << "the list is empty for want of an answer";
     PulseMicrophoneService firstAsked;
     std::vector<AudioDevice> devices{{QStringLiteral("placeholder"), {}}};
     EXPECT_TRUE(frozen.answersWithin(5s, [&] { devices = firstAsked.devices(); })) << "a first question waited on the server";
@@ -165,9 +179,52 @@ TEST_F(PulseDeviceWatchDesktopTest, AServerThatStopsAnsweringCountsAsGoneUntilIt
     frozen.thaw();
     EXPECT_TRUE(QTest::qWaitFor([&] { return list.shows(RestartableSoundServer::microphoneID); }, 20000))
         << "the server goes on, its microphone does not show: " << list.ids.join(u',').toStdString();
+    EXPECT_TRUE(list.microphones.soundServerAnswers());
     EXPECT_EQ(watchLines(log), QStringList({
                                    QStringLiteral("capture|default|device watch: the sound server does not answer — its "
                                                   "devices count as gone until it does"),
                                    QStringLiteral("capture|default|device watch: the sound server answers again"),
                                }));
+}
+
+// The microphones are followed from when the platform is made (the application's start), not from
+// the first question: whoever asks later finds what the server said by then. Shown by moving the
+// sound-server lookup elsewhere after the platform was made: only a watch that started before
+// still lists the server's microphone.
+TEST_F(PulseDeviceWatchDesktopTest, TheMicrophonesAreFollowedFromWhenThePlatformIsMade)
+{
+    ASSERT_TRUE(server.start());
+    const CapturePlatform platform = LinuxPlatform::capture();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    PulseServerOverride elsewhere(dir.filePath(QStringLiteral("no-server")));
+    const auto listed = [&] {
+        for (const AudioDevice &device : platform.microphones->devices()) {
+            if (device.uniqueId == RestartableSoundServer::microphoneID)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(listed, 20000)) << "the watch did not start with the platform";
+}
+
+// A listener may end the mirror (its watch held the last owner): the other listeners of that round
+// are still told, while the mirror lives, and the mirror ends after them.
+TEST_F(PulseDeviceWatchDesktopTest, AListenerThatEndsTheMirrorLeavesItAliveForTheRestOfTheRound)
+{
+    ASSERT_TRUE(server.start());
+    std::shared_ptr<PulseSourceMirror> mirror = PulseSourceMirror::start();
+    ASSERT_NE(mirror, nullptr);
+    const std::weak_ptr<PulseSourceMirror> weak = mirror;
+    int told = 0;
+    bool aliveWhenTold = false;
+    mirror->addListener([&] { mirror.reset(); });
+    mirror->addListener([&] {
+        ++told;
+        aliveWhenTold = !weak.expired();
+    });
+    // The first list is a change: the listeners are told of it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return weak.expired(); }, 20000)) << "the listeners were not told";
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(aliveWhenTold);
 }

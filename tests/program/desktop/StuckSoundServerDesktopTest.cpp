@@ -15,6 +15,7 @@
 #include "selector/AreaSelectorWindowController.h"
 #include "settings/CaptureSection.h"
 #include "settings/MicrophonePicker.h"
+#include "settings/SettingsRow.h"
 #include "settings/SettingsView.h"
 #include "status/MenuBarExtra.h"
 #include "status/MenuBarPanelView.h"
@@ -25,6 +26,7 @@
 #include "support/ManualTimerSource.h"
 #include "support/RestartableSoundServer.h"
 
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -47,7 +49,7 @@ protected:
         defaults.setValue(OnboardingState::hasCompletedOnboardingKey, true);
         LaunchTasks::resetForTesting();
         LumkoApp::Services services = fakeAppServices(defaults, timers, sessions, run, dir.path());
-        services.platform.permissions = std::make_unique<LinuxPermissionBackend>();
+        services.platform.permissions = permissionBackend();
         services.platform.capture.microphones = microphones;
         services.platform.makeGlobalShortcut = [this] {
             auto made = std::make_unique<FakeGlobalShortcut>();
@@ -64,6 +66,11 @@ protected:
     {
         app.reset();
         LaunchTasks::resetForTesting();
+    }
+
+    virtual std::unique_ptr<LinuxPermissionBackend> permissionBackend() const
+    {
+        return std::make_unique<LinuxPermissionBackend>();
     }
 
     QStringList pickerEntries() const
@@ -90,6 +97,18 @@ protected:
     FakeGlobalShortcut *hotKey = nullptr;
     std::unique_ptr<LumkoApp> app;
 };
+
+// The microphone check keeps a question open for a time a test can wait out, and waits long enough
+// for a server that answers, however loaded the machine.
+class StuckSoundServerPastTheGiveUpDesktopTest : public StuckSoundServerDesktopTest
+{
+protected:
+    static constexpr auto giveUp = 3s;
+    std::unique_ptr<LinuxPermissionBackend> permissionBackend() const override
+    {
+        return std::make_unique<LinuxPermissionBackend>(2s, giveUp);
+    }
+};
 } // namespace
 
 TEST_F(StuckSoundServerDesktopTest, TheWindowsAndTheHotKeyAnswerAndTheListsFollowTheServerWhenItGoesOn)
@@ -105,6 +124,9 @@ TEST_F(StuckSoundServerDesktopTest, TheWindowsAndTheHotKeyAnswerAndTheListsFollo
     ASSERT_TRUE(exposed);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !pickerEntries().contains(microphone); }, 10000))
         << "a server that does not answer lists no microphone: " << pickerEntries().join(u',').toStdString();
+    EXPECT_EQ(app->settingsWindow()->captureSection()->microphoneRow()->description(),
+              QStringLiteral("Your sound server isn’t answering — wait a moment, or restart it."))
+        << "not told to start a server that is running";
 
     ASSERT_NE(hotKey, nullptr);
     OnboardingWindow &setup = app->onboardingWindow();
@@ -156,8 +178,15 @@ TEST_F(StuckSoundServerDesktopTest, TheSetupWaitingForAMicrophoneStaysResponsive
         for (int second = 0; second < 20; ++second)
             timers.advance(1s);
     })) << "the checks waited on the sound server again and again";
-    EXPECT_EQ(app->permissions().microphoneStatus(), PermissionStatus::unavailable);
+    EXPECT_EQ(app->permissions().microphoneStatus(), PermissionStatus::notAnswering);
     EXPECT_EQ(app->onboarding().currentStep(), OnboardingStep::microphone);
+    // Told what is wrong: the server is there, it does not answer (not "start your sound server").
+    QStringList texts;
+    for (const QLabel *label : setup.findChildren<QLabel *>()) {
+        if (label->isVisibleTo(&setup))
+            texts << label->text();
+    }
+    EXPECT_TRUE(texts.contains(QStringLiteral("The sound server isn’t answering"))) << texts.join(u'|').toStdString();
 
     frozen.thaw();
     EXPECT_TRUE(QTest::qWaitFor(
@@ -185,4 +214,29 @@ TEST_F(StuckSoundServerDesktopTest, QuitEndsTheApplicationWhileItsListsAndItsMic
         app->applicationWillTerminate();
         app.reset();
     })) << "quitting waited on the sound server";
+}
+
+// A stall longer than the microphone check keeps its question, with no window open meanwhile: once
+// the server answers again, the first press of the hot key opens the selector.
+TEST_F(StuckSoundServerPastTheGiveUpDesktopTest, TheFirstHotKeyOnceTheServerAnswersAgainOpensTheSelector)
+{
+    ASSERT_NE(hotKey, nullptr);
+    {
+        FrozenSoundServer frozen(server.processId());
+        ASSERT_TRUE(frozen.isFrozen());
+        EXPECT_TRUE(frozen.answersWithin(bound, [&] { hotKey->press(); })) << "the hot key waited on the sound server";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app->onboardingWindow().isVisible(); }, 10000));
+        EXPECT_EQ(app->onboarding().currentStep(), OnboardingStep::microphone);
+        app->onboardingWindow().close();
+        QTest::qWait(int(std::chrono::milliseconds(giveUp).count())); // the stall outlasts the open question
+    }
+    // The server answers again (as `pactl info` would tell).
+    ASSERT_TRUE(QTest::qWaitFor([] { return LinuxPermissionBackend(5s).microphoneAuthorization() == PermissionBackend::MicrophoneAuthorization::authorized; },
+                                20000));
+
+    hotKey->press();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->areaSelectorController().window() != nullptr; }, 10000))
+        << "the first press after the stall did not open the selector";
+    EXPECT_FALSE(app->onboardingWindow().isVisible());
+    EXPECT_EQ(app->permissions().microphoneStatus(), PermissionStatus::granted);
 }
