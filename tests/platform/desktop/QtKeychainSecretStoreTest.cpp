@@ -188,42 +188,9 @@ TEST(QtKeychainSecretStoreChild, NoSecretService)
 
 TEST(QtKeychainSecretStoreTest, AKeyringThatNeverAnswersTimesOut)
 {
-    // A private session bus on which the child itself plays a Secret Service that never answers,
-    // as a locked keyring waiting on its unlock prompt does.
-    QTemporaryDir dir;
-    QFile config(dir.filePath(QStringLiteral("bus.conf")));
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write(QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=%1</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)").arg(dir.path()).toUtf8());
-    config.close();
-
-    QProcess bus;
-    bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--nofork"), QStringLiteral("--print-address"),
-                                               QStringLiteral("--config-file=") + config.fileName()});
-    ASSERT_TRUE(bus.waitForStarted());
-    QByteArray address;
-    while (!address.contains('\n') && bus.waitForReadyRead(10000))
-        address += bus.readAllStandardOutput();
-    ASSERT_FALSE(address.trimmed().isEmpty()) << bus.readAllStandardError().toStdString();
-
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(address.trimmed()));
-    const ChildRun run = runChild(QStringLiteral("QtKeychainSecretStoreChild.SilentSecretService"), env);
-    bus.kill();
-    bus.waitForFinished();
-    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
-    EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << run.output.toStdString();
+    // A private session bus without a keyring, on which the child itself plays a Secret Service
+    // that never answers, as a locked keyring waiting on its unlock prompt does.
+    EXPECT_EQ(NoKeyringSession::run(QStringLiteral("QtKeychainSecretStoreChild.SilentSecretService")), 0);
 }
 
 namespace {
@@ -238,7 +205,7 @@ public:
 
 TEST(QtKeychainSecretStoreChild, SilentSecretService)
 {
-    if (!isChild())
+    if (!NoKeyringSession::isChild())
         GTEST_SKIP() << "runs in a child process";
     SilentObject silent;
     QDBusConnection bus = QDBusConnection::sessionBus();
