@@ -116,6 +116,14 @@ protected:
         }
     }
 
+    // The update check's two dialogs: a newer version, and a check that failed.
+    static QList<std::pair<const char *, UpdateCheckResult>> updateDialogs()
+    {
+        return {{"update-available", UpdateCheckResult{UpdateCheckResult::Kind::updateAvailable, QStringLiteral("2.0.0"),
+                                                       QUrl(QStringLiteral("https://example.com/releases/2.0.0")), {}}},
+                {"update-failed", UpdateCheckResult{}}};
+    }
+
     void shoot(const QString &what) { Screenshot::saveScreen(QStringLiteral("desktop-scale-2-%1-%2").arg(ScaledRun::screenName(), what)); }
 
     QTemporaryDir dir;
@@ -190,9 +198,7 @@ TEST_F(WindowsFitDesktopTest, AtTwiceTheScaleTheSettingsWindowItsPagesAndDialogs
     expectFocusInView(*window);
     shoot(QStringLiteral("settings-recent-prompts"));
 
-    for (const auto &[name, result] : {std::pair{"update-available", UpdateCheckResult{UpdateCheckResult::Kind::updateAvailable, QStringLiteral("2.0.0"),
-                                                                                    QUrl(QStringLiteral("https://example.com/releases/2.0.0")), {}}},
-                                       std::pair{"update-failed", UpdateCheckResult{}}}) {
+    for (const auto &[name, result] : updateDialogs()) {
         QMessageBox *box = UpdateCheckDialog::show(result, QStringLiteral("1.0.0"));
         expectInside(*box, name);
         shoot(QString::fromLatin1(name));
@@ -262,9 +268,7 @@ TEST_F(WindowsFitDesktopTest, AtTwiceTheScaleNoWrappedTextLeavesAShortWordAlone)
     shoot(QStringLiteral("settings-recent-prompts-detail"));
     window->close();
 
-    for (const UpdateCheckResult &result : {UpdateCheckResult{UpdateCheckResult::Kind::updateAvailable, QStringLiteral("2.0.0"),
-                                                              QUrl(QStringLiteral("https://example.com/releases/2.0.0")), {}},
-                                            UpdateCheckResult{}}) {
+    for (const auto &[name, result] : updateDialogs()) {
         QMessageBox *box = UpdateCheckDialog::show(result, QStringLiteral("1.0.0"));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
         DisplayWait::drain();
@@ -363,9 +367,7 @@ TEST_F(WindowsFitDesktopTest, NoLabelOfAShownWindowIsLowerThanItsLines)
     expectWhole(QStringLiteral("Recent Prompts, none read"));
     window->close();
 
-    for (const UpdateCheckResult &result : {UpdateCheckResult{UpdateCheckResult::Kind::updateAvailable, QStringLiteral("2.0.0"),
-                                                              QUrl(QStringLiteral("https://example.com/releases/2.0.0")), {}},
-                                            UpdateCheckResult{}}) {
+    for (const auto &[name, result] : updateDialogs()) {
         QMessageBox *box = UpdateCheckDialog::show(result, QStringLiteral("1.0.0"));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
         expectWhole(box->text());
