@@ -1,29 +1,20 @@
 #include "platform/linux/SecretServicePresenceProbe.h"
 
-#include <QCoroSignal>
-#include <QtDBus/QDBusConnection>
-#include <QtDBus/QDBusMessage>
-#include <QtDBus/QDBusPendingCallWatcher>
+#include "platform/linux/SessionBusCall.h"
 
-#include <algorithm>
+#include <QtDBus/QDBusConnection>
 
 QCoro::Task<SecretServicePresence> SecretServicePresenceProbe::ask(QDeadlineTimer deadline)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
+    if (!QDBusConnection::sessionBus().isConnected())
         co_return SecretServicePresence::absent;
-    const qint64 remaining = deadline.isForever() ? limit.count() : std::min<qint64>(deadline.remainingTime(), limit.count());
-    if (remaining <= 0)
-        co_return SecretServicePresence::unknown;
+    if (deadline.isForever() || deadline.remainingTimeAsDuration() > limit)
+        deadline = QDeadlineTimer(limit);
     QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
                                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
     ask << QStringLiteral("org.freedesktop.secrets");
-    // The bus's own time-out ends the call with an error reply, so the watcher always finishes.
-    QDBusPendingCallWatcher watcher(bus.asyncCall(ask, int(remaining)));
-    if (!watcher.isFinished())
-        co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
-    const QDBusMessage reply = watcher.reply();
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+    const auto reply = co_await SessionBusCall::arguments(ask, deadline);
+    if (!reply || reply->isEmpty())
         co_return SecretServicePresence::unknown;
-    co_return reply.arguments().first().toBool() ? SecretServicePresence::running : SecretServicePresence::absent;
+    co_return reply->first().toBool() ? SecretServicePresence::running : SecretServicePresence::absent;
 }
