@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace {
 using Kind = PillState::Kind;
@@ -52,6 +53,21 @@ protected:
     }
 
     ResultPillContent *result() const { return qobject_cast<ResultPillContent *>(window()->pillView()->content()); }
+
+    // The ways the expanded pill lets the keyboard go: it collapses, or it goes.
+    struct Way
+    {
+        const char *name;
+        std::function<void()> letGo;
+    };
+    std::vector<Way> waysToLetGo()
+    {
+        return {
+            {"Escape", [this] { QTest::keyClick(window(), Qt::Key_Escape); }},
+            {"Hide", [this] { result()->toggleButton()->click(); }},
+            {"dismiss", [this] { result()->dismissButton()->click(); }},
+        };
+    }
 
     // The user works in another window.
     void goElsewhere()
@@ -338,17 +354,7 @@ TEST_F(PillWindowControllerTest, LettingTheKeyboardGoHandsItBackToTheProgramItCa
 {
     constexpr DesktopActiveWindow::Id editor = 0x1a00007;
     desktop.shown = {editor};
-    struct Way
-    {
-        const char *name;
-        std::function<void()> letGo;
-    };
-    const Way ways[] = {
-        {"Escape", [&] { QTest::keyClick(window(), Qt::Key_Escape); }},
-        {"Hide", [&] { result()->toggleButton()->click(); }},
-        {"dismiss", [&] { result()->dismissButton()->click(); }},
-    };
-    for (const Way &way : ways) {
+    for (const Way &way : waysToLetGo()) {
         SCOPED_TRACE(way.name);
         desktop.active = editor;
         desktop.activated.clear();
@@ -399,18 +405,8 @@ TEST_F(PillWindowControllerTest, ThePillGivesBackOnlyTheKeyboardItTook)
 TEST_F(PillWindowControllerTest, WithNobodyToGiveItBackToThePillLetsTheKeyboardGoAndCollapsedTakesNoKeys)
 {
     constexpr DesktopActiveWindow::Id editor = 0x1a00007;
-    struct Way
-    {
-        const char *name;
-        std::function<void()> letGo;
-    };
-    const Way ways[] = {
-        {"Escape", [&] { QTest::keyClick(window(), Qt::Key_Escape); }},
-        {"Hide", [&] { result()->toggleButton()->click(); }},
-        {"dismiss", [&] { result()->dismissButton()->click(); }},
-    };
     for (const std::optional<DesktopActiveWindow::Id> lender : {std::optional(editor), std::optional<DesktopActiveWindow::Id>()}) {
-        for (const Way &way : ways) {
+        for (const Way &way : waysToLetGo()) {
             SCOPED_TRACE(std::string(way.name) + (lender ? ", the editor closed" : ", taken from no window"));
             desktop.shown = {editor};
             desktop.active = lender;

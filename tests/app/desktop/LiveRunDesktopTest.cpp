@@ -18,6 +18,7 @@
 #include "support/Speech.h"
 #include "support/FakeModelService.h"
 #include "support/FrozenKeyring.h"
+#include "support/LiveRecording.h"
 #include "support/LoginKeyringLock.h"
 #include "support/ModelRequestContents.h"
 #include "support/QtPrinters.h"
@@ -210,14 +211,7 @@ TEST_F(LiveRunDesktopTest, ALockedKeyringFailsTheRunAsUnreadableNotAsAMissingKey
 
     LoginKeyringLock lock;
     ASSERT_TRUE(LoginKeyringLock::isLocked());
-    app.startRecording(std::nullopt, {});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app.state() != RecordingState::idle(); }, 10000));
-    ASSERT_EQ(app.state(), RecordingState::recording());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app.elapsedSeconds() >= 2.5; }, 10000));
-    app.stop();
-
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return app.state() == RecordingState::done() || app.state().isFailed(); }, 60000));
+    ASSERT_TRUE(LiveRecording::recordUntilTheRunEnds(app));
     EXPECT_EQ(app.state(), RecordingState::failed(RecordingFailureReason::apiKeyUnreadable))
         << app.state().name().toStdString();
     EXPECT_EQ(FailureReason::message(app.state().reason()),
@@ -244,12 +238,7 @@ TEST_F(LiveRunDesktopTest, AKeyringThatDoesNotAnswerFailsTheRunAsNotAnsweringAnd
     {
         FrozenKeyring frozen;
         ASSERT_TRUE(frozen.isFrozen());
-        app.startRecording(std::nullopt, {});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return app.state() != RecordingState::idle(); }, 10000));
-        ASSERT_EQ(app.state(), RecordingState::recording());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return app.elapsedSeconds() >= 2.5; }, 10000));
-        app.stop();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return app.state() == RecordingState::done() || app.state().isFailed(); }, 60000));
+        ASSERT_TRUE(LiveRecording::recordUntilTheRunEnds(app));
         EXPECT_EQ(app.state(), RecordingState::failed(RecordingFailureReason::keyringNotAnswering)) << app.state().name().toStdString();
         EXPECT_EQ(app.pillState(), PillState::error(QStringLiteral("Your keyring did not answer — try again."), true));
         EXPECT_TRUE(service.requests(QStringLiteral("audio/transcriptions")).isEmpty());

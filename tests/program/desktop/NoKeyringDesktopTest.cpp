@@ -19,6 +19,7 @@
 #include "settings/SettingsStatusPill.h"
 #include "settings/SettingsView.h"
 #include "support/FakeModelService.h"
+#include "support/LiveRecording.h"
 #include "support/NoKeyringSession.h"
 #include "support/OnboardingTestBed.h"
 #include "support/QtPrinters.h"
@@ -114,12 +115,7 @@ TEST(NoKeyringDesktopTest, TheSetupARunAndTheSettingsSayNoKeyringRunsAndWhatLumk
         settings.baseUrl = service.baseUrl();
         AppState app(RecordingSessionAdapter::factory([capture = platform.capture] { return capture; }),
                      makeLiveRunServices(settings, keychainApiKeySource(keychain), platform.media));
-        app.startRecording(std::nullopt, {});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return app.state() != RecordingState::idle(); }, 10000));
-        ASSERT_EQ(app.state(), RecordingState::recording());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return app.elapsedSeconds() >= 2.5; }, 10000));
-        app.stop();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return app.state() == RecordingState::done() || app.state().isFailed(); }, 60000));
+        ASSERT_TRUE(LiveRecording::recordUntilTheRunEnds(app));
         EXPECT_EQ(app.state(), RecordingState::failed(RecordingFailureReason::keyringUnavailable)) << app.state().name().toStdString();
         EXPECT_EQ(app.pillState(),
                   PillState::error(QStringLiteral("No keyring is running — Lumko keeps your key only in GNOME Keyring or KWallet."), false));
