@@ -34,9 +34,9 @@ PermissionStatus PermissionsManager::computeScreenRecordingStatus() const
     return PermissionStatus::notDetermined;
 }
 
-PermissionStatus PermissionsManager::computeMicrophoneStatus() const
+PermissionStatus PermissionsManager::computeMicrophoneStatus(PermissionBackend::MicrophoneCheck check) const
 {
-    switch (m_backend->microphoneAuthorization()) {
+    switch (m_backend->microphoneAuthorization(check)) {
     case PermissionBackend::MicrophoneAuthorization::authorized:
         return PermissionStatus::granted;
     case PermissionBackend::MicrophoneAuthorization::denied:
@@ -86,12 +86,17 @@ void PermissionsManager::setAccessibilityStatus(PermissionStatus status)
 
 void PermissionsManager::refresh()
 {
+    refresh(PermissionBackend::MicrophoneCheck::onDemand);
+}
+
+void PermissionsManager::refresh(PermissionBackend::MicrophoneCheck check)
+{
     const PermissionStatus oldScreen = m_screenRecordingStatus;
     const PermissionStatus oldMicrophone = m_microphoneStatus;
     const PermissionStatus oldAccessibility = m_accessibilityStatus;
 
     setScreenRecordingStatus(computeScreenRecordingStatus());
-    setMicrophoneStatus(computeMicrophoneStatus());
+    setMicrophoneStatus(computeMicrophoneStatus(check));
     setAccessibilityStatus(computeAccessibilityStatus());
 
     const auto becameGranted = [](PermissionStatus before, PermissionStatus after) {
@@ -189,7 +194,7 @@ void PermissionsManager::startPolling()
 {
     if (m_pollTimer)
         return;
-    m_pollTimer = m_timers.repeating(1s, [this] { refresh(); });
+    m_pollTimer = m_timers.repeating(1s, [this] { refresh(PermissionBackend::MicrophoneCheck::poll); });
     m_hasSeenFirstFocusReturnInPollingSession = false;
     if (!m_pollingFocusObserver) {
         m_pollingFocusObserver = connect(
@@ -241,8 +246,8 @@ void PermissionsManager::startMonitoring(RevokedCallback onRevoked)
     if (m_monitoringTimer)
         return;
     m_monitorScreenAllowed = m_backend->screenCapturePreflight() || m_backend->canSeeOtherWindows();
-    m_monitorMicrophoneAllowed =
-        m_backend->microphoneAuthorization() == PermissionBackend::MicrophoneAuthorization::authorized;
+    m_monitorMicrophoneAllowed = m_backend->microphoneAuthorization(PermissionBackend::MicrophoneCheck::onDemand)
+                                 == PermissionBackend::MicrophoneAuthorization::authorized;
     m_onRevoked = std::move(onRevoked);
     m_monitoringTimer = m_timers.repeating(1s, [this] { monitoringTick(); });
 }
@@ -259,8 +264,9 @@ void PermissionsManager::monitoringTick()
                             && !m_backend->canSeeOtherWindows();
     // A microphone that went away (unplugged, sound server gone) is no revoked permission: the
     // capture itself fails and says so.
-    const auto microphone = !screenLost && m_monitorMicrophoneAllowed ? m_backend->microphoneAuthorization()
-                                                                      : PermissionBackend::MicrophoneAuthorization::authorized;
+    const auto microphone = !screenLost && m_monitorMicrophoneAllowed
+                                ? m_backend->microphoneAuthorization(PermissionBackend::MicrophoneCheck::poll)
+                                : PermissionBackend::MicrophoneAuthorization::authorized;
     const bool microphoneLost = microphone != PermissionBackend::MicrophoneAuthorization::authorized
                                 && microphone != PermissionBackend::MicrophoneAuthorization::unavailable
                                 && microphone != PermissionBackend::MicrophoneAuthorization::notAnswering;
@@ -293,7 +299,7 @@ bool PermissionsManager::screenCapturePreflight() const
 
 PermissionBackend::MicrophoneAuthorization PermissionsManager::microphoneAuthorization() const
 {
-    return m_backend->microphoneAuthorization();
+    return m_backend->microphoneAuthorization(PermissionBackend::MicrophoneCheck::onDemand);
 }
 
 void PermissionsManager::reportHotKeyGrab(bool grabbed)

@@ -55,7 +55,9 @@ public:
     void clearRequestMarkers();
 
     // Recomputes the three statuses; brings the application to the front when one of them just
-    // turned granted (never on the first refresh).
+    // turned granted (never on the first refresh). A check on demand: it may wait on the system for
+    // its short limit (the polls of the setup window and of a recording never wait on a system
+    // known to be stuck).
     void refresh();
 
     // The setup window's screen-recording request. Ends when the application is activated again
@@ -111,11 +113,12 @@ signals:
 
 private:
     PermissionStatus computeScreenRecordingStatus() const;
-    PermissionStatus computeMicrophoneStatus() const;
+    PermissionStatus computeMicrophoneStatus(PermissionBackend::MicrophoneCheck check) const;
     PermissionStatus computeAccessibilityStatus() const;
     void setScreenRecordingStatus(PermissionStatus status);
     void setMicrophoneStatus(PermissionStatus status);
     void setAccessibilityStatus(PermissionStatus status);
+    void refresh(PermissionBackend::MicrophoneCheck check);
 
     void observeScreenRecordingResponse();
     void screenRecordingRequestWatchdog();

@@ -12,6 +12,10 @@ public:
     // nothing to allow or refuse: no sound server, or one without any input. notAnswering: there is
     // a sound server, but it does not answer (stopped, hung, or far too slow); nothing was refused.
     enum class MicrophoneAuthorization { notDetermined, authorized, denied, unavailable, notAnswering };
+    // Who wants to know. A check someone is waiting on (the hot key, "Check again", a request) may
+    // wait on the system for its usual short limit; a poll on a timer runs on a window's thread
+    // and must not hold it up for a system that is known to be stuck.
+    enum class MicrophoneCheck { onDemand, poll };
     enum class Permission { screenRecording, microphone, accessibility };
 
     virtual ~PermissionBackend() = default;
@@ -23,7 +27,7 @@ public:
     // True when the names of other processes' on-screen windows are visible to this process.
     virtual bool canSeeOtherWindows() = 0;
 
-    virtual MicrophoneAuthorization microphoneAuthorization() = 0;
+    virtual MicrophoneAuthorization microphoneAuthorization(MicrophoneCheck check) = 0;
     // Asks for microphone access; `done` runs on the calling thread once the system answered.
     virtual void requestMicrophone(std::function<void()> done) = 0;
 

@@ -269,6 +269,36 @@ TEST_F(PermissionsManagerTest, PollingWaitsForASoundServerThatDoesNotAnswer)
     EXPECT_EQ(m.microphoneStatus(), PermissionStatus::granted);
 }
 
+// The timers' checks are polls, which never wait on a sound server known to be stuck; a refresh
+// someone asked for (the hot key, "Check again", the start of a recording) is a check on demand.
+TEST_F(PermissionsManagerTest, TimersPollTheMicrophoneAndEverythingElseAsksOnDemand)
+{
+    using Check = PermissionBackend::MicrophoneCheck;
+    backend->microphone = Mic::notAnswering;
+    backend->preflight = true;
+    PermissionsManager &m = create();
+    m.refresh();
+    EXPECT_EQ(backend->microphoneChecks, (QList<Check>{Check::onDemand, Check::onDemand})) << "the first refresh, then refresh()";
+
+    backend->microphoneChecks.clear();
+    m.updatePolling(m.microphoneStatus());
+    timers.advance(3s);
+    EXPECT_EQ(backend->microphoneChecks, (QList<Check>{Check::poll, Check::poll, Check::poll}));
+    m.stopPolling();
+
+    backend->microphone = Mic::authorized;
+    backend->microphoneChecks.clear();
+    m.startMonitoring([](RevokedPermission) {});
+    timers.advance(2s);
+    EXPECT_EQ(backend->microphoneChecks, (QList<Check>{Check::onDemand, Check::poll, Check::poll}))
+        << "a recording's start asks, its monitor polls";
+    m.stopMonitoring();
+
+    backend->microphoneChecks.clear();
+    (void)m.microphoneAuthorization();
+    EXPECT_EQ(backend->microphoneChecks, QList<Check>{Check::onDemand});
+}
+
 TEST_F(PermissionsManagerTest, PollingWaitsForAMissingMicrophoneToBePluggedIn)
 {
     // The user waits in the setup window while the settings window is open too.

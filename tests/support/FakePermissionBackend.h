@@ -16,7 +16,11 @@ public:
     void requestScreenCapture() override { ++screenRequests; }
     bool canSeeOtherWindows() override { return otherWindowsVisible; }
 
-    MicrophoneAuthorization microphoneAuthorization() override { return microphone; }
+    MicrophoneAuthorization microphoneAuthorization(MicrophoneCheck check) override
+    {
+        microphoneChecks.append(check);
+        return microphone;
+    }
     void requestMicrophone(std::function<void()> done) override
     {
         ++microphoneRequests;
@@ -52,6 +56,7 @@ public:
     bool trusted = false;
     QSet<Permission> settingsPages;
     QList<Permission> openedPages;
+    QList<MicrophoneCheck> microphoneChecks; // every check, in order
     int screenRequests = 0;
     int microphoneRequests = 0;
 

@@ -35,8 +35,8 @@ LinuxPermissionBackend::LinuxPermissionBackend(std::chrono::milliseconds microph
 {
 }
 
-LinuxPermissionBackend::LinuxPermissionBackend(std::chrono::milliseconds microphoneTimeout, AskMicrophone ask)
-    : m_microphoneTimeout(microphoneTimeout), m_ask(std::move(ask))
+LinuxPermissionBackend::LinuxPermissionBackend(std::chrono::milliseconds microphoneTimeout, AskMicrophone ask, Clock now)
+    : m_microphoneTimeout(microphoneTimeout), m_ask(std::move(ask)), m_now(std::move(now))
 {
 }
 
@@ -116,31 +116,48 @@ bool LinuxPermissionBackend::canSeeOtherWindows()
     return false;
 }
 
-PermissionBackend::MicrophoneAuthorization LinuxPermissionBackend::microphoneAuthorization()
+void LinuxPermissionBackend::askAhead()
+{
+    m_openAskedAt = m_now();
+    m_open = m_ask();
+}
+
+PermissionBackend::MicrophoneAuthorization LinuxPermissionBackend::microphoneAuthorization(MicrophoneCheck check)
 {
     using State = MicrophoneQuestion::State;
+    const auto now = m_now();
     if (m_open) {
         switch (m_open->wait({})) {
         case State::asking:
             return MicrophoneAuthorization::notAnswering; // the server still says nothing
         case State::answered: {
+            const std::unique_ptr<MicrophoneQuestion> answered = std::move(m_open);
+            if (now - answered->answeredAt() > SoundServerTimeLimit::freshAnswer)
+                break; // said too long ago to stand for now: ask anew, and wait
             // A late answer is an answer. A server that was slow to give it may be slow again: the
             // next question is asked now, so that the next check takes its answer without a wait.
-            const MicrophoneAuthorization answer = m_open->answer();
-            m_open = m_open->answerTime() > m_microphoneTimeout ? m_ask() : nullptr;
-            return answer;
+            if (answered->answeredAt() - m_openAskedAt > m_microphoneTimeout)
+                askAhead();
+            return answered->answer();
         }
         case State::gaveUp:
-            m_open.reset(); // the server may answer again by now: ask it anew, and wait
-            break;
+            m_open.reset();
+            if (check == MicrophoneCheck::poll) {
+                // The server has been stuck all along: a poll asks anew for a later poll to take,
+                // and does not hold up its thread on the server.
+                askAhead();
+                return m_open ? MicrophoneAuthorization::notAnswering : MicrophoneAuthorization::unavailable;
+            }
+            break; // the server may answer again by now: ask it anew, and wait
         }
     }
     std::unique_ptr<MicrophoneQuestion> question = m_ask();
     if (!question)
         return MicrophoneAuthorization::unavailable;
-    if (question->wait(std::chrono::steady_clock::now() + m_microphoneTimeout) == State::answered)
+    if (question->wait(now + m_microphoneTimeout) == State::answered)
         return question->answer();
     m_open = std::move(question);
+    m_openAskedAt = now;
     return MicrophoneAuthorization::notAnswering;
 }
 

@@ -23,11 +23,15 @@ struct xcb_connection_t;
 //   open:
 //   - while it is open and unanswered, a check answers notAnswering at once: a stuck server costs
 //     the caller one wait, however often it checks;
-//   - answered late, the next check takes that answer, and asks the next question at once without
-//     waiting for it, for the check after it to take: a slow server never costs a check a wait.
-//     Once the server answers in time again, checks ask and wait again;
-//   - unanswered for `giveUpAfter`, it is dropped, and the next check asks anew and waits: a server
-//     that answers again by then says so at that check.
+//   - answered late, the next check takes that answer while it is fresh (it came no longer than
+//     SoundServerTimeLimit::freshAnswer before that check), and asks the next question at once
+//     without waiting for it, for the check after it to take: a slow server checked a second apart
+//     never costs a check a wait. Once the server answers in time again, checks ask and wait again;
+//   - an answer older than that is dropped, as a microphone may have come or gone since: the check
+//     asks anew and waits;
+//   - unanswered for `giveUpAfter`, it is dropped. The next check asks anew: one on demand waits,
+//     so that a server that answers again by then says so at once; a poll does not wait on a
+//     server it knows to be stuck, and says notAnswering until a later poll takes the answer.
 // - accessibility: the global shortcut's key grab succeeded (told through setHotKeyGrabbed;
 //   not trusted until then).
 // Requests show nothing: the answers are read back through the probes.
@@ -38,11 +42,14 @@ class LinuxPermissionBackend final : public PermissionBackend
 public:
     // Asks one question of the microphone check; null when none can be asked.
     using AskMicrophone = std::function<std::unique_ptr<MicrophoneQuestion>()>;
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     explicit LinuxPermissionBackend(std::chrono::milliseconds microphoneTimeout = SoundServerTimeLimit::answer,
                                     std::chrono::milliseconds giveUpAfter = SoundServerTimeLimit::giveUp);
-    // Asks the microphone's questions through `ask` instead of the sound server.
-    LinuxPermissionBackend(std::chrono::milliseconds microphoneTimeout, AskMicrophone ask);
+    // Asks the microphone's questions through `ask` instead of the sound server, and reads the time
+    // from `now`, which is also the clock of the questions' times.
+    LinuxPermissionBackend(std::chrono::milliseconds microphoneTimeout, AskMicrophone ask,
+                           Clock now = std::chrono::steady_clock::now);
     ~LinuxPermissionBackend() override;
     LinuxPermissionBackend(const LinuxPermissionBackend &) = delete;
     LinuxPermissionBackend &operator=(const LinuxPermissionBackend &) = delete;
@@ -51,7 +58,7 @@ public:
     void requestScreenCapture() override;
     bool canSeeOtherWindows() override;
 
-    MicrophoneAuthorization microphoneAuthorization() override;
+    MicrophoneAuthorization microphoneAuthorization(MicrophoneCheck check) override;
     void requestMicrophone(std::function<void()> done) override;
 
     bool accessibilityTrusted() override;
@@ -63,10 +70,14 @@ public:
 private:
     // The X connection of the probes, opened on first use and again after it broke.
     xcb_connection_t *connection();
+    // Asks a question and leaves it open.
+    void askAhead();
 
     std::chrono::milliseconds m_microphoneTimeout;
     AskMicrophone m_ask;
+    Clock m_now;
     std::unique_ptr<MicrophoneQuestion> m_open; // asked, and not waited for or not answered in time
+    std::chrono::steady_clock::time_point m_openAskedAt;
     xcb_connection_t *m_connection = nullptr;
     std::atomic<bool> m_hotKeyGrabbed = false;
 };

@@ -25,6 +25,6 @@ public:
     virtual State wait(std::chrono::steady_clock::time_point until) = 0;
     // What the server said; meaningful once wait() says answered.
     virtual Answer answer() const = 0;
-    // How long the server took to answer, from the moment of asking; meaningful once answered.
-    virtual std::chrono::steady_clock::duration answerTime() const = 0;
+    // When the server's answer came; meaningful once answered.
+    virtual std::chrono::steady_clock::time_point answeredAt() const = 0;
 };

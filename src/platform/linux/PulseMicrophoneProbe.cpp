@@ -76,10 +76,10 @@ PulseMicrophoneProbe::Answer PulseMicrophoneProbe::answer() const
     return m_answer;
 }
 
-std::chrono::steady_clock::duration PulseMicrophoneProbe::answerTime() const
+std::chrono::steady_clock::time_point PulseMicrophoneProbe::answeredAt() const
 {
     std::lock_guard lock(m_mutex);
-    return m_settledAt - m_askedAt;
+    return m_settledAt;
 }
 
 void PulseMicrophoneProbe::settle(State state, Answer answer)

@@ -33,7 +33,7 @@ public:
 
     State wait(std::chrono::steady_clock::time_point until) override;
     Answer answer() const override;
-    std::chrono::steady_clock::duration answerTime() const override;
+    std::chrono::steady_clock::time_point answeredAt() const override;
 
 private:
     explicit PulseMicrophoneProbe(std::chrono::milliseconds giveUpAfter);

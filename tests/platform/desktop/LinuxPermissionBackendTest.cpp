@@ -22,6 +22,7 @@
 
 using namespace std::chrono_literals;
 using Mic = PermissionBackend::MicrophoneAuthorization;
+constexpr auto onDemand = PermissionBackend::MicrophoneCheck::onDemand;
 
 namespace {
 // A socket file nobody listens on any more: connecting is refused.
@@ -129,7 +130,7 @@ TEST(LinuxPermissionBackendTest, ScreenCaptureRefusedWithoutADisplay)
 TEST(LinuxPermissionBackendTest, MicrophoneAuthorizedWhenTheSoundServerAcceptsAConnection)
 {
     LinuxPermissionBackend backend;
-    EXPECT_EQ(backend.microphoneAuthorization(), Mic::authorized);
+    EXPECT_EQ(backend.microphoneAuthorization(onDemand), Mic::authorized);
 }
 
 TEST(LinuxPermissionBackendTest, MicrophoneUnavailableWhileTheSoundServerHasNoInput)
@@ -139,9 +140,9 @@ TEST(LinuxPermissionBackendTest, MicrophoneUnavailableWhileTheSoundServerHasNoIn
     {
         UnpluggedMicrophone unplugged;
         ASSERT_TRUE(unplugged.isUnplugged()) << "run under scripts/headless-desktop";
-        EXPECT_EQ(backend.microphoneAuthorization(), Mic::unavailable) << "nothing refused: there is no input";
+        EXPECT_EQ(backend.microphoneAuthorization(onDemand), Mic::unavailable) << "nothing refused: there is no input";
     }
-    EXPECT_EQ(backend.microphoneAuthorization(), Mic::authorized);
+    EXPECT_EQ(backend.microphoneAuthorization(onDemand), Mic::authorized);
 }
 
 TEST(LinuxPermissionBackendTest, MicrophoneUnavailableWithoutASoundServer)
@@ -152,10 +153,10 @@ TEST(LinuxPermissionBackendTest, MicrophoneUnavailableWithoutASoundServer)
     ASSERT_TRUE(makeDeadSocket(dead));
     PulseServerOverride server(dead);
     LinuxPermissionBackend backend;
-    EXPECT_EQ(backend.microphoneAuthorization(), Mic::unavailable) << "nothing refused: nobody answered";
+    EXPECT_EQ(backend.microphoneAuthorization(onDemand), Mic::unavailable) << "nothing refused: nobody answered";
 
     PulseServerOverride missing(dir.filePath(QStringLiteral("missing")));
-    EXPECT_EQ(backend.microphoneAuthorization(), Mic::unavailable);
+    EXPECT_EQ(backend.microphoneAuthorization(onDemand), Mic::unavailable);
 }
 
 TEST(LinuxPermissionBackendTest, MicrophoneDeniedWhenTheSoundServerTurnsTheProcessAway)
@@ -168,7 +169,7 @@ TEST(LinuxPermissionBackendTest, MicrophoneDeniedWhenTheSoundServerTurnsTheProce
     std::thread server(refuseFirstClient, listening);
     PulseServerOverride guarded(path);
     LinuxPermissionBackend backend(5s);
-    const Mic answer = backend.microphoneAuthorization();
+    const Mic answer = backend.microphoneAuthorization(onDemand);
     server.join();
     close(listening);
     EXPECT_EQ(answer, Mic::denied);
@@ -184,11 +185,11 @@ TEST(LinuxPermissionBackendTest, ASoundServerThatDoesNotAnswerInTimeIsSaidToNotA
     ASSERT_TRUE(silent.listen(dir.filePath(QStringLiteral("silent"))));
 
     LinuxPermissionBackend backend(200ms);
-    ASSERT_EQ(backend.microphoneAuthorization(), Mic::authorized); // the real server answers
+    ASSERT_EQ(backend.microphoneAuthorization(onDemand), Mic::authorized); // the real server answers
     PulseServerOverride server(silent.fullServerName());
     QElapsedTimer elapsed;
     elapsed.start();
-    EXPECT_EQ(backend.microphoneAuthorization(), Mic::notAnswering);
+    EXPECT_EQ(backend.microphoneAuthorization(onDemand), Mic::notAnswering);
     EXPECT_LT(elapsed.elapsed(), 5000) << "the check must not hang on a server that does not answer";
 }
 
@@ -201,16 +202,16 @@ TEST(LinuxPermissionBackendTest, AfterAStallPastTheGiveUpTheFirstCheckOnceTheSer
     // Waits long enough for any answer of a server that answers, even on a loaded machine.
     constexpr auto giveUp = 3s;
     LinuxPermissionBackend backend(2s, giveUp);
-    ASSERT_EQ(backend.microphoneAuthorization(), Mic::authorized);
+    ASSERT_EQ(backend.microphoneAuthorization(onDemand), Mic::authorized);
     {
         FrozenSoundServer frozen(server.processId());
         ASSERT_TRUE(frozen.isFrozen());
-        EXPECT_EQ(backend.microphoneAuthorization(), Mic::notAnswering); // its question stays open
+        EXPECT_EQ(backend.microphoneAuthorization(onDemand), Mic::notAnswering); // its question stays open
         QTest::qWait(int(std::chrono::milliseconds(giveUp).count())); // the stall outlasts the question
     }
     // The server answers again (as `pactl info` would tell).
-    ASSERT_TRUE(QTest::qWaitFor([] { return LinuxPermissionBackend(5s).microphoneAuthorization() == Mic::authorized; }, 20000));
-    EXPECT_EQ(backend.microphoneAuthorization(), Mic::authorized);
+    ASSERT_TRUE(QTest::qWaitFor([] { return LinuxPermissionBackend(5s).microphoneAuthorization(onDemand) == Mic::authorized; }, 20000));
+    EXPECT_EQ(backend.microphoneAuthorization(onDemand), Mic::authorized);
 }
 
 TEST(LinuxPermissionBackendTest, AccessibilityFollowsTheHotKeyGrab)

@@ -231,8 +231,12 @@ TEST_F(StuckSoundServerPastTheGiveUpDesktopTest, TheFirstHotKeyOnceTheServerAnsw
         QTest::qWait(int(std::chrono::milliseconds(giveUp).count())); // the stall outlasts the open question
     }
     // The server answers again (as `pactl info` would tell).
-    ASSERT_TRUE(QTest::qWaitFor([] { return LinuxPermissionBackend(5s).microphoneAuthorization() == PermissionBackend::MicrophoneAuthorization::authorized; },
-                                20000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+            return LinuxPermissionBackend(5s).microphoneAuthorization(PermissionBackend::MicrophoneCheck::onDemand)
+                == PermissionBackend::MicrophoneAuthorization::authorized;
+        },
+        20000));
 
     hotKey->press();
     EXPECT_TRUE(QTest::qWaitFor([&] { return app->areaSelectorController().window() != nullptr; }, 10000))
