@@ -23,8 +23,14 @@ struct PulseSourceMirror::Listing
     pa_operation *server = nullptr;
     int pending = 2;
     bool failed = false;
+    bool timedOut = false; // libpulse gave up waiting for an answer; the connection may well be up
     Snapshot snapshot;
 
+    void failedOn(pa_context *context)
+    {
+        failed = true;
+        timedOut = timedOut || pa_context_errno(context) == PA_ERR_TIMEOUT;
+    }
     void answered()
     {
         if (--pending == 0)
@@ -242,10 +248,11 @@ void PulseSourceMirror::list()
     listing->mirror = this;
     listing->sources = pa_context_get_source_info_list(
         m_context,
-        [](pa_context *, const pa_source_info *info, int eol, void *userdata) {
+        [](pa_context *context, const pa_source_info *info, int eol, void *userdata) {
             auto *asked = static_cast<Listing *>(userdata);
             if (eol != 0) {
-                asked->failed = asked->failed || eol < 0;
+                if (eol < 0)
+                    asked->failedOn(context);
                 asked->answered();
                 return;
             }
@@ -256,10 +263,10 @@ void PulseSourceMirror::list()
         listing.get());
     listing->server = pa_context_get_server_info(
         m_context,
-        [](pa_context *, const pa_server_info *info, void *userdata) {
+        [](pa_context *context, const pa_server_info *info, void *userdata) {
             auto *asked = static_cast<Listing *>(userdata);
             if (!info)
-                asked->failed = true;
+                asked->failedOn(context);
             else if (info->default_source_name)
                 asked->snapshot.defaultSourceName = QString::fromUtf8(info->default_source_name);
             asked->answered();
@@ -276,9 +283,18 @@ void PulseSourceMirror::listed()
     const std::unique_ptr<Listing> listing = std::move(m_listing);
     pa_operation_unref(listing->sources);
     pa_operation_unref(listing->server);
+    if (listing->failed && listing->timedOut && pa_context_get_state(m_context) == PA_CONTEXT_READY) {
+        // libpulse gave up waiting while the connection stays up: the server is there and hangs.
+        // Ask again on this connection; its answer, whenever the server goes on, ends the silence.
+        Log::capture().info("device watch: the sound server left a listing unanswered past libpulse's limit — asking again");
+        disarmDeadline();
+        silent();
+        list();
+        return;
+    }
     if (listing->failed) {
-        // No answer came (libpulse gave up waiting) or the server refused to list: a server that
-        // cannot list its sources is treated as gone, and the next connection asks again.
+        // The server refused to list: a server that cannot list its sources is treated as gone,
+        // and the next connection asks again.
         ended();
         return;
     }
@@ -329,6 +345,11 @@ void PulseSourceMirror::disarmDeadline()
 void PulseSourceMirror::unanswered()
 {
     disarmDeadline();
+    silent();
+}
+
+void PulseSourceMirror::silent()
+{
     if (!m_silent) {
         m_silent = true;
         Log::capture().notice("device watch: the sound server does not answer — its devices count as gone until it does");

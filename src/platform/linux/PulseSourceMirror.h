@@ -27,8 +27,11 @@ struct pa_time_event;
 //   once when the server is lost and once when it is back.
 // - A server that keeps the connection but does not answer (stopped, hung) shows only when it is
 //   asked something: refresh() asks again, and with no answer within SoundServerTimeLimit::answer
-//   the list empties (logged once) as if there were no server. The question stays open, so the
-//   list comes back as soon as the server answers after all.
+//   the list empties and the snapshot says the server is silent (logged once). The question stays
+//   open, so the list comes back as soon as the server answers after all. A listing that libpulse
+//   gives up on (its own fixed limit, about 30 s) while the connection stays up says the same: the
+//   server hangs, it is not gone. The mirror asks again at once and stays silent until the server
+//   answers or the connection ends; only the end of the connection counts as a server gone.
 // Listeners are told on the main thread whenever the list or the default source changes; changes
 // that come while one is still queued fold into it.
 // Threading: made and destroyed on the main thread; listeners are added, removed and called there
@@ -83,6 +86,7 @@ private:
     void armDeadline();
     void disarmDeadline();
     void unanswered();
+    void silent(); // the server is there and answers nothing: said once, no sources until it does
     void publish(Snapshot snapshot);
     // Main thread.
     void notifyListeners();

@@ -23,6 +23,7 @@
 #include "support/FakeAppServices.h"
 #include "support/FakeGlobalShortcut.h"
 #include "support/FrozenSoundServer.h"
+#include "support/LogCapture.h"
 #include "support/ManualTimerSource.h"
 #include "support/RestartableSoundServer.h"
 
@@ -214,6 +215,55 @@ TEST_F(StuckSoundServerDesktopTest, QuitEndsTheApplicationWhileItsListsAndItsMic
         app->applicationWillTerminate();
         app.reset();
     })) << "quitting waited on the sound server";
+}
+
+// A server that hangs for longer than libpulse waits for an answer: the listing that the open
+// settings asked for fails with libpulse's timeout while the connection stays up. That limit
+// (about 30 s) is fixed inside libpulse for every question on a connection and cannot be shortened
+// from outside, so this test waits it out; the watch logs when it happens. The server is still
+// there and still hung, and the settings, the lists and the log keep saying so until it goes on.
+TEST_F(StuckSoundServerDesktopTest, AServerThatHangsPastLibpulsesLimitIsStillSaidNotToAnswerNeverToBeGone)
+{
+    LogCapture log;
+    const auto watchLines = [&] { return log.summary().filter(QStringLiteral("device watch")); };
+    const QString notAnswering = QStringLiteral("Your sound server isn’t answering — wait a moment, or restart it.");
+    const auto rowSays = [&] { return app->settingsWindow()->captureSection()->microphoneRow()->description(); };
+    FrozenSoundServer frozen(server.processId());
+    ASSERT_TRUE(frozen.isFrozen());
+    app->openSettings();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app->settingsWindow()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowSays() == notAnswering; }, 10000)) << rowSays().toStdString();
+
+    const QString gaveUp = QStringLiteral(
+        "capture|info|device watch: the sound server left a listing unanswered past libpulse's limit — asking again");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watchLines().contains(gaveUp); }, 60000))
+        << "libpulse's give-up was not taken as a hung server: " << watchLines().join(u'\n').toStdString();
+    EXPECT_EQ(rowSays(), notAnswering) << "told to start a server that is running";
+    EXPECT_FALSE(microphones->soundServerAnswers());
+    EXPECT_FALSE(pickerEntries().contains(microphone));
+    MenuBarPanelView *panel = app->menuBarExtra()->panel();
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    panel->openMicrophoneMenu();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel->microphoneMenu()));
+    EXPECT_FALSE(submenuEntries().contains(microphone));
+    EXPECT_EQ(watchLines(), QStringList({
+                                QStringLiteral("capture|default|device watch: the sound server does not answer — its devices "
+                                               "count as gone until it does"),
+                                gaveUp,
+                            }))
+        << "the log says the server went away";
+
+    frozen.thaw();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pickerEntries().contains(microphone); }, 20000))
+        << pickerEntries().join(u',').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return submenuEntries().contains(microphone); }, 20000))
+        << submenuEntries().join(u',').toStdString();
+    EXPECT_TRUE(microphones->soundServerAnswers());
+    EXPECT_EQ(watchLines().last(), QStringLiteral("capture|default|device watch: the sound server answers again"));
+    if (panel->microphoneMenu())
+        panel->microphoneMenu()->close();
+    panel->hide();
 }
 
 // A stall longer than the microphone check keeps its question, with no window open meanwhile: once
