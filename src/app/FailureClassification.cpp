@@ -8,17 +8,19 @@ namespace {
 // FFmpeg reports system errors as negated errno values (AVERROR(e) == -e on POSIX systems).
 constexpr int ffmpegNoSpace = -ENOSPC;
 
-// Why the keyring could not give the key: the reason follows the keyring's own error.
+// Why the keyring could not give the key: the reason follows the keyring's own error. Only a
+// keyring that said it is locked or refused asks the user to unlock it.
 RecordingFailureReason classifyUnreadableKey(const std::optional<Error> &keyring)
 {
     if (keyring && keyring->domain() == ErrorDomain::keyring) {
         switch (KeyringErrorCode(keyring->code())) {
         case KeyringErrorCode::unavailable: return RecordingFailureReason::keyringUnavailable;
         case KeyringErrorCode::timedOut: return RecordingFailureReason::keyringNotAnswering;
+        case KeyringErrorCode::accessDenied: return RecordingFailureReason::apiKeyUnreadable;
         default: break;
         }
     }
-    return RecordingFailureReason::apiKeyUnreadable;
+    return RecordingFailureReason::keyringFailed;
 }
 
 template <typename ServiceError> RecordingFailureReason classifyServiceError(const ServiceError &error)

@@ -25,6 +25,7 @@ QString message(RecordingFailureReason reason)
     case RecordingFailureReason::keyringUnavailable:
         return QStringLiteral("No keyring is running — Lumko keeps your key only in GNOME Keyring or KWallet.");
     case RecordingFailureReason::keyringNotAnswering: return QStringLiteral("Your keyring did not answer — try again.");
+    case RecordingFailureReason::keyringFailed: return QStringLiteral("Couldn’t read your API key — the keyring failed. Try again.");
     }
     return {};
 }
@@ -50,6 +51,7 @@ QString name(RecordingFailureReason reason)
     case RecordingFailureReason::apiKeyUnreadable: return QStringLiteral("apiKeyUnreadable");
     case RecordingFailureReason::keyringUnavailable: return QStringLiteral("keyringUnavailable");
     case RecordingFailureReason::keyringNotAnswering: return QStringLiteral("keyringNotAnswering");
+    case RecordingFailureReason::keyringFailed: return QStringLiteral("keyringFailed");
     }
     return {};
 }
@@ -73,6 +75,6 @@ bool isRetryable(RecordingFailureReason reason)
 {
     return reason == RecordingFailureReason::networkOffline || reason == RecordingFailureReason::rateLimited
         || reason == RecordingFailureReason::providerError || reason == RecordingFailureReason::apiKeyUnreadable
-        || reason == RecordingFailureReason::keyringNotAnswering;
+        || reason == RecordingFailureReason::keyringNotAnswering || reason == RecordingFailureReason::keyringFailed;
 }
 } // namespace FailureReason

@@ -21,9 +21,10 @@ enum class RecordingFailureReason {
     rateLimited,
     providerError,
     unsupportedSession,
-    apiKeyUnreadable,    // the keyring holding the key could not be read (locked, refused, broken)
+    apiKeyUnreadable,    // the keyring holding the key is locked, or refused to give it
     keyringUnavailable,  // no keyring runs on this desktop to read the key from (not retried: one must be started first)
     keyringNotAnswering, // the keyring holding the key did not answer in time
+    keyringFailed,       // the keyring holding the key failed otherwise
 };
 
 inline constexpr std::array allRecordingFailureReasons{
@@ -36,7 +37,7 @@ inline constexpr std::array allRecordingFailureReasons{
     RecordingFailureReason::rateLimited,            RecordingFailureReason::providerError,
     RecordingFailureReason::unsupportedSession,
     RecordingFailureReason::apiKeyUnreadable,       RecordingFailureReason::keyringUnavailable,
-    RecordingFailureReason::keyringNotAnswering,
+    RecordingFailureReason::keyringNotAnswering,    RecordingFailureReason::keyringFailed,
 };
 
 namespace FailureReason {

@@ -121,10 +121,11 @@ TEST(FailureClassificationTest, AnUnreadableKeyIsSaidAsTheKeyringFailed)
         {"no keyring runs on the desktop", keyring(K::unavailable), R::keyringUnavailable},
         {"the keyring did not answer", keyring(K::timedOut), R::keyringNotAnswering},
         {"the keyring is locked or refused", keyring(K::accessDenied), R::apiKeyUnreadable},
-        {"the keyring failed otherwise", keyring(K::failed), R::apiKeyUnreadable},
-        {"the stored bytes are not text", keyring(K::invalidText), R::apiKeyUnreadable},
-        {"an error of another domain with the same code", Error::posix(int(K::unavailable)), R::apiKeyUnreadable},
-        {"no reason given", std::nullopt, R::apiKeyUnreadable},
+        {"the keyring failed otherwise", keyring(K::failed), R::keyringFailed},
+        {"the stored bytes are not text", keyring(K::invalidText), R::keyringFailed},
+        {"an error of another domain with the same code", Error::posix(int(K::unavailable)), R::keyringFailed},
+        {"an error of another domain with the code of a refusal", Error::posix(int(K::accessDenied)), R::keyringFailed},
+        {"no reason given", std::nullopt, R::keyringFailed},
     };
     for (const KeyringCase &c : cases) {
         SCOPED_TRACE(c.what);

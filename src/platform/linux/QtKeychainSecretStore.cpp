@@ -1,6 +1,7 @@
 #include "platform/linux/QtKeychainSecretStore.h"
 
 #include "platform/linux/KeychainErrorClassification.h"
+#include "platform/linux/LibsecretConnection.h"
 #include "platform/linux/SecretServiceLockProbe.h"
 #include "platform/linux/SecretServicePresenceProbe.h"
 
@@ -11,6 +12,7 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -52,6 +54,11 @@ QCoro::Task<std::optional<JobOutcome>> run(QKeychain::Job *job, std::chrono::mil
     co_return relay->outcome;
 }
 
+std::chrono::milliseconds remaining(const QDeadlineTimer &deadline)
+{
+    return std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 0));
+}
+
 template <typename JobType>
 JobType *newJob(const QString &service, const QString &account)
 {
@@ -76,6 +83,59 @@ QCoro::Task<Error> keyringError(JobOutcome outcome, QDeadlineTimer deadline)
     co_return Error(ErrorDomain::keyring, int(classifyKeychainError(outcome.error, presence)), outcome.errorString);
 }
 
+// A keyring job to run, as often as it takes.
+struct JobOrder
+{
+    enum class Kind { read, write, remove };
+    Kind kind;
+    QString service;
+    QString account;
+    QString text; // to write
+
+    QKeychain::Job *newJob() const
+    {
+        switch (kind) {
+        case Kind::read:
+            return ::newJob<QKeychain::ReadPasswordJob>(service, account);
+        case Kind::write: {
+            auto *job = ::newJob<QKeychain::WritePasswordJob>(service, account);
+            job->setTextData(text);
+            return job;
+        }
+        case Kind::remove:
+            break;
+        }
+        return ::newJob<QKeychain::DeletePasswordJob>(service, account);
+    }
+};
+
+// Runs the job once, and says what came of it: the job's outcome (which may be "no such item"), or
+// the keyring error it stands for. `timeout` is the whole call's, for the error's words.
+QCoro::Task<Result<JobOutcome, Error>> runOnce(JobOrder order, QDeadlineTimer deadline, std::chrono::milliseconds timeout)
+{
+    const auto outcome = co_await run(order.newJob(), remaining(deadline));
+    if (!outcome)
+        co_return fail(timedOut(timeout));
+    if (outcome->error == QKeychain::NoError || outcome->error == QKeychain::EntryNotFound)
+        co_return *outcome;
+    co_return fail(co_await keyringError(*outcome, deadline));
+}
+
+// Runs the job as runOnce() does. A failure that says nothing of the keyring itself (neither
+// locked nor refused, absent, or silent) may come from a connection gone stale: the keyring daemon
+// ended and another one took its place, which does not know the session libsecret opened on the
+// first. That connection is dropped and the job runs once more, within the same time limit.
+// Callers pass a named order: g++ 12 corrupts the heap with a braced temporary as the argument.
+QCoro::Task<Result<JobOutcome, Error>> runFresh(JobOrder order, std::chrono::milliseconds timeout)
+{
+    const QDeadlineTimer deadline(timeout);
+    auto first = co_await runOnce(order, deadline, timeout);
+    if (first.ok() || KeyringErrorCode(first.error().code()) != KeyringErrorCode::failed || deadline.hasExpired())
+        co_return first;
+    LibsecretConnection::drop();
+    co_return co_await runOnce(order, deadline, timeout);
+}
+
 bool isUtf8(const QByteArray &bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -90,9 +150,10 @@ QCoro::Task<Result<std::optional<QByteArray>, Error>> QtKeychainSecretStore::rea
 {
     const auto timeout = m_timeout;
     const QDeadlineTimer deadline(timeout);
-    const auto outcome = co_await run(newJob<QKeychain::ReadPasswordJob>(service, account), timeout);
+    const JobOrder order{JobOrder::Kind::read, service, account, {}};
+    const auto outcome = co_await runFresh(order, timeout);
     if (!outcome)
-        co_return fail(timedOut(timeout));
+        co_return fail(outcome.error());
     if (outcome->error == QKeychain::EntryNotFound) {
         // A locked item whose unlock was dismissed (or whose prompt could not be shown) also comes
         // back as "not found"; the user must be told to unlock, not to enter the key again.
@@ -101,40 +162,33 @@ QCoro::Task<Result<std::optional<QByteArray>, Error>> QtKeychainSecretStore::rea
                                  QStringLiteral("the collection holding the item is locked")));
         co_return std::optional<QByteArray>();
     }
-    if (outcome->error != QKeychain::NoError)
-        co_return fail(co_await keyringError(*outcome, deadline));
     co_return std::optional<QByteArray>(outcome->data);
 }
 
 QCoro::Task<Result<void, Error>> QtKeychainSecretStore::write(QString service, QString account, QByteArray secret)
 {
     const auto timeout = m_timeout;
-    const QDeadlineTimer deadline(timeout);
     // Secrets are kept as text (other keyring tools show them as they are). QtKeychain files
     // text and binary data as different items, so storing both kinds would leave two items.
     if (!isUtf8(secret))
         co_return fail(Error(ErrorDomain::keyring, int(KeyringErrorCode::invalidText),
                              QStringLiteral("the secret is not UTF-8 text")));
-    auto *job = newJob<QKeychain::WritePasswordJob>(service, account);
-    job->setTextData(QString::fromUtf8(secret));
-    const auto outcome = co_await run(job, timeout);
+    const JobOrder order{JobOrder::Kind::write, service, account, QString::fromUtf8(secret)};
+    const auto outcome = co_await runFresh(order, timeout);
     if (!outcome)
-        co_return fail(timedOut(timeout));
-    if (outcome->error != QKeychain::NoError)
-        co_return fail(co_await keyringError(*outcome, deadline));
+        co_return fail(outcome.error());
+    if (outcome->error != QKeychain::NoError) // a write never finds "no such item"; said as the failure it is
+        co_return fail(Error(ErrorDomain::keyring, int(KeyringErrorCode::failed), outcome->errorString));
     co_return Result<void, Error>();
 }
 
 QCoro::Task<Result<void, Error>> QtKeychainSecretStore::remove(QString service, QString account)
 {
-    const auto timeout = m_timeout;
-    const QDeadlineTimer deadline(timeout);
-    const auto outcome = co_await run(newJob<QKeychain::DeletePasswordJob>(service, account), timeout);
+    const JobOrder order{JobOrder::Kind::remove, service, account, {}};
+    const auto outcome = co_await runFresh(order, m_timeout);
     if (!outcome)
-        co_return fail(timedOut(timeout));
-    if (outcome->error != QKeychain::NoError && outcome->error != QKeychain::EntryNotFound)
-        co_return fail(co_await keyringError(*outcome, deadline));
-    co_return Result<void, Error>();
+        co_return fail(outcome.error());
+    co_return Result<void, Error>(); // deleting a missing item succeeds
 }
 
 #include "QtKeychainSecretStore.moc"

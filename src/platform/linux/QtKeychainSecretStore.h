@@ -9,7 +9,10 @@
 // owns the Secret Service's name on the session bus, none can be started) a call fails with
 // "unavailable".
 // Each call gives up after the time limit ("timedOut"); the keyring job is then left to finish
-// on its own (it may not be destroyed while the keyring still answers into it). Secrets are kept
+// on its own (it may not be destroyed while the keyring still answers into it). A call that fails
+// in a way that says nothing of the keyring itself (not locked or refused, absent, or silent) is
+// made once more on a fresh connection within that limit: a keyring daemon that restarted while
+// Lumko runs is used again at once. Secrets are kept
 // as text: writing bytes that are not UTF-8 fails with invalidText and changes nothing. A read
 // that finds no item because the keyring is locked fails with accessDenied, never "no item".
 class QtKeychainSecretStore final : public SecretStore

@@ -18,6 +18,7 @@
 #include "support/Speech.h"
 #include "support/FakeModelService.h"
 #include "support/FrozenKeyring.h"
+#include "support/KeyringDaemon.h"
 #include "support/LiveRecording.h"
 #include "support/LoginKeyringLock.h"
 #include "support/ModelRequestContents.h"
@@ -252,6 +253,35 @@ TEST_F(LiveRunDesktopTest, AKeyringThatDoesNotAnswerFailsTheRunAsNotAnsweringAnd
     EXPECT_EQ(app.state(), RecordingState::done()) << app.state().name().toStdString();
     EXPECT_EQ(service.requests().first().header("Authorization"), QByteArray("Bearer sk-desktop-frozen"));
     app.dismiss();
+}
+
+// The keyring daemon restarts between two recordings, unlocked and holding the key: the second
+// run reads the key from the new daemon, as the first did from the old one.
+TEST_F(LiveRunDesktopTest, AKeyringDaemonThatRestartedBetweenTwoRunsGivesTheKeyToTheSecond)
+{
+    const KeychainStore keychain = KeychainStore::forApiKey(*platform.secrets);
+    ASSERT_TRUE(waitForTask(keychain.save(QStringLiteral("sk-desktop-restarted"))).ok());
+    FakeModelService service;
+    OpenAIClient::Settings settings = OpenAIClient::defaultSettings();
+    settings.baseUrl = service.baseUrl();
+    AppState app(RecordingSessionAdapter::factory([capture = platform.capture] { return capture; }),
+                 makeLiveRunServices(settings, keychainApiKeySource(keychain), platform.media));
+
+    for (const bool restarted : {false, true}) {
+        SCOPED_TRACE(restarted ? "after the restart" : "before the restart");
+        if (restarted) {
+            ASSERT_TRUE(KeyringDaemon::restart());
+        }
+        service.enqueue(QStringLiteral("audio/transcriptions"),
+                        Reply::json(200, ServiceFixtures::transcriptionAnswer(QStringLiteral("Make it blue."),
+                                                                              {{0, 1, QStringLiteral("Make it blue.")}})));
+        service.enqueue(QStringLiteral("chat/completions"), Reply::json(200, ServiceFixtures::chatAnswer(QStringLiteral("# Blue"))));
+        ASSERT_TRUE(LiveRecording::recordUntilTheRunEnds(app));
+        EXPECT_EQ(app.state(), RecordingState::done()) << app.state().name().toStdString();
+        ASSERT_FALSE(service.requests().isEmpty());
+        EXPECT_EQ(service.requests().last().header("Authorization"), QByteArray("Bearer sk-desktop-restarted"));
+        app.dismiss();
+    }
 }
 
 TEST_F(LiveRunDesktopTest, AMicrophoneUnpluggedWhileRecordingIsUnavailableNotARevokedPermission)

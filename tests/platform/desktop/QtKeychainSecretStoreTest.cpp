@@ -1,6 +1,7 @@
 #include "BuildInfo.h"
 #include "app/KeychainStore.h"
 #include "platform/linux/QtKeychainSecretStore.h"
+#include "support/KeyringDaemon.h"
 #include "support/LoginKeyringLock.h"
 #include "support/NoKeyringSession.h"
 #include "support/QtPrinters.h"
@@ -88,6 +89,32 @@ TEST(QtKeychainSecretStoreTest, ItemsAreAddedReplacedAndDeletedInTheKeyring)
     ASSERT_TRUE(waitForTask(store.remove(service, account)).ok());
     EXPECT_EQ(*waitForTask(store.read(service, account)), std::nullopt);
     EXPECT_TRUE(waitForTask(store.remove(service, account)).ok());
+}
+
+// The keyring daemon ends and another starts in its place while the store is in use (an update, a
+// crash, `gnome-keyring-daemon --replace`): the new daemon holds the same items, and reads, stores
+// and removals go on working through it at once, without starting Lumko again.
+TEST(QtKeychainSecretStoreTest, AKeyringDaemonThatRestartedIsUsedAgainAtOnce)
+{
+    QtKeychainSecretStore store;
+    const QString service = uniqueService();
+    ASSERT_TRUE(waitForTask(store.write(service, account, "sk-before-restart")).ok());
+    ASSERT_EQ(*waitForTask(store.read(service, account)), std::optional<QByteArray>("sk-before-restart"));
+
+    ASSERT_TRUE(KeyringDaemon::restart());
+    const auto read = waitForTask(store.read(service, account));
+    ASSERT_TRUE(read.ok()) << "a read after the restart: " << read.error().description().toStdString();
+    EXPECT_EQ(*read, std::optional<QByteArray>("sk-before-restart"));
+
+    ASSERT_TRUE(KeyringDaemon::restart());
+    const auto written = waitForTask(store.write(service, account, "sk-after-restart"));
+    ASSERT_TRUE(written.ok()) << "a store after the restart: " << written.error().description().toStdString();
+    EXPECT_EQ(*waitForTask(store.read(service, account)), std::optional<QByteArray>("sk-after-restart"));
+
+    ASSERT_TRUE(KeyringDaemon::restart());
+    const auto removed = waitForTask(store.remove(service, account));
+    ASSERT_TRUE(removed.ok()) << "a removal after the restart: " << removed.error().description().toStdString();
+    EXPECT_EQ(*waitForTask(store.read(service, account)), std::nullopt);
 }
 
 TEST(QtKeychainSecretStoreTest, ALockedKeyringIsAFailedReadNeverAMissingKey)
