@@ -70,6 +70,16 @@ protected:
     // Speech into the microphone, started now; the player process.
     std::unique_ptr<QProcess> speak(const QString &text) { return Speech::play(dir.path(), text); }
 
+    // Runs over the live services that read the key from `keychain` (which must outlive them) and
+    // ask the loopback `service`.
+    std::unique_ptr<AppState> keyringRuns(const KeychainStore &keychain, const FakeModelService &service)
+    {
+        OpenAIClient::Settings settings = OpenAIClient::defaultSettings();
+        settings.baseUrl = service.baseUrl();
+        return std::make_unique<AppState>(RecordingSessionAdapter::factory([capture = platform.capture] { return capture; }),
+                                          makeLiveRunServices(settings, keychainApiKeySource(keychain), platform.media));
+    }
+
     QTemporaryDir dir;
     PlatformServices platform = LinuxPlatform::assemble(QProcessEnvironment::systemEnvironment());
 };
@@ -205,21 +215,18 @@ TEST_F(LiveRunDesktopTest, ALockedKeyringFailsTheRunAsUnreadableNotAsAMissingKey
     const KeychainStore keychain = KeychainStore::forApiKey(*platform.secrets);
     ASSERT_TRUE(waitForTask(keychain.save(QStringLiteral("sk-desktop-locked"))).ok());
     FakeModelService service;
-    OpenAIClient::Settings settings = OpenAIClient::defaultSettings();
-    settings.baseUrl = service.baseUrl();
-    AppState app(RecordingSessionAdapter::factory([capture = platform.capture] { return capture; }),
-                 makeLiveRunServices(settings, keychainApiKeySource(keychain), platform.media));
+    const std::unique_ptr<AppState> app = keyringRuns(keychain, service);
 
     LoginKeyringLock lock;
     ASSERT_TRUE(LoginKeyringLock::isLocked());
-    ASSERT_TRUE(LiveRecording::recordUntilTheRunEnds(app));
-    EXPECT_EQ(app.state(), RecordingState::failed(RecordingFailureReason::apiKeyUnreadable))
-        << app.state().name().toStdString();
-    EXPECT_EQ(FailureReason::message(app.state().reason()),
+    ASSERT_TRUE(LiveRecording::recordUntilTheRunEnds(*app));
+    EXPECT_EQ(app->state(), RecordingState::failed(RecordingFailureReason::apiKeyUnreadable))
+        << app->state().name().toStdString();
+    EXPECT_EQ(FailureReason::message(app->state().reason()),
               QStringLiteral("Couldn’t read your API key from the keyring — unlock it and try again."));
     EXPECT_TRUE(service.requests(QStringLiteral("audio/transcriptions")).isEmpty());
     ASSERT_TRUE(lock.unlock());
-    app.dismiss();
+    app->dismiss();
 }
 
 // A keyring that stops answering (halted, as a hung one is) fails the run once the keyring's time
@@ -231,28 +238,25 @@ TEST_F(LiveRunDesktopTest, AKeyringThatDoesNotAnswerFailsTheRunAsNotAnsweringAnd
     const KeychainStore keychain = KeychainStore::forApiKey(secrets);
     ASSERT_TRUE(waitForTask(keychain.save(QStringLiteral("sk-desktop-frozen"))).ok());
     FakeModelService service;
-    OpenAIClient::Settings settings = OpenAIClient::defaultSettings();
-    settings.baseUrl = service.baseUrl();
-    AppState app(RecordingSessionAdapter::factory([capture = platform.capture] { return capture; }),
-                 makeLiveRunServices(settings, keychainApiKeySource(keychain), platform.media));
+    const std::unique_ptr<AppState> app = keyringRuns(keychain, service);
 
     {
         FrozenKeyring frozen;
         ASSERT_TRUE(frozen.isFrozen());
-        ASSERT_TRUE(LiveRecording::recordUntilTheRunEnds(app));
-        EXPECT_EQ(app.state(), RecordingState::failed(RecordingFailureReason::keyringNotAnswering)) << app.state().name().toStdString();
-        EXPECT_EQ(app.pillState(), PillState::error(QStringLiteral("Your keyring did not answer — try again."), true));
+        ASSERT_TRUE(LiveRecording::recordUntilTheRunEnds(*app));
+        EXPECT_EQ(app->state(), RecordingState::failed(RecordingFailureReason::keyringNotAnswering)) << app->state().name().toStdString();
+        EXPECT_EQ(app->pillState(), PillState::error(QStringLiteral("Your keyring did not answer — try again."), true));
         EXPECT_TRUE(service.requests(QStringLiteral("audio/transcriptions")).isEmpty());
     }
 
     service.enqueue(QStringLiteral("audio/transcriptions"),
                     Reply::json(200, ServiceFixtures::transcriptionAnswer(QStringLiteral("Make it blue."), {{0, 1, QStringLiteral("Make it blue.")}})));
     service.enqueue(QStringLiteral("chat/completions"), Reply::json(200, ServiceFixtures::chatAnswer(QStringLiteral("# Blue"))));
-    app.retry();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app.state() == RecordingState::done() || app.state().isFailed(); }, 60000));
-    EXPECT_EQ(app.state(), RecordingState::done()) << app.state().name().toStdString();
+    app->retry();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->state() == RecordingState::done() || app->state().isFailed(); }, 60000));
+    EXPECT_EQ(app->state(), RecordingState::done()) << app->state().name().toStdString();
     EXPECT_EQ(service.requests().first().header("Authorization"), QByteArray("Bearer sk-desktop-frozen"));
-    app.dismiss();
+    app->dismiss();
 }
 
 // The keyring daemon restarts between two recordings, unlocked and holding the key: the second
@@ -262,10 +266,7 @@ TEST_F(LiveRunDesktopTest, AKeyringDaemonThatRestartedBetweenTwoRunsGivesTheKeyT
     const KeychainStore keychain = KeychainStore::forApiKey(*platform.secrets);
     ASSERT_TRUE(waitForTask(keychain.save(QStringLiteral("sk-desktop-restarted"))).ok());
     FakeModelService service;
-    OpenAIClient::Settings settings = OpenAIClient::defaultSettings();
-    settings.baseUrl = service.baseUrl();
-    AppState app(RecordingSessionAdapter::factory([capture = platform.capture] { return capture; }),
-                 makeLiveRunServices(settings, keychainApiKeySource(keychain), platform.media));
+    const std::unique_ptr<AppState> app = keyringRuns(keychain, service);
 
     for (const bool restarted : {false, true}) {
         SCOPED_TRACE(restarted ? "after the restart" : "before the restart");
@@ -276,11 +277,11 @@ TEST_F(LiveRunDesktopTest, AKeyringDaemonThatRestartedBetweenTwoRunsGivesTheKeyT
                         Reply::json(200, ServiceFixtures::transcriptionAnswer(QStringLiteral("Make it blue."),
                                                                               {{0, 1, QStringLiteral("Make it blue.")}})));
         service.enqueue(QStringLiteral("chat/completions"), Reply::json(200, ServiceFixtures::chatAnswer(QStringLiteral("# Blue"))));
-        ASSERT_TRUE(LiveRecording::recordUntilTheRunEnds(app));
-        EXPECT_EQ(app.state(), RecordingState::done()) << app.state().name().toStdString();
+        ASSERT_TRUE(LiveRecording::recordUntilTheRunEnds(*app));
+        EXPECT_EQ(app->state(), RecordingState::done()) << app->state().name().toStdString();
         ASSERT_FALSE(service.requests().isEmpty());
         EXPECT_EQ(service.requests().last().header("Authorization"), QByteArray("Bearer sk-desktop-restarted"));
-        app.dismiss();
+        app->dismiss();
     }
 }
 
