@@ -109,14 +109,16 @@ struct JobOrder
     }
 };
 
-// Runs the job once, and says what came of it: the job's outcome (which may be "no such item"), or
-// the keyring error it stands for. `timeout` is the whole call's, for the error's words.
+// Runs the job once, and says what came of it: the job's outcome (which for a read or a removal may
+// be "no such item"), or the keyring error it stands for. `timeout` is the whole call's, for the
+// error's words.
 QCoro::Task<Result<JobOutcome, Error>> runOnce(JobOrder order, QDeadlineTimer deadline, std::chrono::milliseconds timeout)
 {
     const auto outcome = co_await run(order.newJob(), remaining(deadline));
     if (!outcome)
         co_return fail(timedOut(timeout));
-    if (outcome->error == QKeychain::NoError || outcome->error == QKeychain::EntryNotFound)
+    if (outcome->error == QKeychain::NoError
+        || (outcome->error == QKeychain::EntryNotFound && order.kind != JobOrder::Kind::write))
         co_return *outcome;
     co_return fail(co_await keyringError(*outcome, deadline));
 }
@@ -177,8 +179,6 @@ QCoro::Task<Result<void, Error>> QtKeychainSecretStore::write(QString service, Q
     const auto outcome = co_await runFresh(order, timeout);
     if (!outcome)
         co_return fail(outcome.error());
-    if (outcome->error != QKeychain::NoError) // a write never finds "no such item"; said as the failure it is
-        co_return fail(Error(ErrorDomain::keyring, int(KeyringErrorCode::failed), outcome->errorString));
     co_return Result<void, Error>();
 }
 
