@@ -120,7 +120,7 @@ APIAuthSection::APIAuthSection(const SettingsServices &services, std::optional<Q
         m_editedSinceCommit = true;
         m_model->setRawKey(text);
     });
-    connect(m_field, &QLineEdit::returnPressed, this, &APIAuthSection::commit);
+    connect(m_field, &QLineEdit::returnPressed, this, [this] { commit(APIKeyFieldModel::CommitTrigger::returnKey); });
     m_field->installEventFilter(this);
     connect(m_reveal, &QAbstractButton::clicked, m_model, [this] { m_model->setRevealed(!m_model->isRevealed()); });
     connect(m_revalidate, &QAbstractButton::clicked, m_model, &APIKeyFieldModel::revalidate);
@@ -132,10 +132,10 @@ APIAuthSection::APIAuthSection(const SettingsServices &services, std::optional<Q
 
 void APIAuthSection::discardEdit() { m_commitsOnFocusLoss = false; }
 
-void APIAuthSection::commit()
+void APIAuthSection::commit(APIKeyFieldModel::CommitTrigger trigger)
 {
     m_editedSinceCommit = false;
-    m_model->commit();
+    m_model->commit(trigger);
 }
 
 bool APIAuthSection::eventFilter(QObject *watched, QEvent *event)
@@ -146,7 +146,7 @@ bool APIAuthSection::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_field && event->type() == QEvent::FocusOut && m_commitsOnFocusLoss) {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         if (reason != Qt::PopupFocusReason && (reason != Qt::ActiveWindowFocusReason || m_editedSinceCommit))
-            commit();
+            commit(APIKeyFieldModel::CommitTrigger::focusLeft);
     }
     return SettingsSection::eventFilter(watched, event);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "settings/APIKeyFieldModel.h"
 #include "settings/SettingsSection.h"
 
-class APIKeyFieldModel;
 class BalancedLabel;
 class QLabel;
 class QLineEdit;
@@ -40,7 +40,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void commit();
+    void commit(APIKeyFieldModel::CommitTrigger trigger);
     void refresh();
 
     APIKeyFieldModel *m_model;

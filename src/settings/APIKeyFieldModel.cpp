@@ -27,7 +27,7 @@ QString readProblem(const Error &error)
     case KeyringErrorCode::invalidText:
         break;
     }
-    return QStringLiteral("Couldn't read your keyring: %1").arg(error.detail());
+    return QStringLiteral("Couldn’t read your keyring (%1). Press Revalidate to try again.").arg(error.detail());
 }
 
 QString saveProblem(const Error &error)
@@ -40,11 +40,12 @@ QString saveProblem(const Error &error)
         return QStringLiteral("Your keyring did not answer, so the key may not be stored — press Revalidate to try again.");
     case KeyringErrorCode::accessDenied:
         return QStringLiteral("The key was not stored — the keyring refused (%1). Unlock it, then press Revalidate.").arg(error.detail());
-    case KeyringErrorCode::failed:
     case KeyringErrorCode::invalidText:
+        return QStringLiteral("The key was not stored — %1. Check the key you pasted, then press Return.").arg(error.detail());
+    case KeyringErrorCode::failed:
         break;
     }
-    return QStringLiteral("The key was not stored — the keyring failed: %1").arg(error.detail());
+    return QStringLiteral("The key was not stored — the keyring failed (%1). Press Revalidate to try again.").arg(error.detail());
 }
 
 QString deleteProblem(const Error &error)
@@ -60,7 +61,14 @@ QString deleteProblem(const Error &error)
     case KeyringErrorCode::invalidText:
         break;
     }
-    return QStringLiteral("The key was not removed — the keyring failed: %1").arg(error.detail());
+    return QStringLiteral("The key was not removed — the keyring failed (%1). Press Return to try again.").arg(error.detail());
+}
+
+// Return on an empty field while the stored key is not known: the field is empty because the key
+// could not be read, not because the user cleared it.
+QString nothingRemoved()
+{
+    return QStringLiteral("Your stored key couldn’t be read, so nothing was removed — press Revalidate to read it again.");
 }
 } // namespace
 
@@ -79,11 +87,10 @@ APIKeyFieldModel::APIKeyFieldModel(KeychainStore keychain, KeyCheck check, std::
     }
     m_storedKey = std::move(knownStoredKey);
     showStoredKey();
-    const QString shown = m_rawKey;
     readStoredKey(
-        [this, shown] {
+        [this] {
             // Untouched since it was shown: the field follows the keyring.
-            if (m_rawKey == shown && m_state != State::checking)
+            if (!m_fieldIsTyped && m_state != State::checking)
                 showStoredKey();
         },
         true);
@@ -95,6 +102,7 @@ void APIKeyFieldModel::setRawKey(const QString &text)
 {
     if (text == m_rawKey)
         return;
+    m_fieldIsTyped = true;
     m_rawKey = text;
     emit rawKeyChanged();
     keyDidChange();
@@ -117,15 +125,20 @@ void APIKeyFieldModel::keyDidChange()
         setState(State::unverified);
 }
 
-void APIKeyFieldModel::commit()
+void APIKeyFieldModel::commit(CommitTrigger trigger)
 {
     const QString trimmed = m_rawKey.trimmed();
     if (trimmed.isEmpty()) {
         ++m_ledger->latestCheck;
         setState(State::unverified);
-        // Never delete a key that was not even read (a locked keyring shows an empty field).
-        if (m_storedKey && !m_storedKey->isEmpty())
+        // Never delete a key that was not even read (a locked keyring shows an empty field), nor
+        // one the user did not clear.
+        if (!m_storedKey) {
+            if (trigger == CommitTrigger::returnKey)
+                setKeyringProblem(nothingRemoved());
+        } else if (m_fieldIsTyped && !m_storedKey->isEmpty()) {
             deleteStoredKey();
+        }
         return;
     }
     if (m_state == State::verified && m_storedKey && trimmed == *m_storedKey)
@@ -151,10 +164,15 @@ void APIKeyFieldModel::revalidate()
         else
             validate(stored, true, false);
     };
-    if (m_storedKey)
+    if (m_storedKey) {
         testStored();
-    else
-        readStoredKey(testStored); // the keyring asks to be unlocked again
+        return;
+    }
+    // The keyring asks to be unlocked again; the key it gives is shown as well as tested.
+    readStoredKey([this, testStored] {
+        offerStoredKey();
+        testStored();
+    });
 }
 
 void APIKeyFieldModel::validate(const QString &key, bool save, bool saveOnUnknown)
@@ -208,11 +226,23 @@ void APIKeyFieldModel::showStoredKey()
 {
     if (!m_storedKey)
         return;
-    if (m_rawKey != *m_storedKey) {
-        m_rawKey = *m_storedKey;
-        emit rawKeyChanged();
-    }
+    setFieldText(*m_storedKey);
     setState(m_storedKey->isEmpty() ? State::unverified : State::verified);
+}
+
+void APIKeyFieldModel::offerStoredKey()
+{
+    if (m_storedKey && (!m_fieldIsTyped || m_rawKey.isEmpty()))
+        setFieldText(*m_storedKey);
+}
+
+void APIKeyFieldModel::setFieldText(const QString &text)
+{
+    m_fieldIsTyped = false;
+    if (m_rawKey == text)
+        return;
+    m_rawKey = text;
+    emit rawKeyChanged();
 }
 
 void APIKeyFieldModel::readStoredKey(std::function<void()> then, bool quiet)

@@ -20,17 +20,23 @@
 // test, so a key the user has moved away from is never stored by a late answer. A test keeps
 // running when the window closes: a key found valid is then still stored.
 //
-// The keyring is asynchronous. Until the stored key has been read (or when it could not be, for
-// instance a locked keyring whose unlock prompt was dismissed), nothing is deleted on an empty
-// field, and keyringProblem() says what went wrong; "Revalidate" reads the keyring again, which
-// brings up its unlock prompt. A save or delete that fails is reported the same way and never
-// counts as done. The key itself is never logged and never part of a problem text.
+// The keyring is asynchronous. Whenever the model learns the stored key (the read at creation, a
+// read that answers late, "Revalidate" reading a keyring that failed before), the field shows it,
+// unless the user has typed a key of their own there. Only a field the user emptied removes the
+// stored key: a field that is empty because the key could not be read (a locked keyring whose
+// unlock prompt was dismissed, say) removes nothing, and keyringProblem() says what went wrong;
+// "Revalidate" reads the keyring again, which brings up its unlock prompt. A save or delete that
+// fails is reported the same way and never counts as done; every problem line ends with what to
+// do next. The key itself is never logged and never part of a problem text.
 // Main thread only.
 class APIKeyFieldModel : public QObject
 {
     Q_OBJECT
 public:
     enum class State { unverified, checking, verified, invalid };
+    // What committed the field: Return answers an empty field whose key could not be read with a
+    // line saying that nothing was removed; the keyboard moving on says nothing.
+    enum class CommitTrigger { returnKey, focusLeft };
     using KeyCheck = std::function<QCoro::Task<KeyValidationResult>(QString key)>;
 
     // Starts reading the stored key; no network traffic.
@@ -54,7 +60,7 @@ public:
     const std::optional<QString> &storedKey() const { return m_storedKey; }
 
     // Return in the field, or the field losing focus.
-    void commit();
+    void commit(CommitTrigger trigger = CommitTrigger::focusLeft);
     // The "Revalidate" button: tests the typed key, else the stored one.
     void revalidate();
 
@@ -78,11 +84,16 @@ private:
     // and keeps what is known when the keyring fails.
     void readStoredKey(std::function<void()> then, bool quiet = false);
     void showStoredKey();
+    // Puts the stored key, just learned, into the field unless the user has a key of their own there.
+    void offerStoredKey();
+    void setFieldText(const QString &text);
     void deleteStoredKey();
 
     KeychainStore m_keychain;
     KeyCheck m_check;
     QString m_rawKey;
+    // The field holds what the user typed (or emptied), not the key the model put there.
+    bool m_fieldIsTyped = false;
     bool m_isRevealed = false;
     State m_state = State::unverified;
     // The running test was started by a commit (not by "Revalidate").

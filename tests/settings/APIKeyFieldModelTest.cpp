@@ -6,6 +6,7 @@
 #include "support/FakeModelService.h"
 #include "support/FakeSecretStore.h"
 #include "support/LogCapture.h"
+#include "support/QtPrinters.h"
 #include "support/WaitForTask.h"
 
 #include <QTest>
@@ -250,9 +251,9 @@ TEST_F(APIKeyFieldModelTest, EachKeyringFailureIsSaidAsWhatHappened)
          QStringLiteral("Your keyring is locked or refused access (its words). Unlock it when it asks, then press Revalidate."),
          QStringLiteral("The key was not stored — the keyring refused (its words). Unlock it, then press Revalidate."),
          QStringLiteral("The key was not removed — the keyring refused (its words). Unlock it, then press Return again.")},
-        {"the keyring failed", KeyringErrorCode::failed, QStringLiteral("Couldn't read your keyring: its words"),
-         QStringLiteral("The key was not stored — the keyring failed: its words"),
-         QStringLiteral("The key was not removed — the keyring failed: its words")},
+        {"the keyring failed", KeyringErrorCode::failed, QStringLiteral("Couldn’t read your keyring (its words). Press Revalidate to try again."),
+         QStringLiteral("The key was not stored — the keyring failed (its words). Press Revalidate to try again."),
+         QStringLiteral("The key was not removed — the keyring failed (its words). Press Return to try again.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -286,28 +287,81 @@ TEST_F(APIKeyFieldModelTest, EachKeyringFailureIsSaidAsWhatHappened)
     }
 }
 
-TEST_F(APIKeyFieldModelTest, ALockedKeyringIsNotNoKeyAndRevalidateAsksItAgain)
+// A field that is empty because the key could not be read removes nothing, whatever commits it;
+// once "Revalidate" reads the key, the field shows it, and only a field the user empties removes it.
+TEST_F(APIKeyFieldModelTest, ALockedKeyringIsNotNoKeyAndOnlyAFieldTheUserEmptiedRemovesTheKey)
 {
+    using Trigger = APIKeyFieldModel::CommitTrigger;
     store(QStringLiteral("sk-kept"));
     secrets.failure = Error(ErrorDomain::keyring, int(KeyringErrorCode::accessDenied), QStringLiteral("unlock dismissed"));
     auto model = makeModel();
     ASSERT_TRUE(model->keyringProblem());
-    EXPECT_TRUE(model->keyringProblem()->contains(QStringLiteral("locked")));
+    const QString lockedLine = *model->keyringProblem();
+    EXPECT_TRUE(lockedLine.contains(QStringLiteral("locked")));
     EXPECT_EQ(model->rawKey(), QString());
 
-    // The empty field losing focus must not delete a key that was never read.
+    // Unlocked meanwhile: the empty field losing the keyboard removes nothing and says nothing new.
     secrets.failure.reset();
-    model->commit();
+    model->commit(Trigger::focusLeft);
     settle(*model);
     EXPECT_EQ(stored(), QStringLiteral("sk-kept"));
+    EXPECT_EQ(model->keyringProblem(), lockedLine);
 
-    // Revalidate reads the keyring again (its unlock prompt) and tests what it holds.
+    // Return removes nothing either, typed into and emptied again or not, and says so.
+    const QString nothingRemoved =
+        QStringLiteral("Your stored key couldn’t be read, so nothing was removed — press Revalidate to read it again.");
+    for (const bool typedFirst : {false, true}) {
+        SCOPED_TRACE(typedFirst ? "typed and emptied" : "untouched");
+        if (typedFirst) {
+            model->setRawKey(QStringLiteral("sk-"));
+            model->setRawKey(QString());
+        }
+        model->commit(Trigger::returnKey);
+        settle(*model);
+        EXPECT_EQ(stored(), QStringLiteral("sk-kept"));
+        EXPECT_EQ(model->keyringProblem(), nothingRemoved);
+    }
+
+    // Revalidate reads the keyring again (its unlock prompt), shows the key and tests it.
     server.enqueue(QStringLiteral("models"), Reply::json(200, "{}"));
     model->revalidate();
     settle(*model);
     EXPECT_EQ(model->keyringProblem(), std::nullopt);
     EXPECT_EQ(model->state(), State::verified);
+    EXPECT_EQ(model->rawKey(), QStringLiteral("sk-kept"));
+    EXPECT_FALSE(model->isRevealed());
     EXPECT_EQ(server.requests().last().header("Authorization"), QByteArray("Bearer sk-kept"));
+
+    // Leaving the field and Return keep it, with no further check; a field the user empties removes it.
+    const auto checks = server.requests().size();
+    for (const Trigger trigger : {Trigger::focusLeft, Trigger::returnKey})
+        model->commit(trigger);
+    settle(*model);
+    EXPECT_EQ(stored(), QStringLiteral("sk-kept"));
+    EXPECT_EQ(server.requests().size(), checks);
+    model->setRawKey(QString());
+    model->commit(Trigger::focusLeft);
+    settle(*model);
+    EXPECT_EQ(stored(), std::nullopt);
+    EXPECT_EQ(model->keyringProblem(), std::nullopt);
+}
+
+// What "Revalidate" reads is not put over what the user typed: spaces, meant to remove the key.
+TEST_F(APIKeyFieldModelTest, RevalidateKeepsTypedSpacesAndTheirCommitStillRemovesTheKey)
+{
+    store(QStringLiteral("sk-kept"));
+    secrets.failure = Error(ErrorDomain::keyring, int(KeyringErrorCode::failed), QStringLiteral("no session"));
+    auto model = makeModel();
+    secrets.failure.reset();
+    model->setRawKey(QStringLiteral("   ")); // spaces: the user means to remove the key
+    server.enqueue(QStringLiteral("models"), Reply::json(200, "{}"));
+    model->revalidate();
+    settle(*model);
+    EXPECT_EQ(model->rawKey(), QStringLiteral("   "));
+    EXPECT_EQ(model->state(), State::verified);
+    model->commit();
+    settle(*model);
+    EXPECT_EQ(stored(), std::nullopt) << "the field the user emptied removes the key once it is known";
 }
 
 TEST_F(APIKeyFieldModelTest, ACheckOutlivesTheModelAndStillStoresAValidKey)

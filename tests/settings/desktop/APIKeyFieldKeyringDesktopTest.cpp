@@ -1,12 +1,20 @@
 // The key field over the desktop's real keyring (scripts/headless-desktop): locked and unlocked,
-// and halted so that it answers nothing.
+// and halted so that it answers nothing; and the settings window's field, with real keys, over a
+// keyring that was locked when the window opened.
 #include "app/KeychainStore.h"
 #include "platform/linux/QtKeychainSecretStore.h"
+#include "settings/APIAuthSection.h"
 #include "settings/APIKeyFieldModel.h"
+#include "settings/SettingsButton.h"
+#include "settings/SettingsView.h"
 #include "support/FrozenKeyring.h"
 #include "support/LoginKeyringLock.h"
+#include "support/QtPrinters.h"
+#include "support/SettingsTestBed.h"
 #include "support/WaitForTask.h"
+#include "widgets/BalancedLabel.h"
 
+#include <QLineEdit>
 #include <QTest>
 #include <QUuid>
 
@@ -82,4 +90,71 @@ TEST(APIKeyFieldKeyringDesktopTest, AKeyringThatDoesNotAnswerIsSaidSoNeverAsARef
     EXPECT_EQ(model->keyringProblem(), std::nullopt);
     EXPECT_EQ(*waitForTask(keychain.read()), std::optional<QString>(QStringLiteral("sk-while-frozen")));
     EXPECT_TRUE(waitForTask(keychain.remove()).ok());
+}
+
+// Opened on a locked keyring, the window's key field is empty: neither the keyboard leaving it nor
+// Return removes the key it could not read. Unlocked, "Revalidate" reads the key and the field
+// shows it; leaving the field and Return keep it stored, and only emptying the field removes it.
+TEST(APIKeyFieldKeyringDesktopTest, AKeyThatCouldNotBeReadIsShownOnceReadAndOnlyAFieldTheUserEmptiedRemovesIt)
+{
+    QtKeychainSecretStore secrets(10s);
+    const KeychainStore keychain(secrets, uniqueService(), KeychainStore::apiKeyAccount);
+    const QString key = QStringLiteral("sk-in-the-keyring");
+    ASSERT_TRUE(waitForTask(keychain.save(key)).ok());
+    auto storedKey = [&] {
+        const auto read = waitForTask(keychain.read());
+        EXPECT_TRUE(read.ok());
+        return read.ok() ? *read : std::nullopt;
+    };
+
+    SettingsTestBed bed;
+    SettingsServices services = bed.services();
+    services.keychain = keychain;
+    LoginKeyringLock lock;
+    ASSERT_TRUE(LoginKeyringLock::isLocked());
+    SettingsView view(services);
+    view.resize(SettingsView::kWidth, 720);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    APIAuthSection *row = view.apiAuthSection();
+    QLineEdit *field = row->keyField();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !row->model().isReadingKeyring(); }, 30000));
+    ASSERT_TRUE(row->model().keyringProblem());
+    EXPECT_TRUE(row->model().keyringProblem()->contains(QStringLiteral("locked")));
+    EXPECT_EQ(field->text(), QString());
+    ASSERT_TRUE(lock.unlock());
+
+    auto leaveField = [&] {
+        field->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 5000));
+        QTest::keyClick(field, Qt::Key_Tab);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !field->hasFocus(); }, 5000));
+    };
+    leaveField();
+    EXPECT_EQ(storedKey(), key);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(row->problemLabel()->text(),
+              QStringLiteral("Your stored key couldn’t be read, so nothing was removed — press Revalidate to read it again."));
+    EXPECT_EQ(storedKey(), key);
+
+    row->revalidateButton()->setFocus();
+    QTest::keyClick(row->revalidateButton(), Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->model().state() == APIKeyFieldModel::State::verified; }, 30000));
+    EXPECT_EQ(field->text(), key);
+    EXPECT_EQ(field->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(row->problemLabel()->isVisible());
+
+    leaveField();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(storedKey(), key);
+
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_EQ(field->text(), QString());
+    leaveField();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !storedKey().has_value(); }, 30000)) << "a field the user emptied kept the key";
 }
