@@ -1,10 +1,12 @@
-// The microphone check's rules over questions the test answers, on a clock the test moves: when a
-// check waits, when it takes an answer that came late and when that answer is too old to take, and
-// when it asks anew. The real sound server's part is in desktop/LinuxPermissionBackendTest.cpp.
+// The microphone check's rules over questions the test answers, on a clock the test moves and with
+// sources the test changes: when a check waits, when it takes an answer that came late and when
+// the devices have changed under that answer, and when it asks anew. The real sound server's part
+// is in desktop/LinuxPermissionBackendTest.cpp.
 #include "platform/linux/LinuxPermissionBackend.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,9 +21,22 @@ using TimePoint = std::chrono::steady_clock::time_point;
 namespace {
 constexpr auto timeout = 500ms;
 
-// A sound server whose every answer the test gives, and the time it is: a question stays
-// unanswered until the test answers it, unless the server is set to answer at once. Time passes
-// only when the test moves it.
+// How a server answers a question: what, and how long after it was asked.
+struct Answering
+{
+    Mic answer;
+    std::chrono::milliseconds after;
+};
+constexpr auto atOnce = 10ms; // well within the check's wait
+
+std::string traced(const char *name, Check check)
+{
+    return std::string(name) + (check == Check::poll ? ", poll" : ", on demand");
+}
+
+// A sound server whose every answer the test gives, its sources, and the time it is: a question
+// stays unanswered until the test answers it, unless the server is set to answer the questions
+// asked from then on. Time passes only when the test moves it.
 struct ScriptedServer
 {
     struct Question
@@ -30,25 +45,38 @@ struct ScriptedServer
         State state = State::asking;
         Mic answer = Mic::unavailable;
         TimePoint answeredAt;
+        std::optional<Answering> answering;
     };
 
     TimePoint now = TimePoint() + 1h;
+    std::uint64_t sources = 0; // the number of the sources' list, as the device watch holds it
     std::vector<std::shared_ptr<Question>> asked;
-    std::optional<Mic> answersAtOnce; // within the check's wait
-    int waits = 0;                    // checks that waited on an unanswered question
+    std::optional<Answering> answering; // of the questions asked from now on
+    int waits = 0;                      // checks that waited on an unanswered question
 
     std::shared_ptr<Question> last() const { return asked.empty() ? nullptr : asked.back(); }
     // The last question's answer, `after` its asking.
     void answerLast(Mic answer, std::chrono::milliseconds after)
     {
         Question &question = *asked.back();
-        question = {question.askedAt, State::answered, answer, question.askedAt + after};
+        question = {question.askedAt, State::answered, answer, question.askedAt + after, {}};
     }
     void pass(std::chrono::milliseconds time) { now += time; }
+    void sourcesChange() { ++sources; } // a microphone came or went
 
     LinuxPermissionBackend backend()
     {
-        return LinuxPermissionBackend(timeout, asker(), [this] { return now; });
+        return LinuxPermissionBackend(timeout, asker(), [this] { return sources; }, [this] { return now; });
+    }
+    // A first check finds the server not answering; a check a second later takes its late answer
+    // and asks the next question ahead.
+    void answerTheFirstCheckLate(LinuxPermissionBackend &backend)
+    {
+        ASSERT_EQ(backend.microphoneAuthorization(Check::onDemand), Mic::notAnswering);
+        answerLast(Mic::authorized, 700ms);
+        pass(1s);
+        ASSERT_EQ(backend.microphoneAuthorization(Check::poll), Mic::authorized);
+        ASSERT_EQ(asked.size(), 2u);
     }
 
     LinuxPermissionBackend::AskMicrophone asker()
@@ -60,10 +88,16 @@ struct ScriptedServer
                 std::shared_ptr<Question> question;
                 State wait(TimePoint until) override
                 {
+                    const auto answerBy = [this](TimePoint time) {
+                        const std::optional<Answering> &answering = question->answering;
+                        if (question->state == State::asking && answering && question->askedAt + answering->after <= time)
+                            *question = {question->askedAt, State::answered, answering->answer,
+                                         question->askedAt + answering->after, answering};
+                    };
+                    answerBy(server->now);
                     if (question->state == State::asking && until > server->now) {
                         ++server->waits;
-                        if (server->answersAtOnce)
-                            *question = {question->askedAt, State::answered, *server->answersAtOnce, server->now + 10ms};
+                        answerBy(until);
                     }
                     return question->state;
                 }
@@ -74,6 +108,7 @@ struct ScriptedServer
             made->server = this;
             made->question = std::make_shared<Question>();
             made->question->askedAt = now;
+            made->question->answering = answering;
             asked.push_back(made->question);
             return std::unique_ptr<MicrophoneQuestion>(std::move(made));
         };
@@ -115,55 +150,113 @@ TEST(LinuxPermissionBackendMicrophoneTest, AServerThatAnswersInTimeAgainIsAskedA
     EXPECT_EQ(backend.microphoneAuthorization(Check::onDemand), Mic::authorized);
     EXPECT_EQ(server.asked.size(), 2u) << "nothing asked ahead of a server that answers in time";
 
-    server.answersAtOnce = Mic::unavailable; // the microphone is unplugged meanwhile
+    server.answering = Answering{Mic::unavailable, atOnce}; // the microphone is unplugged meanwhile
     EXPECT_EQ(backend.microphoneAuthorization(Check::onDemand), Mic::unavailable);
     EXPECT_EQ(server.asked.size(), 3u);
     EXPECT_EQ(server.waits, 2);
 }
 
-// A late answer stands for the moment it was given. Taken by a check that comes much later, it
-// would say a microphone is missing that was plugged in since (or there that was unplugged): once
-// it is older than the named limit it is dropped, and the check asks anew and waits. So is the
-// answer to the question asked ahead behind a late one.
-TEST(LinuxPermissionBackendMicrophoneTest, ALateAnswerIsTakenOnlyWhileItIsFresh)
+// A late answer is about the sources there were when it was asked. A check takes it however much
+// later it comes, while the sources are still those; once a microphone came or went (while it was
+// asked, or since), it would say a microphone is missing that was plugged in (or there that was
+// unplugged): it is dropped, and the check asks anew and waits. So is the answer to the question
+// asked ahead behind a late one.
+TEST(LinuxPermissionBackendMicrophoneTest, ALateAnswerIsTakenWhileTheSourcesAreThoseItWasAskedAbout)
+{
+    enum class Sources { same, changedWhileAsked, changedSince };
+    struct Case
+    {
+        const char *name;
+        bool askedAhead; // the late answer is that of a question asked ahead of a slow server
+        std::chrono::milliseconds age; // of the late answer at the next check
+        Sources sources;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"just given", false, 300ms, Sources::same, true},
+        {"given a minute ago", false, 60s, Sources::same, true},
+        {"a microphone came while it was asked", false, 300ms, Sources::changedWhileAsked, false},
+        {"a microphone came since it was given", false, 300ms, Sources::changedSince, false},
+        {"asked ahead, answered a second ago", true, 1s, Sources::same, true},
+        {"asked ahead, answered a minute ago", true, 60s, Sources::same, true},
+        {"asked ahead, a microphone came while it was asked", true, 1s, Sources::changedWhileAsked, false},
+        {"asked ahead, a microphone came since it was given", true, 60s, Sources::changedSince, false},
+    };
+    for (const Case &c : cases) {
+        for (const Check check : {Check::onDemand, Check::poll}) {
+            SCOPED_TRACE(traced(c.name, check));
+            ScriptedServer server;
+            LinuxPermissionBackend backend = server.backend();
+            if (c.askedAhead)
+                ASSERT_NO_FATAL_FAILURE(server.answerTheFirstCheckLate(backend));
+            else
+                ASSERT_EQ(backend.microphoneAuthorization(Check::onDemand), Mic::notAnswering);
+            if (c.sources == Sources::changedWhileAsked)
+                server.sourcesChange();
+            // The one open question: the first, late, or the one asked ahead, at once.
+            const auto after = c.askedAhead ? 10ms : 700ms;
+            server.answerLast(Mic::unavailable, after);
+            server.pass(after + c.age);
+            if (c.sources == Sources::changedSince)
+                server.sourcesChange();
+            server.answering = Answering{Mic::authorized, atOnce}; // what a question asked now gets
+            const int waitsBefore = server.waits;
+            EXPECT_EQ(backend.microphoneAuthorization(check), c.taken ? Mic::unavailable : Mic::authorized);
+            EXPECT_EQ(server.waits, waitsBefore + (c.taken ? 0 : 1));
+        }
+    }
+}
+
+// A server that answers every question, only late (a loaded machine): the first check waits and
+// says it is not answering; every later one takes the answer before it at once and asks the next
+// ahead, however far apart the checks come.
+TEST(LinuxPermissionBackendMicrophoneTest, ASlowServerCostsOnlyTheFirstCheckHoweverFarApartTheChecksCome)
+{
+    for (const std::chrono::milliseconds apart : {1s, 4s, 10s, 60s}) {
+        SCOPED_TRACE(std::to_string(apart.count()) + " ms apart");
+        ScriptedServer server;
+        server.answering = Answering{Mic::authorized, 700ms};
+        LinuxPermissionBackend backend = server.backend();
+        EXPECT_EQ(backend.microphoneAuthorization(Check::onDemand), Mic::notAnswering);
+        for (int check = 2; check <= 5; ++check) {
+            SCOPED_TRACE(check);
+            server.pass(apart);
+            EXPECT_EQ(backend.microphoneAuthorization(Check::onDemand), Mic::authorized);
+        }
+        EXPECT_EQ(server.waits, 1) << "a check after the first waited on the slow server";
+    }
+}
+
+// Checks closer together than a slow server answers find the question asked ahead still open: the
+// answer before it stands, for the same sources, until the server has taken longer over the
+// question than a slow one does. Nothing waits meanwhile, and nothing is asked anew.
+TEST(LinuxPermissionBackendMicrophoneTest, WhileTheQuestionAskedAheadIsOpenTheAnswerBeforeItStandsForASlowServersTime)
 {
     struct Case
     {
         const char *name;
-        bool askedAhead;            // the late answer is that of a question asked ahead of a slow server
-        std::chrono::milliseconds age; // of the late answer at the next check
-        bool taken;
+        std::chrono::milliseconds open; // the question asked ahead, at the next check
+        bool sourcesChange;
+        Mic said;
     };
     const Case cases[] = {
-        {"just given", false, 300ms, true},
-        {"given just within the limit", false, SoundServerTimeLimit::freshAnswer, true},
-        {"given just past the limit", false, SoundServerTimeLimit::freshAnswer + 1ms, false},
-        {"given a minute ago", false, 60s, false},
-        {"asked ahead, answered a second ago", true, 1s, true},
-        {"asked ahead, answered a minute ago", true, 60s, false},
+        {"open for a second", 1s, false, Mic::authorized},
+        {"open as long as a slow server takes", SoundServerTimeLimit::slowAnswer, false, Mic::authorized},
+        {"open for longer: the server is stuck", SoundServerTimeLimit::slowAnswer + 1ms, false, Mic::notAnswering},
+        {"a microphone went meanwhile", 1s, true, Mic::notAnswering},
     };
     for (const Case &c : cases) {
         for (const Check check : {Check::onDemand, Check::poll}) {
-            SCOPED_TRACE(std::string(c.name) + (check == Check::poll ? ", poll" : ", on demand"));
+            SCOPED_TRACE(traced(c.name, check));
             ScriptedServer server;
             LinuxPermissionBackend backend = server.backend();
-            ASSERT_EQ(backend.microphoneAuthorization(Check::onDemand), Mic::notAnswering);
-            if (c.askedAhead) {
-                server.answerLast(Mic::authorized, 700ms);
-                server.pass(1s);
-                ASSERT_EQ(backend.microphoneAuthorization(Check::poll), Mic::authorized);
-                ASSERT_EQ(server.asked.size(), 2u);
-                server.answerLast(Mic::unavailable, 10ms); // the question asked ahead, answered at once
-                server.pass(10ms);
-            } else {
-                server.answerLast(Mic::unavailable, 700ms);
-                server.pass(700ms);
-            }
-            server.pass(c.age);
-            server.answersAtOnce = Mic::authorized; // a microphone was plugged in meanwhile
-            const int waitsBefore = server.waits;
-            EXPECT_EQ(backend.microphoneAuthorization(check), c.taken ? Mic::unavailable : Mic::authorized);
-            EXPECT_EQ(server.waits, waitsBefore + (c.taken ? 0 : 1));
+            ASSERT_NO_FATAL_FAILURE(server.answerTheFirstCheckLate(backend));
+            server.pass(c.open);
+            if (c.sourcesChange)
+                server.sourcesChange();
+            EXPECT_EQ(backend.microphoneAuthorization(check), c.said);
+            EXPECT_EQ(server.waits, 1);
+            EXPECT_EQ(server.asked.size(), 2u);
         }
     }
 }
@@ -181,12 +274,12 @@ TEST(LinuxPermissionBackendMicrophoneTest, AfterTheQuestionIsGivenUpTheNextCheck
     EXPECT_EQ(server.asked.size(), 1u);
 
     server.last()->state = State::gaveUp; // the stall outlasted the question
-    server.answersAtOnce = Mic::authorized;
+    server.answering = Answering{Mic::authorized, atOnce};
     EXPECT_EQ(backend.microphoneAuthorization(Check::onDemand), Mic::authorized)
         << "the server answers again: the first check says so";
     EXPECT_EQ(server.asked.size(), 2u);
 
-    server.answersAtOnce.reset(); // stuck again, past a second give-up: one more wait, no more
+    server.answering.reset(); // stuck again, past a second give-up: one more wait, no more
     EXPECT_EQ(backend.microphoneAuthorization(Check::onDemand), Mic::notAnswering);
     server.last()->state = State::gaveUp;
     EXPECT_EQ(backend.microphoneAuthorization(Check::onDemand), Mic::notAnswering);
@@ -219,7 +312,7 @@ TEST(LinuxPermissionBackendMicrophoneTest, PollsNeverWaitOnAServerKnownToBeStuck
     server.answerLast(Mic::authorized, 300ms); // the server goes on
     server.pass(1s);
     EXPECT_EQ(backend.microphoneAuthorization(Check::poll), Mic::authorized);
-    server.answersAtOnce = Mic::authorized;
+    server.answering = Answering{Mic::authorized, atOnce};
     for (int poll = 0; poll < 3; ++poll) {
         server.pass(1s);
         EXPECT_EQ(backend.microphoneAuthorization(Check::poll), Mic::authorized) << "a healthy server's poll flickered";
@@ -229,7 +322,7 @@ TEST(LinuxPermissionBackendMicrophoneTest, PollsNeverWaitOnAServerKnownToBeStuck
 TEST(LinuxPermissionBackendMicrophoneTest, NoQuestionThatCanBeAskedIsNoServer)
 {
     for (const Check check : {Check::onDemand, Check::poll}) {
-        LinuxPermissionBackend backend(timeout, [] { return std::unique_ptr<MicrophoneQuestion>(); });
+        LinuxPermissionBackend backend(timeout, [] { return std::unique_ptr<MicrophoneQuestion>(); }, [] { return std::uint64_t(0); });
         EXPECT_EQ(backend.microphoneAuthorization(check), Mic::unavailable);
     }
 }

@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxPermissionBackend.h"
 
 #include "platform/linux/PulseMicrophoneProbe.h"
+#include "platform/linux/PulseSourceMirror.h"
 #include "platform/linux/SettingsPages.h"
 #include "platform/linux/XcbSupport.h"
 
@@ -28,15 +29,18 @@ bool isViewable(xcb_connection_t *c, xcb_window_t window)
 } // namespace
 
 LinuxPermissionBackend::LinuxPermissionBackend(std::chrono::milliseconds microphoneTimeout,
-                                               std::chrono::milliseconds giveUpAfter)
-    : LinuxPermissionBackend(microphoneTimeout, [giveUpAfter] {
-          return std::unique_ptr<MicrophoneQuestion>(PulseMicrophoneProbe::start(giveUpAfter));
-      })
+                                               std::chrono::milliseconds giveUpAfter, SourcesGeneration sources)
+    : LinuxPermissionBackend(
+          microphoneTimeout,
+          [giveUpAfter] { return std::unique_ptr<MicrophoneQuestion>(PulseMicrophoneProbe::start(giveUpAfter)); },
+          std::move(sources))
 {
+    m_watchOwnSources = !m_sources;
 }
 
-LinuxPermissionBackend::LinuxPermissionBackend(std::chrono::milliseconds microphoneTimeout, AskMicrophone ask, Clock now)
-    : m_microphoneTimeout(microphoneTimeout), m_ask(std::move(ask)), m_now(std::move(now))
+LinuxPermissionBackend::LinuxPermissionBackend(std::chrono::milliseconds microphoneTimeout, AskMicrophone ask,
+                                               SourcesGeneration sources, Clock now)
+    : m_microphoneTimeout(microphoneTimeout), m_ask(std::move(ask)), m_sources(std::move(sources)), m_now(std::move(now))
 {
 }
 
@@ -116,36 +120,64 @@ bool LinuxPermissionBackend::canSeeOtherWindows()
     return false;
 }
 
-void LinuxPermissionBackend::askAhead()
+void LinuxPermissionBackend::askAhead(std::uint64_t sources)
 {
     m_openAskedAt = m_now();
+    m_openSources = sources;
     m_open = m_ask();
+    watchSources();
+}
+
+std::uint64_t LinuxPermissionBackend::sourcesNow()
+{
+    if (m_sources)
+        return m_sources();
+    return m_ownSources ? m_ownSources->sourcesGeneration() : 0;
+}
+
+void LinuxPermissionBackend::watchSources()
+{
+    // The watch's first list is no change of the sources: an answer asked about before it is
+    // taken as about that list.
+    if (m_watchOwnSources && !m_ownSources)
+        m_ownSources = PulseSourceMirror::start();
 }
 
 PermissionBackend::MicrophoneAuthorization LinuxPermissionBackend::microphoneAuthorization(MicrophoneCheck check)
 {
     using State = MicrophoneQuestion::State;
     const auto now = m_now();
+    // Read before any question is asked: an answer comes after it, and so knows at least these sources.
+    const std::uint64_t sources = sourcesNow();
     if (m_open) {
+        const bool sameSources = m_openSources == sources;
         switch (m_open->wait({})) {
         case State::asking:
+            // A question asked ahead of a slow server: the answer before it still holds for the
+            // same sources, until the server takes too long to count as slow.
+            if (m_standing && sameSources && now - m_openAskedAt <= SoundServerTimeLimit::slowAnswer)
+                return *m_standing;
             return MicrophoneAuthorization::notAnswering; // the server still says nothing
         case State::answered: {
             const std::unique_ptr<MicrophoneQuestion> answered = std::move(m_open);
-            if (now - answered->answeredAt() > SoundServerTimeLimit::freshAnswer)
-                break; // said too long ago to stand for now: ask anew, and wait
+            m_standing.reset();
+            if (!sameSources)
+                break; // a microphone came or went since it was asked: ask anew, and wait
             // A late answer is an answer. A server that was slow to give it may be slow again: the
             // next question is asked now, so that the next check takes its answer without a wait.
-            if (answered->answeredAt() - m_openAskedAt > m_microphoneTimeout)
-                askAhead();
+            if (answered->answeredAt() - m_openAskedAt > m_microphoneTimeout) {
+                m_standing = answered->answer();
+                askAhead(sources);
+            }
             return answered->answer();
         }
         case State::gaveUp:
             m_open.reset();
+            m_standing.reset();
             if (check == MicrophoneCheck::poll) {
                 // The server has been stuck all along: a poll asks anew for a later poll to take,
                 // and does not hold up its thread on the server.
-                askAhead();
+                askAhead(sources);
                 return m_open ? MicrophoneAuthorization::notAnswering : MicrophoneAuthorization::unavailable;
             }
             break; // the server may answer again by now: ask it anew, and wait
@@ -158,6 +190,9 @@ PermissionBackend::MicrophoneAuthorization LinuxPermissionBackend::microphoneAut
         return question->answer();
     m_open = std::move(question);
     m_openAskedAt = now;
+    m_openSources = sources;
+    m_standing.reset(); // nothing answered stands behind this question
+    watchSources();
     return MicrophoneAuthorization::notAnswering;
 }
 

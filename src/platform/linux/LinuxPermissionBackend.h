@@ -6,9 +6,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
+class PulseSourceMirror;
 struct xcb_connection_t;
 
 // The permissions of an X11 session with a PulseAudio (or PipeWire-Pulse) server. X11 has no
@@ -23,11 +26,15 @@ struct xcb_connection_t;
 //   open:
 //   - while it is open and unanswered, a check answers notAnswering at once: a stuck server costs
 //     the caller one wait, however often it checks;
-//   - answered late, the next check takes that answer while it is fresh (it came no longer than
-//     SoundServerTimeLimit::freshAnswer before that check), and asks the next question at once
-//     without waiting for it, for the check after it to take: a slow server checked a second apart
-//     never costs a check a wait. Once the server answers in time again, checks ask and wait again;
-//   - an answer older than that is dropped, as a microphone may have come or gone since: the check
+//   - answered late, a later check takes that answer for as long as the server's sources (as the
+//     device watch holds them, see SourcesGeneration) are the ones of when it was asked, however
+//     long ago that was: the answer is about those devices. That check also asks the next question
+//     at once without waiting for it. The check after it takes that answer by the same rule; while
+//     that question is still open, but no longer than SoundServerTimeLimit::slowAnswer, the answer
+//     before it stands once more. So a server that answers every question late costs only the
+//     first check (after start, or after it was stuck) a wait and a notAnswering, however far
+//     apart the checks are. Once the server answers in time again, checks ask and wait again;
+//   - an answer whose sources have changed since (a microphone came or went) is dropped: the check
 //     asks anew and waits;
 //   - unanswered for `giveUpAfter`, it is dropped. The next check asks anew: one on demand waits,
 //     so that a server that answers again by then says so at once; a poll does not wait on a
@@ -35,7 +42,7 @@ struct xcb_connection_t;
 // - accessibility: the global shortcut's key grab succeeded (told through setHotKeyGrabbed;
 //   not trusted until then).
 // Requests show nothing: the answers are read back through the probes.
-// Threading: the microphone check is made from one thread at a time (the main thread). Destroying
+// Threading: made and destroyed on the main thread, which makes the microphone check. Destroying
 // the backend never waits on the sound server, even with a question open.
 class LinuxPermissionBackend final : public PermissionBackend
 {
@@ -43,12 +50,18 @@ public:
     // Asks one question of the microphone check; null when none can be asked.
     using AskMicrophone = std::function<std::unique_ptr<MicrophoneQuestion>()>;
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    // The number of the sound server's list of sources: it changes whenever the sources do (see
+    // PulseSourceMirror::sourcesGeneration). Never waits.
+    using SourcesGeneration = std::function<std::uint64_t()>;
 
+    // Reads the sources from `sources`. Without it the backend watches them itself, from when a
+    // question is first left open (a late answer is the first to need them).
     explicit LinuxPermissionBackend(std::chrono::milliseconds microphoneTimeout = SoundServerTimeLimit::answer,
-                                    std::chrono::milliseconds giveUpAfter = SoundServerTimeLimit::giveUp);
-    // Asks the microphone's questions through `ask` instead of the sound server, and reads the time
-    // from `now`, which is also the clock of the questions' times.
-    LinuxPermissionBackend(std::chrono::milliseconds microphoneTimeout, AskMicrophone ask,
+                                    std::chrono::milliseconds giveUpAfter = SoundServerTimeLimit::giveUp,
+                                    SourcesGeneration sources = {});
+    // Asks the microphone's questions through `ask` instead of the sound server, reads the sources
+    // from `sources`, and the time from `now`, which is also the clock of the questions' times.
+    LinuxPermissionBackend(std::chrono::milliseconds microphoneTimeout, AskMicrophone ask, SourcesGeneration sources,
                            Clock now = std::chrono::steady_clock::now);
     ~LinuxPermissionBackend() override;
     LinuxPermissionBackend(const LinuxPermissionBackend &) = delete;
@@ -70,14 +83,23 @@ public:
 private:
     // The X connection of the probes, opened on first use and again after it broke.
     xcb_connection_t *connection();
-    // Asks a question and leaves it open.
-    void askAhead();
+    // Asks a question about `sources` and leaves it open.
+    void askAhead(std::uint64_t sources);
+    std::uint64_t sourcesNow();
+    // A question is left open: from now on, the sources matter.
+    void watchSources();
 
     std::chrono::milliseconds m_microphoneTimeout;
     AskMicrophone m_ask;
+    SourcesGeneration m_sources;
     Clock m_now;
+    bool m_watchOwnSources = false;                  // no sources were given
+    std::shared_ptr<PulseSourceMirror> m_ownSources; // watched since a question was first left open
     std::unique_ptr<MicrophoneQuestion> m_open; // asked, and not waited for or not answered in time
     std::chrono::steady_clock::time_point m_openAskedAt;
+    std::uint64_t m_openSources = 0; // the sources when it was asked
+    // The late answer whose check asked m_open ahead, standing while m_open is open.
+    std::optional<MicrophoneQuestion::Answer> m_standing;
     xcb_connection_t *m_connection = nullptr;
     std::atomic<bool> m_hotKeyGrabbed = false;
 };

@@ -64,6 +64,12 @@ std::variant<std::unique_ptr<MicrophoneCapture>, Error> PulseMicrophoneService::
     return std::make_unique<PulseMicrophoneCapture>(device.uniqueId);
 }
 
+std::uint64_t PulseMicrophoneService::sourcesGeneration()
+{
+    const auto sources = mirror();
+    return sources ? sources->sourcesGeneration() : 0;
+}
+
 std::unique_ptr<DeviceWatch> PulseMicrophoneService::watchDevices(std::function<void()> changed)
 {
     auto sources = mirror();

@@ -2,6 +2,7 @@
 
 #include "platform/Microphone.h"
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -28,6 +29,8 @@ public:
     std::variant<std::unique_ptr<MicrophoneCapture>, Error> createCapture(const AudioDevice &device) override;
     // Also asks the server afresh: a list that opens shows a server that stopped answering as gone.
     std::unique_ptr<DeviceWatch> watchDevices(std::function<void()> changed) override;
+    // See PulseSourceMirror::sourcesGeneration(); never waits.
+    std::uint64_t sourcesGeneration();
 
 private:
     // Null only when libpulse cannot run a connection at all.

@@ -366,6 +366,7 @@ void PulseSourceMirror::publish(Snapshot snapshot)
     {
         std::lock_guard lock(m_mutex);
         changed = !(snapshot == m_snapshot);
+        countSourceChange(snapshot);
         m_snapshot = std::move(snapshot);
         if (!m_settled) {
             m_settled = true;
@@ -377,4 +378,19 @@ void PulseSourceMirror::publish(Snapshot snapshot)
     }
     if (post)
         QMetaObject::invokeMethod(m_receiver.get(), [this] { notifyListeners(); }, Qt::QueuedConnection);
+}
+
+std::uint64_t PulseSourceMirror::sourcesGeneration() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_sourcesGeneration;
+}
+
+void PulseSourceMirror::countSourceChange(const Snapshot &snapshot)
+{
+    if (snapshot.serverSilent)
+        return; // the server said nothing about its devices
+    if (m_toldSources && *m_toldSources != snapshot.sources)
+        ++m_sourcesGeneration;
+    m_toldSources = snapshot.sources;
 }

@@ -7,10 +7,12 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 struct pa_context;
@@ -65,6 +67,12 @@ public:
     Snapshot snapshot() const;
     // Asks the server again; see above for a server that does not answer.
     void refresh();
+    // Counts the changes of the sources the server told (their list, names and descriptions): the
+    // same number means the same devices. A server that falls silent tells nothing, so its silence
+    // does not count, nor does its answering again with the same sources; a server gone counts as
+    // a change to no sources. The first list told (or the first lack of a server) is no change.
+    // Never waits.
+    std::uint64_t sourcesGeneration() const;
 
     ListenerId addListener(std::function<void()> changed);
     void removeListener(ListenerId id);
@@ -88,6 +96,7 @@ private:
     void unanswered();
     void silent(); // the server is there and answers nothing: said once, no sources until it does
     void publish(Snapshot snapshot);
+    void countSourceChange(const Snapshot &snapshot); // under m_mutex
     // Main thread.
     void notifyListeners();
 
@@ -109,6 +118,8 @@ private:
     bool m_settled = false; // the first answer (or the lack of a server) is in
     bool m_posted = false;  // a change is queued for the main thread
     std::chrono::steady_clock::time_point m_waitUntil;
+    std::optional<std::vector<AudioDevice>> m_toldSources; // the last sources the server told
+    std::uint64_t m_sourcesGeneration = 0;
 
     std::map<ListenerId, std::function<void()>> m_listeners; // main thread
     ListenerId m_nextListener = 0;

@@ -14,10 +14,11 @@ inline constexpr std::chrono::milliseconds answer{500};
 // answer is still taken, after it a fresh question is asked. libpulse itself gives up on a
 // connection after about as long.
 inline constexpr std::chrono::milliseconds giveUp{30000};
-// How long a late answer of the permission check stays true enough to be taken: the server said
-// it after the check stopped waiting, and a microphone may have come or gone since. Polls come
-// a second apart, so an answer between two of them is taken; an older one is asked again.
-inline constexpr std::chrono::milliseconds freshAnswer{3000};
+// How long a server that answered the permission check late may leave the question asked ahead
+// of it open and still count as slow, not stuck: meanwhile a check takes the answer before it. A
+// server that answers at all takes no longer than about this over a question, even on a loaded
+// machine.
+inline constexpr std::chrono::milliseconds slowAnswer{2000};
 // A microphone capture getting under way (connection and record stream), off the main thread.
 // Short enough that a quit meanwhile, which lets it finish, still ends the application in time.
 inline constexpr std::chrono::milliseconds captureStart{1000};

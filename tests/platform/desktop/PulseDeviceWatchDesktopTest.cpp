@@ -228,3 +228,32 @@ TEST_F(PulseDeviceWatchDesktopTest, AListenerThatEndsTheMirrorLeavesItAliveForTh
     EXPECT_EQ(told, 1);
     EXPECT_TRUE(aliveWhenTold);
 }
+
+// The number of the sources tells whether the devices are those of an earlier moment: a server
+// that falls silent and answers again with the same sources has not changed them; a server that
+// goes away, and one that comes back, has.
+TEST_F(PulseDeviceWatchDesktopTest, TheSourcesNumberChangesWithTheSourcesNotWithASilence)
+{
+    ASSERT_TRUE(server.start());
+    const auto watch = list.watch();
+    ASSERT_TRUE(list.comesToShow(RestartableSoundServer::microphoneID)) << list.ids.join(u',').toStdString();
+    const std::uint64_t listed = list.microphones.sourcesGeneration();
+
+    {
+        FrozenSoundServer frozen(server.processId());
+        ASSERT_TRUE(frozen.isFrozen());
+        const auto opened = list.microphones.watchDevices([] {}); // asks afresh, and is left unanswered
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !list.microphones.soundServerAnswers(); }, 10000));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.microphones.soundServerAnswers() && list.shows(RestartableSoundServer::microphoneID); },
+                                20000));
+    EXPECT_EQ(list.microphones.sourcesGeneration(), listed) << "a silence counted as a change of the sources";
+
+    server.stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.ids.isEmpty(); }, 20000));
+    const std::uint64_t gone = list.microphones.sourcesGeneration();
+    EXPECT_NE(gone, listed) << "the server went with its microphone";
+    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(list.comesToShow(RestartableSoundServer::microphoneID));
+    EXPECT_NE(list.microphones.sourcesGeneration(), gone) << "the server came back with its microphone";
+}

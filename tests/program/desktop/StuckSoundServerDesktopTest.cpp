@@ -110,6 +110,24 @@ protected:
         return std::make_unique<LinuxPermissionBackend>(2s, giveUp);
     }
 };
+
+// The microphone check reads the sources of the application's own device watch, as the program
+// builds it.
+class SlowSoundServerDesktopTest : public StuckSoundServerDesktopTest
+{
+protected:
+    std::unique_ptr<LinuxPermissionBackend> permissionBackend() const override
+    {
+        return std::make_unique<LinuxPermissionBackend>(SoundServerTimeLimit::answer, SoundServerTimeLimit::giveUp,
+                                                        [service = microphones] { return service->sourcesGeneration(); });
+    }
+};
+
+bool soundServerAnswers()
+{
+    return LinuxPermissionBackend(5s).microphoneAuthorization(PermissionBackend::MicrophoneCheck::onDemand)
+        == PermissionBackend::MicrophoneAuthorization::authorized;
+}
 } // namespace
 
 TEST_F(StuckSoundServerDesktopTest, TheWindowsAndTheHotKeyAnswerAndTheListsFollowTheServerWhenItGoesOn)
@@ -281,16 +299,46 @@ TEST_F(StuckSoundServerPastTheGiveUpDesktopTest, TheFirstHotKeyOnceTheServerAnsw
         QTest::qWait(int(std::chrono::milliseconds(giveUp).count())); // the stall outlasts the open question
     }
     // The server answers again (as `pactl info` would tell).
-    ASSERT_TRUE(QTest::qWaitFor(
-        [] {
-            return LinuxPermissionBackend(5s).microphoneAuthorization(PermissionBackend::MicrophoneCheck::onDemand)
-                == PermissionBackend::MicrophoneAuthorization::authorized;
-        },
-        20000));
+    ASSERT_TRUE(QTest::qWaitFor(soundServerAnswers, 20000));
 
     hotKey->press();
     EXPECT_TRUE(QTest::qWaitFor([&] { return app->areaSelectorController().window() != nullptr; }, 10000))
         << "the first press after the stall did not open the selector";
     EXPECT_FALSE(app->onboardingWindow().isVisible());
     EXPECT_EQ(app->permissions().microphoneStatus(), PermissionStatus::granted);
+}
+
+// A server that answers every question, only late, as on a loaded machine: it is halted over each
+// press of the hot key and goes on after it. The first press finds it not answering; each later
+// one takes the answer to the question before it and opens the selector, however long after that
+// answer it comes (longer here than a late answer used to count).
+TEST_F(SlowSoundServerDesktopTest, EveryPressAfterTheFirstOpensTheSelectorHoweverFarApart)
+{
+    ASSERT_NE(hotKey, nullptr);
+    OnboardingWindow &setup = app->onboardingWindow();
+    AreaSelectorWindowController &selector = app->areaSelectorController();
+    {
+        FrozenSoundServer frozen(server.processId());
+        ASSERT_TRUE(frozen.isFrozen());
+        EXPECT_TRUE(frozen.answersWithin(bound, [&] { hotKey->press(); })) << "the hot key waited on the sound server";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return setup.isVisible(); }, 10000));
+        EXPECT_EQ(app->onboarding().currentStep(), OnboardingStep::microphone);
+        setup.close();
+    }
+    for (int press = 2; press <= 3; ++press) {
+        SCOPED_TRACE(press);
+        // The question of the press before is answered once the server goes on; time passes.
+        ASSERT_TRUE(QTest::qWaitFor(soundServerAnswers, 20000));
+        QTest::qWait(4000);
+        FrozenSoundServer frozen(server.processId());
+        ASSERT_TRUE(frozen.isFrozen());
+        EXPECT_TRUE(frozen.answersWithin(bound, [&] { hotKey->press(); })) << "the hot key waited on the sound server";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return selector.window() != nullptr; }, 10000))
+            << "a slow server's answer did not let the press through";
+        EXPECT_FALSE(setup.isVisible());
+        EXPECT_EQ(app->permissions().microphoneStatus(), PermissionStatus::granted);
+        selector.teardown();
+        // Halted long enough that the question this press asked ahead is answered late too.
+        QTest::qWait(int(std::chrono::milliseconds(2 * SoundServerTimeLimit::answer).count()));
+    }
 }

@@ -16,32 +16,47 @@
 #include "platform/linux/gui/X11TrayColors.h"
 #include "platform/linux/gui/X11WindowList.h"
 #include "platform/linux/SessionSupport.h"
+#include "platform/linux/SoundServerTimeLimit.h"
 #include "platform/linux/X11ScreenCaptureService.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
+
+namespace {
+CapturePlatform captureWith(std::shared_ptr<MicrophoneService> microphones)
+{
+    CapturePlatform platform;
+    platform.screens = std::make_shared<X11ScreenCaptureService>(std::make_shared<QtScreenLayout>());
+    platform.microphones = std::move(microphones);
+    platform.createMovieWriter = [](const QString &path) { return FfmpegMovieWriter::create(path); };
+    platform.clock = [] { return MediaClock::nowSeconds(); };
+    return platform;
+}
+} // namespace
 
 namespace LinuxPlatform {
 
 CapturePlatform capture()
 {
-    CapturePlatform platform;
-    platform.screens = std::make_shared<X11ScreenCaptureService>(std::make_shared<QtScreenLayout>());
-    platform.microphones = std::make_shared<PulseMicrophoneService>();
-    platform.createMovieWriter = [](const QString &path) { return FfmpegMovieWriter::create(path); };
-    platform.clock = [] { return MediaClock::nowSeconds(); };
-    return platform;
+    return captureWith(std::make_shared<PulseMicrophoneService>());
 }
 
 PlatformServices assemble(const QProcessEnvironment &environment)
 {
     PlatformServices services;
-    services.capture = capture();
+    const auto microphones = std::make_shared<PulseMicrophoneService>();
+    services.capture = captureWith(microphones);
     if (const std::optional<QString> reason = SessionSupport::unsupportedReason(environment)) {
         Log::capture().error("recording is off: %1", Log::pub(*reason));
         services.capture.screens = std::make_shared<UnsupportedScreenCaptureService>(*reason);
     }
     services.media = std::make_shared<FfmpegMovieMedia>();
     services.secrets = std::make_shared<QtKeychainSecretStore>();
-    services.permissions = std::make_unique<LinuxPermissionBackend>();
+    // The microphone check reads the microphones' own device watch: one connection watches the sources.
+    services.permissions = std::make_unique<LinuxPermissionBackend>(
+        SoundServerTimeLimit::answer, SoundServerTimeLimit::giveUp,
+        [weak = std::weak_ptr(microphones)]() -> std::uint64_t {
+            const auto service = weak.lock();
+            return service ? service->sourcesGeneration() : 0;
+        });
     services.windows = std::make_unique<QtAppWindows>();
     services.loginItems = std::make_unique<XdgAutostartLoginItem>();
     services.compositing = std::make_shared<X11DesktopCompositing>();
