@@ -1,5 +1,6 @@
 #include "support/KeyringItems.h"
 
+#include <QProcess>
 #include <QtDBus/QDBusArgument>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
@@ -84,4 +85,18 @@ QList<KeyringItem> KeyringItems::find(const QMap<QString, QString> &attributes)
     }
     call(QDBusMessage::createMethodCall(busName, session.path(), QStringLiteral("org.freedesktop.Secret.Session"), QStringLiteral("Close")));
     return items;
+}
+
+std::optional<std::string> KeyringItems::runSecretTool(const QString &line, const QByteArray &secret)
+{
+    QProcess shell;
+    shell.setProcessChannelMode(QProcess::MergedChannels);
+    shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), line});
+    if (!shell.waitForStarted())
+        return "sh did not start";
+    shell.write(secret);
+    shell.closeWriteChannel();
+    if (!shell.waitForFinished(30000) || shell.exitStatus() != QProcess::NormalExit || shell.exitCode() != 0)
+        return line.toStdString() + " failed: " + shell.readAll().toStdString();
+    return std::nullopt;
 }

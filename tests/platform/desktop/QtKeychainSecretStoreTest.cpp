@@ -72,22 +72,6 @@ QMap<QString, QString> itemsOf(const QString &service)
     return {{QStringLiteral("user"), account}, {QStringLiteral("server"), service}};
 }
 
-// Runs a shell line as a user does, `input` on its standard input (secret-tool reads the secret
-// from there). The line's exit code, with what it wrote on failure.
-std::pair<int, std::string> runShell(const QString &line, const QByteArray &input)
-{
-    QProcess shell;
-    shell.setProcessChannelMode(QProcess::MergedChannels);
-    shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), line});
-    if (!shell.waitForStarted())
-        return {-1, "sh did not start"};
-    shell.write(input);
-    shell.closeWriteChannel();
-    if (!shell.waitForFinished(30000))
-        return {-1, "timed out"};
-    return {shell.exitCode(), line.toStdString() + ": " + shell.readAll().toStdString()};
-}
-
 QStringList filesUnder(const QString &dir)
 {
     QStringList files;
@@ -303,8 +287,7 @@ TEST(QtKeychainSecretStoreTest, TheReadmesSecretToolLineFilesTheKeyAsLumkoDoes)
     ASSERT_EQ(own.size(), 1);
     ASSERT_TRUE(waitForTask(store.remove()).ok());
 
-    const auto [exitCode, output] = runShell(line, "sk-from-the-readme");
-    ASSERT_EQ(exitCode, 0) << output;
+    ASSERT_EQ(KeyringItems::runSecretTool(line, "sk-from-the-readme"), std::nullopt);
     const auto filed = KeyringItems::find(itemsOf(service));
     ASSERT_EQ(filed.size(), 1);
     EXPECT_EQ(filed[0].attributes, own[0].attributes);
@@ -345,14 +328,11 @@ TEST(QtKeychainSecretStoreTest, ASaveLeavesOneItemWithTheNewKeyWhateverFiledTheO
         const QString service = uniqueService();
         const QString otherService = service + QStringLiteral(".other");
         const auto fileOldItems = [&] {
-            for (const QString &line : c.lines) {
-                const auto [exitCode, output] = runShell(line.arg(account, service), "sk-old");
-                ASSERT_EQ(exitCode, 0) << output;
-            }
+            for (const QString &line : c.lines)
+                ASSERT_EQ(KeyringItems::runSecretTool(line.arg(account, service), "sk-old"), std::nullopt);
         };
         fileOldItems();
-        const auto [otherExit, otherOutput] = runShell(formerReadmeLine.arg(account, otherService), "sk-other");
-        ASSERT_EQ(otherExit, 0) << otherOutput;
+        ASSERT_EQ(KeyringItems::runSecretTool(formerReadmeLine.arg(account, otherService), "sk-other"), std::nullopt);
         ASSERT_EQ(KeyringItems::find(itemsOf(service)).size(), c.lines.size());
 
         const QByteArray newKey = "sk-new";
