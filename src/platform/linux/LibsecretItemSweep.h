@@ -19,9 +19,10 @@
 // no Secret Service at all (QtKeychain keeps secrets in another keyring, such as KWallet's own)
 // there is nothing to sweep.
 //
-// Goes through libsecret's default connection (the one LibsecretConnection drops), asynchronously
-// on the main thread's GLib context, never past `deadline` (the call under way is then cancelled).
-// Unlocks nothing and shows no prompt. Fails with a keyring error (KeyringErrorCode): timedOut at
+// Each sweep opens a libsecret connection and session of its own, and closes them when it ends:
+// never libsecret's shared one (LibsecretConnection), which may have gone stale. Runs
+// asynchronously on the main thread's GLib context, never past `deadline` (the call under way is
+// then cancelled). Unlocks nothing and shows no prompt. Fails with a keyring error (KeyringErrorCode): timedOut at
 // the deadline, accessDenied when a locked item could not be deleted, failed otherwise; it goes on
 // deleting the other items after a failure. Main thread only.
 class LibsecretItemSweep
