@@ -21,7 +21,7 @@ class SecretStore;
 //   else if (!key->has_value()) -> no key stored (or stored bytes that are not UTF-8)
 //   else                  -> **key is the key
 //   const auto saved = co_await store.save(text);
-//   if (!saved) -> nothing was stored: tell the user (never treat it as stored)
+//   if (!saved) -> the key may not be stored: tell the user (never treat it as stored)
 // A caller that only needs "the key or nothing" treats a failure as no key.
 // A value type: copies share the same keyring; the secret store must outlive every call.
 class KeychainStore

@@ -1,7 +1,9 @@
 #include "platform/linux/QtKeychainSecretStore.h"
 
 #include "platform/linux/KeychainErrorClassification.h"
+#include "platform/linux/KeyringChangeOrder.h"
 #include "platform/linux/LibsecretConnection.h"
+#include "platform/linux/LibsecretItemSweep.h"
 #include "platform/linux/SecretServiceLockProbe.h"
 #include "platform/linux/SecretServicePresenceProbe.h"
 
@@ -90,7 +92,8 @@ struct JobOrder
     Kind kind;
     QString service;
     QString account;
-    QString text; // to write
+    QString text;     // to write
+    quint64 turn = 0; // a write's or removal's turn in KeyringChangeOrder
 
     QKeychain::Job *newJob() const
     {
@@ -126,14 +129,18 @@ QCoro::Task<Result<JobOutcome, Error>> runOnce(JobOrder order, QDeadlineTimer de
 // Runs the job as runOnce() does. A failure that says nothing of the keyring itself (neither
 // locked nor refused, absent, or silent) may come from a connection gone stale: the keyring daemon
 // ended and another one took its place, which does not know the session libsecret opened on the
-// first. That connection is dropped and the job runs once more, within the same time limit.
+// first. That connection is dropped and the job runs once more, before the deadline. A write or
+// removal runs once more only while no newer change of the same item has begun: the keyring
+// library runs its jobs first in, first out, so it would come after the newer one and undo it.
 // Callers pass a named order: g++ 12 corrupts the heap with a braced temporary as the argument.
-QCoro::Task<Result<JobOutcome, Error>> runFresh(JobOrder order, std::chrono::milliseconds timeout)
+QCoro::Task<Result<JobOutcome, Error>> runFresh(JobOrder order, QDeadlineTimer deadline, std::chrono::milliseconds timeout)
 {
-    const QDeadlineTimer deadline(timeout);
     auto first = co_await runOnce(order, deadline, timeout);
     if (first.ok() || KeyringErrorCode(first.error().code()) != KeyringErrorCode::failed || deadline.hasExpired())
         co_return first;
+    if (order.kind != JobOrder::Kind::read && !KeyringChangeOrder::isLatest(order.service, order.account, order.turn))
+        co_return fail(Error(ErrorDomain::keyring, int(KeyringErrorCode::failed),
+                             QStringLiteral("not made again: a newer change of the item came first (%1)").arg(first.error().description())));
     LibsecretConnection::drop();
     co_return co_await runOnce(order, deadline, timeout);
 }
@@ -153,7 +160,7 @@ QCoro::Task<Result<std::optional<QByteArray>, Error>> QtKeychainSecretStore::rea
     const auto timeout = m_timeout;
     const QDeadlineTimer deadline(timeout);
     const JobOrder order{JobOrder::Kind::read, service, account, {}};
-    const auto outcome = co_await runFresh(order, timeout);
+    const auto outcome = co_await runFresh(order, deadline, timeout);
     if (!outcome)
         co_return fail(outcome.error());
     if (outcome->error == QKeychain::EntryNotFound) {
@@ -175,17 +182,20 @@ QCoro::Task<Result<void, Error>> QtKeychainSecretStore::write(QString service, Q
     if (!isUtf8(secret))
         co_return fail(Error(ErrorDomain::keyring, int(KeyringErrorCode::invalidText),
                              QStringLiteral("the secret is not UTF-8 text")));
-    const JobOrder order{JobOrder::Kind::write, service, account, QString::fromUtf8(secret)};
-    const auto outcome = co_await runFresh(order, timeout);
+    const QDeadlineTimer deadline(timeout);
+    const JobOrder order{JobOrder::Kind::write, service, account, QString::fromUtf8(secret), KeyringChangeOrder::begin(service, account)};
+    const auto outcome = co_await runFresh(order, deadline, timeout);
     if (!outcome)
         co_return fail(outcome.error());
-    co_return Result<void, Error>();
+    // Stored first, so that no failure from here on loses the key.
+    co_return co_await LibsecretItemSweep::keepOnly(service, account, secret, deadline);
 }
 
 QCoro::Task<Result<void, Error>> QtKeychainSecretStore::remove(QString service, QString account)
 {
-    const JobOrder order{JobOrder::Kind::remove, service, account, {}};
-    const auto outcome = co_await runFresh(order, m_timeout);
+    const QDeadlineTimer deadline(m_timeout);
+    const JobOrder order{JobOrder::Kind::remove, service, account, {}, KeyringChangeOrder::begin(service, account)};
+    const auto outcome = co_await runFresh(order, deadline, m_timeout);
     if (!outcome)
         co_return fail(outcome.error());
     co_return Result<void, Error>(); // deleting a missing item succeeds

@@ -12,9 +12,21 @@
 // on its own (it may not be destroyed while the keyring still answers into it). A call that fails
 // in a way that says nothing of the keyring itself (not locked or refused, absent, or silent) is
 // made once more on a fresh connection within that limit: a keyring daemon that restarted while
-// Lumko runs is used again at once. Secrets are kept
-// as text: writing bytes that are not UTF-8 fails with invalidText and changes nothing. A read
-// that finds no item because the keyring is locked fails with accessDenied, never "no item".
+// Lumko runs is used again at once. A write or removal is not made once more when a newer write or
+// removal of the same item (by any store of this process) began meanwhile, as QtKeychain would run
+// it after the newer one and undo that: it fails with "failed", its one try having failed.
+//
+// One item per secret: other tools (`secret-tool store` without QtKeychain's xdg:schema attribute)
+// and binary writes file items that QtKeychain's store does not replace and its read may still
+// return. So a write, once the secret is stored, deletes every other item with the secret's user and
+// server attributes (LibsecretItemSweep), within the same time limit; a removal deletes them all.
+// When that fails, the write fails with its error (timedOut, accessDenied for a locked item,
+// failed) although the new secret is stored: a read may still find an older one until a write or
+// removal succeeds.
+//
+// Secrets are kept as text: writing bytes that are not UTF-8 fails with invalidText and changes
+// nothing. A read that finds no item because the keyring is locked fails with accessDenied, never
+// "no item".
 class QtKeychainSecretStore final : public SecretStore
 {
 public:

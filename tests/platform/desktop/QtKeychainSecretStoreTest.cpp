@@ -2,6 +2,7 @@
 #include "app/KeychainStore.h"
 #include "platform/linux/QtKeychainSecretStore.h"
 #include "support/KeyringDaemon.h"
+#include "support/KeyringItems.h"
 #include "support/LoginKeyringLock.h"
 #include "support/NoKeyringSession.h"
 #include "support/QtPrinters.h"
@@ -55,6 +56,21 @@ ChildRun runChild(const QString &testName, QProcessEnvironment env)
 }
 
 bool isChild() { return qEnvironmentVariableIsSet(childModeVariable); }
+
+// The attributes of the item Lumko files a secret under.
+QMap<QString, QString> lumkoAttributes(const QString &service)
+{
+    return {{QStringLiteral("xdg:schema"), QStringLiteral("org.qt.keychain")},
+            {QStringLiteral("user"), account},
+            {QStringLiteral("server"), service},
+            {QStringLiteral("type"), QStringLiteral("plaintext")}};
+}
+
+// What picks out every item of one secret, whoever filed it.
+QMap<QString, QString> itemsOf(const QString &service)
+{
+    return {{QStringLiteral("user"), account}, {QStringLiteral("server"), service}};
+}
 
 QStringList filesUnder(const QString &dir)
 {
@@ -249,7 +265,9 @@ TEST(QtKeychainSecretStoreChild, SilentSecretService)
     EXPECT_EQ(written.error().code(), int(KeyringErrorCode::timedOut));
 }
 
-TEST(QtKeychainSecretStoreTest, TheReadmesSecretToolLineStoresAKeyLumkoFinds)
+// The README's line, pasted as it stands, files the key as Lumko itself does (the same attributes
+// and label), so Lumko finds it and a save replaces that very item.
+TEST(QtKeychainSecretStoreTest, TheReadmesSecretToolLineFilesTheKeyAsLumkoDoes)
 {
     QFile readme(QDir::cleanPath(QStringLiteral(LUMKO_TEST_DATA_DIR "/../../README.md")));
     ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
@@ -262,20 +280,120 @@ TEST(QtKeychainSecretStoreTest, TheReadmesSecretToolLineStoresAKeyLumkoFinds)
     ASSERT_FALSE(line.isEmpty()) << "README.md has no secret-tool line";
 
     QtKeychainSecretStore secrets;
-    const KeychainStore store(secrets, QString::fromUtf8(BuildInfo::appId), KeychainStore::apiKeyAccount);
+    const QString service = QString::fromUtf8(BuildInfo::appId);
+    const KeychainStore store(secrets, service, KeychainStore::apiKeyAccount);
+    ASSERT_TRUE(waitForTask(store.save(QStringLiteral("sk-filed-by-lumko"))).ok());
+    const auto own = KeyringItems::find(itemsOf(service));
+    ASSERT_EQ(own.size(), 1);
     ASSERT_TRUE(waitForTask(store.remove()).ok());
 
-    // Exactly as a user runs it; secret-tool reads the key from its input.
-    QProcess tool;
-    tool.start(QStringLiteral("sh"), {QStringLiteral("-c"), line});
-    ASSERT_TRUE(tool.waitForStarted());
-    tool.write("sk-from-the-readme");
-    tool.closeWriteChannel();
-    ASSERT_TRUE(tool.waitForFinished(30000));
-    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
-
+    ASSERT_EQ(KeyringItems::runSecretTool(line, "sk-from-the-readme"), std::nullopt);
+    const auto filed = KeyringItems::find(itemsOf(service));
+    ASSERT_EQ(filed.size(), 1);
+    EXPECT_EQ(filed[0].attributes, own[0].attributes);
+    EXPECT_EQ(filed[0].label, own[0].label);
     const auto key = waitForTask(store.read());
     ASSERT_TRUE(key.ok()) << key.error().description().toStdString();
     EXPECT_EQ(*key, std::optional<QString>(QStringLiteral("sk-from-the-readme")));
+
+    ASSERT_TRUE(waitForTask(store.save(QStringLiteral("sk-saved-later"))).ok());
+    const auto replaced = KeyringItems::find(itemsOf(service));
+    ASSERT_EQ(replaced.size(), 1);
+    EXPECT_EQ(replaced[0].path, filed[0].path) << "the README's item was not replaced in place";
+    EXPECT_EQ(replaced[0].secret, QByteArray("sk-saved-later"));
     EXPECT_TRUE(waitForTask(store.remove()).ok());
+}
+
+// Whatever filed the key before, with Lumko's user and server attributes, a save leaves exactly one
+// item: Lumko's own, holding the new key, so no later read can come back with the replaced key.
+// A removal clears every such item. Items of other services stay.
+TEST(QtKeychainSecretStoreTest, ASaveLeavesOneItemWithTheNewKeyWhateverFiledTheOldOne)
+{
+    const QString formerReadmeLine = QStringLiteral("secret-tool store --label='Lumko API key' user %1 server %2 type plaintext");
+    const struct
+    {
+        const char *name;
+        QStringList lines; // %1 the account, %2 the service
+    } cases[] = {
+        {"the README's former line, without the schema attribute", {formerReadmeLine}},
+        {"the former line, then an item exactly like Lumko's",
+         {formerReadmeLine, QStringLiteral("secret-tool store --label=exact xdg:schema org.qt.keychain user %1 server %2 type plaintext")}},
+        {"a binary item and one with a further attribute",
+         {QStringLiteral("secret-tool store --label=binary xdg:schema org.qt.keychain user %1 server %2 type base64"),
+          QStringLiteral("secret-tool store --label=noted xdg:schema org.qt.keychain user %1 server %2 type plaintext note older")}},
+    };
+    QtKeychainSecretStore store;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString service = uniqueService();
+        const QString otherService = service + QStringLiteral(".other");
+        const auto fileOldItems = [&] {
+            for (const QString &line : c.lines)
+                ASSERT_EQ(KeyringItems::runSecretTool(line.arg(account, service), "sk-old"), std::nullopt);
+        };
+        fileOldItems();
+        ASSERT_EQ(KeyringItems::runSecretTool(formerReadmeLine.arg(account, otherService), "sk-other"), std::nullopt);
+        ASSERT_EQ(KeyringItems::find(itemsOf(service)).size(), c.lines.size());
+
+        const QByteArray newKey = "sk-new";
+        const auto saved = waitForTask(store.write(service, account, newKey));
+        ASSERT_TRUE(saved.ok()) << saved.error().description().toStdString();
+        const auto items = KeyringItems::find(itemsOf(service));
+        ASSERT_EQ(items.size(), 1);
+        EXPECT_EQ(items[0].attributes, lumkoAttributes(service));
+        EXPECT_EQ(items[0].secret, newKey);
+        EXPECT_EQ(*waitForTask(store.read(service, account)), std::optional<QByteArray>(newKey));
+
+        fileOldItems();
+        ASSERT_TRUE(waitForTask(store.remove(service, account)).ok());
+        EXPECT_EQ(KeyringItems::find(itemsOf(service)).size(), 0);
+
+        const auto others = KeyringItems::find(itemsOf(otherService));
+        ASSERT_EQ(others.size(), 1);
+        EXPECT_EQ(others[0].secret, QByteArray("sk-other"));
+        EXPECT_TRUE(waitForTask(store.remove(otherService, account)).ok());
+    }
+}
+
+// A store or removal whose first try failed on the connection the keyring daemon's restart made
+// stale runs again on a fresh one, unless a newer change of the same item was made meanwhile: the
+// keyring then holds what the user did last, also after the next restart, and the overtaken call
+// says it failed.
+TEST(QtKeychainSecretStoreTest, AfterARestartTheLastChangeOfAnItemStands)
+{
+    const struct
+    {
+        const char *name;
+        std::optional<QByteArray> last; // saved last; none: removed last
+    } cases[] = {
+        {"a save, then another", QByteArray("sk-saved-last")},
+        {"a save, then a removal", std::nullopt},
+    };
+    QtKeychainSecretStore store;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString service = uniqueService();
+        const QByteArray before = "sk-before";
+        ASSERT_TRUE(waitForTask(store.write(service, account, before)).ok());
+        ASSERT_TRUE(KeyringDaemon::restart());
+
+        const QByteArray overtaken = "sk-overtaken";
+        auto first = store.write(service, account, overtaken);
+        auto last = c.last ? store.write(service, account, *c.last) : store.remove(service, account);
+        const auto firstDone = waitForTask(std::move(first));
+        const auto lastDone = waitForTask(std::move(last));
+        ASSERT_TRUE(lastDone.ok()) << lastDone.error().description().toStdString();
+        EXPECT_FALSE(firstDone.ok()) << "the overtaken save says it was stored";
+        if (!firstDone.ok()) {
+            EXPECT_EQ(firstDone.error().code(), int(KeyringErrorCode::failed)) << firstDone.error().description().toStdString();
+        }
+
+        EXPECT_EQ(*waitForTask(store.read(service, account)), c.last);
+        EXPECT_EQ(KeyringItems::find(itemsOf(service)).size(), c.last ? 1 : 0);
+        ASSERT_TRUE(KeyringDaemon::restart());
+        const auto afterRestart = waitForTask(store.read(service, account));
+        ASSERT_TRUE(afterRestart.ok()) << afterRestart.error().description().toStdString();
+        EXPECT_EQ(*afterRestart, c.last);
+        EXPECT_TRUE(waitForTask(store.remove(service, account)).ok());
+    }
 }
