@@ -170,10 +170,13 @@ QCoro::Task<Result<void, RunError>> RecordingSession::start()
         co_return fail(*error);
     m_captureRunning = true;
 
-    // The microphone's start blocks; it runs off the main thread while start() waits.
+    // The microphone's start blocks; it runs off the main thread while start() waits. (Here and in
+    // stopCaptureAndFinish() the work and its future are named: g++ 12 mishandles temporaries in
+    // co_await.)
     MicrophoneCapture *capture = m_capture.get();
-    const std::optional<Error> micFailure =
-        co_await QtConcurrent::run([capture] { return capture->startRunning(); });
+    const auto startMicrophone = [capture] { return capture->startRunning(); };
+    QFuture<std::optional<Error>> microphoneStarted = QtConcurrent::run(startMicrophone);
+    const std::optional<Error> micFailure = co_await microphoneStarted;
     if (micFailure) {
         // Without a microphone the screen must not keep recording either.
         m_stream->stopCapture();
@@ -339,7 +342,7 @@ QCoro::Task<> RecordingSession::stopCaptureAndFinish(bool deletingFile, std::opt
     MicrophoneCapture *capture = m_capture.get();
     // Both stops block (the stream joins its thread, the microphone waits for the server): they
     // run side by side off the main thread.
-    co_await QtConcurrent::run([stream, capture] {
+    const auto stopBoth = [stream, capture] {
         std::thread microphoneStop([capture] {
             if (capture)
                 capture->stopRunning();
@@ -347,7 +350,9 @@ QCoro::Task<> RecordingSession::stopCaptureAndFinish(bool deletingFile, std::opt
         if (stream)
             stream->stopCapture();
         microphoneStop.join();
-    });
+    };
+    QFuture<void> stopped = QtConcurrent::run(stopBoth);
+    co_await stopped;
     m_captureRunning = false;
     // Queued behind every sample already waiting, since both captures have stopped.
     m_writerQueue->post([this, deletingFile, failureError] { writerStep(deletingFile, failureError); });
