@@ -35,7 +35,8 @@ public:
     virtual bool addOutput(SampleHandler handler, const QString &queueLabel) = 0;
     virtual void setRuntimeErrorHandler(RuntimeErrorHandler handler) = 0;
     // Blocking, off the main thread: starts reading and returns once samples flow, or with the
-    // reason they cannot; a sound server that does not answer within a short limit is a reason.
+    // reason they cannot; a sound server that does not answer within a short limit is a reason
+    // (AudioErrorCode::serverNotAnswering).
     virtual std::optional<Error> startRunning() = 0;
     // Blocking, but never waiting on the sound server: stops reading; afterwards no handler is
     // called any more. Safe to call twice.

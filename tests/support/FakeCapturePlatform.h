@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -22,6 +23,8 @@ public:
     QString queueLabel;
     std::atomic<bool> started{false};
     std::atomic<int> stopCalls{0};
+    // Runs inside stopCapture() of the started stream, on the thread that stops it.
+    std::function<void()> whileStopping;
     // The service's pointer to its newest stream; cleared when this stream is freed, so a test
     // never reads a stream the session already dropped.
     FakeScreenStream **registeredAs = nullptr;
@@ -48,6 +51,7 @@ public:
     // Applied to the next stream created.
     std::optional<Error> addOutputError;
     std::optional<Error> startError;
+    std::function<void()> whileStopping;
     FakeScreenStream *lastStream = nullptr; // owned by the session; null once the session freed it
 
     std::variant<ShareableContent, Error> shareableContent() override { return content; }
