@@ -75,6 +75,10 @@ public:
     // False while the lists are empty because a sound server that is there does not answer
     // (stopped, hung), not because there is no server or no input.
     virtual bool soundServerAnswers() = 0;
+    // While soundServerAnswers() is false: the inputs the server listed last before it stopped
+    // answering, as it named them. Whether they are still there is unknown and none can be read
+    // until it answers, but a list may name the chosen one by them. Empty otherwise.
+    virtual std::vector<AudioDevice> devicesBeforeSilence() = 0;
     // A capture of the device; not started yet.
     virtual std::variant<std::unique_ptr<MicrophoneCapture>, Error> createCapture(const AudioDevice &device) = 0;
 };

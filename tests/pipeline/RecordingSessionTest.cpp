@@ -129,11 +129,7 @@ TEST_F(RecordingSessionTest, StartFailuresLeaveTheSessionIdleAndNeverReportAnOut
         {"microphone does not start", [&](auto &f) { f.microphones->startError = platformError; },
          SessionError{Kind::audioInputSetupFailed, platformError}},
         // The sound server does not answer: known before the start, or found by it.
-        {"no answer, so nothing listed",
-         [](auto &f) {
-             f.microphones->serverAnswers = false;
-             f.microphones->deviceList.clear();
-         },
+        {"no answer, so nothing listed", [](auto &f) { f.microphones->stopAnswering(); },
          SessionError{Kind::soundServerNotAnswering, {}}},
         {"microphone start times out", [&](auto &f) { f.microphones->startError = silence; },
          SessionError{Kind::soundServerNotAnswering, silence}},
@@ -205,6 +201,22 @@ TEST_F(RecordingSessionTest, AFailedStartStopsTheScreenWhileTheMainThreadGoesOn)
     ASSERT_TRUE(ranWhileStopping.has_value()) << "the screen was not stopped";
     EXPECT_TRUE(*ranWhileStopping) << "the main thread waited for the screen's stop";
     EXPECT_FALSE(stream().started);
+}
+
+// A server that does not answer fails the start at once, whichever microphone is chosen: nothing
+// stands in for a stored one, and no capture is made.
+TEST_F(RecordingSessionTest, AStartWhileTheSoundServerDoesNotAnswerFailsAtOnceWithoutAStandIn)
+{
+    fakes.microphones->stopAnswering();
+    for (const QString &mic : {QString(), QStringLiteral("mic-b")}) {
+        SCOPED_TRACE(mic.toStdString());
+        auto session = make(std::nullopt, mic);
+        const auto started = start(session);
+        ASSERT_FALSE(started.ok());
+        EXPECT_EQ(sessionErrorOf(started.error()), (SessionError{Kind::soundServerNotAnswering, {}}));
+        EXPECT_EQ(fakes.microphones->lastCapture, nullptr);
+        EXPECT_EQ(captureLog, QStringList()) << "no fallback to the default";
+    }
 }
 
 TEST_F(RecordingSessionTest, StartTwiceFailsWithAlreadyStartedAndChangesNothing)

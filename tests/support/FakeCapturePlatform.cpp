@@ -128,6 +128,13 @@ std::optional<AudioDevice> FakeMicrophoneService::device(const QString &uniqueId
     return std::nullopt;
 }
 
+void FakeMicrophoneService::stopAnswering()
+{
+    serverAnswers = false;
+    listBeforeSilence = std::move(deviceList);
+    deviceList.clear();
+}
+
 std::optional<AudioDevice> FakeMicrophoneService::defaultDevice()
 {
     return defaultId ? device(*defaultId) : std::nullopt;

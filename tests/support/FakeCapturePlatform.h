@@ -96,16 +96,21 @@ public:
     std::optional<Error> startError;
     FakeMicrophoneCapture *lastCapture = nullptr; // owned by the session
     bool serverAnswers = true;
+    std::vector<AudioDevice> listBeforeSilence; // while the server does not answer
 
     std::vector<AudioDevice> devices() override { return deviceList; }
     std::optional<AudioDevice> device(const QString &uniqueId) override;
     std::optional<AudioDevice> defaultDevice() override;
     bool soundServerAnswers() override { return serverAnswers; }
+    std::vector<AudioDevice> devicesBeforeSilence() override { return serverAnswers ? std::vector<AudioDevice>{} : listBeforeSilence; }
     std::variant<std::unique_ptr<MicrophoneCapture>, Error> createCapture(const AudioDevice &device) override;
     std::unique_ptr<DeviceWatch> watchDevices(std::function<void()> changed) override;
 
     // Tells every live watch that the devices changed, as the sound server would.
     void announceChange();
+    // The server stops answering as the device watch tells it: no devices, the last list kept
+    // only to name them. Watches are not told; announceChange() does.
+    void stopAnswering();
     int liveWatches() const;
 
 private:

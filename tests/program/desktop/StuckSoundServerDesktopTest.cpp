@@ -10,6 +10,7 @@
 #include "app/PreferencesStore.h"
 #include "app/SoundServerText.h"
 #include "common/UserDefaults.h"
+#include "common/Text.h"
 #include "onboarding/OnboardingWindow.h"
 #include "pipeline/RecordingSessionAdapter.h"
 #include "platform/linux/LinuxPermissionBackend.h"
@@ -97,6 +98,13 @@ protected:
                 ids << MicrophoneMenu::entryID(action);
         }
         return ids;
+    }
+    // The submenu's checked entry as "id: text"; empty with none checked.
+    QString submenuChecked() const
+    {
+        const MicrophoneMenu *menu = app->menuBarExtra()->panel()->microphoneMenu();
+        const QAction *checked = menu ? menu->chosenAction() : nullptr;
+        return checked ? MicrophoneMenu::entryID(checked) + QStringLiteral(": ") + checked->text() : QString();
     }
 
     RestartableSoundServer server;
@@ -327,6 +335,42 @@ TEST_F(StuckSoundServerPastTheGiveUpDesktopTest, TheFirstHotKeyOnceTheServerAnsw
         << "the first press after the stall did not open the selector";
     EXPECT_FALSE(app->onboardingWindow().isVisible());
     EXPECT_EQ(app->permissions().microphoneStatus(), PermissionStatus::granted);
+}
+
+// While the server does not answer, the chosen microphone is neither said to be gone nor replaced:
+// the picker and the tray's submenu show it chosen by the name the server gave it, and it is listed
+// as before once the server goes on.
+TEST_F(StuckSoundServerDesktopTest, ThePickerAndTheSubmenuKeepTheChosenMicrophoneByItsNameWhileTheServerHangs)
+{
+    app->preferences().setMicrophoneDeviceID(microphone);
+    const QString named = Text::directionIsolated(QStringLiteral("RestartableMicrophone"));
+    FrozenSoundServer frozen(server.processId());
+    ASSERT_TRUE(frozen.isFrozen());
+
+    app->openSettings();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app->settingsWindow()));
+    CaptureSection *capture = app->settingsWindow()->captureSection();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return capture->microphoneRow()->description() == SoundServerText::notAnswering(); }, 10000))
+        << capture->microphoneRow()->description().toStdString();
+    EXPECT_EQ(capture->microphonePicker()->currentData().toString(), microphone);
+    EXPECT_EQ(capture->microphonePicker()->currentText(), named) << "said to be gone while the server only hangs";
+
+    MenuBarPanelView *panel = app->menuBarExtra()->panel();
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    panel->openMicrophoneMenu();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel->microphoneMenu()));
+    EXPECT_EQ(submenuEntries(), (QStringList{QString(), microphone}));
+    EXPECT_EQ(submenuChecked(), microphone + QStringLiteral(": ") + named) << "the check moved to the default";
+    EXPECT_EQ(app->preferences().microphoneDeviceID(), microphone);
+
+    frozen.thaw();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return microphones->soundServerAnswers() && !microphones->devices().empty(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return capture->microphoneRow()->description() != SoundServerText::notAnswering(); }, 20000));
+    EXPECT_EQ(capture->microphonePicker()->currentText(), named);
+    EXPECT_EQ(submenuChecked(), microphone + QStringLiteral(": ") + named);
+    panel->microphoneMenu()->close();
+    panel->hide();
 }
 
 // A recording started from the tray panel while the server hangs ends with the words the settings
