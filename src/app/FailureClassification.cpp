@@ -44,6 +44,7 @@ RecordingFailureReason classifySessionError(const SessionError &error)
     case SessionError::Kind::writerFailedToStart: return RecordingFailureReason::writerStartFailed;
     case SessionError::Kind::audioInputSetupFailed:
     case SessionError::Kind::noMicrophoneAvailable: return RecordingFailureReason::microphoneUnavailable;
+    case SessionError::Kind::soundServerNotAnswering: return RecordingFailureReason::soundServerNotAnswering;
     case SessionError::Kind::noDisplaysAvailable:
     case SessionError::Kind::alreadyStarted: return RecordingFailureReason::streamStartFailed;
     }

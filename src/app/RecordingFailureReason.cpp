@@ -1,5 +1,7 @@
 #include "app/RecordingFailureReason.h"
 
+#include "app/SoundServerText.h"
+
 namespace FailureReason {
 
 QString message(RecordingFailureReason reason)
@@ -26,6 +28,7 @@ QString message(RecordingFailureReason reason)
         return QStringLiteral("No keyring is running — Lumko keeps your key only in GNOME Keyring or KWallet.");
     case RecordingFailureReason::keyringNotAnswering: return QStringLiteral("Your keyring did not answer — try again.");
     case RecordingFailureReason::keyringFailed: return QStringLiteral("Couldn’t read your API key — the keyring failed. Try again.");
+    case RecordingFailureReason::soundServerNotAnswering: return SoundServerText::notAnswering();
     }
     return {};
 }
@@ -52,6 +55,7 @@ QString name(RecordingFailureReason reason)
     case RecordingFailureReason::keyringUnavailable: return QStringLiteral("keyringUnavailable");
     case RecordingFailureReason::keyringNotAnswering: return QStringLiteral("keyringNotAnswering");
     case RecordingFailureReason::keyringFailed: return QStringLiteral("keyringFailed");
+    case RecordingFailureReason::soundServerNotAnswering: return QStringLiteral("soundServerNotAnswering");
     }
     return {};
 }

@@ -25,6 +25,7 @@ enum class RecordingFailureReason {
     keyringUnavailable,  // no keyring runs on this desktop to read the key from (not retried: one must be started first)
     keyringNotAnswering, // the keyring holding the key did not answer in time
     keyringFailed,       // the keyring holding the key failed otherwise
+    soundServerNotAnswering, // the microphone cannot start for the sound server does not answer
 };
 
 inline constexpr std::array allRecordingFailureReasons{
@@ -38,6 +39,7 @@ inline constexpr std::array allRecordingFailureReasons{
     RecordingFailureReason::unsupportedSession,
     RecordingFailureReason::apiKeyUnreadable,       RecordingFailureReason::keyringUnavailable,
     RecordingFailureReason::keyringNotAnswering,    RecordingFailureReason::keyringFailed,
+    RecordingFailureReason::soundServerNotAnswering,
 };
 
 namespace FailureReason {

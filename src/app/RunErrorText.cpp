@@ -10,6 +10,7 @@ const char *kindName(SessionError::Kind kind)
     case SessionError::Kind::noDisplaysAvailable: return "noDisplaysAvailable";
     case SessionError::Kind::noMicrophoneAvailable: return "noMicrophoneAvailable";
     case SessionError::Kind::alreadyStarted: return "alreadyStarted";
+    case SessionError::Kind::soundServerNotAnswering: return "soundServerNotAnswering";
     }
     return "unknown";
 }

@@ -58,6 +58,13 @@ enum class CaptureErrorCode {
     unsupportedSession = 100,
 };
 
+// Codes of the "audio" domain that mean more than "the microphone failed"; the others are the
+// sound server's own.
+enum class AudioErrorCode {
+    // The sound server kept the connection but did not answer in time (stopped, hung).
+    serverNotAnswering = 1000,
+};
+
 // Codes of the "url" domain: why a request to the service got no HTTP answer.
 enum class UrlErrorCode {
     unknown = -1,

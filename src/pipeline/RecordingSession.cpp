@@ -34,6 +34,11 @@ SessionError sessionError(SessionError::Kind kind, std::optional<Error> underlyi
 {
     return SessionError{kind, std::move(underlying)};
 }
+
+bool isServerSilence(const Error &error)
+{
+    return error.domain() == ErrorDomain::audio && error.code() == int(AudioErrorCode::serverNotAnswering);
+}
 } // namespace
 
 std::shared_ptr<RecordingSession> RecordingSession::create(std::optional<SelectionRect> selection,
@@ -144,7 +149,8 @@ QCoro::Task<Result<void, RunError>> RecordingSession::start()
                               Log::priv(m_microphoneDeviceId));
     const std::optional<AudioDevice> &microphone = choice.device();
     if (!microphone)
-        co_return fail(sessionError(SessionError::Kind::noMicrophoneAvailable));
+        co_return fail(sessionError(m_platform.microphones->soundServerAnswers() ? SessionError::Kind::noMicrophoneAvailable
+                                                                                 : SessionError::Kind::soundServerNotAnswering));
 
     auto opened = m_platform.microphones->createCapture(*microphone);
     if (auto *error = std::get_if<Error>(&opened))
@@ -170,15 +176,19 @@ QCoro::Task<Result<void, RunError>> RecordingSession::start()
         co_return fail(*error);
     m_captureRunning = true;
 
-    // The microphone's start blocks; it runs off the main thread while start() waits.
+    // The microphone's start blocks; it runs off the main thread while start() waits. (Here and in
+    // stopCapture() the work and its future are named: g++ 12 mishandles temporaries in co_await.)
     MicrophoneCapture *capture = m_capture.get();
-    const std::optional<Error> micFailure =
-        co_await QtConcurrent::run([capture] { return capture->startRunning(); });
+    const auto startMicrophone = [capture] { return capture->startRunning(); };
+    QFuture<std::optional<Error>> microphoneStarted = QtConcurrent::run(startMicrophone);
+    const std::optional<Error> micFailure = co_await microphoneStarted;
     if (micFailure) {
         // Without a microphone the screen must not keep recording either.
-        m_stream->stopCapture();
-        m_captureRunning = false;
-        co_return fail(sessionError(SessionError::Kind::audioInputSetupFailed, *micFailure));
+        co_await stopCapture();
+        const bool serverSilent = isServerSilence(*micFailure) || !m_platform.microphones->soundServerAnswers();
+        co_return fail(sessionError(serverSilent ? SessionError::Kind::soundServerNotAnswering
+                                                 : SessionError::Kind::audioInputSetupFailed,
+                                    *micFailure));
     }
 
     m_lifecycleState = LifecycleState::running;
@@ -332,14 +342,13 @@ void RecordingSession::finalize(bool deletingFile, std::optional<RunError> failu
     stopCaptureAndFinish(deletingFile, std::move(failureError));
 }
 
-QCoro::Task<> RecordingSession::stopCaptureAndFinish(bool deletingFile, std::optional<RunError> failureError)
+QCoro::Task<> RecordingSession::stopCapture()
 {
-    auto self = shared_from_this(); // held until the writer step is queued
     ScreenStream *stream = m_captureRunning ? m_stream.get() : nullptr;
     MicrophoneCapture *capture = m_capture.get();
-    // Both stops block (the stream joins its thread, the microphone waits for the server): they
-    // run side by side off the main thread.
-    co_await QtConcurrent::run([stream, capture] {
+    // Both stops block (the stream joins its thread, the microphone its loop's): they run side by
+    // side off the main thread.
+    const auto stopBoth = [stream, capture] {
         std::thread microphoneStop([capture] {
             if (capture)
                 capture->stopRunning();
@@ -347,8 +356,16 @@ QCoro::Task<> RecordingSession::stopCaptureAndFinish(bool deletingFile, std::opt
         if (stream)
             stream->stopCapture();
         microphoneStop.join();
-    });
+    };
+    QFuture<void> stopped = QtConcurrent::run(stopBoth);
+    co_await stopped;
     m_captureRunning = false;
+}
+
+QCoro::Task<> RecordingSession::stopCaptureAndFinish(bool deletingFile, std::optional<RunError> failureError)
+{
+    auto self = shared_from_this(); // held until the writer step is queued
+    co_await stopCapture();
     // Queued behind every sample already waiting, since both captures have stopped.
     m_writerQueue->post([this, deletingFile, failureError] { writerStep(deletingFile, failureError); });
 }

@@ -71,8 +71,9 @@ public:
 
     // Sets up capture and returns once screen and microphone deliver, the state then running.
     // Fails with SessionError (alreadyStarted, noDisplaysAvailable, noMicrophoneAvailable,
-    // writerFailedToStart, audioInputSetupFailed) or with the platform's Error unchanged; the
-    // state then stays idle. Logs none of its failures.
+    // soundServerNotAnswering, writerFailedToStart, audioInputSetupFailed) or with the platform's
+    // Error unchanged; the state then stays idle. Logs none of its failures. The main thread never
+    // waits on a capture it stops after a failure.
     QCoro::Task<Result<void, RunError>> start();
 
     // Running only: finishes the movie and reports Outcome::finished (or failed). Else nothing.
@@ -108,6 +109,8 @@ private:
     // Main thread.
     void failSession(const RunError &error);
     void finalize(bool deletingFile, std::optional<RunError> failureError);
+    // Stops the screen stream (when started) and the microphone off the main thread.
+    QCoro::Task<> stopCapture();
     QCoro::Task<> stopCaptureAndFinish(bool deletingFile, std::optional<RunError> failureError);
     void publishElapsed();
     // Runs job on the main thread if this session still exists then.

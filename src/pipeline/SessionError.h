@@ -14,10 +14,14 @@ struct SessionError
         noDisplaysAvailable,
         noMicrophoneAvailable,
         alreadyStarted,
+        // The microphone cannot start for the sound server does not answer (stopped, hung): its
+        // start timed out, or the server was known not to answer already.
+        soundServerNotAnswering,
     };
 
     Kind kind;
-    // Only writerFailedToStart and audioInputSetupFailed carry one, and only sometimes.
+    // Only writerFailedToStart, audioInputSetupFailed and soundServerNotAnswering carry one, and
+    // only sometimes.
     std::optional<Error> underlying;
 
     bool operator==(const SessionError &) const = default;

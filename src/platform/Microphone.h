@@ -35,7 +35,8 @@ public:
     virtual bool addOutput(SampleHandler handler, const QString &queueLabel) = 0;
     virtual void setRuntimeErrorHandler(RuntimeErrorHandler handler) = 0;
     // Blocking, off the main thread: starts reading and returns once samples flow, or with the
-    // reason they cannot; a sound server that does not answer within a short limit is a reason.
+    // reason they cannot; a sound server that does not answer within a short limit is a reason
+    // (AudioErrorCode::serverNotAnswering).
     virtual std::optional<Error> startRunning() = 0;
     // Blocking, but never waiting on the sound server: stops reading; afterwards no handler is
     // called any more. Safe to call twice.
@@ -74,6 +75,10 @@ public:
     // False while the lists are empty because a sound server that is there does not answer
     // (stopped, hung), not because there is no server or no input.
     virtual bool soundServerAnswers() = 0;
+    // While soundServerAnswers() is false: the inputs the server listed last before it stopped
+    // answering, as it named them. Whether they are still there is unknown and none can be read
+    // until it answers, but a list may name the chosen one by them. Empty otherwise.
+    virtual std::vector<AudioDevice> devicesBeforeSilence() = 0;
     // A capture of the device; not started yet.
     virtual std::variant<std::unique_ptr<MicrophoneCapture>, Error> createCapture(const AudioDevice &device) = 0;
 };

@@ -253,10 +253,16 @@ MenuBarPanelView::Actions LumkoApp::trayPanelActions()
     actions.openHelpCenter = [this] { m_openUrl(SettingsLinks::productWebsiteURL()); };
     actions.sendFeedback = [this] { m_openUrl(SettingsLinks::feedbackMailURL()); };
     // The microphones as the area selector offers them; a pick is stored as the settings store it.
+    // While the sound server does not answer, the stored microphone stays listed, as it stays chosen.
     actions.microphones = [this] {
         QList<MicrophoneMenu::Entry> entries;
         for (const auto &device : ActionBarGeometry::micMenuItems(m_areaSelectorController->availableMicrophones()))
             entries.append({device.id, device.name});
+        if (m_microphones) {
+            const MicrophoneChoice choice = MicrophoneChoice::resolve(*m_microphones, m_preferences->microphoneDeviceID());
+            if (const std::optional<AudioDevice> &unconfirmed = choice.unconfirmed())
+                entries.append({unconfirmed->uniqueId, unconfirmed->localizedName});
+        }
         return entries;
     };
     // Checked: the microphone a recording would read, so a stored one that is gone shows the

@@ -1,6 +1,7 @@
 #include "settings/CaptureSection.h"
 
 #include "app/PermissionsManager.h"
+#include "app/SoundServerText.h"
 #include "settings/MicrophonePicker.h"
 #include "settings/MicrophonePickerModel.h"
 #include "settings/SettingsRow.h"
@@ -27,7 +28,7 @@ QString microphoneDescription(PermissionStatus status, std::optional<PermissionS
     case PermissionStatus::unavailable:
         return QStringLiteral("No microphone found — plug one in, or start your sound server.");
     case PermissionStatus::notAnswering:
-        return QStringLiteral("Your sound server isn’t answering — wait a moment, or restart it.");
+        return SoundServerText::notAnswering();
     case PermissionStatus::notDetermined:
     case PermissionStatus::denied:
         break;

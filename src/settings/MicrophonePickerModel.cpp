@@ -1,6 +1,7 @@
 #include "settings/MicrophonePickerModel.h"
 
 #include "app/PreferencesStore.h"
+#include "pipeline/MicrophoneChoice.h"
 #include "platform/Microphone.h"
 
 #include <algorithm>
@@ -34,10 +35,12 @@ bool MicrophonePickerModel::loadDevices()
     for (const AudioDevice &device : m_microphones.devices())
         devices.append({device.uniqueId, device.localizedName, true});
     const bool serverAnswers = m_microphones.soundServerAnswers();
-    if (devices == m_devices && serverAnswers == m_serverAnswers)
+    std::vector<AudioDevice> beforeSilence = m_microphones.devicesBeforeSilence();
+    if (devices == m_devices && serverAnswers == m_serverAnswers && beforeSilence == m_devicesBeforeSilence)
         return false;
     m_devices = std::move(devices);
     m_serverAnswers = serverAnswers;
+    m_devicesBeforeSilence = std::move(beforeSilence);
     emit entriesChanged();
     return true;
 }
@@ -47,7 +50,11 @@ QList<MicrophonePickerModel::Entry> MicrophonePickerModel::entries() const
     QList<Entry> list{{QString(), systemDefaultName, true}};
     list.append(m_devices);
     const QString stored = m_preferences.microphoneDeviceID();
-    if (!stored.isEmpty() && std::none_of(m_devices.begin(), m_devices.end(), [&](const Entry &e) { return e.id == stored; }))
+    if (stored.isEmpty() || std::any_of(m_devices.begin(), m_devices.end(), [&](const Entry &e) { return e.id == stored; }))
+        return list;
+    if (!m_serverAnswers)
+        list.append({stored, MicrophoneChoice::lastNamed(m_devicesBeforeSilence, stored).localizedName, true});
+    else
         list.append({stored, QStringLiteral("%1 — not connected").arg(stored), false});
     return list;
 }

@@ -1,20 +1,23 @@
 #pragma once
 
+#include "platform/Microphone.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
 
 #include <memory>
+#include <vector>
 
-class DeviceWatch;
-class MicrophoneService;
 class PreferencesStore;
 
 // What the "Microphone Source" picker lists and selects. The list follows the sound server live
 // while the picker is on screen (a device plugged in or out shows at once). The stored choice is
 // only ever changed by the user picking an entry: a stored microphone that is not plugged in
-// stays stored, is listed as not connected and shows selected. Main thread only; the store and
-// the service must outlive the model.
+// stays stored, is listed as not connected and shows selected. While the sound server does not
+// answer it cannot say whether the stored microphone is there: it is listed by the name the server
+// gave it last, not as not connected. Main thread only; the store and the service must outlive the
+// model.
 class MicrophonePickerModel : public QObject
 {
     Q_OBJECT
@@ -23,7 +26,7 @@ public:
     {
         QString id;   // empty: the system default
         QString name; // shown as plain text
-        bool connected = true;
+        bool connected = true; // false: listed as not connected
         bool operator==(const Entry &) const = default;
     };
 
@@ -38,7 +41,7 @@ public:
     bool isWatching() const { return m_watch != nullptr; }
 
     // "System Default", then the devices in the server's order, then the stored microphone when it
-    // is not connected.
+    // is not listed.
     QList<Entry> entries() const;
     // Whether a divider follows "System Default" (there are devices).
     bool hasDevices() const { return !m_devices.isEmpty(); }
@@ -60,5 +63,6 @@ private:
     MicrophoneService &m_microphones;
     QList<Entry> m_devices;
     bool m_serverAnswers = true;
+    std::vector<AudioDevice> m_devicesBeforeSilence; // while the server does not answer
     std::unique_ptr<DeviceWatch> m_watch;
 };

@@ -163,6 +163,7 @@ TEST_F(AppStateRecordingTest, FailedStartEndsInTheClassifiedReasonAndReportsOnly
         {"writer", SessionError{SK::writerFailedToStart, {}}, true, R::writerStartFailed, true},
         {"writer out of space", SessionError{SK::writerFailedToStart, Error::posix(ENOSPC)}, true, R::diskFull, false},
         {"no microphone", SessionError{SK::noMicrophoneAvailable, {}}, true, R::microphoneUnavailable, true},
+        {"sound server not answering", SessionError{SK::soundServerNotAnswering, {}}, true, R::soundServerNotAnswering, false},
         {"no display", SessionError{SK::noDisplaysAvailable, {}}, true, R::streamStartFailed, true},
         {"platform error, capture allowed", Error(ErrorDomain::capture, 7, QStringLiteral("x")), true,
          R::captureInterrupted, true},

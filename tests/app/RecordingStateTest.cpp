@@ -37,6 +37,8 @@ TEST(RecordingFailureReasonTest, SentencesNamesAndSubsets)
          "No keyring is running \u2014 Lumko keeps your key only in GNOME Keyring or KWallet.", false, false},
         {R::keyringNotAnswering, "keyringNotAnswering", "Your keyring did not answer \u2014 try again.", false, true},
         {R::keyringFailed, "keyringFailed", "Couldn\u2019t read your API key \u2014 the keyring failed. Try again.", false, true},
+        {R::soundServerNotAnswering, "soundServerNotAnswering",
+         "Your sound server isn\u2019t answering \u2014 wait a moment, or restart it.", false, false},
     };
     ASSERT_EQ(std::size(rows), allRecordingFailureReasons.size());
     for (size_t i = 0; i < std::size(rows); ++i) {

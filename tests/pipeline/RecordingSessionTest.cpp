@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 namespace {
 using Kind = SessionError::Kind;
 using Outcome = RecordingSession::Outcome;
@@ -92,6 +95,7 @@ std::optional<SessionError> sessionErrorOf(const RunError &error)
 TEST_F(RecordingSessionTest, StartFailuresLeaveTheSessionIdleAndNeverReportAnOutcome)
 {
     const Error platformError(ErrorDomain::capture, 7, QStringLiteral("boom"));
+    const Error silence(ErrorDomain::audio, int(AudioErrorCode::serverNotAnswering), QStringLiteral("pa_context_connect: Timeout"));
     struct Case
     {
         const char *name;
@@ -124,6 +128,17 @@ TEST_F(RecordingSessionTest, StartFailuresLeaveTheSessionIdleAndNeverReportAnOut
         {"stream does not start", [&](auto &f) { f.screens->startError = platformError; }, platformError},
         {"microphone does not start", [&](auto &f) { f.microphones->startError = platformError; },
          SessionError{Kind::audioInputSetupFailed, platformError}},
+        // The sound server does not answer: known before the start, or found by it.
+        {"no answer, so nothing listed", [](auto &f) { f.microphones->stopAnswering(); },
+         SessionError{Kind::soundServerNotAnswering, {}}},
+        {"microphone start times out", [&](auto &f) { f.microphones->startError = silence; },
+         SessionError{Kind::soundServerNotAnswering, silence}},
+        {"microphone fails as the server stops answering",
+         [&](auto &f) {
+             f.microphones->startError = platformError;
+             f.microphones->serverAnswers = false;
+         },
+         SessionError{Kind::soundServerNotAnswering, platformError}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,6 +168,55 @@ TEST_F(RecordingSessionTest, MicrophoneFailingToStartStopsTheScreenAtOnce)
     auto session = make();
     ASSERT_FALSE(start(session).ok());
     EXPECT_FALSE(stream().started);
+}
+
+// The stream's stop joins its capture thread, which may take a while: the main thread goes on
+// meanwhile. The fake stop holds until an event it posts has run on the main thread; a stop made
+// on the main thread itself would hold there for the whole bound, the event unrun.
+TEST_F(RecordingSessionTest, AFailedStartStopsTheScreenWhileTheMainThreadGoesOn)
+{
+    std::mutex mutex;
+    std::condition_variable turned;
+    bool mainThreadRan = false;
+    std::optional<bool> ranWhileStopping;
+    fakes.screens->whileStopping = [&] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [&] {
+                std::lock_guard lock(mutex);
+                mainThreadRan = true;
+                turned.notify_all();
+            },
+            Qt::QueuedConnection);
+        std::unique_lock lock(mutex);
+        ranWhileStopping = turned.wait_for(lock, std::chrono::seconds(20), [&] { return mainThreadRan; });
+    };
+    fakes.microphones->startError = Error(ErrorDomain::audio, int(AudioErrorCode::serverNotAnswering));
+    auto session = make();
+    const auto started = start(session);
+    QCoreApplication::processEvents(); // the event of a stop that held the main thread, before it goes
+
+    ASSERT_FALSE(started.ok());
+    EXPECT_EQ(sessionErrorOf(started.error()), (SessionError{Kind::soundServerNotAnswering, *fakes.microphones->startError}));
+    ASSERT_TRUE(ranWhileStopping.has_value()) << "the screen was not stopped";
+    EXPECT_TRUE(*ranWhileStopping) << "the main thread waited for the screen's stop";
+    EXPECT_FALSE(stream().started);
+}
+
+// A server that does not answer fails the start at once, whichever microphone is chosen: nothing
+// stands in for a stored one, and no capture is made.
+TEST_F(RecordingSessionTest, AStartWhileTheSoundServerDoesNotAnswerFailsAtOnceWithoutAStandIn)
+{
+    fakes.microphones->stopAnswering();
+    for (const QString &mic : {QString(), QStringLiteral("mic-b")}) {
+        SCOPED_TRACE(mic.toStdString());
+        auto session = make(std::nullopt, mic);
+        const auto started = start(session);
+        ASSERT_FALSE(started.ok());
+        EXPECT_EQ(sessionErrorOf(started.error()), (SessionError{Kind::soundServerNotAnswering, {}}));
+        EXPECT_EQ(fakes.microphones->lastCapture, nullptr);
+        EXPECT_EQ(captureLog, QStringList()) << "no fallback to the default";
+    }
 }
 
 TEST_F(RecordingSessionTest, StartTwiceFailsWithAlreadyStartedAndChangesNothing)

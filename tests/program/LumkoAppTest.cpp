@@ -345,6 +345,18 @@ TEST_F(LumkoAppTest, TrayMicrophoneSubmenuFollowsTheDevicesAndChecksWhatARecordi
     EXPECT_EQ(listed(), (QStringList{QString(), QStringLiteral("mic-a"), QStringLiteral("mic-b"), QStringLiteral("usb-headset")}));
     EXPECT_EQ(checked(), QStringLiteral("usb-headset"));
 
+    // The server stops answering: none is listed but the headset, by its name and checked, for it
+    // may well be there still. Then it answers again.
+    microphones->stopAnswering();
+    microphones->announceChange();
+    EXPECT_EQ(listed(), (QStringList{QString(), QStringLiteral("usb-headset")}));
+    EXPECT_EQ(checked(), QStringLiteral("usb-headset"));
+    EXPECT_EQ(menu->chosenAction()->text(), QStringLiteral("\u2068USB Headset\u2069"));
+    microphones->serverAnswers = true;
+    microphones->deviceList = microphones->listBeforeSilence;
+    microphones->announceChange();
+    EXPECT_EQ(listed(), (QStringList{QString(), QStringLiteral("mic-a"), QStringLiteral("mic-b"), QStringLiteral("usb-headset")}));
+
     // Pulled out again, with another: gone from the submenu, the check back on the default.
     microphones->deviceList.erase(microphones->deviceList.begin() + 1, microphones->deviceList.end());
     microphones->announceChange();

@@ -100,6 +100,31 @@ TEST_F(MicrophonePickerModelTest, AStoredMicrophoneThatIsNotPluggedInStaysStored
     EXPECT_EQ(model.entries().size(), 3);
 }
 
+// A server that does not answer cannot say whether the stored microphone is there: it is listed by
+// the name the server gave it last (its identifier when it never named it), not as not connected.
+// Once the server answers without it, it is not connected again.
+TEST_F(MicrophonePickerModelTest, WhileTheSoundServerDoesNotAnswerTheStoredMicrophoneKeepsItsName)
+{
+    preferences.setMicrophoneDeviceID(QStringLiteral("mic-b"));
+    model.start();
+    microphones.stopAnswering();
+    microphones.announceChange();
+    using Entry = MicrophonePickerModel::Entry;
+    const QString systemDefault = MicrophonePickerModel::systemDefaultName;
+    EXPECT_EQ(model.entries(), (QList<Entry>{{QString(), systemDefault, true}, {QStringLiteral("mic-b"), QStringLiteral("Microphone B"), true}}));
+    EXPECT_EQ(model.selection(), QStringLiteral("mic-b"));
+    EXPECT_FALSE(model.soundServerAnswers());
+
+    preferences.setMicrophoneDeviceID(QStringLiteral("never-listed"));
+    EXPECT_EQ(model.entries().last(), (Entry{QStringLiteral("never-listed"), QStringLiteral("never-listed"), true}));
+
+    preferences.setMicrophoneDeviceID(QStringLiteral("mic-b"));
+    microphones.serverAnswers = true;
+    microphones.deviceList = {{QStringLiteral("mic-a"), QStringLiteral("Microphone A")}};
+    microphones.announceChange();
+    EXPECT_EQ(model.entries().last(), (Entry{QStringLiteral("mic-b"), QStringLiteral("mic-b — not connected"), false}));
+}
+
 namespace {
 class RecentPromptsBrowserModelTest : public ::testing::Test
 {

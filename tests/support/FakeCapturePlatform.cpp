@@ -30,6 +30,8 @@ std::optional<Error> FakeScreenStream::startCapture()
 
 void FakeScreenStream::stopCapture()
 {
+    if (started && whileStopping)
+        whileStopping();
     started = false;
     ++stopCalls;
 }
@@ -63,6 +65,7 @@ std::unique_ptr<ScreenStream> FakeScreenCaptureService::createStream(const Conte
     stream->onStoppedWithError = std::move(onStoppedWithError);
     stream->addOutputError = addOutputError;
     stream->startError = startError;
+    stream->whileStopping = whileStopping;
     lastStream = stream.get();
     stream->registeredAs = &lastStream;
     return stream;
@@ -123,6 +126,13 @@ std::optional<AudioDevice> FakeMicrophoneService::device(const QString &uniqueId
             return device;
     }
     return std::nullopt;
+}
+
+void FakeMicrophoneService::stopAnswering()
+{
+    serverAnswers = false;
+    listBeforeSilence = std::move(deviceList);
+    deviceList.clear();
 }
 
 std::optional<AudioDevice> FakeMicrophoneService::defaultDevice()

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -22,6 +23,8 @@ public:
     QString queueLabel;
     std::atomic<bool> started{false};
     std::atomic<int> stopCalls{0};
+    // Runs inside stopCapture() of the started stream, on the thread that stops it.
+    std::function<void()> whileStopping;
     // The service's pointer to its newest stream; cleared when this stream is freed, so a test
     // never reads a stream the session already dropped.
     FakeScreenStream **registeredAs = nullptr;
@@ -48,6 +51,7 @@ public:
     // Applied to the next stream created.
     std::optional<Error> addOutputError;
     std::optional<Error> startError;
+    std::function<void()> whileStopping;
     FakeScreenStream *lastStream = nullptr; // owned by the session; null once the session freed it
 
     std::variant<ShareableContent, Error> shareableContent() override { return content; }
@@ -92,16 +96,21 @@ public:
     std::optional<Error> startError;
     FakeMicrophoneCapture *lastCapture = nullptr; // owned by the session
     bool serverAnswers = true;
+    std::vector<AudioDevice> listBeforeSilence; // while the server does not answer
 
     std::vector<AudioDevice> devices() override { return deviceList; }
     std::optional<AudioDevice> device(const QString &uniqueId) override;
     std::optional<AudioDevice> defaultDevice() override;
     bool soundServerAnswers() override { return serverAnswers; }
+    std::vector<AudioDevice> devicesBeforeSilence() override { return serverAnswers ? std::vector<AudioDevice>{} : listBeforeSilence; }
     std::variant<std::unique_ptr<MicrophoneCapture>, Error> createCapture(const AudioDevice &device) override;
     std::unique_ptr<DeviceWatch> watchDevices(std::function<void()> changed) override;
 
     // Tells every live watch that the devices changed, as the sound server would.
     void announceChange();
+    // The server stops answering as the device watch tells it: no devices, the last list kept
+    // only to name them. Watches are not told; announceChange() does.
+    void stopAnswering();
     int liveWatches() const;
 
 private:

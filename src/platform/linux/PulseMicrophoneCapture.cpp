@@ -78,7 +78,7 @@ std::optional<Error> PulseMicrophoneCapture::startRunning()
         return error;
     };
     const auto timedOut = [](const char *what) {
-        return Error(ErrorDomain::audio, PA_ERR_TIMEOUT,
+        return Error(ErrorDomain::audio, int(AudioErrorCode::serverNotAnswering),
                      QStringLiteral("%1: %2").arg(QString::fromUtf8(what), QString::fromUtf8(pa_strerror(PA_ERR_TIMEOUT))));
     };
 

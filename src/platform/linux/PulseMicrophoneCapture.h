@@ -14,8 +14,9 @@ struct pa_threaded_mainloop;
 // earliest start estimate (delays only ever make a fragment later). A failed server connection
 // or stream while running is a runtime error.
 // Time limits: startRunning() gives up after SoundServerTimeLimit::captureStart when the server
-// does not get the stream going (a stopped or hung server); stopRunning() and the destructor never
-// wait on the server (they only close the connection and join the loop's thread).
+// does not get the stream going (a stopped or hung server), failing with
+// AudioErrorCode::serverNotAnswering; stopRunning() and the destructor never wait on the server
+// (they only close the connection and join the loop's thread).
 class PulseMicrophoneCapture : public MicrophoneCapture
 {
 public:

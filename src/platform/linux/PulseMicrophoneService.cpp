@@ -57,6 +57,12 @@ bool PulseMicrophoneService::soundServerAnswers()
     return !sources || !sources->snapshot().serverSilent;
 }
 
+std::vector<AudioDevice> PulseMicrophoneService::devicesBeforeSilence()
+{
+    const auto sources = mirror();
+    return sources ? sources->snapshot().sourcesBeforeSilence : std::vector<AudioDevice>{};
+}
+
 std::variant<std::unique_ptr<MicrophoneCapture>, Error> PulseMicrophoneService::createCapture(const AudioDevice &device)
 {
     if (device.uniqueId.isEmpty())

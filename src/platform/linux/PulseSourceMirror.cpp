@@ -356,6 +356,10 @@ void PulseSourceMirror::silent()
     }
     Snapshot silent;
     silent.serverSilent = true;
+    {
+        std::lock_guard lock(m_mutex);
+        silent.sourcesBeforeSilence = m_snapshot.serverSilent ? m_snapshot.sourcesBeforeSilence : m_snapshot.sources;
+    }
     publish(std::move(silent));
 }
 

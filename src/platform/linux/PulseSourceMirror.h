@@ -50,6 +50,8 @@ public:
         std::vector<AudioDevice> sources;
         QString defaultSourceName;
         bool serverSilent = false; // the server is there but left a question unanswered (no sources then)
+        // serverSilent: the sources it listed last before, kept only to name them (a chosen one).
+        std::vector<AudioDevice> sourcesBeforeSilence;
         bool operator==(const Snapshot &) const = default;
     };
     using ListenerId = int;

@@ -356,8 +356,8 @@ TEST_F(RecordingSessionDesktopTest, WithoutASoundServerThereIsNoMicrophone)
 }
 
 // A server that keeps its connections but answers nothing (halted, hung), after it had listed its
-// microphone: the start does not wait for it, and fails for want of a microphone.
-TEST_F(RecordingSessionDesktopTest, ARecordingStartedWhileTheSoundServerIsStuckFailsForWantOfAMicrophone)
+// microphone: the start does not wait for it, and fails saying the server does not answer.
+TEST_F(RecordingSessionDesktopTest, ARecordingStartedWhileTheSoundServerIsStuckFailsSayingItDoesNotAnswer)
 {
     RestartableSoundServer server;
     ASSERT_TRUE(server.start());
@@ -376,9 +376,7 @@ TEST_F(RecordingSessionDesktopTest, ARecordingStartedWhileTheSoundServerIsStuckF
     ASSERT_FALSE(started->ok());
     const auto *error = std::get_if<SessionError>(&started->error());
     ASSERT_NE(error, nullptr);
-    EXPECT_TRUE(error->kind == SessionError::Kind::audioInputSetupFailed
-                || error->kind == SessionError::Kind::noMicrophoneAvailable)
-        << int(error->kind);
+    EXPECT_EQ(error->kind, SessionError::Kind::soundServerNotAnswering) << int(error->kind);
     EXPECT_EQ(session->lifecycleState(), RecordingSession::LifecycleState::idle);
 }
 

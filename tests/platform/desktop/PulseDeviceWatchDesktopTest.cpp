@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 // What a list of microphones shows: the devices as they were when the watch last reported.
 struct WatchedList
@@ -155,7 +157,8 @@ TEST_F(PulseDeviceWatchDesktopTest, AWatchDestroyedWhileWaitingForTheServerRepor
 
 // A server that keeps its connections but answers nothing (halted with SIGSTOP, as a hung one
 // behaves): neither a list that opens nor a first question waits on it; once a fresh question
-// goes unanswered its devices count as gone, and they come back when it goes on.
+// goes unanswered its devices count as gone (what it listed before stays, only to name them), and
+// they come back when it goes on.
 TEST_F(PulseDeviceWatchDesktopTest, AServerThatStopsAnsweringCountsAsGoneUntilItAnswersAgain)
 {
     using namespace std::chrono_literals;
@@ -171,6 +174,10 @@ TEST_F(PulseDeviceWatchDesktopTest, AServerThatStopsAnsweringCountsAsGoneUntilIt
         << "a list that opens waited on the server";
     EXPECT_TRUE(QTest::qWaitFor([&] { return list.ids.isEmpty(); }, 10000)) << list.ids.join(u',').toStdString();
     EXPECT_FALSE(list.microphones.soundServerAnswers()) << "the list is empty for want of an answer";
+    const auto before = list.microphones.devicesBeforeSilence();
+    EXPECT_TRUE(std::any_of(before.begin(), before.end(), [](const AudioDevice &device) {
+        return device == AudioDevice{RestartableSoundServer::microphoneID, QStringLiteral("RestartableMicrophone")};
+    }));
     PulseMicrophoneService firstAsked;
     std::vector<AudioDevice> devices{{QStringLiteral("placeholder"), {}}};
     EXPECT_TRUE(frozen.answersWithin(5s, [&] { devices = firstAsked.devices(); })) << "a first question waited on the server";
@@ -180,6 +187,7 @@ TEST_F(PulseDeviceWatchDesktopTest, AServerThatStopsAnsweringCountsAsGoneUntilIt
     EXPECT_TRUE(QTest::qWaitFor([&] { return list.shows(RestartableSoundServer::microphoneID); }, 20000))
         << "the server goes on, its microphone does not show: " << list.ids.join(u',').toStdString();
     EXPECT_TRUE(list.microphones.soundServerAnswers());
+    EXPECT_TRUE(list.microphones.devicesBeforeSilence().empty());
     EXPECT_EQ(watchLines(log), QStringList({
                                    QStringLiteral("capture|default|device watch: the sound server does not answer — its "
                                                   "devices count as gone until it does"),

@@ -3,14 +3,20 @@
 // there is no microphone, and they show it again once the server goes on. The application as the
 // program builds it, over fakes except the desktop's permissions and the microphones, whose
 // server is a private one. Run under scripts/headless-desktop.
+#include "app/AppState.h"
 #include "app/LaunchTasks.h"
 #include "app/OnboardingState.h"
 #include "app/PermissionsManager.h"
+#include "app/PreferencesStore.h"
+#include "app/SoundServerText.h"
 #include "common/UserDefaults.h"
+#include "common/Text.h"
 #include "onboarding/OnboardingWindow.h"
+#include "pipeline/RecordingSessionAdapter.h"
 #include "platform/linux/LinuxPermissionBackend.h"
 #include "platform/linux/PulseMicrophoneService.h"
 #include "platform/linux/SoundServerTimeLimit.h"
+#include "platform/linux/gui/LinuxPlatform.h"
 #include "program/LumkoApp.h"
 #include "selector/AreaSelectorWindowController.h"
 #include "settings/CaptureSection.h"
@@ -19,12 +25,14 @@
 #include "settings/SettingsView.h"
 #include "status/MenuBarExtra.h"
 #include "status/MenuBarPanelView.h"
+#include "status/MenuRow.h"
 #include "status/MicrophoneMenu.h"
 #include "support/FakeAppServices.h"
 #include "support/FakeGlobalShortcut.h"
 #include "support/FrozenSoundServer.h"
 #include "support/LogCapture.h"
 #include "support/ManualTimerSource.h"
+#include "support/QtPrinters.h"
 #include "support/RestartableSoundServer.h"
 
 #include <QLabel>
@@ -50,6 +58,8 @@ protected:
         defaults.setValue(OnboardingState::hasCompletedOnboardingKey, true);
         LaunchTasks::resetForTesting();
         LumkoApp::Services services = fakeAppServices(defaults, timers, sessions, run, dir.path());
+        if (RecordingSessionFactory real = realSessions())
+            services.makeSession = std::move(real);
         services.platform.permissions = permissionBackend();
         services.platform.capture.microphones = microphones;
         services.platform.makeGlobalShortcut = [this] {
@@ -73,6 +83,8 @@ protected:
     {
         return std::make_unique<LinuxPermissionBackend>();
     }
+    // None: sessions the test answers.
+    virtual RecordingSessionFactory realSessions() const { return {}; }
 
     QStringList pickerEntries() const
     {
@@ -87,6 +99,13 @@ protected:
         }
         return ids;
     }
+    // The submenu's checked entry as "id: text"; empty with none checked.
+    QString submenuChecked() const
+    {
+        const MicrophoneMenu *menu = app->menuBarExtra()->panel()->microphoneMenu();
+        const QAction *checked = menu ? menu->chosenAction() : nullptr;
+        return checked ? MicrophoneMenu::entryID(checked) + QStringLiteral(": ") + checked->text() : QString();
+    }
 
     RestartableSoundServer server;
     QTemporaryDir dir;
@@ -97,6 +116,29 @@ protected:
     std::shared_ptr<PulseMicrophoneService> microphones = std::make_shared<PulseMicrophoneService>();
     FakeGlobalShortcut *hotKey = nullptr;
     std::unique_ptr<LumkoApp> app;
+};
+
+// Recordings are real ones: the desktop's screen, the private server's microphone, a movie file.
+class StuckSoundServerRecordingDesktopTest : public StuckSoundServerDesktopTest
+{
+protected:
+    RecordingSessionFactory realSessions() const override
+    {
+        CapturePlatform capture = LinuxPlatform::capture();
+        capture.microphones = microphones;
+        return RecordingSessionAdapter::factory([capture] { return capture; });
+    }
+
+    // Starts a recording with the tray panel's row and waits until the start has failed.
+    bool startFromThePanelFails()
+    {
+        MenuBarPanelView *panel = app->menuBarExtra()->panel();
+        panel->show();
+        if (!QTest::qWaitForWindowExposed(panel))
+            return false;
+        QTest::mouseClick(panel->recordingRow(), Qt::LeftButton);
+        return QTest::qWaitFor([&] { return app->appState().state().isFailed(); }, 20000);
+    }
 };
 
 // The microphone check keeps a question open for a time a test can wait out, and waits long enough
@@ -341,4 +383,87 @@ TEST_F(SlowSoundServerDesktopTest, EveryPressAfterTheFirstOpensTheSelectorHoweve
         // Halted long enough that the question this press asked ahead is answered late too.
         QTest::qWait(int(std::chrono::milliseconds(2 * SoundServerTimeLimit::answer).count()));
     }
+}
+
+// While the server does not answer, the chosen microphone is neither said to be gone nor replaced:
+// the picker and the tray's submenu show it chosen by the name the server gave it, and it is listed
+// as before once the server goes on.
+TEST_F(StuckSoundServerDesktopTest, ThePickerAndTheSubmenuKeepTheChosenMicrophoneByItsNameWhileTheServerHangs)
+{
+    app->preferences().setMicrophoneDeviceID(microphone);
+    const QString named = Text::directionIsolated(QStringLiteral("RestartableMicrophone"));
+    FrozenSoundServer frozen(server.processId());
+    ASSERT_TRUE(frozen.isFrozen());
+
+    app->openSettings();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app->settingsWindow()));
+    CaptureSection *capture = app->settingsWindow()->captureSection();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return capture->microphoneRow()->description() == SoundServerText::notAnswering(); }, 10000))
+        << capture->microphoneRow()->description().toStdString();
+    EXPECT_EQ(capture->microphonePicker()->currentData().toString(), microphone);
+    EXPECT_EQ(capture->microphonePicker()->currentText(), named) << "said to be gone while the server only hangs";
+
+    MenuBarPanelView *panel = app->menuBarExtra()->panel();
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    panel->openMicrophoneMenu();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel->microphoneMenu()));
+    EXPECT_EQ(submenuEntries(), (QStringList{QString(), microphone}));
+    EXPECT_EQ(submenuChecked(), microphone + QStringLiteral(": ") + named) << "the check moved to the default";
+    EXPECT_EQ(app->preferences().microphoneDeviceID(), microphone);
+
+    frozen.thaw();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return microphones->soundServerAnswers() && !microphones->devices().empty(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return capture->microphoneRow()->description() != SoundServerText::notAnswering(); }, 20000));
+    EXPECT_EQ(capture->microphonePicker()->currentText(), named);
+    EXPECT_EQ(submenuChecked(), microphone + QStringLiteral(": ") + named);
+    panel->microphoneMenu()->close();
+    panel->hide();
+}
+
+// A recording started from the tray panel while the server hangs ends with the words the settings
+// use for it, whether the microphone's own start finds the server silent or the lists knew already.
+TEST_F(StuckSoundServerRecordingDesktopTest, AStartFromTheTrayPanelSaysTheSoundServerIsNotAnswering)
+{
+    const auto endsSayingTheServerIsNotAnswering = [&] {
+        EXPECT_EQ(app->appState().state().name(), QStringLiteral("failed(soundServerNotAnswering)"));
+        const std::optional<PillState> pill = app->appState().pillState();
+        EXPECT_EQ(pill ? pill->message : QStringLiteral("no pill"), SoundServerText::notAnswering());
+        app->appState().dismiss();
+    };
+    MenuBarPanelView *panel = app->menuBarExtra()->panel();
+    const auto openTheSubmenu = [&] {
+        panel->show();
+        if (!QTest::qWaitForWindowExposed(panel))
+            return false;
+        panel->openMicrophoneMenu();
+        return QTest::qWaitForWindowExposed(panel->microphoneMenu());
+    };
+    bool failed = false;
+
+    // System Default, with nothing having asked the server since it hung.
+    {
+        FrozenSoundServer frozen(server.processId());
+        ASSERT_TRUE(frozen.isFrozen());
+        ASSERT_TRUE(microphones->soundServerAnswers());
+        EXPECT_TRUE(frozen.answersWithin(bound, [&] { failed = startFromThePanelFails(); })) << "the start waited on the sound server";
+        ASSERT_TRUE(failed);
+        endsSayingTheServerIsNotAnswering();
+    }
+
+    // A microphone chosen in the submenu, whose opening then found the server silent.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return microphones->soundServerAnswers() && !microphones->devices().empty(); }, 20000));
+    ASSERT_TRUE(openTheSubmenu());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->microphoneMenu()->entryAction(microphone) != nullptr; }, 10000));
+    panel->microphoneMenu()->entryAction(microphone)->trigger();
+    panel->microphoneMenu()->close(); // as a click closes it
+    ASSERT_EQ(app->preferences().microphoneDeviceID(), microphone);
+    FrozenSoundServer frozen(server.processId());
+    ASSERT_TRUE(frozen.isFrozen());
+    ASSERT_TRUE(openTheSubmenu());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !microphones->soundServerAnswers(); }, 10000));
+    panel->microphoneMenu()->close();
+    EXPECT_TRUE(frozen.answersWithin(bound, [&] { failed = startFromThePanelFails(); })) << "the start waited on the sound server";
+    ASSERT_TRUE(failed);
+    endsSayingTheServerIsNotAnswering();
 }
