@@ -92,7 +92,9 @@ QCoro::Task<> processInto(QString movie, std::optional<Result<ProcessedRecording
         stages = [clock](const QString &label) {
             std::fprintf(stderr, "%6lld ms  %s\n", clock.elapsed(), qPrintable(label));
         };
-    out->emplace(co_await processor.process(movie, stages, CancellationToken()));
+    const CancellationToken token;
+    auto processed = co_await processor.process(movie, stages, token);
+    out->emplace(std::move(processed));
     if (stages)
         std::fprintf(stderr, "%6lld ms  done\n", clock.elapsed());
 }

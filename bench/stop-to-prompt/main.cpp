@@ -208,7 +208,11 @@ int main(int argc, char **argv)
     PlatformServices platform = LinuxPlatform::assemble(QProcessEnvironment::systemEnvironment());
     const KeychainStore keychain = KeychainStore::forApiKey(*platform.secrets);
     std::optional<Result<void, Error>> saved;
-    QCoro::waitFor([&]() -> QCoro::Task<> { saved.emplace(co_await keychain.save(QStringLiteral("sk-bench"))); }());
+    QCoro::waitFor([&]() -> QCoro::Task<> {
+        const QString key = QStringLiteral("sk-bench");
+        auto result = co_await keychain.save(key);
+        saved.emplace(std::move(result));
+    }());
     if (!saved || !saved->ok()) {
         std::fprintf(stderr, "the keyring did not take the key\n");
         return 1;

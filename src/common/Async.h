@@ -21,9 +21,14 @@
 // continuation may delete the reply or its sender. Each is cancelled by its token: the awaiting
 // coroutine then resumes at once with a "cancelled" answer.
 //
-//   if (co_await Async::finished(reply, token) == Async::Outcome::cancelled) co_return ...;
-//   if (!co_await Async::sleep(2s, token)) co_return ...;              // false: cancelled
+//   const Async::Outcome outcome = co_await Async::finished(reply, token);
+//   if (outcome == Async::Outcome::cancelled) co_return ...;
+//   const bool slept = co_await Async::sleep(2s, token);               // false: cancelled
 //   std::optional<R> r = co_await Async::inWorker(token, [] { return heavy(); });
+//
+// Name every awaited result before using it, as above: g++ 12 frees or corrupts the coroutine
+// frame when a co_await sits inside a larger expression (a comparison, a condition, an argument,
+// a dereference) or takes a temporary argument.
 namespace Async {
 
 enum class Outcome { completed, cancelled };

@@ -217,7 +217,8 @@ QCoro::Task<Result<ProcessedRecording, RunError>> RecordingProcessor::process(QS
             return fail(cancelledError());
         return media->loadDuration(moviePath);
     };
-    const auto duration = std::move(*co_await onWorker(loadDuration));
+    auto durationDone = co_await onWorker(loadDuration);
+    const auto duration = std::move(*durationDone);
     if (!duration)
         co_return failure(duration.error());
     if (!isUsableDuration(duration.value()))
@@ -240,7 +241,8 @@ QCoro::Task<Result<ProcessedRecording, RunError>> RecordingProcessor::process(QS
     auto export_ = [media, moviePath, workingDirectory, token] {
         return exportAudio(*media, moviePath, workingDirectory, token);
     };
-    const auto audio = std::move(*co_await onWorker(export_));
+    auto audioDone = co_await onWorker(export_);
+    const auto audio = std::move(*audioDone);
     if (!audio) {
         framesToken.cancel();
         co_await extracting;
@@ -269,7 +271,8 @@ QCoro::Task<Result<ProcessedRecording, RunError>> RecordingProcessor::process(QS
             return fail(RunError(written.error()));
         return {};
     };
-    const auto manifest = std::move(*co_await onWorker(write));
+    auto manifestDone = co_await onWorker(write);
+    const auto manifest = std::move(*manifestDone);
     if (!manifest)
         co_return failure(manifest.error());
     Log::processing().info("manifest written");

@@ -45,7 +45,9 @@ bool presentOnboardingAtLaunch = false;
 // Holds the keyring for as long as a read is under way.
 QCoro::Task<Result<std::optional<QString>, Error>> readApiKey(std::shared_ptr<SecretStore> secrets)
 {
-    co_return co_await keychainApiKeySource(KeychainStore::forApiKey(*secrets))();
+    const ApiKeySource source = keychainApiKeySource(KeychainStore::forApiKey(*secrets));
+    auto key = co_await source();
+    co_return key;
 }
 
 } // namespace

@@ -40,7 +40,8 @@ QCoro::Task<Result<std::optional<QByteArray>, Error>> FakeSecretStore::read(QStr
 {
     ++calls;
     const Pending answering(pending);
-    if (!co_await laterTurn())
+    const bool answered = co_await laterTurn();
+    if (!answered)
         co_return fail(leftUnanswered());
     if (failure)
         co_return fail(*failure);
@@ -54,7 +55,8 @@ QCoro::Task<Result<void, Error>> FakeSecretStore::write(QString service, QString
 {
     ++calls;
     const Pending answering(pending);
-    if (!co_await laterTurn())
+    const bool answered = co_await laterTurn();
+    if (!answered)
         co_return fail(leftUnanswered());
     if (failure)
         co_return fail(*failure);
@@ -66,7 +68,8 @@ QCoro::Task<Result<void, Error>> FakeSecretStore::remove(QString service, QStrin
 {
     ++calls;
     const Pending answering(pending);
-    if (!co_await laterTurn())
+    const bool answered = co_await laterTurn();
+    if (!answered)
         co_return fail(leftUnanswered());
     if (failure)
         co_return fail(*failure);

@@ -73,7 +73,8 @@ private:
                                  RecordingProcessor::StageLabelSink sink, CancellationToken token,
                                  std::optional<Result<ProcessedRecording, RunError>> *result)
     {
-        result->emplace(co_await processor->process(moviePath, std::move(sink), token));
+        auto processed = co_await processor->process(moviePath, std::move(sink), token);
+        result->emplace(std::move(processed));
     }
 
 public:

@@ -172,7 +172,8 @@ bool holds(SecretItem *item, const QByteArray &secret)
 // What a failed search or opening stands for: no Secret Service at all leaves nothing to sweep.
 QCoro::Task<Result<void, Error>> unreachable(QString what, QDeadlineTimer deadline)
 {
-    if (co_await SecretServicePresenceProbe::ask(deadline) == SecretServicePresence::absent)
+    const SecretServicePresence presence = co_await SecretServicePresenceProbe::ask(deadline);
+    if (presence == SecretServicePresence::absent)
         co_return Result<void, Error>();
     co_return fail(keyringError(KeyringErrorCode::failed, what));
 }
@@ -192,8 +193,11 @@ QCoro::Task<Result<void, Error>> LibsecretItemSweep::keepOnly(QString service, Q
     opening = co_await awaitAnswer(std::move(opening), cancellable.get(), deadline);
     if (!opening)
         co_return fail(timedOut());
-    if (opening->error)
-        co_return co_await unreachable(QString::fromUtf8(opening->error->message), deadline);
+    if (opening->error) {
+        QString what = QString::fromUtf8(opening->error->message);
+        auto failed = co_await unreachable(std::move(what), deadline);
+        co_return failed;
+    }
     const OwnConnection connection{std::move(opening)};
 
     auto search = std::make_unique<Answer>();
@@ -208,8 +212,11 @@ QCoro::Task<Result<void, Error>> LibsecretItemSweep::keepOnly(QString service, Q
     const auto found = co_await awaitAnswer(std::move(search), cancellable.get(), deadline);
     if (!found)
         co_return fail(timedOut());
-    if (found->error)
-        co_return co_await unreachable(QString::fromUtf8(found->error->message), deadline);
+    if (found->error) {
+        QString what = QString::fromUtf8(found->error->message);
+        auto failed = co_await unreachable(std::move(what), deadline);
+        co_return failed;
+    }
 
     SecretItem *kept = nullptr;
     for (GList *it = found->items; it && !kept; it = it->next) {

@@ -123,7 +123,8 @@ QCoro::Task<Result<JobOutcome, Error>> runOnce(JobOrder order, QDeadlineTimer de
     if (outcome->error == QKeychain::NoError
         || (outcome->error == QKeychain::EntryNotFound && order.kind != JobOrder::Kind::write))
         co_return *outcome;
-    co_return fail(co_await keyringError(*outcome, deadline));
+    Error error = co_await keyringError(*outcome, deadline);
+    co_return fail(std::move(error));
 }
 
 // Runs the job as runOnce() does. A failure that says nothing of the keyring itself (neither
@@ -166,7 +167,8 @@ QCoro::Task<Result<std::optional<QByteArray>, Error>> QtKeychainSecretStore::rea
     if (outcome->error == QKeychain::EntryNotFound) {
         // A locked item whose unlock was dismissed (or whose prompt could not be shown) also comes
         // back as "not found"; the user must be told to unlock, not to enter the key again.
-        if (co_await SecretServiceLockProbe::isLocked(service, account, deadline))
+        const bool locked = co_await SecretServiceLockProbe::isLocked(service, account, deadline);
+        if (locked)
             co_return fail(Error(ErrorDomain::keyring, int(KeyringErrorCode::accessDenied),
                                  QStringLiteral("the collection holding the item is locked")));
         co_return std::optional<QByteArray>();
