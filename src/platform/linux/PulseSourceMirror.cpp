@@ -24,7 +24,9 @@ struct PulseSourceMirror::Listing
     int pending = 2;
     bool failed = false;
     bool timedOut = false; // libpulse gave up waiting for an answer; the connection may well be up
-    std::uint64_t askedAt = 0; // the number of the sources when it was asked
+    // The number of the sources when their list came: it knows every change told before it, as the
+    // server tells a change before any answer it gives after it.
+    std::uint64_t sourcesListedAt = 0;
     Snapshot snapshot;
 
     void failedOn(pa_context *context)
@@ -258,7 +260,6 @@ void PulseSourceMirror::list()
     m_listAgain = false;
     auto listing = std::make_unique<Listing>();
     listing->mirror = this;
-    listing->askedAt = sourcesGeneration();
     listing->sources = pa_context_get_source_info_list(
         m_context,
         [](pa_context *context, const pa_source_info *info, int eol, void *userdata) {
@@ -266,6 +267,7 @@ void PulseSourceMirror::list()
             if (eol != 0) {
                 if (eol < 0)
                     asked->failedOn(context);
+                asked->sourcesListedAt = asked->mirror->sourcesGeneration();
                 asked->answered();
                 return;
             }
@@ -316,7 +318,7 @@ void PulseSourceMirror::listed()
         m_silent = false;
         Log::capture().notice("device watch: the sound server answers again");
     }
-    const bool knowsEveryChange = listing->askedAt == sourcesGeneration();
+    const bool knowsEveryChange = listing->sourcesListedAt == sourcesGeneration();
     const bool hasInput = !listing->snapshot.sources.empty();
     publish(std::move(listing->snapshot));
     if (knowsEveryChange) {

@@ -14,8 +14,6 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -54,17 +52,6 @@ struct WatchedList
         return QTest::qWaitFor([&] { return shows(id); }, 20000);
     }
 };
-
-// Runs pactl on `server` itself; false when it failed.
-bool pactl(const RestartableSoundServer &server, const QStringList &arguments)
-{
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + server.socketPath());
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral("pactl"), arguments);
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
 
 QStringList watchLines(const LogCapture &log)
 {
@@ -310,7 +297,7 @@ TEST_F(PulseDeviceWatchDesktopTest, OnASlowServerTheListingSinceAChangeSaysWhatT
     for (const Step &step : steps) {
         SCOPED_TRACE(step.name);
         const std::uint64_t before = microphones.sourcesGeneration();
-        ASSERT_TRUE(pactl(server, step.pactl));
+        ASSERT_TRUE(server.pactl(step.pactl));
         ASSERT_TRUE(QTest::qWaitFor([&] { return microphones.sourcesGeneration() != before; }, 20000));
         EXPECT_EQ(listedSince(microphones.sourcesGeneration()), step.said);
     }

@@ -539,3 +539,32 @@ TEST_F(SlowSoundServerRecordingDesktopTest, ARecordingStartsFromThePanelAndFromT
     SCOPED_TRACE("from the selector");
     recordsAndIsDiscarded();
 }
+
+// On a server that answers every request 700 ms late, a second microphone plugged in between two
+// presses of the hot key is a change the device watch has listed long before the next press: that
+// press opens the selector, not the setup window.
+TEST_F(SlowSoundServerRecordingDesktopTest, APressAfterAMicrophoneWasPluggedInOpensTheSelector)
+{
+    ASSERT_NE(hotKey, nullptr);
+    AreaSelectorWindowController &selector = app->areaSelectorController();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        app->permissions().refresh();
+        return app->permissions().microphoneStatus() == PermissionStatus::granted;
+    }, 20000)) << "the slow server's answer never counted";
+    hotKey->press();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return selector.window() != nullptr; }, 10000));
+    selector.teardown();
+
+    ASSERT_TRUE(server.pactl({QStringLiteral("load-module"), QStringLiteral("module-null-source"),
+                              QStringLiteral("source_name=second_mic")}));
+    // The watch has listed the sources since the change, as it has long before a user's next press.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return microphones->device(QStringLiteral("second_mic")).has_value()
+               && microphones->listedSince(microphones->sourcesGeneration(), std::chrono::steady_clock::now()).has_value();
+    }, 20000));
+    hotKey->press();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return selector.window() != nullptr; }, 10000)) << "the press did not go through";
+    EXPECT_FALSE(app->onboardingWindow().isVisible());
+    EXPECT_EQ(app->permissions().microphoneStatus(), PermissionStatus::granted);
+    selector.teardown();
+}
