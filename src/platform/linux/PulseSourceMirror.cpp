@@ -413,7 +413,6 @@ std::uint64_t PulseSourceMirror::sourcesGeneration() const
     return m_sourcesGeneration;
 }
 
-
 std::optional<PermissionBackend::MicrophoneAuthorization>
 PulseSourceMirror::listedSince(std::uint64_t since, std::chrono::steady_clock::time_point until) const
 {
