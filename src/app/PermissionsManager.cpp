@@ -265,7 +265,7 @@ void PermissionsManager::monitoringTick()
     // A microphone that went away (unplugged, sound server gone) is no revoked permission: the
     // capture itself fails and says so.
     const auto microphone = !screenLost && m_monitorMicrophoneAllowed
-                                ? m_backend->microphoneAuthorization(PermissionBackend::MicrophoneCheck::poll)
+                                ? m_backend->microphoneAuthorization(PermissionBackend::MicrophoneCheck::duringRecording)
                                 : PermissionBackend::MicrophoneAuthorization::authorized;
     const bool microphoneLost = microphone != PermissionBackend::MicrophoneAuthorization::authorized
                                 && microphone != PermissionBackend::MicrophoneAuthorization::unavailable

@@ -14,8 +14,9 @@ public:
     enum class MicrophoneAuthorization { notDetermined, authorized, denied, unavailable, notAnswering };
     // Who wants to know. A check someone is waiting on (the hot key, "Check again", a request) may
     // wait on the system for its usual short limit; a poll on a timer runs on a window's thread
-    // and must not hold it up for a system that is known to be stuck.
-    enum class MicrophoneCheck { onDemand, poll };
+    // and must not hold it up for a system that is known to be stuck. A recording's monitor checks
+    // for a refusal only, once a second for as long as the recording runs.
+    enum class MicrophoneCheck { onDemand, poll, duringRecording };
     enum class Permission { screenRecording, microphone, accessibility };
 
     virtual ~PermissionBackend() = default;

@@ -269,8 +269,9 @@ TEST_F(PermissionsManagerTest, PollingWaitsForASoundServerThatDoesNotAnswer)
     EXPECT_EQ(m.microphoneStatus(), PermissionStatus::granted);
 }
 
-// The timers' checks are polls, which never wait on a sound server known to be stuck; a refresh
-// someone asked for (the hot key, "Check again", the start of a recording) is a check on demand.
+// The timers' checks are polls, which never wait on a sound server known to be stuck, and a
+// recording's monitor says so; a refresh someone asked for (the hot key, "Check again", the start
+// of a recording) is a check on demand.
 TEST_F(PermissionsManagerTest, TimersPollTheMicrophoneAndEverythingElseAsksOnDemand)
 {
     using Check = PermissionBackend::MicrophoneCheck;
@@ -290,8 +291,8 @@ TEST_F(PermissionsManagerTest, TimersPollTheMicrophoneAndEverythingElseAsksOnDem
     backend->microphoneChecks.clear();
     m.startMonitoring([](RevokedPermission) {});
     timers.advance(2s);
-    EXPECT_EQ(backend->microphoneChecks, (QList<Check>{Check::onDemand, Check::poll, Check::poll}))
-        << "a recording's start asks, its monitor polls";
+    EXPECT_EQ(backend->microphoneChecks, (QList<Check>{Check::onDemand, Check::duringRecording, Check::duringRecording}))
+        << "a recording's start asks, its monitor checks during the recording";
     m.stopMonitoring();
 
     backend->microphoneChecks.clear();

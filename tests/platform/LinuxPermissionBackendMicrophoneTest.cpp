@@ -34,9 +34,9 @@ std::string traced(const char *name, Check check)
     return std::string(name) + (check == Check::poll ? ", poll" : ", on demand");
 }
 
-// A sound server whose every answer the test gives, its sources, and the time it is: a question
-// stays unanswered until the test answers it, unless the server is set to answer the questions
-// asked from then on. Time passes only when the test moves it.
+// A sound server whose every answer the test gives, its sources as the device watch follows them,
+// and the time it is: a question stays unanswered until the test answers it, unless the server is
+// set to answer the questions asked from then on. Time passes only when the test moves it.
 struct ScriptedServer
 {
     struct Question
@@ -48,8 +48,17 @@ struct ScriptedServer
         std::optional<Answering> answering;
     };
 
+    // The device watch's latest listing: about which sources, what it says, and when it is in.
+    struct Listing
+    {
+        std::uint64_t sources;
+        Mic says;
+        TimePoint in;
+    };
+
     TimePoint now = TimePoint() + 1h;
     std::uint64_t sources = 0; // the number of the sources' list, as the device watch holds it
+    std::optional<Listing> listing;
     std::vector<std::shared_ptr<Question>> asked;
     std::optional<Answering> answering; // of the questions asked from now on
     int waits = 0;                      // checks that waited on an unanswered question
@@ -62,11 +71,27 @@ struct ScriptedServer
         question = {question.askedAt, State::answered, answer, question.askedAt + after, {}};
     }
     void pass(std::chrono::milliseconds time) { now += time; }
-    void sourcesChange() { ++sources; } // a microphone came or went
+    // A microphone came or went: the device watch is told at once, and its listing of the sources
+    // now says `listed` once it is in, `listedAfter` from now.
+    void sourcesChange(Mic listed = Mic::authorized, std::chrono::milliseconds listedAfter = 0ms)
+    {
+        ++sources;
+        listing = Listing{sources, listed, now + listedAfter};
+    }
 
     LinuxPermissionBackend backend()
     {
-        return LinuxPermissionBackend(timeout, asker(), [this] { return sources; }, [this] { return now; });
+        WatchedSources watched;
+        watched.generation = [this] { return sources; };
+        watched.listed = [this](std::uint64_t since, TimePoint until) -> std::optional<Mic> {
+            const bool current = listing && listing->sources >= since;
+            if (until > now && !(current && listing->in <= now))
+                ++waits;
+            if (current && listing->in <= until)
+                return listing->says;
+            return std::nullopt;
+        };
+        return LinuxPermissionBackend(timeout, asker(), std::move(watched), [this] { return now; });
     }
     // A first check finds the server not answering; a check a second later takes its late answer
     // and asks the next question ahead.
@@ -159,8 +184,8 @@ TEST(LinuxPermissionBackendMicrophoneTest, AServerThatAnswersInTimeAgainIsAskedA
 // A late answer is about the sources there were when it was asked. A check takes it however much
 // later it comes, while the sources are still those; once a microphone came or went (while it was
 // asked, or since), it would say a microphone is missing that was plugged in (or there that was
-// unplugged): it is dropped, and the check asks anew and waits. So is the answer to the question
-// asked ahead behind a late one.
+// unplugged): it is dropped, and the device watch's listing of the sources since decides. So is
+// the answer to the question asked ahead behind a late one.
 TEST(LinuxPermissionBackendMicrophoneTest, ALateAnswerIsTakenWhileTheSourcesAreThoseItWasAskedAbout)
 {
     enum class Sources { same, changedWhileAsked, changedSince };
@@ -192,17 +217,65 @@ TEST(LinuxPermissionBackendMicrophoneTest, ALateAnswerIsTakenWhileTheSourcesAreT
             else
                 ASSERT_EQ(backend.microphoneAuthorization(Check::onDemand), Mic::notAnswering);
             if (c.sources == Sources::changedWhileAsked)
-                server.sourcesChange();
+                server.sourcesChange(Mic::authorized);
             // The one open question: the first, late, or the one asked ahead, at once.
             const auto after = c.askedAhead ? 10ms : 700ms;
             server.answerLast(Mic::unavailable, after);
             server.pass(after + c.age);
             if (c.sources == Sources::changedSince)
-                server.sourcesChange();
-            server.answering = Answering{Mic::authorized, atOnce}; // what a question asked now gets
+                server.sourcesChange(Mic::authorized);
             const int waitsBefore = server.waits;
+            const size_t askedBefore = server.asked.size();
             EXPECT_EQ(backend.microphoneAuthorization(check), c.taken ? Mic::unavailable : Mic::authorized);
-            EXPECT_EQ(server.waits, waitsBefore + (c.taken ? 0 : 1));
+            EXPECT_EQ(server.waits, waitsBefore) << "the device watch had listed the sources already";
+            if (!c.taken) {
+                EXPECT_EQ(server.asked.size(), askedBefore + 1) << "the next question is asked ahead";
+            }
+        }
+    }
+}
+
+// On a server that answers every question 700 ms late, a microphone comes or goes between two
+// checks. The device watch hears of it from the server's event and lists the sources anew: the
+// check goes by that listing, waiting for it no longer than its limit, never by the answer before
+// the change; the check after it takes the answer to the question it asked ahead, without a wait.
+TEST(LinuxPermissionBackendMicrophoneTest, ADeviceChangeOnASlowServerGoesByTheDeviceWatchesListing)
+{
+    struct Case
+    {
+        const char *name;
+        Mic now;                             // with the change, what the server says
+        std::chrono::milliseconds sinceEvent; // at the check
+        std::chrono::milliseconds listedIn;   // the device watch's listing, after the event
+        Mic said;
+        bool waited;
+    };
+    const Case cases[] = {
+        {"a second microphone plugged in, listed long before", Mic::authorized, 5s, 700ms, Mic::authorized, false},
+        {"the only microphone unplugged, a check 0.3 s after", Mic::unavailable, 300ms, 700ms, Mic::unavailable, true},
+        {"unplugged, listed later than a check waits", Mic::unavailable, 300ms, 2s, Mic::notAnswering, true},
+    };
+    for (const Case &c : cases) {
+        for (const Check check : {Check::onDemand, Check::poll}) {
+            SCOPED_TRACE(traced(c.name, check));
+            ScriptedServer server;
+            server.answering = Answering{Mic::authorized, 700ms};
+            LinuxPermissionBackend backend = server.backend();
+            ASSERT_EQ(backend.microphoneAuthorization(Check::onDemand), Mic::notAnswering);
+            server.pass(1s);
+            ASSERT_EQ(backend.microphoneAuthorization(Check::onDemand), Mic::authorized);
+
+            server.pass(1s);
+            server.sourcesChange(c.now, c.listedIn);
+            server.answering = Answering{c.now, 700ms};
+            server.pass(c.sinceEvent);
+            const int waitsBefore = server.waits;
+            EXPECT_EQ(backend.microphoneAuthorization(check), c.said);
+            EXPECT_EQ(server.waits, waitsBefore + (c.waited ? 1 : 0));
+
+            server.pass(1s);
+            EXPECT_EQ(backend.microphoneAuthorization(check), c.now) << "the next check";
+            EXPECT_EQ(server.waits, waitsBefore + (c.waited ? 1 : 0));
         }
     }
 }
@@ -229,7 +302,8 @@ TEST(LinuxPermissionBackendMicrophoneTest, ASlowServerCostsOnlyTheFirstCheckHowe
 
 // Checks closer together than a slow server answers find the question asked ahead still open: the
 // answer before it stands, for the same sources, until the server has taken longer over the
-// question than a slow one does. Nothing waits meanwhile, and nothing is asked anew.
+// question than a slow one does. Nothing waits meanwhile, and nothing is asked anew but after a
+// device change, which the device watch's listing decides.
 TEST(LinuxPermissionBackendMicrophoneTest, WhileTheQuestionAskedAheadIsOpenTheAnswerBeforeItStandsForASlowServersTime)
 {
     struct Case
@@ -243,7 +317,7 @@ TEST(LinuxPermissionBackendMicrophoneTest, WhileTheQuestionAskedAheadIsOpenTheAn
         {"open for a second", 1s, false, Mic::authorized},
         {"open as long as a slow server takes", SoundServerTimeLimit::slowAnswer, false, Mic::authorized},
         {"open for longer: the server is stuck", SoundServerTimeLimit::slowAnswer + 1ms, false, Mic::notAnswering},
-        {"a microphone went meanwhile", 1s, true, Mic::notAnswering},
+        {"a microphone went meanwhile", 1s, true, Mic::unavailable},
     };
     for (const Case &c : cases) {
         for (const Check check : {Check::onDemand, Check::poll}) {
@@ -253,10 +327,10 @@ TEST(LinuxPermissionBackendMicrophoneTest, WhileTheQuestionAskedAheadIsOpenTheAn
             ASSERT_NO_FATAL_FAILURE(server.answerTheFirstCheckLate(backend));
             server.pass(c.open);
             if (c.sourcesChange)
-                server.sourcesChange();
+                server.sourcesChange(Mic::unavailable); // listed by the device watch at once
             EXPECT_EQ(backend.microphoneAuthorization(check), c.said);
             EXPECT_EQ(server.waits, 1);
-            EXPECT_EQ(server.asked.size(), 2u);
+            EXPECT_EQ(server.asked.size(), c.sourcesChange ? 3u : 2u);
         }
     }
 }
@@ -319,10 +393,31 @@ TEST(LinuxPermissionBackendMicrophoneTest, PollsNeverWaitOnAServerKnownToBeStuck
     }
 }
 
+// A recording's monitor checks once a second for as long as the recording runs: it reads the
+// device watch's latest listing and asks the server nothing. Before the watch has listed anything
+// it checks as a poll does.
+TEST(LinuxPermissionBackendMicrophoneTest, ChecksDuringARecordingReadTheDeviceWatchAndAskNothing)
+{
+    ScriptedServer server;
+    server.answering = Answering{Mic::authorized, atOnce};
+    LinuxPermissionBackend backend = server.backend();
+    EXPECT_EQ(backend.microphoneAuthorization(Check::duringRecording), Mic::authorized);
+    EXPECT_EQ(server.asked.size(), 1u) << "nothing listed yet: asked as a poll";
+
+    server.sourcesChange(Mic::denied);
+    const int waitsBefore = server.waits;
+    for (int second = 0; second < 20; ++second) {
+        server.pass(1s);
+        EXPECT_EQ(backend.microphoneAuthorization(Check::duringRecording), Mic::denied);
+    }
+    EXPECT_EQ(server.asked.size(), 1u) << "a check during the recording asked the server";
+    EXPECT_EQ(server.waits, waitsBefore);
+}
+
 TEST(LinuxPermissionBackendMicrophoneTest, NoQuestionThatCanBeAskedIsNoServer)
 {
     for (const Check check : {Check::onDemand, Check::poll}) {
-        LinuxPermissionBackend backend(timeout, [] { return std::unique_ptr<MicrophoneQuestion>(); }, [] { return std::uint64_t(0); });
+        LinuxPermissionBackend backend(timeout, [] { return std::unique_ptr<MicrophoneQuestion>(); }, WatchedSources{});
         EXPECT_EQ(backend.microphoneAuthorization(check), Mic::unavailable);
     }
 }

@@ -4,20 +4,6 @@
 #include <QProcessEnvironment>
 #include <QTest>
 
-namespace {
-// Whether the server at `socket` lists `source`.
-bool lists(const QString &socket, const QString &source)
-{
-    QProcess pactl;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + socket);
-    pactl.setProcessEnvironment(env);
-    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sources")});
-    return pactl.waitForFinished(10000) && pactl.exitCode() == 0
-           && QString::fromUtf8(pactl.readAllStandardOutput()).contains(source);
-}
-} // namespace
-
 RestartableSoundServer::RestartableSoundServer() : m_override(socketPath())
 {
     QDir(m_dir.path()).mkpath(QStringLiteral("runtime"));
@@ -35,6 +21,18 @@ RestartableSoundServer::RestartableSoundServer() : m_override(socketPath())
 
 RestartableSoundServer::~RestartableSoundServer() { stop(); }
 
+std::optional<QString> RestartableSoundServer::pactl(const QStringList &arguments) const
+{
+    QProcess pactl;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + socketPath());
+    pactl.setProcessEnvironment(env);
+    pactl.start(QStringLiteral("pactl"), arguments);
+    if (!pactl.waitForFinished(10000) || pactl.exitStatus() != QProcess::NormalExit || pactl.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(pactl.readAllStandardOutput());
+}
+
 bool RestartableSoundServer::start()
 {
     m_server.start(QStringLiteral("pulseaudio"),
@@ -47,7 +45,11 @@ bool RestartableSoundServer::start()
                         .arg(microphoneID)});
     if (!m_server.waitForStarted(10000))
         return false;
-    return QTest::qWaitFor([&] { return m_server.state() == QProcess::Running && lists(socketPath(), microphoneID); }, 20000);
+    const auto listsTheMicrophone = [&] {
+        const std::optional<QString> sources = pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sources")});
+        return sources && sources->contains(microphoneID);
+    };
+    return QTest::qWaitFor([&] { return m_server.state() == QProcess::Running && listsTheMicrophone(); }, 20000);
 }
 
 void RestartableSoundServer::stop()

@@ -4,6 +4,9 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 #include <QTemporaryDir>
 
 // A PulseAudio server of this test's own, on a socket of its own, that the test stops and starts
@@ -26,6 +29,8 @@ public:
     void stop();
     // The running server's process id; 0 while it is stopped.
     qint64 processId() const { return m_server.processId(); }
+    // Runs pactl on this server with `arguments`; its output, or none when it failed.
+    std::optional<QString> pactl(const QStringList &arguments) const;
     // The socket clients connect to.
     QString socketPath() const { return m_dir.filePath(QStringLiteral("native")); }
 

@@ -29,17 +29,17 @@ bool isViewable(xcb_connection_t *c, xcb_window_t window)
 } // namespace
 
 LinuxPermissionBackend::LinuxPermissionBackend(std::chrono::milliseconds microphoneTimeout,
-                                               std::chrono::milliseconds giveUpAfter, SourcesGeneration sources)
+                                               std::chrono::milliseconds giveUpAfter, WatchedSources sources)
     : LinuxPermissionBackend(
           microphoneTimeout,
           [giveUpAfter] { return std::unique_ptr<MicrophoneQuestion>(PulseMicrophoneProbe::start(giveUpAfter)); },
           std::move(sources))
 {
-    m_watchOwnSources = !m_sources;
+    m_watchOwnSources = !m_sources.generation;
 }
 
 LinuxPermissionBackend::LinuxPermissionBackend(std::chrono::milliseconds microphoneTimeout, AskMicrophone ask,
-                                               SourcesGeneration sources, Clock now)
+                                               WatchedSources sources, Clock now)
     : m_microphoneTimeout(microphoneTimeout), m_ask(std::move(ask)), m_sources(std::move(sources)), m_now(std::move(now))
 {
 }
@@ -130,9 +130,30 @@ void LinuxPermissionBackend::askAhead(std::uint64_t sources)
 
 std::uint64_t LinuxPermissionBackend::sourcesNow()
 {
-    if (m_sources)
-        return m_sources();
+    if (m_sources.generation)
+        return m_sources.generation();
     return m_ownSources ? m_ownSources->sourcesGeneration() : 0;
+}
+
+std::optional<PermissionBackend::MicrophoneAuthorization>
+LinuxPermissionBackend::listedSince(std::uint64_t since, std::chrono::steady_clock::time_point until)
+{
+    if (m_sources.listed)
+        return m_sources.listed(since, until);
+    return m_ownSources ? m_ownSources->listedSince(since, until) : std::nullopt;
+}
+
+std::optional<PermissionBackend::MicrophoneAuthorization>
+LinuxPermissionBackend::followChange(std::uint64_t sources, std::chrono::steady_clock::time_point now)
+{
+    if (!m_sources.listed && !m_ownSources)
+        return std::nullopt;
+    const std::optional<MicrophoneAuthorization> listed = listedSince(sources, now + m_microphoneTimeout);
+    // The question asked ahead is about the sources now; until its answer comes, the listing stands.
+    askAhead(sources);
+    if (listed && *listed != MicrophoneAuthorization::notAnswering)
+        m_standing = *listed;
+    return listed.value_or(MicrophoneAuthorization::notAnswering);
 }
 
 void LinuxPermissionBackend::watchSources()
@@ -149,6 +170,13 @@ PermissionBackend::MicrophoneAuthorization LinuxPermissionBackend::microphoneAut
     const auto now = m_now();
     // Read before any question is asked: an answer comes after it, and so knows at least these sources.
     const std::uint64_t sources = sourcesNow();
+    if (check == MicrophoneCheck::duringRecording) {
+        // The recording's stream tells a server that goes away; only a refusal matters here, and
+        // the device watch's connection tells it without one of its own every time.
+        if (const std::optional<MicrophoneAuthorization> listed = listedSince(0, now))
+            return *listed;
+        check = MicrophoneCheck::poll;
+    }
     if (m_open) {
         const bool sameSources = m_openSources == sources;
         switch (m_open->wait({})) {
@@ -157,12 +185,21 @@ PermissionBackend::MicrophoneAuthorization LinuxPermissionBackend::microphoneAut
             // same sources, until the server takes too long to count as slow.
             if (m_standing && sameSources && now - m_openAskedAt <= SoundServerTimeLimit::slowAnswer)
                 return *m_standing;
+            if (!sameSources) {
+                if (const std::optional<MicrophoneAuthorization> followed = followChange(sources, now))
+                    return *followed;
+            }
             return MicrophoneAuthorization::notAnswering; // the server still says nothing
         case State::answered: {
             const std::unique_ptr<MicrophoneQuestion> answered = std::move(m_open);
             m_standing.reset();
-            if (!sameSources)
-                break; // a microphone came or went since it was asked: ask anew, and wait
+            if (!sameSources) {
+                // A microphone came or went since it was asked: the device watch's listing decides,
+                // or, without one, the check asks anew and waits.
+                if (const std::optional<MicrophoneAuthorization> followed = followChange(sources, now))
+                    return *followed;
+                break;
+            }
             // A late answer is an answer. A server that was slow to give it may be slow again: the
             // next question is asked now, so that the next check takes its answer without a wait.
             if (answered->answeredAt() - m_openAskedAt > m_microphoneTimeout) {

@@ -3,6 +3,7 @@
 #include "platform/PermissionBackend.h"
 #include "platform/linux/MicrophoneQuestion.h"
 #include "platform/linux/SoundServerTimeLimit.h"
+#include "platform/linux/WatchedSources.h"
 
 #include <atomic>
 #include <chrono>
@@ -34,11 +35,16 @@ struct xcb_connection_t;
 //     before it stands once more. So a server that answers every question late costs only the
 //     first check (after start, or after it was stuck) a wait and a notAnswering, however far
 //     apart the checks are. Once the server answers in time again, checks ask and wait again;
-//   - an answer whose sources have changed since (a microphone came or went) is dropped: the check
+//   - an answer whose sources have changed since (a microphone came or went, counted from the
+//     server's event) is dropped. The device watch's own listing made since the change decides
+//     instead (waited for no longer than `microphoneTimeout` when it is under way), and the next
+//     question is asked ahead, as behind a late answer. Without a device watch to ask, the check
 //     asks anew and waits;
 //   - unanswered for `giveUpAfter`, it is dropped. The next check asks anew: one on demand waits,
 //     so that a server that answers again by then says so at once; a poll does not wait on a
 //     server it knows to be stuck, and says notAnswering until a later poll takes the answer.
+//   A check during a recording reads the device watch's latest listing and asks nothing: it would
+//   otherwise open a connection every time it runs.
 // - accessibility: the global shortcut's key grab succeeded (told through setHotKeyGrabbed;
 //   not trusted until then).
 // Requests show nothing: the answers are read back through the probes.
@@ -50,18 +56,15 @@ public:
     // Asks one question of the microphone check; null when none can be asked.
     using AskMicrophone = std::function<std::unique_ptr<MicrophoneQuestion>()>;
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
-    // The number of the sound server's list of sources: it changes whenever the sources do (see
-    // PulseSourceMirror::sourcesGeneration). Never waits.
-    using SourcesGeneration = std::function<std::uint64_t()>;
 
-    // Reads the sources from `sources`. Without it the backend watches them itself, from when a
+    // Reads the sources from `sources`. Without them the backend watches them itself, from when a
     // question is first left open (a late answer is the first to need them).
     explicit LinuxPermissionBackend(std::chrono::milliseconds microphoneTimeout = SoundServerTimeLimit::answer,
                                     std::chrono::milliseconds giveUpAfter = SoundServerTimeLimit::giveUp,
-                                    SourcesGeneration sources = {});
+                                    WatchedSources sources = {});
     // Asks the microphone's questions through `ask` instead of the sound server, reads the sources
     // from `sources`, and the time from `now`, which is also the clock of the questions' times.
-    LinuxPermissionBackend(std::chrono::milliseconds microphoneTimeout, AskMicrophone ask, SourcesGeneration sources,
+    LinuxPermissionBackend(std::chrono::milliseconds microphoneTimeout, AskMicrophone ask, WatchedSources sources,
                            Clock now = std::chrono::steady_clock::now);
     ~LinuxPermissionBackend() override;
     LinuxPermissionBackend(const LinuxPermissionBackend &) = delete;
@@ -86,12 +89,17 @@ private:
     // Asks a question about `sources` and leaves it open.
     void askAhead(std::uint64_t sources);
     std::uint64_t sourcesNow();
+    // The device watch's listing since change `since`, waiting for it no longer than `until`.
+    std::optional<MicrophoneAuthorization> listedSince(std::uint64_t since, std::chrono::steady_clock::time_point until);
+    // The sources changed under the answer the check had: the device watch's listing decides, and the
+    // next question is asked ahead. None without a device watch to ask.
+    std::optional<MicrophoneAuthorization> followChange(std::uint64_t sources, std::chrono::steady_clock::time_point now);
     // A question is left open: from now on, the sources matter.
     void watchSources();
 
     std::chrono::milliseconds m_microphoneTimeout;
     AskMicrophone m_ask;
-    SourcesGeneration m_sources;
+    WatchedSources m_sources;
     Clock m_now;
     bool m_watchOwnSources = false;                  // no sources were given
     std::shared_ptr<PulseSourceMirror> m_ownSources; // watched since a question was first left open

@@ -61,16 +61,24 @@ std::optional<Error> PulseMicrophoneCapture::startRunning()
         stopRunning();
         return Error(ErrorDomain::audio, PA_ERR_INTERNAL, QStringLiteral("pa_threaded_mainloop_start"));
     }
-    // A server that keeps the connection but never answers must not keep the start waiting.
+    // A server that keeps the connection but never answers must not keep the start waiting; one that
+    // answers, however slowly, is waited for: each of its answers gives it the whole step again.
     m_startTimedOut = false;
+    const auto stepDeadline = [] {
+        return pa_rtclock_now() + pa_usec_t(std::chrono::microseconds(SoundServerTimeLimit::captureStep).count());
+    };
     pa_time_event *deadline = pa_context_rttime_new(
-        m_context, pa_rtclock_now() + pa_usec_t(std::chrono::microseconds(SoundServerTimeLimit::captureStart).count()),
+        m_context, stepDeadline(),
         [](pa_mainloop_api *, pa_time_event *, const timeval *, void *self) {
             auto *capture = static_cast<PulseMicrophoneCapture *>(self);
             capture->m_startTimedOut = true;
             pa_threaded_mainloop_signal(capture->m_loop, 0);
         },
         this);
+    const auto answered = [&] {
+        m_startTimedOut = false;
+        pa_context_rttime_restart(m_context, deadline, stepDeadline());
+    };
     const auto fail = [&](const Error &error) {
         pa_threaded_mainloop_get_api(m_loop)->time_free(deadline);
         pa_threaded_mainloop_unlock(m_loop);
@@ -82,16 +90,21 @@ std::optional<Error> PulseMicrophoneCapture::startRunning()
                      QStringLiteral("%1: %2").arg(QString::fromUtf8(what), QString::fromUtf8(pa_strerror(PA_ERR_TIMEOUT))));
     };
 
-    for (;;) {
+    for (pa_context_state_t seen = pa_context_get_state(m_context);;) {
         const pa_context_state_t state = pa_context_get_state(m_context);
         if (state == PA_CONTEXT_READY)
             break;
         if (!PA_CONTEXT_IS_GOOD(state))
             return fail(pulseError(pa_context_errno(m_context), "pa_context_connect"));
+        if (state != seen) {
+            seen = state;
+            answered();
+        }
         if (m_startTimedOut)
             return fail(timedOut("pa_context_connect"));
         pa_threaded_mainloop_wait(m_loop);
     }
+    answered();
 
     const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, uint32_t(sampleRate), 1};
     m_stream = pa_stream_new(m_context, "Narration", &format, nullptr);

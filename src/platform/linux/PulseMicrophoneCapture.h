@@ -13,9 +13,9 @@ struct pa_threaded_mainloop;
 // time of its first sample: the arrival time less the reported latency, smoothed by keeping the
 // earliest start estimate (delays only ever make a fragment later). A failed server connection
 // or stream while running is a runtime error.
-// Time limits: startRunning() gives up after SoundServerTimeLimit::captureStart when the server
-// does not get the stream going (a stopped or hung server), failing with
-// AudioErrorCode::serverNotAnswering; stopRunning() and the destructor never wait on the server
+// Time limits: startRunning() waits for as long as the server keeps answering, and gives up when
+// it leaves a step of the start unanswered for SoundServerTimeLimit::captureStep (a stopped or hung
+// server), failing with AudioErrorCode::serverNotAnswering; stopRunning() and the destructor never wait on the server
 // (they only close the connection and join the loop's thread).
 class PulseMicrophoneCapture : public MicrophoneCapture
 {

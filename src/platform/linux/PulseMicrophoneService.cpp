@@ -76,6 +76,27 @@ std::uint64_t PulseMicrophoneService::sourcesGeneration()
     return sources ? sources->sourcesGeneration() : 0;
 }
 
+std::optional<WatchedSources::Answer> PulseMicrophoneService::listedSince(std::uint64_t since,
+                                                                         std::chrono::steady_clock::time_point until)
+{
+    const auto sources = mirror();
+    return sources ? sources->listedSince(since, until) : std::nullopt;
+}
+
+WatchedSources PulseMicrophoneService::watchedBy(const std::shared_ptr<PulseMicrophoneService> &service)
+{
+    WatchedSources watched;
+    watched.generation = [weak = std::weak_ptr(service)]() -> std::uint64_t {
+        const auto alive = weak.lock();
+        return alive ? alive->sourcesGeneration() : 0;
+    };
+    watched.listed = [weak = std::weak_ptr(service)](std::uint64_t since, std::chrono::steady_clock::time_point until) {
+        const auto alive = weak.lock();
+        return alive ? alive->listedSince(since, until) : std::nullopt;
+    };
+    return watched;
+}
+
 std::unique_ptr<DeviceWatch> PulseMicrophoneService::watchDevices(std::function<void()> changed)
 {
     auto sources = mirror();

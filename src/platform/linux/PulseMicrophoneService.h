@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Microphone.h"
+#include "platform/linux/WatchedSources.h"
 
 #include <cstdint>
 #include <memory>
@@ -32,6 +33,10 @@ public:
     std::unique_ptr<DeviceWatch> watchDevices(std::function<void()> changed) override;
     // See PulseSourceMirror::sourcesGeneration(); never waits.
     std::uint64_t sourcesGeneration();
+    // See PulseSourceMirror::listedSince().
+    std::optional<WatchedSources::Answer> listedSince(std::uint64_t since, std::chrono::steady_clock::time_point until);
+    // The sources as the microphone check reads them, for as long as `service` lives.
+    static WatchedSources watchedBy(const std::shared_ptr<PulseMicrophoneService> &service);
 
 private:
     // Null only when libpulse cannot run a connection at all.

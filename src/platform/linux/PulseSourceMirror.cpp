@@ -24,6 +24,9 @@ struct PulseSourceMirror::Listing
     int pending = 2;
     bool failed = false;
     bool timedOut = false; // libpulse gave up waiting for an answer; the connection may well be up
+    // The number of the sources when their list came: it knows every change told before it, as the
+    // server tells a change before any answer it gives after it.
+    std::uint64_t sourcesListedAt = 0;
     Snapshot snapshot;
 
     void failedOn(pa_context *context)
@@ -165,12 +168,17 @@ bool PulseSourceMirror::connect()
         this);
     pa_context_set_subscribe_callback(
         m_context,
-        [](pa_context *, pa_subscription_event_type_t, uint32_t, void *self) {
+        [](pa_context *, pa_subscription_event_type_t event, uint32_t, void *self) {
             auto *mirror = static_cast<PulseSourceMirror *>(self);
             // The link may count as down while this connection still delivers events (a listing
             // failed; the context goes at the retry): only a fresh connection lists again.
             if (mirror->m_link != Link::subscribed)
                 return;
+            // A source that came or went is a change now: on a slow server its listing is late.
+            const auto type = event & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+            if ((event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SOURCE
+                && (type == PA_SUBSCRIPTION_EVENT_NEW || type == PA_SUBSCRIPTION_EVENT_REMOVE))
+                mirror->countSourceEvent();
             if (mirror->m_listing)
                 mirror->m_listAgain = true;
             else
@@ -215,6 +223,7 @@ void PulseSourceMirror::ended()
     discardListing();
     disarmDeadline();
     m_silent = false;
+    const int reason = m_context ? pa_context_errno(m_context) : PA_OK;
     if (!m_lost) {
         m_lost = true;
         if (wasSubscribed)
@@ -223,6 +232,11 @@ void PulseSourceMirror::ended()
             Log::capture().notice("device watch: no sound server — trying again every second");
     }
     publish({});
+    {
+        std::lock_guard lock(m_mutex);
+        listedNow(reason == PA_ERR_ACCESS || reason == PA_ERR_AUTHKEY ? PermissionBackend::MicrophoneAuthorization::denied
+                                                                     : PermissionBackend::MicrophoneAuthorization::unavailable);
+    }
 
     // The context is replaced on the timer, never inside its own callback. The timer belongs to the
     // main loop, not to the context that arms it, and runs on the monotonic clock.
@@ -253,6 +267,7 @@ void PulseSourceMirror::list()
             if (eol != 0) {
                 if (eol < 0)
                     asked->failedOn(context);
+                asked->sourcesListedAt = asked->mirror->sourcesGeneration();
                 asked->answered();
                 return;
             }
@@ -303,7 +318,14 @@ void PulseSourceMirror::listed()
         m_silent = false;
         Log::capture().notice("device watch: the sound server answers again");
     }
+    const bool knowsEveryChange = listing->sourcesListedAt == sourcesGeneration();
+    const bool hasInput = !listing->snapshot.sources.empty();
     publish(std::move(listing->snapshot));
+    if (knowsEveryChange) {
+        std::lock_guard lock(m_mutex);
+        listedNow(hasInput ? PermissionBackend::MicrophoneAuthorization::authorized
+                           : PermissionBackend::MicrophoneAuthorization::unavailable);
+    }
     if (m_listAgain)
         list();
 }
@@ -380,6 +402,7 @@ void PulseSourceMirror::publish(Snapshot snapshot)
         if (post)
             m_posted = true;
     }
+    m_listedChanged.notify_all(); // a silence, too, is an answer to listedSince()
     if (post)
         QMetaObject::invokeMethod(m_receiver.get(), [this] { notifyListeners(); }, Qt::QueuedConnection);
 }
@@ -390,11 +413,37 @@ std::uint64_t PulseSourceMirror::sourcesGeneration() const
     return m_sourcesGeneration;
 }
 
+std::optional<PermissionBackend::MicrophoneAuthorization>
+PulseSourceMirror::listedSince(std::uint64_t since, std::chrono::steady_clock::time_point until) const
+{
+    std::unique_lock lock(m_mutex);
+    const auto known = [&] { return m_snapshot.serverSilent || (m_listedGeneration && *m_listedGeneration >= since); };
+    if (!m_listedChanged.wait_until(lock, until, known))
+        return std::nullopt;
+    return m_snapshot.serverSilent ? PermissionBackend::MicrophoneAuthorization::notAnswering : m_listedAnswer;
+}
+
+void PulseSourceMirror::countSourceEvent()
+{
+    std::lock_guard lock(m_mutex);
+    ++m_sourcesGeneration;
+    m_eventSinceTold = true;
+}
+
+void PulseSourceMirror::listedNow(PermissionBackend::MicrophoneAuthorization answer)
+{
+    m_listedGeneration = m_sourcesGeneration;
+    m_listedAnswer = answer;
+    m_listedChanged.notify_all();
+}
+
 void PulseSourceMirror::countSourceChange(const Snapshot &snapshot)
 {
     if (snapshot.serverSilent)
         return; // the server said nothing about its devices
-    if (m_toldSources && *m_toldSources != snapshot.sources)
+    // A change its event counted already is not counted again.
+    if (m_toldSources && *m_toldSources != snapshot.sources && !m_eventSinceTold)
         ++m_sourcesGeneration;
+    m_eventSinceTold = false;
     m_toldSources = snapshot.sources;
 }

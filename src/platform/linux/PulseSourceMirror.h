@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Microphone.h"
+#include "platform/PermissionBackend.h"
 
 #include <QObject>
 #include <QString>
@@ -70,11 +71,18 @@ public:
     // Asks the server again; see above for a server that does not answer.
     void refresh();
     // Counts the changes of the sources the server told (their list, names and descriptions): the
-    // same number means the same devices. A server that falls silent tells nothing, so its silence
-    // does not count, nor does its answering again with the same sources; a server gone counts as
-    // a change to no sources. The first list told (or the first lack of a server) is no change.
-    // Never waits.
+    // same number means the same devices. A source the server adds or removes counts from its
+    // event, before the listing that follows it is in. A server that falls silent tells nothing, so
+    // its silence does not count, nor does its answering again with the same sources; a server gone
+    // counts as a change to no sources. The first list told (or the first lack of a server) is no
+    // change. Never waits.
     std::uint64_t sourcesGeneration() const;
+    // What the latest listing asked since change `since` says, as the microphone check's answer
+    // would: authorized with an input, unavailable with none; after the connection ended,
+    // unavailable, or denied when the server turned it away. notAnswering at once while the server
+    // is silent. Waits until `until` for a listing under way; none when none is in by then.
+    std::optional<PermissionBackend::MicrophoneAuthorization> listedSince(std::uint64_t since,
+                                                                          std::chrono::steady_clock::time_point until) const;
 
     ListenerId addListener(std::function<void()> changed);
     void removeListener(ListenerId id);
@@ -99,6 +107,9 @@ private:
     void silent(); // the server is there and answers nothing: said once, no sources until it does
     void publish(Snapshot snapshot);
     void countSourceChange(const Snapshot &snapshot); // under m_mutex
+    void countSourceEvent();
+    // Under m_mutex: what the watch knows is current at the present number of the sources.
+    void listedNow(PermissionBackend::MicrophoneAuthorization answer);
     // Main thread.
     void notifyListeners();
 
@@ -122,6 +133,12 @@ private:
     std::chrono::steady_clock::time_point m_waitUntil;
     std::optional<std::vector<AudioDevice>> m_toldSources; // the last sources the server told
     std::uint64_t m_sourcesGeneration = 0;
+    bool m_eventSinceTold = false; // a source came or went since the last sources told: counted already
+    // The latest listing (or end of the connection) that knew every change before it: its number
+    // of the sources and what it says.
+    std::optional<std::uint64_t> m_listedGeneration;
+    PermissionBackend::MicrophoneAuthorization m_listedAnswer = PermissionBackend::MicrophoneAuthorization::unavailable;
+    mutable std::condition_variable m_listedChanged;
 
     std::map<ListenerId, std::function<void()>> m_listeners; // main thread
     ListenerId m_nextListener = 0;

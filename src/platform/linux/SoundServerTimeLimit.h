@@ -19,7 +19,10 @@ inline constexpr std::chrono::milliseconds giveUp{30000};
 // server that answers at all takes no longer than about this over a question, even on a loaded
 // machine.
 inline constexpr std::chrono::milliseconds slowAnswer{2000};
-// A microphone capture getting under way (connection and record stream), off the main thread.
-// Short enough that a quit meanwhile, which lets it finish, still ends the application in time.
-inline constexpr std::chrono::milliseconds captureStart{1000};
+// A microphone capture getting under way (connection and record stream, off the main thread): how
+// long the server may leave one of its steps unanswered, as long as the permission check lets a
+// slow server take over a question. Each answer gives the next step as long again, so a slow server
+// starts a recording and only one that stops answering fails it. A quit meanwhile lets the start
+// finish: at most this long after the server's last answer.
+inline constexpr std::chrono::milliseconds captureStep = slowAnswer;
 } // namespace SoundServerTimeLimit

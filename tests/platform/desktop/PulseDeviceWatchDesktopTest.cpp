@@ -8,6 +8,7 @@
 #include "support/PulseServerOverride.h"
 #include "support/QtPrinters.h"
 #include "support/RestartableSoundServer.h"
+#include "support/SlowSoundServer.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -264,4 +265,40 @@ TEST_F(PulseDeviceWatchDesktopTest, TheSourcesNumberChangesWithTheSourcesNotWith
     ASSERT_TRUE(server.start());
     ASSERT_TRUE(list.comesToShow(RestartableSoundServer::microphoneID));
     EXPECT_NE(list.microphones.sourcesGeneration(), gone) << "the server came back with its microphone";
+}
+
+// On a server that answers every request 700 ms late, a microphone plugged in or unplugged changes
+// the number of the sources, and the watch's own listing since that change says what the
+// microphone check would: authorized while an input is left, unavailable once none is.
+TEST_F(PulseDeviceWatchDesktopTest, OnASlowServerTheListingSinceAChangeSaysWhatTheCheckWould)
+{
+    using Mic = PermissionBackend::MicrophoneAuthorization;
+    using namespace std::chrono_literals;
+    ASSERT_TRUE(server.start());
+    SlowSoundServer slow(server.socketPath(), 700ms);
+    ASSERT_TRUE(slow.isListening());
+    PulseMicrophoneService microphones;
+    const auto listedSince = [&](std::uint64_t since) {
+        return microphones.listedSince(since, std::chrono::steady_clock::now() + 10s);
+    };
+    ASSERT_EQ(listedSince(microphones.sourcesGeneration()), Mic::authorized);
+
+    struct Step
+    {
+        const char *name;
+        QStringList pactl;
+        Mic said;
+    };
+    const Step steps[] = {
+        {"a second microphone plugged in", {"load-module", "module-null-source", "source_name=second_mic"}, Mic::authorized},
+        {"the first unplugged", {"unload-module", "module-remap-source"}, Mic::authorized},
+        {"the only one left unplugged", {"unload-module", "module-null-source"}, Mic::unavailable},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        const std::uint64_t before = microphones.sourcesGeneration();
+        ASSERT_TRUE(server.pactl(step.pactl));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return microphones.sourcesGeneration() != before; }, 20000));
+        EXPECT_EQ(listedSince(microphones.sourcesGeneration()), step.said);
+    }
 }

@@ -18,6 +18,7 @@
 #include "platform/linux/SoundServerTimeLimit.h"
 #include "platform/linux/gui/LinuxPlatform.h"
 #include "program/LumkoApp.h"
+#include "selector/AreaSelectorWindow.h"
 #include "selector/AreaSelectorWindowController.h"
 #include "settings/CaptureSection.h"
 #include "settings/MicrophonePicker.h"
@@ -34,6 +35,8 @@
 #include "support/ManualTimerSource.h"
 #include "support/QtPrinters.h"
 #include "support/RestartableSoundServer.h"
+#include "support/SlowSoundServer.h"
+#include "support/XdoTool.h"
 
 #include <QLabel>
 #include <QTemporaryDir>
@@ -55,6 +58,8 @@ protected:
     {
         ASSERT_TRUE(qEnvironmentVariableIsSet("LUMKO_HEADLESS_DESKTOP")) << "run under scripts/headless-desktop";
         ASSERT_TRUE(server.start());
+        ASSERT_NO_FATAL_FAILURE(beforeTheApplication());
+        microphones = std::make_shared<PulseMicrophoneService>();
         defaults.setValue(OnboardingState::hasCompletedOnboardingKey, true);
         LaunchTasks::resetForTesting();
         LumkoApp::Services services = fakeAppServices(defaults, timers, sessions, run, dir.path());
@@ -79,6 +84,8 @@ protected:
         LaunchTasks::resetForTesting();
     }
 
+    // Runs once the server has started, before the application and its microphones are made.
+    virtual void beforeTheApplication() {}
     virtual std::unique_ptr<LinuxPermissionBackend> permissionBackend() const
     {
         return std::make_unique<LinuxPermissionBackend>();
@@ -113,7 +120,7 @@ protected:
     ManualTimerSource timers;
     FakeSessionFactory sessions{dir.path()};
     FakeRunServices run;
-    std::shared_ptr<PulseMicrophoneService> microphones = std::make_shared<PulseMicrophoneService>();
+    std::shared_ptr<PulseMicrophoneService> microphones;
     FakeGlobalShortcut *hotKey = nullptr;
     std::unique_ptr<LumkoApp> app;
 };
@@ -161,8 +168,39 @@ protected:
     std::unique_ptr<LinuxPermissionBackend> permissionBackend() const override
     {
         return std::make_unique<LinuxPermissionBackend>(SoundServerTimeLimit::answer, SoundServerTimeLimit::giveUp,
-                                                        [service = microphones] { return service->sourcesGeneration(); });
+                                                        PulseMicrophoneService::watchedBy(microphones));
     }
+};
+
+// A server that answers every request 700 ms late, as on a loaded machine: the test's server behind
+// a proxy that holds each piece it sends. Recordings are real ones, and the microphone check reads
+// the application's own device watch, as the program builds it.
+class SlowSoundServerRecordingDesktopTest : public StuckSoundServerRecordingDesktopTest
+{
+protected:
+    void beforeTheApplication() override
+    {
+        slow = std::make_unique<SlowSoundServer>(server.socketPath(), 700ms);
+        ASSERT_TRUE(slow->isListening());
+    }
+    std::unique_ptr<LinuxPermissionBackend> permissionBackend() const override
+    {
+        return std::make_unique<LinuxPermissionBackend>(SoundServerTimeLimit::answer, SoundServerTimeLimit::giveUp,
+                                                        PulseMicrophoneService::watchedBy(microphones));
+    }
+    // A recording whose start was asked for runs, with its pill, and is discarded.
+    void recordsAndIsDiscarded()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app->appState().recordingSession() != nullptr; }, 10000)) << "nothing started";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return app->appState().state() != RecordingState::idle(); }, 30000));
+        EXPECT_EQ(app->appState().state().name(), QStringLiteral("recording"));
+        EXPECT_TRUE(app->appState().pillState().has_value());
+        app->appState().cancel();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !app->appState().isRecordingActive(); }, 20000));
+        app->appState().dismiss();
+    }
+
+    std::unique_ptr<SlowSoundServer> slow;
 };
 
 bool soundServerAnswers()
@@ -466,4 +504,67 @@ TEST_F(StuckSoundServerRecordingDesktopTest, AStartFromTheTrayPanelSaysTheSoundS
     EXPECT_TRUE(frozen.answersWithin(bound, [&] { failed = startFromThePanelFails(); })) << "the start waited on the sound server";
     ASSERT_TRUE(failed);
     endsSayingTheServerIsNotAnswering();
+}
+
+// On a server that answers every request 700 ms late, a start from the tray panel's row and one
+// from the selector both record: the microphone's start takes several of the server's answers in
+// a row, and waits for as long as they come. The microphone check has heard from the server once
+// (a slow server's first check finds it not answering), as the user had.
+TEST_F(SlowSoundServerRecordingDesktopTest, ARecordingStartsFromThePanelAndFromTheSelector)
+{
+    ASSERT_NE(hotKey, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        app->permissions().refresh();
+        return app->permissions().microphoneStatus() == PermissionStatus::granted;
+    }, 20000)) << "the slow server's answer never counted";
+
+    MenuBarPanelView *panel = app->menuBarExtra()->panel();
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    QTest::mouseClick(panel->recordingRow(), Qt::LeftButton);
+    {
+        SCOPED_TRACE("from the panel");
+        recordsAndIsDiscarded();
+    }
+    panel->hide();
+
+    AreaSelectorWindowController &selector = app->areaSelectorController();
+    hotKey->press();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return selector.window() != nullptr; }, 10000)) << "the hot key opened no selector";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(selector.window()));
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("150"), QStringLiteral("mousedown"),
+             QStringLiteral("1"), QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("300"),
+             QStringLiteral("mousemove"), QStringLiteral("600"), QStringLiteral("450"), QStringLiteral("mouseup"),
+             QStringLiteral("1"), QStringLiteral("key"), QStringLiteral("Return")});
+    SCOPED_TRACE("from the selector");
+    recordsAndIsDiscarded();
+}
+
+// On a server that answers every request 700 ms late, a second microphone plugged in between two
+// presses of the hot key is a change the device watch has listed long before the next press: that
+// press opens the selector, not the setup window.
+TEST_F(SlowSoundServerRecordingDesktopTest, APressAfterAMicrophoneWasPluggedInOpensTheSelector)
+{
+    ASSERT_NE(hotKey, nullptr);
+    AreaSelectorWindowController &selector = app->areaSelectorController();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        app->permissions().refresh();
+        return app->permissions().microphoneStatus() == PermissionStatus::granted;
+    }, 20000)) << "the slow server's answer never counted";
+    hotKey->press();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return selector.window() != nullptr; }, 10000));
+    selector.teardown();
+
+    ASSERT_TRUE(server.pactl({QStringLiteral("load-module"), QStringLiteral("module-null-source"),
+                              QStringLiteral("source_name=second_mic")}));
+    // The watch has listed the sources since the change, as it has long before a user's next press.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return microphones->device(QStringLiteral("second_mic")).has_value()
+               && microphones->listedSince(microphones->sourcesGeneration(), std::chrono::steady_clock::now()).has_value();
+    }, 20000));
+    hotKey->press();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return selector.window() != nullptr; }, 10000)) << "the press did not go through";
+    EXPECT_FALSE(app->onboardingWindow().isVisible());
+    EXPECT_EQ(app->permissions().microphoneStatus(), PermissionStatus::granted);
+    selector.teardown();
 }

@@ -52,11 +52,7 @@ PlatformServices assemble(const QProcessEnvironment &environment)
     services.secrets = std::make_shared<QtKeychainSecretStore>();
     // The microphone check reads the microphones' own device watch: one connection watches the sources.
     services.permissions = std::make_unique<LinuxPermissionBackend>(
-        SoundServerTimeLimit::answer, SoundServerTimeLimit::giveUp,
-        [weak = std::weak_ptr(microphones)]() -> std::uint64_t {
-            const auto service = weak.lock();
-            return service ? service->sourcesGeneration() : 0;
-        });
+        SoundServerTimeLimit::answer, SoundServerTimeLimit::giveUp, PulseMicrophoneService::watchedBy(microphones));
     services.windows = std::make_unique<QtAppWindows>();
     services.loginItems = std::make_unique<XdgAutostartLoginItem>();
     services.compositing = std::make_shared<X11DesktopCompositing>();
