@@ -13,7 +13,6 @@
 #include <optional>
 
 namespace {
-// What the watched device list says, when it is watched.
 enum class Listed { microphones, none, notAnswering, asking };
 
 // `listed`: what the watched device list says, when it is watched: it holds a microphone, it holds

@@ -339,9 +339,8 @@ void PulseSourceMirror::armDeadline(std::chrono::milliseconds limit)
 
 void PulseSourceMirror::firstListStep()
 {
-    // Once silent, only the list itself ends the silence.
-    if (!m_firstList || m_silent)
-        return;
+    if (!m_firstList)
+        return; // a silence, like a list, is published: from then on only the list ends it
     if (m_deadline)
         pa_context_rttime_restart(m_context, m_deadline, after(SoundServerTimeLimit::slowAnswer));
     else

@@ -112,6 +112,16 @@ protected:
         }
         return ids;
     }
+    // The texts of the labels `window` shows.
+    static QStringList shownTexts(const QWidget &window)
+    {
+        QStringList texts;
+        for (const QLabel *label : window.findChildren<QLabel *>()) {
+            if (label->isVisibleTo(&window))
+                texts << label->text();
+        }
+        return texts;
+    }
     // The submenu's checked entry as "id: text"; empty with none checked.
     QString submenuChecked() const
     {
@@ -269,11 +279,7 @@ TEST_F(StuckSoundServerDesktopTest, TheSetupWaitingForAMicrophoneStaysResponsive
     EXPECT_EQ(app->permissions().microphoneStatus(), PermissionStatus::notAnswering);
     EXPECT_EQ(app->onboarding().currentStep(), OnboardingStep::microphone);
     // Told what is wrong: the server is there, it does not answer (not "start your sound server").
-    QStringList texts;
-    for (const QLabel *label : setup.findChildren<QLabel *>()) {
-        if (label->isVisibleTo(&setup))
-            texts << label->text();
-    }
+    const QStringList texts = shownTexts(setup);
     EXPECT_TRUE(texts.contains(QStringLiteral("The sound server isn’t answering"))) << texts.join(u'|').toStdString();
 
     frozen.thaw();
@@ -528,11 +534,7 @@ TEST_F(HeldBackFirstListDesktopTest, TheSettingsAndTheSetupNeverSayThereIsNoMicr
     EXPECT_TRUE(frozenFromTheStart->answersWithin(bound, [&] { hotKey->press(); })) << "the hot key waited on the sound server";
     ASSERT_TRUE(QTest::qWaitFor([&] { return setup.isVisible(); }, 10000)) << "the hot key said nothing";
     ASSERT_EQ(app->onboarding().currentStep(), OnboardingStep::microphone);
-    QStringList texts;
-    for (const QLabel *label : setup.findChildren<QLabel *>()) {
-        if (label->isVisibleTo(&setup))
-            texts << label->text();
-    }
+    const QStringList texts = shownTexts(setup);
     EXPECT_TRUE(texts.contains(QStringLiteral("The sound server isn’t answering"))) << texts.join(u'|').toStdString();
     EXPECT_FALSE(texts.contains(QStringLiteral("No microphone found"))) << texts.join(u'|').toStdString();
     setup.close();
