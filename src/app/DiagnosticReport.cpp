@@ -5,6 +5,7 @@
 #include "app/GlobalShortcuts.h"
 #include "app/PrivateTextScrubber.h"
 #include "common/LogStore.h"
+#include "pipeline/MicrophoneChoice.h"
 
 #include <QSysInfo>
 
@@ -66,6 +67,28 @@ QString microphoneDescription(const QString &storedID, const std::function<std::
     return QStringLiteral("Not connected (stored: ") + storedID + QLatin1Char(')');
 }
 
+QString microphoneStatusLine(const Inputs &inputs)
+{
+    // As the settings row: the list says why there is no microphone, unless access was never given.
+    const PermissionStatus status = inputs.microphoneStatus;
+    if (!inputs.soundServerAnswers && status != PermissionStatus::notDetermined && status != PermissionStatus::denied)
+        return permissionStatusName(PermissionStatus::notAnswering);
+    return permissionStatusName(status);
+}
+
+QString microphoneDeviceLine(const Inputs &inputs)
+{
+    if (inputs.soundServerAnswers)
+        return microphoneDescription(inputs.microphoneDeviceID, inputs.microphoneName);
+    // Whether the chosen microphone is there is unknown: it is named as the server named it last.
+    const QString stored = inputs.microphoneDeviceID;
+    const QString chosen = stored.isEmpty() ? microphoneDescription(stored, {})
+                                            : MicrophoneChoice::lastNamed(inputs.devicesBeforeSilence, stored).localizedName;
+    return chosen
+        + (inputs.firstListPending ? QStringLiteral(" (still asking the sound server)")
+                                   : QStringLiteral(" (the sound server isn’t answering)"));
+}
+
 QStringList recentLogEntries(double windowSeconds, const QDateTime &now)
 {
     const QDateTime since = now.addMSecs(qint64(-windowSeconds * 1000));
@@ -89,11 +112,11 @@ QString buildDiagnosticReport(const Inputs &inputs)
         QString(),
         QStringLiteral("Permissions:"),
         QStringLiteral("  Screen Recording: ") + inputs.screenRecordingStatus,
-        QStringLiteral("  Microphone:       ") + inputs.microphoneStatus,
+        QStringLiteral("  Microphone:       ") + microphoneStatusLine(inputs),
         QStringLiteral("  Accessibility:    ") + inputs.hotKeyState,
         QString(),
         QStringLiteral("Capture:"),
-        QStringLiteral("  Microphone: ") + microphoneDescription(inputs.microphoneDeviceID, inputs.microphoneName),
+        QStringLiteral("  Microphone: ") + microphoneDeviceLine(inputs),
         QStringLiteral("  Hotkey:     ") + inputs.hotKeyText.value_or(QStringLiteral("(none)")),
         QString(),
         QStringLiteral("Output:"),

@@ -57,9 +57,12 @@ RecordingFailureReason classifyUnknown(const RunError &error, const PermissionQu
         return RecordingFailureReason::screenRecordingRevoked;
     if (permissions.isMicrophoneDeniedOrRestricted && permissions.isMicrophoneDeniedOrRestricted())
         return RecordingFailureReason::microphoneRevoked;
-    // The microphone's own failure without a refusal behind it: the device or the sound server went away.
-    if (const auto *plain = std::get_if<Error>(&error); plain && plain->domain() == ErrorDomain::audio)
-        return RecordingFailureReason::microphoneUnavailable;
+    // The microphone's own failure without a refusal behind it: the sound server went away, or the
+    // device did.
+    if (const auto *plain = std::get_if<Error>(&error); plain && plain->domain() == ErrorDomain::audio) {
+        return plain->code() == int(AudioErrorCode::serverGone) ? RecordingFailureReason::soundServerGone
+                                                                : RecordingFailureReason::microphoneUnavailable;
+    }
     return RecordingFailureReason::captureInterrupted;
 }
 } // namespace

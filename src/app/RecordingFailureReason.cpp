@@ -29,6 +29,7 @@ QString message(RecordingFailureReason reason)
     case RecordingFailureReason::keyringNotAnswering: return QStringLiteral("Your keyring did not answer — try again.");
     case RecordingFailureReason::keyringFailed: return QStringLiteral("Couldn’t read your API key — the keyring failed. Try again.");
     case RecordingFailureReason::soundServerNotAnswering: return SoundServerText::notAnswering();
+    case RecordingFailureReason::soundServerGone: return SoundServerText::stoppedWhileRecording();
     }
     return {};
 }
@@ -56,6 +57,7 @@ QString name(RecordingFailureReason reason)
     case RecordingFailureReason::keyringNotAnswering: return QStringLiteral("keyringNotAnswering");
     case RecordingFailureReason::keyringFailed: return QStringLiteral("keyringFailed");
     case RecordingFailureReason::soundServerNotAnswering: return QStringLiteral("soundServerNotAnswering");
+    case RecordingFailureReason::soundServerGone: return QStringLiteral("soundServerGone");
     }
     return {};
 }

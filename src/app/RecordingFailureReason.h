@@ -26,6 +26,7 @@ enum class RecordingFailureReason {
     keyringNotAnswering, // the keyring holding the key did not answer in time
     keyringFailed,       // the keyring holding the key failed otherwise
     soundServerNotAnswering, // the microphone cannot start for the sound server does not answer
+    soundServerGone,         // the sound server stopped (or restarted) during the recording
 };
 
 inline constexpr std::array allRecordingFailureReasons{
@@ -39,7 +40,7 @@ inline constexpr std::array allRecordingFailureReasons{
     RecordingFailureReason::unsupportedSession,
     RecordingFailureReason::apiKeyUnreadable,       RecordingFailureReason::keyringUnavailable,
     RecordingFailureReason::keyringNotAnswering,    RecordingFailureReason::keyringFailed,
-    RecordingFailureReason::soundServerNotAnswering,
+    RecordingFailureReason::soundServerNotAnswering, RecordingFailureReason::soundServerGone,
 };
 
 namespace FailureReason {

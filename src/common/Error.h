@@ -63,6 +63,9 @@ enum class CaptureErrorCode {
 enum class AudioErrorCode {
     // The sound server kept the connection but did not answer in time (stopped, hung).
     serverNotAnswering = 1000,
+    // The connection to the sound server ended while the microphone was read: the server stopped
+    // or restarted.
+    serverGone = 1001,
 };
 
 // Codes of the "url" domain: why a request to the service got no HTTP answer.

@@ -25,7 +25,8 @@ class MicrophoneCapture
 public:
     // Called for every buffer of samples on the capture's own delivery thread.
     using SampleHandler = std::function<void(const AudioBuffer &)>;
-    // Called, from any thread, when the running capture fails; the error when one is known.
+    // Called, from any thread, when the running capture fails; the error when one is known. The
+    // sound server gone (stopped, restarted) is AudioErrorCode::serverGone, the device gone is not.
     using RuntimeErrorHandler = std::function<void(const std::optional<Error> &)>;
 
     virtual ~MicrophoneCapture() = default;
@@ -73,8 +74,13 @@ public:
     // The system's default input; absent when there is none (or no sound server that answers).
     virtual std::optional<AudioDevice> defaultDevice() = 0;
     // False while the lists are empty because a sound server that is there does not answer
-    // (stopped, hung), not because there is no server or no input.
+    // (stopped, hung), or has not yet answered since Lumko started, not because there is no server
+    // or no input.
     virtual bool soundServerAnswers() = 0;
+    // True while the lists are empty because a sound server that is there, and keeps answering,
+    // has not yet given its first list since Lumko started (soundServerAnswers() is false then):
+    // Lumko is still asking. Past the time limit that counts as not answering.
+    virtual bool firstListPending() = 0;
     // While soundServerAnswers() is false: the inputs the server listed last before it stopped
     // answering, as it named them. Whether they are still there is unknown and none can be read
     // until it answers, but a list may name the chosen one by them. Empty otherwise.

@@ -83,7 +83,7 @@ QString AboutSupportSection::diagnosticReport(const SettingsServices &services)
 {
     DiagnosticReport::Inputs inputs;
     inputs.screenRecordingStatus = permissionStatusName(services.permissions->screenRecordingStatus());
-    inputs.microphoneStatus = permissionStatusName(services.permissions->microphoneStatus());
+    inputs.microphoneStatus = services.permissions->microphoneStatus();
     inputs.hotKeyState = services.hotKeyState ? services.hotKeyState() : QStringLiteral("(unknown)");
     inputs.microphoneDeviceID = services.preferences->microphoneDeviceID();
     MicrophoneService *microphones = services.microphones;
@@ -93,6 +93,11 @@ QString AboutSupportSection::diagnosticReport(const SettingsServices &services)
         const auto device = microphones->device(id);
         return device ? std::optional<QString>(device->localizedName) : std::nullopt;
     };
+    if (microphones) {
+        inputs.soundServerAnswers = microphones->soundServerAnswers();
+        inputs.firstListPending = microphones->firstListPending();
+        inputs.devicesBeforeSilence = microphones->devicesBeforeSilence();
+    }
     inputs.hotKeyText = services.hotKeyText ? services.hotKeyText() : std::nullopt;
     inputs.defaultOutputMode =
         services.preferences->defaultOutputMode() == OutputMode::explain ? QStringLiteral("Explain") : QStringLiteral("Instruct");

@@ -13,27 +13,24 @@
 #include <optional>
 
 namespace {
-// `listed`: what the watched device list says, when it is watched: granted (it holds a
-// microphone), unavailable (it holds none) or notAnswering (it holds none, for the sound server
-// does not answer). The permission status is only as fresh as its last check (the hot key, the
-// setup window), while the list beside the row follows the sound server, so the list says whether
-// a microphone is there, and why not.
-QString microphoneDescription(PermissionStatus status, std::optional<PermissionStatus> listed)
+enum class Listed { microphones, none, notAnswering, asking };
+
+// `listed`: what the watched device list says, when it is watched: it holds a microphone, it holds
+// none, it holds none for the sound server does not answer, or for its first list is still on its
+// way. The permission status is only as fresh as its last check (the hot key, the setup window),
+// while the list beside the row follows the sound server, so the list says whether a microphone is
+// there, and why not.
+QString microphoneDescription(PermissionStatus status, std::optional<Listed> listed)
 {
-    if (listed && status != PermissionStatus::notDetermined && status != PermissionStatus::denied)
-        status = *listed;
-    switch (status) {
-    case PermissionStatus::granted:
+    if (status == PermissionStatus::notDetermined || status == PermissionStatus::denied)
+        return QStringLiteral("Microphone access isn't granted — re-run setup to enable it.");
+    if (listed == Listed::asking)
+        return SoundServerText::stillAsking();
+    if (listed == Listed::microphones || (!listed && status == PermissionStatus::granted))
         return QStringLiteral("Input device used to record your narration.");
-    case PermissionStatus::unavailable:
-        return QStringLiteral("No microphone found — plug one in, or start your sound server.");
-    case PermissionStatus::notAnswering:
+    if (listed == Listed::notAnswering || (!listed && status == PermissionStatus::notAnswering))
         return SoundServerText::notAnswering();
-    case PermissionStatus::notDetermined:
-    case PermissionStatus::denied:
-        break;
-    }
-    return QStringLiteral("Microphone access isn't granted — re-run setup to enable it.");
+    return QStringLiteral("No microphone found — plug one in, or start your sound server.");
 }
 } // namespace
 
@@ -44,11 +41,12 @@ CaptureSection::CaptureSection(const SettingsServices &services, QWidget *parent
     m_picker = new MicrophonePicker(*model);
     PermissionsManager *permissions = services.permissions;
     const auto describe = [model, permissions] {
-        std::optional<PermissionStatus> listed;
+        std::optional<Listed> listed;
         if (model->isWatching()) {
-            listed = model->hasDevices()             ? PermissionStatus::granted
-                     : model->soundServerAnswers() ? PermissionStatus::unavailable
-                                                   : PermissionStatus::notAnswering;
+            listed = model->hasDevices()           ? Listed::microphones
+                     : model->isAsking()           ? Listed::asking
+                     : model->soundServerAnswers() ? Listed::none
+                                                   : Listed::notAnswering;
         }
         return microphoneDescription(permissions->microphoneStatus(), listed);
     };

@@ -35,11 +35,14 @@ bool MicrophonePickerModel::loadDevices()
     for (const AudioDevice &device : m_microphones.devices())
         devices.append({device.uniqueId, device.localizedName, true});
     const bool serverAnswers = m_microphones.soundServerAnswers();
+    const bool listPending = m_microphones.firstListPending();
     std::vector<AudioDevice> beforeSilence = m_microphones.devicesBeforeSilence();
-    if (devices == m_devices && serverAnswers == m_serverAnswers && beforeSilence == m_devicesBeforeSilence)
+    if (devices == m_devices && serverAnswers == m_serverAnswers && listPending == m_listPending
+        && beforeSilence == m_devicesBeforeSilence)
         return false;
     m_devices = std::move(devices);
     m_serverAnswers = serverAnswers;
+    m_listPending = listPending;
     m_devicesBeforeSilence = std::move(beforeSilence);
     emit entriesChanged();
     return true;

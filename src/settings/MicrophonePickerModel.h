@@ -15,8 +15,9 @@ class PreferencesStore;
 // while the picker is on screen (a device plugged in or out shows at once). The stored choice is
 // only ever changed by the user picking an entry: a stored microphone that is not plugged in
 // stays stored, is listed as not connected and shows selected. While the sound server does not
-// answer it cannot say whether the stored microphone is there: it is listed by the name the server
-// gave it last, not as not connected. Main thread only; the store and the service must outlive the
+// answer (or has not yet given its first list) it cannot say whether the stored microphone is
+// there: it is listed by the name the server gave it last (else its identifier), not as not
+// connected. Main thread only; the store and the service must outlive the
 // model.
 class MicrophonePickerModel : public QObject
 {
@@ -45,8 +46,11 @@ public:
     QList<Entry> entries() const;
     // Whether a divider follows "System Default" (there are devices).
     bool hasDevices() const { return !m_devices.isEmpty(); }
-    // False while there are no devices because the sound server does not answer.
+    // False while there are no devices because the sound server does not answer, or has not yet
+    // given its first list.
     bool soundServerAnswers() const { return m_serverAnswers; }
+    // True while there are no devices because the sound server's first list is still on its way.
+    bool isAsking() const { return m_listPending; }
     // The entry that shows selected: the stored identifier ("" for the system default).
     QString selection() const;
     // The user picked an entry.
@@ -63,6 +67,7 @@ private:
     MicrophoneService &m_microphones;
     QList<Entry> m_devices;
     bool m_serverAnswers = true;
+    bool m_listPending = false;
     std::vector<AudioDevice> m_devicesBeforeSilence; // while the server does not answer
     std::unique_ptr<DeviceWatch> m_watch;
 };

@@ -43,7 +43,7 @@ struct DiagnosticReportTest : ::testing::Test
     {
         Inputs in;
         in.screenRecordingStatus = QStringLiteral("granted");
-        in.microphoneStatus = QStringLiteral("denied");
+        in.microphoneStatus = PermissionStatus::denied;
         in.hotKeyState = QStringLiteral("hot key taken by another program");
         in.microphoneDeviceID = QStringLiteral("alsa_input.usb-Blue_Yeti-00.analog-stereo");
         in.microphoneName = [](const QString &id) -> std::optional<QString> {
@@ -150,6 +150,60 @@ TEST_F(DiagnosticReportTest, TheAccessibilityLineSaysWhetherLumkoHoldsTheHotKey)
         Inputs in = inputs();
         in.hotKeyState = hotKeyState(shortcuts);
         EXPECT_EQ(buildDiagnosticReport(in).split(QLatin1Char('\n'))[6], QStringLiteral("  Accessibility:    ") + c.expected);
+    }
+}
+
+// The two microphone lines say what the settings say: while the sound server does not answer, or
+// its first list is on its way, the status follows the list and the chosen microphone keeps the
+// name the server gave it last, as in the picker.
+TEST_F(DiagnosticReportTest, TheMicrophoneLinesSayWhatTheSoundServerSays)
+{
+    using P = PermissionStatus;
+    enum class Server { answers, silent, firstListPending };
+    const AudioDevice probe{QStringLiteral("probemic"), QStringLiteral("Probe Microphone")};
+    struct Case
+    {
+        const char *what;
+        Server server;
+        P checked;
+        QString stored;
+        bool listed; // the stored microphone is in the server's list
+        QString statusLine;
+        QString deviceLine;
+    };
+    const Case cases[] = {
+        {"answering, chosen one there", Server::answers, P::granted, probe.uniqueId, true, "granted", "Probe Microphone"},
+        {"answering, chosen one unplugged", Server::answers, P::granted, probe.uniqueId, false, "granted",
+         "Not connected (stored: probemic)"},
+        {"answering, none at all", Server::answers, P::unavailable, QString(), false, "unavailable", "System Default"},
+        {"silent, checked before the hang", Server::silent, P::granted, probe.uniqueId, false, "notAnswering",
+         "Probe Microphone (the sound server isn\u2019t answering)"},
+        {"silent, a chosen one it never named", Server::silent, P::notAnswering, QStringLiteral("othermic"), false,
+         "notAnswering", "othermic (the sound server isn\u2019t answering)"},
+        {"silent, the system default", Server::silent, P::unavailable, QString(), false, "notAnswering",
+         "System Default (the sound server isn\u2019t answering)"},
+        {"silent, access never given", Server::silent, P::notDetermined, QString(), false, "notDetermined",
+         "System Default (the sound server isn\u2019t answering)"},
+        {"first list on its way", Server::firstListPending, P::notAnswering, probe.uniqueId, false, "notAnswering",
+         "probemic (still asking the sound server)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Inputs in = inputs();
+        in.microphoneStatus = c.checked;
+        in.microphoneDeviceID = c.stored;
+        in.microphoneName = [&](const QString &id) -> std::optional<QString> {
+            if (c.listed && id == probe.uniqueId)
+                return probe.localizedName;
+            return std::nullopt;
+        };
+        in.soundServerAnswers = c.server == Server::answers;
+        in.firstListPending = c.server == Server::firstListPending;
+        if (c.server == Server::silent)
+            in.devicesBeforeSilence = {probe};
+        const QStringList lines = buildDiagnosticReport(in).split(QLatin1Char('\n'));
+        EXPECT_EQ(lines[5], QStringLiteral("  Microphone:       ") + c.statusLine);
+        EXPECT_EQ(lines[9], QStringLiteral("  Microphone: ") + c.deviceLine);
     }
 }
 

@@ -167,18 +167,24 @@ TEST(FailureClassificationTest, OtherErrorsAskThePermissionsAtThatMoment)
     EXPECT_EQ(screenAsked, 1);
 }
 
-TEST(FailureClassificationTest, AMicrophoneThatWentAwayIsUnavailableUnlessItWasRefused)
+TEST(FailureClassificationTest, AMicrophoneOrSoundServerThatWentAwayIsSaidAsSuchUnlessItWasRefused)
 {
-    // What the sound server says when the source is unloaded, and when the server itself goes.
-    const RunError gone[] = {
-        Error(ErrorDomain::audio, 12, QStringLiteral("microphone stream failed: Entity killed")),
-        Error(ErrorDomain::audio, 11, QStringLiteral("sound server connection lost: Connection terminated")),
+    // What the capture reports when the source is unloaded, and when the server itself goes.
+    const Case gone[] = {
+        {"source unloaded", Error(ErrorDomain::audio, 12, QStringLiteral("microphone stream failed: Entity killed")),
+         R::microphoneUnavailable},
+        {"server gone", Error(ErrorDomain::audio, int(AudioErrorCode::serverGone), QStringLiteral("sound server connection lost")),
+         R::soundServerGone},
+        {"the server's own code for it, in no meaning of Lumko's",
+         Error(ErrorDomain::audio, 11, QStringLiteral("Connection terminated")), R::microphoneUnavailable},
+        {"that code in another domain", Error(ErrorDomain::capture, int(AudioErrorCode::serverGone)), R::captureInterrupted},
     };
-    for (const RunError &error : gone) {
-        EXPECT_EQ(classifyFailure(error, permissions(true, false)), R::microphoneUnavailable);
-        EXPECT_EQ(classifyFailure(error), R::microphoneUnavailable);
-        EXPECT_EQ(classifyFailure(error, permissions(true, true)), R::microphoneRevoked) << "a real refusal";
-        EXPECT_EQ(classifyFailure(error, permissions(false, false)), R::screenRecordingRevoked);
+    for (const Case &c : gone) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(classifyFailure(c.error, permissions(true, false)), c.expected);
+        EXPECT_EQ(classifyFailure(c.error), c.expected);
+        EXPECT_EQ(classifyFailure(c.error, permissions(true, true)), R::microphoneRevoked) << "a real refusal";
+        EXPECT_EQ(classifyFailure(c.error, permissions(false, false)), R::screenRecordingRevoked);
     }
 }
 

@@ -39,6 +39,8 @@ TEST(RecordingFailureReasonTest, SentencesNamesAndSubsets)
         {R::keyringFailed, "keyringFailed", "Couldn\u2019t read your API key \u2014 the keyring failed. Try again.", false, true},
         {R::soundServerNotAnswering, "soundServerNotAnswering",
          "Your sound server isn\u2019t answering \u2014 wait a moment, or restart it.", false, false},
+        {R::soundServerGone, "soundServerGone",
+         "Your sound server stopped during the recording \u2014 try again once it\u2019s back.", false, false},
     };
     ASSERT_EQ(std::size(rows), allRecordingFailureReasons.size());
     for (size_t i = 0; i < std::size(rows); ++i) {

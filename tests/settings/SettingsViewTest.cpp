@@ -247,6 +247,14 @@ TEST_F(SettingsViewTest, TheMicrophonePickerShowsNamesAsPlainTextAndAMissingStor
         bed.microphones.announceChange();
         EXPECT_EQ(view->captureSection()->microphoneRow()->description(),
                   QStringLiteral("Your sound server isn’t answering — wait a moment, or restart it."));
+        // Nor while its first list is still on its way: Lumko is still asking, and the chosen
+        // microphone is not said to be gone.
+        bed.microphones.listPending = true;
+        bed.microphones.announceChange();
+        EXPECT_EQ(view->captureSection()->microphoneRow()->description(),
+                  QStringLiteral("Still asking your sound server for its microphones — wait a moment."));
+        EXPECT_EQ(picker->currentText(), Text::directionIsolated(QStringLiteral("mic-a")));
+        bed.microphones.listPending = false;
         bed.microphones.serverAnswers = true;
         bed.microphones.announceChange();
         EXPECT_EQ(view->captureSection()->microphoneRow()->description(),

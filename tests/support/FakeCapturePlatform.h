@@ -96,12 +96,14 @@ public:
     std::optional<Error> startError;
     FakeMicrophoneCapture *lastCapture = nullptr; // owned by the session
     bool serverAnswers = true;
+    bool listPending = false; // the first list is on its way (serverAnswers is false then)
     std::vector<AudioDevice> listBeforeSilence; // while the server does not answer
 
     std::vector<AudioDevice> devices() override { return deviceList; }
     std::optional<AudioDevice> device(const QString &uniqueId) override;
     std::optional<AudioDevice> defaultDevice() override;
     bool soundServerAnswers() override { return serverAnswers; }
+    bool firstListPending() override { return listPending; }
     std::vector<AudioDevice> devicesBeforeSilence() override { return serverAnswers ? std::vector<AudioDevice>{} : listBeforeSilence; }
     std::variant<std::unique_ptr<MicrophoneCapture>, Error> createCapture(const AudioDevice &device) override;
     std::unique_ptr<DeviceWatch> watchDevices(std::function<void()> changed) override;

@@ -62,3 +62,11 @@ void RestartableSoundServer::stop()
         m_server.waitForFinished(10000);
     }
 }
+
+void RestartableSoundServer::kill()
+{
+    if (m_server.state() == QProcess::NotRunning)
+        return;
+    m_server.kill();
+    m_server.waitForFinished(10000);
+}

@@ -27,6 +27,8 @@ public:
     bool start();
     // Stops the server and waits until it has exited.
     void stop();
+    // Kills the server (SIGKILL: it says goodbye to no one) and waits until it has exited.
+    void kill();
     // The running server's process id; 0 while it is stopped.
     qint64 processId() const { return m_server.processId(); }
     // Runs pactl on this server with `arguments`; its output, or none when it failed.

@@ -39,6 +39,12 @@ Error PulseMicrophoneCapture::pulseError(int code, const char *what) const
     return Error(ErrorDomain::audio, code, QStringLiteral("%1: %2").arg(QString::fromUtf8(what), QString::fromUtf8(pa_strerror(code))));
 }
 
+Error PulseMicrophoneCapture::serverGone(pa_context *context) const
+{
+    return Error(ErrorDomain::audio, int(AudioErrorCode::serverGone),
+                 QStringLiteral("sound server connection lost: %1").arg(QString::fromUtf8(pa_strerror(pa_context_errno(context)))));
+}
+
 std::optional<Error> PulseMicrophoneCapture::startRunning()
 {
     if (m_loop)
@@ -169,7 +175,7 @@ void PulseMicrophoneCapture::contextStateChanged(pa_context *context, void *self
     auto *capture = static_cast<PulseMicrophoneCapture *>(self);
     const pa_context_state_t state = pa_context_get_state(context);
     if (capture->m_running && !PA_CONTEXT_IS_GOOD(state))
-        capture->reportRuntimeError(capture->pulseError(pa_context_errno(context), "sound server connection lost"));
+        capture->reportRuntimeError(capture->serverGone(context));
     pa_threaded_mainloop_signal(capture->m_loop, 0);
 }
 
@@ -177,9 +183,13 @@ void PulseMicrophoneCapture::streamStateChanged(pa_stream *stream, void *self)
 {
     auto *capture = static_cast<PulseMicrophoneCapture *>(self);
     const pa_stream_state_t state = pa_stream_get_state(stream);
-    if (capture->m_running && !PA_STREAM_IS_GOOD(state))
-        capture->reportRuntimeError(
-            capture->pulseError(pa_context_errno(pa_stream_get_context(stream)), "microphone stream failed"));
+    if (capture->m_running && !PA_STREAM_IS_GOOD(state)) {
+        // A stream also fails when its connection ends: that is the server gone, not the source.
+        pa_context *context = pa_stream_get_context(stream);
+        capture->reportRuntimeError(PA_CONTEXT_IS_GOOD(pa_context_get_state(context))
+                                        ? capture->pulseError(pa_context_errno(context), "microphone stream failed")
+                                        : capture->serverGone(context));
+    }
     pa_threaded_mainloop_signal(capture->m_loop, 0);
 }
 

@@ -12,7 +12,8 @@ struct pa_threaded_mainloop;
 // 20 ms fragments, on a main loop thread of its own. Each buffer is stamped with the media clock
 // time of its first sample: the arrival time less the reported latency, smoothed by keeping the
 // earliest start estimate (delays only ever make a fragment later). A failed server connection
-// or stream while running is a runtime error.
+// or stream while running is a runtime error; a connection that ended (the server stopped or
+// restarted) is AudioErrorCode::serverGone, whichever of the two tells it first.
 // Time limits: startRunning() waits for as long as the server keeps answering, and gives up when
 // it leaves a step of the start unanswered for SoundServerTimeLimit::captureStep (a stopped or hung
 // server), failing with AudioErrorCode::serverNotAnswering; stopRunning() and the destructor never wait on the server
@@ -38,6 +39,8 @@ private:
     void readAvailable();
     void reportRuntimeError(const Error &error);
     Error pulseError(int code, const char *what) const;
+    // The connection ended while running (AudioErrorCode::serverGone).
+    Error serverGone(pa_context *context) const;
 
     QString m_sourceName;
     QString m_queueLabel;

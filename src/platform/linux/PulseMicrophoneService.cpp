@@ -54,7 +54,16 @@ std::optional<AudioDevice> PulseMicrophoneService::defaultDevice()
 bool PulseMicrophoneService::soundServerAnswers()
 {
     const auto sources = mirror();
-    return !sources || !sources->snapshot().serverSilent;
+    if (!sources)
+        return true;
+    const PulseSourceMirror::Snapshot snapshot = sources->snapshot();
+    return !snapshot.serverSilent && !snapshot.firstListPending;
+}
+
+bool PulseMicrophoneService::firstListPending()
+{
+    const auto sources = mirror();
+    return sources && sources->snapshot().firstListPending;
 }
 
 std::vector<AudioDevice> PulseMicrophoneService::devicesBeforeSilence()

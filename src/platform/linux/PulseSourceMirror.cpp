@@ -43,6 +43,7 @@ struct PulseSourceMirror::Listing
 
 PulseSourceMirror::PulseSourceMirror() : m_receiver(std::make_unique<QObject>())
 {
+    m_snapshot.firstListPending = true;
     if (QCoreApplication *application = QCoreApplication::instance())
         m_receiver->moveToThread(application->thread());
 }
@@ -98,7 +99,7 @@ void PulseSourceMirror::refresh()
             m_listAgain = true;
         else
             list();
-        armDeadline();
+        armDeadline(SoundServerTimeLimit::answer);
     }
     pa_threaded_mainloop_unlock(m_loop);
 }
@@ -146,6 +147,8 @@ bool PulseSourceMirror::connect()
         [](pa_context *context, void *self) {
             auto *mirror = static_cast<PulseSourceMirror *>(self);
             const pa_context_state_t state = pa_context_get_state(context);
+            if (PA_CONTEXT_IS_GOOD(state))
+                mirror->firstListStep();
             if (state == PA_CONTEXT_READY) {
                 pa_operation *op = pa_context_subscribe(
                     context, pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER),
@@ -206,6 +209,7 @@ void PulseSourceMirror::dropContext()
 void PulseSourceMirror::subscribed()
 {
     m_link = Link::subscribed;
+    firstListStep();
     if (m_lost) {
         m_lost = false;
         Log::capture().notice("device watch: the sound server is reachable");
@@ -345,14 +349,24 @@ void PulseSourceMirror::discardListing()
     m_listAgain = false;
 }
 
-void PulseSourceMirror::armDeadline()
+void PulseSourceMirror::armDeadline(std::chrono::milliseconds limit)
 {
     if (m_deadline)
         return;
     m_deadline = pa_context_rttime_new(
-        m_context, after(SoundServerTimeLimit::answer),
+        m_context, after(limit),
         [](pa_mainloop_api *, pa_time_event *, const timeval *, void *self) { static_cast<PulseSourceMirror *>(self)->unanswered(); },
         this);
+}
+
+void PulseSourceMirror::firstListStep()
+{
+    if (!m_firstList)
+        return; // a silence, like a list, is published: from then on only the list ends it
+    if (m_deadline)
+        pa_context_rttime_restart(m_context, m_deadline, after(SoundServerTimeLimit::slowAnswer));
+    else
+        armDeadline(SoundServerTimeLimit::slowAnswer);
 }
 
 void PulseSourceMirror::disarmDeadline()
@@ -389,6 +403,7 @@ void PulseSourceMirror::publish(Snapshot snapshot)
 {
     bool changed = false;
     bool post = false;
+    m_firstList = false;
     {
         std::lock_guard lock(m_mutex);
         changed = !(snapshot == m_snapshot);

@@ -28,6 +28,10 @@ struct pa_time_event;
 // - It follows the server for as long as it lives: when the connection ends (the server is stopped
 //   or restarted) the list empties and a fresh connection is tried every `retryInterval`, logging
 //   once when the server is lost and once when it is back.
+// - Until the first list since start is in, the snapshot says it is pending (Lumko is still asking).
+//   Each step of getting there (the connection, the subscription, the listing) must come within
+//   SoundServerTimeLimit::slowAnswer of the one before: past that, the server is silent (see below)
+//   until it answers. A server that is not there at all ends the wait at once.
 // - A server that keeps the connection but does not answer (stopped, hung) shows only when it is
 //   asked something: refresh() asks again, and with no answer within SoundServerTimeLimit::answer
 //   the list empties and the snapshot says the server is silent (logged once). The question stays
@@ -51,6 +55,9 @@ public:
         std::vector<AudioDevice> sources;
         QString defaultSourceName;
         bool serverSilent = false; // the server is there but left a question unanswered (no sources then)
+        // The first list since start is still on its way from a server that keeps answering (no
+        // sources then): neither a server that is gone nor one that is silent, not yet.
+        bool firstListPending = false;
         // serverSilent: the sources it listed last before, kept only to name them (a chosen one).
         std::vector<AudioDevice> sourcesBeforeSilence;
         bool operator==(const Snapshot &) const = default;
@@ -66,7 +73,8 @@ public:
 
     // What the server last said; empty while no server answers. Until the first answer it waits,
     // but never past SoundServerTimeLimit::answer after start(): start it well before the first
-    // question (when the application starts), and a first list is there when asked for.
+    // question (when the application starts), and a first list is there when asked for. Past that
+    // wait, a first list still on its way is said as pending.
     Snapshot snapshot() const;
     // Asks the server again; see above for a server that does not answer.
     void refresh();
@@ -101,7 +109,8 @@ private:
     void list();
     void listed(); // the listing under way has its two answers
     void discardListing();
-    void armDeadline();
+    void armDeadline(std::chrono::milliseconds limit);
+    void firstListStep(); // a step towards the first list came: its deadline moves on
     void disarmDeadline();
     void unanswered();
     void silent(); // the server is there and answers nothing: said once, no sources until it does
@@ -123,6 +132,7 @@ private:
     bool m_silent = false;     // a refresh went unanswered: logged once, the list is empty
     std::unique_ptr<Listing> m_listing; // under way
     bool m_listAgain = false;  // something changed while the listing was under way
+    bool m_firstList = true;   // nothing has been published since start
 
     // Shared with the threads that read; guarded by m_mutex.
     mutable std::mutex m_mutex;

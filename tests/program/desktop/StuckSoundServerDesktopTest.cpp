@@ -42,6 +42,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -59,6 +62,11 @@ protected:
         ASSERT_TRUE(qEnvironmentVariableIsSet("LUMKO_HEADLESS_DESKTOP")) << "run under scripts/headless-desktop";
         ASSERT_TRUE(server.start());
         ASSERT_NO_FATAL_FAILURE(beforeTheApplication());
+        if (heldFromTheStart()) {
+            frozenFromTheStart.emplace(server.processId());
+            ASSERT_TRUE(frozenFromTheStart->isFrozen());
+        }
+        startedAt = std::chrono::steady_clock::now();
         microphones = std::make_shared<PulseMicrophoneService>();
         defaults.setValue(OnboardingState::hasCompletedOnboardingKey, true);
         LaunchTasks::resetForTesting();
@@ -76,7 +84,9 @@ protected:
         services.showTrayIcon = true;
         app = std::make_unique<LumkoApp>(std::move(services));
         // The application has heard from the server before it stops answering.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !microphones->devices().empty(); }, 10000));
+        if (!heldFromTheStart()) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !microphones->devices().empty(); }, 10000));
+        }
     }
     void TearDown() override
     {
@@ -92,6 +102,8 @@ protected:
     }
     // None: sessions the test answers.
     virtual RecordingSessionFactory realSessions() const { return {}; }
+    // The server hangs from before the application starts (frozenFromTheStart).
+    virtual bool heldFromTheStart() const { return false; }
 
     QStringList pickerEntries() const
     {
@@ -105,6 +117,16 @@ protected:
                 ids << MicrophoneMenu::entryID(action);
         }
         return ids;
+    }
+    // The texts of the labels `window` shows.
+    static QStringList shownTexts(const QWidget &window)
+    {
+        QStringList texts;
+        for (const QLabel *label : window.findChildren<QLabel *>()) {
+            if (label->isVisibleTo(&window))
+                texts << label->text();
+        }
+        return texts;
     }
     // The submenu's checked entry as "id: text"; empty with none checked.
     QString submenuChecked() const
@@ -120,6 +142,8 @@ protected:
     ManualTimerSource timers;
     FakeSessionFactory sessions{dir.path()};
     FakeRunServices run;
+    std::optional<FrozenSoundServer> frozenFromTheStart;
+    std::chrono::steady_clock::time_point startedAt; // just before the microphones are first asked for
     std::shared_ptr<PulseMicrophoneService> microphones;
     FakeGlobalShortcut *hotKey = nullptr;
     std::unique_ptr<LumkoApp> app;
@@ -136,16 +160,28 @@ protected:
         return RecordingSessionAdapter::factory([capture] { return capture; });
     }
 
-    // Starts a recording with the tray panel's row and waits until the start has failed.
-    bool startFromThePanelFails()
+    // Starts a recording with the tray panel's row.
+    bool startFromThePanel()
     {
         MenuBarPanelView *panel = app->menuBarExtra()->panel();
         panel->show();
         if (!QTest::qWaitForWindowExposed(panel))
             return false;
         QTest::mouseClick(panel->recordingRow(), Qt::LeftButton);
-        return QTest::qWaitFor([&] { return app->appState().state().isFailed(); }, 20000);
+        return true;
     }
+    // Starts a recording with the tray panel's row and waits until the start has failed.
+    bool startFromThePanelFails()
+    {
+        return startFromThePanel() && QTest::qWaitFor([&] { return app->appState().state().isFailed(); }, 20000);
+    }
+};
+
+// The server hangs from before the application starts: its first list of microphones is held back.
+class HeldBackFirstListDesktopTest : public StuckSoundServerDesktopTest
+{
+protected:
+    bool heldFromTheStart() const override { return true; }
 };
 
 // The microphone check keeps a question open for a time a test can wait out, and waits long enough
@@ -280,11 +316,7 @@ TEST_F(StuckSoundServerDesktopTest, TheSetupWaitingForAMicrophoneStaysResponsive
     EXPECT_EQ(app->permissions().microphoneStatus(), PermissionStatus::notAnswering);
     EXPECT_EQ(app->onboarding().currentStep(), OnboardingStep::microphone);
     // Told what is wrong: the server is there, it does not answer (not "start your sound server").
-    QStringList texts;
-    for (const QLabel *label : setup.findChildren<QLabel *>()) {
-        if (label->isVisibleTo(&setup))
-            texts << label->text();
-    }
+    const QStringList texts = shownTexts(setup);
     EXPECT_TRUE(texts.contains(QStringLiteral("The sound server isn’t answering"))) << texts.join(u'|').toStdString();
 
     frozen.thaw();
@@ -567,4 +599,84 @@ TEST_F(SlowSoundServerRecordingDesktopTest, APressAfterAMicrophoneWasPluggedInOp
     EXPECT_FALSE(app->onboardingWindow().isVisible());
     EXPECT_EQ(app->permissions().microphoneStatus(), PermissionStatus::granted);
     selector.teardown();
+}
+
+// Until the server's first list comes, the settings and the setup say that Lumko is still asking or,
+// past the time limit, that the server isn't answering: never that there is no microphone, that a
+// server should be started, or that the chosen microphone is not connected.
+TEST_F(HeldBackFirstListDesktopTest, TheSettingsAndTheSetupNeverSayThereIsNoMicrophoneUntilTheFirstListComes)
+{
+    app->preferences().setMicrophoneDeviceID(microphone);
+    app->openSettings();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app->settingsWindow()));
+    CaptureSection *capture = app->settingsWindow()->captureSection();
+    MicrophonePicker *picker = capture->microphonePicker();
+    const QString asking = SoundServerText::stillAsking();
+    const QString notAnswering = SoundServerText::notAnswering();
+
+    // Said as a function of the time since start: each step towards the first list has its limit.
+    const auto saysAskingOrNotAnswering = [&] {
+        const auto elapsed = std::chrono::steady_clock::now() - startedAt; // read first: the row can only be later
+        const QString said = capture->microphoneRow()->description();
+        EXPECT_TRUE(said == asking || said == notAnswering) << said.toStdString();
+        if (elapsed < SoundServerTimeLimit::slowAnswer) {
+            EXPECT_EQ(said, asking) << "said not to answer within the time limit";
+        }
+        EXPECT_EQ(picker->currentData().toString(), microphone);
+        EXPECT_FALSE(picker->currentText().contains(QStringLiteral("not connected"))) << picker->currentText().toStdString();
+        return said == notAnswering;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(saysAskingOrNotAnswering, int(std::chrono::milliseconds(bound).count())))
+        << "a server that answers nothing is not said to hang";
+
+    ASSERT_NE(hotKey, nullptr);
+    OnboardingWindow &setup = app->onboardingWindow();
+    EXPECT_TRUE(frozenFromTheStart->answersWithin(bound, [&] { hotKey->press(); })) << "the hot key waited on the sound server";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return setup.isVisible(); }, 10000)) << "the hot key said nothing";
+    ASSERT_EQ(app->onboarding().currentStep(), OnboardingStep::microphone);
+    const QStringList texts = shownTexts(setup);
+    EXPECT_TRUE(texts.contains(QStringLiteral("The sound server isn’t answering"))) << texts.join(u'|').toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("No microphone found"))) << texts.join(u'|').toStdString();
+    setup.close();
+
+    // The first list comes: the row and the picker show the microphone, by its name.
+    frozenFromTheStart->thaw();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return capture->microphoneRow()->description() == QStringLiteral("Input device used to record your narration."); },
+        20000))
+        << capture->microphoneRow()->description().toStdString();
+    EXPECT_EQ(picker->currentText(), Text::directionIsolated(QStringLiteral("RestartableMicrophone")));
+}
+
+// A sound server that stops or is killed during a recording ends it, as a failed one, with words
+// that name the server and the next step.
+TEST_F(StuckSoundServerRecordingDesktopTest, ASoundServerGoneDuringARecordingIsNamedInThePill)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void()> takeAway;
+    };
+    const Case cases[] = {
+        {"stopped", [&] { server.stop(); }},
+        {"killed", [&] { server.kill(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (server.processId() == 0) {
+            ASSERT_TRUE(server.start());
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !microphones->devices().empty(); }, 20000));
+        ASSERT_TRUE(startFromThePanel());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app->appState().state() == RecordingState::recording(); }, 20000))
+            << app->appState().state().name().toStdString();
+        c.takeAway();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app->appState().state().isFailed(); }, 20000))
+            << app->appState().state().name().toStdString();
+        EXPECT_EQ(app->appState().state().name(), QStringLiteral("failed(soundServerGone)"));
+        const std::optional<PillState> pill = app->appState().pillState();
+        EXPECT_EQ(pill ? pill->message : QStringLiteral("no pill"),
+                  QStringLiteral("Your sound server stopped during the recording — try again once it’s back."));
+        app->appState().dismiss();
+    }
 }
