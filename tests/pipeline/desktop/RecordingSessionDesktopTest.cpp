@@ -276,28 +276,26 @@ TEST_F(RecordingSessionDesktopTest, AudioAndVideoStayInSync)
 
 // The microphone gives no samples for a while (a hung server or an overrun loses them as a
 // suspended source does) and then goes on: the time it lost is silence in the movie, so the sound
-// after it still goes with its frames. On a sound server of the test's own, suspended by pactl.
+// after it still goes with its frames. The desktop's microphone is suspended with pactl; it goes on
+// whatever the test meets.
 TEST_F(RecordingSessionDesktopTest, SoundAfterTheMicrophoneLostSamplesKeepsItsTimeAgainstTheFrames)
 {
-    RestartableSoundServer server;
-    ASSERT_TRUE(server.start());
-    CapturePlatform own = LinuxPlatform::capture();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return own.microphones->device(RestartableSoundServer::microphoneID).has_value(); }, 10000));
     const auto suspend = [](bool on) {
-        return QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("suspend-source"), RestartableSoundServer::microphoneID,
+        return QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("suspend-source"), QStringLiteral("lumko_mic"),
                                                            on ? QStringLiteral("1") : QStringLiteral("0")})
                == 0;
     };
+    const std::shared_ptr<void> goesOn(nullptr, [&](void *) { suspend(false); });
 
     const QRect patch(20, 560, 200, 120); // bare root window: the stimulus paints it
-    auto session = make(area(patch), RestartableSoundServer::microphoneID, own);
+    auto session = make(area(patch));
     ASSERT_TRUE(start(session).ok());
     ASSERT_TRUE(QTest::qWaitFor([this] { return !levels.empty(); }, 10000)) << "no sound reached the recording";
     QTest::qWait(500);
     ASSERT_TRUE(suspend(true));
     QTest::qWait(3000); // far longer than any buffer on the way
     ASSERT_TRUE(suspend(false));
-    SyncStimulus stimulus(QStringLiteral("restartable_sink"), 0.5, 0.9, 4);
+    SyncStimulus stimulus(QStringLiteral("lumko_sink"), 0.5, 0.9, 4);
     stimulus.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return stimulus.isFinished(); }, 15000));
     stimulus.wait();
