@@ -34,6 +34,20 @@ Delivery steady(int k, double scale = 1.0, int64_t late = 0)
 // Latency reports that are off by 0–57 ms, in no order, and now and then exact.
 int64_t noise(int k) { return (k * 7919 % 58) * ms * (k % 5 != 0); }
 
+// Buffer k of a source that gave nothing for `hangNs` before buffer `first`, its latency reports
+// off by noise() or exact.
+Delivery afterHang(int k, int first, int64_t hangNs, bool noisy)
+{
+    Delivery d = steady(k);
+    if (noisy)
+        d.arrivalNs += noise(k);
+    if (k >= first) {
+        d.truthNs += hangNs;
+        d.arrivalNs += hangNs;
+    }
+    return d;
+}
+
 TEST(AudioTimeline, SamplesKeepTheirTimeAndOnlyLostOnesBecomeSilence)
 {
     struct Case
@@ -47,56 +61,13 @@ TEST(AudioTimeline, SamplesKeepTheirTimeAndOnlyLostOnesBecomeSilence)
     };
     const Case cases[] = {
         {"steady", 500, [](int k) { return steady(k); }, 0, std::nullopt},
-        {"latency reports off by tens of ms", 3000,
-         [](int k) {
-             Delivery d = steady(k);
-             d.arrivalNs += noise(k);
-             return d;
-         },
-         0, std::nullopt},
+        {"latency reports off by tens of ms", 3000, [](int k) { return afterHang(k, 0, 0, true); }, 0, std::nullopt},
         {"read 3 s late with the latency to say so", 400, [](int k) { return steady(k, 1.0, k > 100 && k < 250 ? 3000 * ms : 10 * ms); },
          0, std::nullopt},
-        {"a 20 s hang", 300,
-         [](int k) {
-             Delivery d = steady(k);
-             d.arrivalNs += noise(k);
-             if (k > 100) {
-                 d.truthNs += 20'000 * ms;
-                 d.arrivalNs += 20'000 * ms;
-             }
-             return d;
-         },
-         20, 101},
-        {"a hang right after the first buffer", 100,
-         [](int k) {
-             Delivery d = steady(k);
-             if (k > 0) {
-                 d.truthNs += 3000 * ms;
-                 d.arrivalNs += 3000 * ms;
-             }
-             return d;
-         },
-         3, 1},
-        {"a hang before the last buffer", 100,
-         [](int k) {
-             Delivery d = steady(k);
-             if (k == 99) {
-                 d.truthNs += 1500 * ms;
-                 d.arrivalNs += 1500 * ms;
-             }
-             return d;
-         },
-         1.5, 99},
-        {"a hang shorter than the tolerance", 100,
-         [](int k) {
-             Delivery d = steady(k);
-             if (k > 50) {
-                 d.truthNs += 60 * ms;
-                 d.arrivalNs += 60 * ms;
-             }
-             return d;
-         },
-         0, std::nullopt},
+        {"a 20 s hang", 300, [](int k) { return afterHang(k, 101, 20'000 * ms, true); }, 20, 101},
+        {"a hang right after the first buffer", 100, [](int k) { return afterHang(k, 1, 3000 * ms, false); }, 3, 1},
+        {"a hang before the last buffer", 100, [](int k) { return afterHang(k, 99, 1500 * ms, false); }, 1.5, 99},
+        {"a hang shorter than the tolerance", 100, [](int k) { return afterHang(k, 51, 60 * ms, false); }, 0, std::nullopt},
         {"a source clock 0.05 % fast for a minute", 3000, [](int k) { return steady(k, 0.9995); }, 0, std::nullopt},
         {"a source clock 0.05 % slow for a minute", 3000, [](int k) { return steady(k, 1.0005); }, 0, std::nullopt},
         // 3 s behind after ten minutes: followed in steps, never further behind than the tolerance.

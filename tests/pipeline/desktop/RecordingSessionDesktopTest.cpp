@@ -106,17 +106,25 @@ struct RecordingSessionDesktopTest : ::testing::Test
     // Speech into the microphone, started now; the player process.
     std::unique_ptr<QProcess> speak(const QString &text) { return Speech::play(dir.path(), text); }
 
+    // Flashes the screen and sounds a tone into the desktop's microphone `count` times, 0.9 s
+    // apart from `firstAt` s on, then stops the session; whether it has ended.
+    bool flashAndToneThenStop(RecordingSession &session, double firstAt, int count)
+    {
+        SyncStimulus stimulus(QStringLiteral("lumko_sink"), firstAt, 0.9, count);
+        stimulus.start();
+        const bool played = QTest::qWaitFor([&] { return stimulus.isFinished(); }, 15000);
+        stimulus.wait();
+        QTest::qWait(200);
+        session.stop();
+        return played && QTest::qWaitFor([this] { return !outcomes.empty(); }, 10000);
+    }
+
     // How far the tones of a SyncStimulus lag its flashes in a recording of its patch: the median
     // over the flashes, each paired with the nearest tone within 0.5 s; none when fewer flashes
     // were seen, or more than one lacks its tone.
     static std::optional<double> audioMinusVideo(const QString &movie, size_t flashesAtLeast)
     {
-        const auto frames = MovieProbe::frameMeans(movie, QRect(20, 20, 160, 80));
-        std::vector<double> flashes;
-        for (size_t i = 1; i < frames.size(); ++i) {
-            if (frames[i].mean.lightness() > 128 && frames[i - 1].mean.lightness() <= 128)
-                flashes.push_back(frames[i].time);
-        }
+        const std::vector<double> flashes = MovieProbe::flashes(MovieProbe::frameMeans(movie, QRect(20, 20, 160, 80)));
         int rate = 0;
         double audioStart = 0;
         const auto samples = MovieProbe::audioSamples(movie, &rate, &audioStart);
@@ -260,13 +268,7 @@ TEST_F(RecordingSessionDesktopTest, AudioAndVideoStayInSync)
     const QRect patch(20, 560, 200, 120); // bare root window: the stimulus paints it
     auto session = make(area(patch));
     ASSERT_TRUE(start(session).ok());
-    SyncStimulus stimulus(QStringLiteral("lumko_sink"), 0.6, 0.9, 5);
-    stimulus.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stimulus.isFinished(); }, 15000));
-    stimulus.wait();
-    QTest::qWait(200);
-    session->stop();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !outcomes.empty(); }, 10000));
+    ASSERT_TRUE(flashAndToneThenStop(*session, 0.6, 5));
     ASSERT_EQ(outcomes[0].kind, Outcome::Kind::finished);
 
     const std::optional<double> offset = audioMinusVideo(outcomes[0].movieFile, 4);
@@ -295,13 +297,7 @@ TEST_F(RecordingSessionDesktopTest, SoundAfterTheMicrophoneLostSamplesKeepsItsTi
     ASSERT_TRUE(suspend(true));
     QTest::qWait(3000); // far longer than any buffer on the way
     ASSERT_TRUE(suspend(false));
-    SyncStimulus stimulus(QStringLiteral("lumko_sink"), 0.5, 0.9, 4);
-    stimulus.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stimulus.isFinished(); }, 15000));
-    stimulus.wait();
-    QTest::qWait(200);
-    session->stop();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !outcomes.empty(); }, 10000));
+    ASSERT_TRUE(flashAndToneThenStop(*session, 0.5, 4));
     ASSERT_EQ(outcomes[0].kind, Outcome::Kind::finished);
     const QString movie = outcomes[0].movieFile;
 
