@@ -275,11 +275,7 @@ Analysis analyse(const QString &path)
     const auto frames = MovieProbe::frameMeans(path, kFlashArea);
     result.frames = int64_t(frames.size());
     result.expected = std::llround(info.videoDuration * kFps);
-    std::vector<double> flashes;
-    for (size_t i = 1; i < frames.size(); ++i) {
-        if (frames[i].mean.lightness() > 128 && frames[i - 1].mean.lightness() <= 128)
-            flashes.push_back(frames[i].time);
-    }
+    const std::vector<double> flashes = MovieProbe::flashes(frames);
     int rate = 0;
     double audioStart = 0;
     const auto samples = MovieProbe::audioSamples(path, &rate, &audioStart);

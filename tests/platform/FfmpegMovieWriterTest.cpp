@@ -129,6 +129,57 @@ TEST_F(FfmpegMovieWriterTest, OddSizesArePaddedAndLostAudioBecomesSilence)
     EXPECT_GT(MovieProbe::rms(samples, at(1.0), at(1.3)), 0.2);
 }
 
+TEST_F(FfmpegMovieWriterTest, EveryHoleInTheAudioStampsBecomesSilenceInItsPlace)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<std::pair<double, double>> tones; // from, to (seconds); 20 ms buffers
+    };
+    const Case cases[] = {
+        {"before the track is placed", {{0.0, 0.2}, {0.46, 1.2}}},
+        {"of 40 ms", {{0.0, 0.8}, {0.84, 1.5}}},
+        {"of 5 s", {{0.0, 0.8}, {5.8, 6.5}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        path = dir.filePath(QString::fromUtf8(c.name) + QStringLiteral(".mov"));
+        auto writer = open(64, 64);
+        writer->startSession(0);
+        const double end = c.tones.back().second;
+        for (int i = 0; i * frameNs < int64_t(end * second); ++i)
+            writer->appendVideo(frame(64, 64, i * frameNs, 0xff808080u));
+        for (const auto &[from, to] : c.tones) {
+            for (int64_t k = std::llround(from * 50); k < std::llround(to * 50); ++k)
+                writer->appendAudio(tone(k * 20'000'000, k * 882, 0.5f));
+        }
+        writer->finishWriting();
+        ASSERT_EQ(writer->status(), MovieWriter::Status::completed);
+
+        int rate = 0;
+        double audioStart = 0;
+        const auto samples = MovieProbe::audioSamples(path, &rate, &audioStart);
+        ASSERT_EQ(rate, 44100);
+        const auto at = [&](double t) { return size_t(std::max(0.0, (t - audioStart) * rate)); };
+        // Each stretch of tone is where its stamps say, to the sample: in phase with the tone's
+        // own clock (a shift of a millisecond puts a 440 Hz tone out of phase).
+        for (const auto &[from, to] : c.tones) {
+            double error = 0;
+            const size_t first = at(from + 0.05), last = at(std::min(to - 0.05, from + 0.3));
+            ASSERT_LT(last, samples.size());
+            for (size_t i = first; i < last; ++i) {
+                const double t = audioStart + double(i) / rate;
+                error += std::pow(samples[i] - 0.5 * std::sin(2 * M_PI * 440 * t), 2);
+            }
+            EXPECT_LT(std::sqrt(error / double(last - first)), 0.1) << "the tone from " << from << " s";
+        }
+        const double gapFrom = c.tones[0].second, gapTo = c.tones[1].first;
+        if (gapTo - gapFrom >= 0.2) {
+            EXPECT_LT(MovieProbe::rms(samples, at(gapFrom + 0.05), at(gapTo - 0.05)), 0.02);
+        }
+    }
+}
+
 TEST_F(FfmpegMovieWriterTest, FramesThatSayWhatChangedDecodeToThePicturesOfWholeFrames)
 {
     // On an odd size, a square moves over a still background across macroblock edges and a small

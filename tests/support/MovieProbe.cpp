@@ -192,6 +192,16 @@ std::vector<QImage> pictures(const QString &path)
     return result;
 }
 
+std::vector<double> flashes(const std::vector<FrameSample> &frames)
+{
+    std::vector<double> times;
+    for (size_t i = 1; i < frames.size(); ++i) {
+        if (frames[i].mean.lightness() > 128 && frames[i - 1].mean.lightness() <= 128)
+            times.push_back(frames[i].time);
+    }
+    return times;
+}
+
 std::vector<double> soundOnsets(const std::vector<float> &samples, int sampleRate, float threshold, double quietSeconds)
 {
     std::vector<double> onsets;

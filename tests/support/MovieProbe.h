@@ -45,6 +45,8 @@ std::vector<FrameSample> frameMeans(const QString &path, const QRect &area);
 // Every decoded frame as an RGB picture.
 std::vector<QImage> pictures(const QString &path);
 
+// Times of the frames whose area turned light (lightness over half) from dark in the frame before.
+std::vector<double> flashes(const std::vector<FrameSample> &frames);
 // Onsets of loud sound (|x| > threshold after at least quietSeconds of quiet), in seconds.
 std::vector<double> soundOnsets(const std::vector<float> &samples, int sampleRate, float threshold,
                                 double quietSeconds);

@@ -385,20 +385,36 @@ void FfmpegMovieWriter::appendAudio(const AudioBuffer &buffer)
     }
 
     const int rate = m_audio->sampleRate();
-    // Where this buffer's first sample belongs on the movie's time line, in samples.
+    // Where this buffer's first sample belongs on the movie's time line, in samples, and where the
+    // samples so far end: by their count once the track is placed, by the stamps until then.
     const int64_t position = std::llround(double(buffer.ptsNs - *m_startNs) * rate / 1e9);
-    if (m_nextAudioPts) {
-        // Samples lost on the way (a dropped buffer): fill the gap with silence so the sample
-        // count stays the clock. Small jitter is left alone.
-        const int64_t expected = *m_nextAudioPts + m_audio->buffered();
-        const int64_t gap = position - expected;
-        if (gap > rate / 10) {
-            const std::vector<float> silence(size_t(gap), 0.0f);
-            pushAudioSamples(silence.data(), int(gap));
-        }
-    }
+    const int64_t buffered = m_audio->buffered();
+    std::optional<int64_t> expected;
+    if (m_nextAudioPts)
+        expected = *m_nextAudioPts + buffered;
+    else if (buffered > 0)
+        expected = std::llround(double(m_audioEndNs - *m_startNs) * rate / 1e9);
+    // Samples that never came (lost in the microphone's hang or overrun, or dropped on the way):
+    // silence fills their time, so every later sample keeps its place against the frames. Stamps
+    // only round to a sample; a count that runs ahead of them is left as it is.
+    if (expected && position - *expected > rate / 1000)
+        pushSilence(position - *expected);
     m_audioEndNs = buffer.ptsNs + int64_t(double(frames) * 1e9 / rate);
     pushAudioSamples(mono.data(), frames);
+}
+
+void FfmpegMovieWriter::pushSilence(int64_t count)
+{
+    // A second at a time: a long hang costs no more memory than a short one. The newest sample's
+    // end moves with it, as the track may be placed from it half-way.
+    const int rate = m_audio->sampleRate();
+    const std::vector<float> silence(size_t(rate), 0.0f);
+    while (count > 0 && m_status == Status::writing) {
+        const int chunk = int(std::min<int64_t>(count, rate));
+        m_audioEndNs += int64_t(double(chunk) * 1e9 / rate);
+        pushAudioSamples(silence.data(), chunk);
+        count -= chunk;
+    }
 }
 
 void FfmpegMovieWriter::placeAudio()

@@ -16,7 +16,8 @@
 // A frame that says what changed since the one before costs what changed: only those areas are
 // converted, and the encoder is told which macroblocks stayed the same.
 // Video sits on a 1/30 s grid of the media clock; audio is placed once from the microphone's
-// time stamps and then stamped by counting samples. The file is created new with mode 0600.
+// time stamps and then stamped by counting samples, with silence where the stamps leave a hole.
+// The file is created new with mode 0600.
 class FfmpegMovieWriter : public MovieWriter
 {
 public:
@@ -62,6 +63,7 @@ private:
     bool writeVideoPacket(const X264Encoder::Packet &packet);
     bool drainVideo();
     void pushAudioSamples(const float *samples, int count);
+    void pushSilence(int64_t count);
     void placeAudio();
     void closeFile();
 

@@ -219,27 +219,23 @@ void PulseMicrophoneCapture::readAvailable()
             return;
         const int frames = int(bytes / bytesPerFrame);
         const int64_t now = MediaClock::nowNs();
+        // The first sample still unread was taken `latency` ago. A negative latency (the server's
+        // clock, interpolated, trails what was read) counts as none: such a buffer never seems late.
         pa_usec_t latency = 0;
         int negative = 0;
-        if (pa_stream_get_latency(m_stream, &latency, &negative) < 0 || negative)
-            latency = 0;
-        // The first sample still unread was captured `latency` ago; the earliest estimate of the
-        // stream's start is the best one.
-        const double anchor = double(now) - double(latency) * 1000.0 - double(m_framesDelivered) * 1e9 / sampleRate;
-        if (!m_hasAnchor || anchor < m_anchorNs) {
-            m_anchorNs = anchor;
-            m_hasAnchor = true;
-        }
+        std::optional<int64_t> latencyNs;
+        if (pa_stream_get_latency(m_stream, &latency, &negative) == 0)
+            latencyNs = negative ? 0 : int64_t(latency) * 1000;
+        const AudioTimeline::Placement placed = m_timeline.place(now, latencyNs, frames);
 
         AudioBuffer buffer;
         buffer.format = AudioFormat::float32(1, sampleRate);
-        buffer.ptsNs = int64_t(m_anchorNs + double(m_framesDelivered) * 1e9 / sampleRate);
+        buffer.ptsNs = placed.ptsNs;
         if (data)
             buffer.data = QByteArray(static_cast<const char *>(data), qsizetype(frames) * bytesPerFrame);
         else
             buffer.data = QByteArray(qsizetype(frames) * bytesPerFrame, '\0'); // a hole: silence
         pa_stream_drop(m_stream);
-        m_framesDelivered += frames;
         if (m_running && m_handler)
             m_handler(buffer);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Microphone.h"
+#include "platform/linux/AudioTimeline.h"
 
 #include <atomic>
 
@@ -10,10 +11,11 @@ struct pa_threaded_mainloop;
 
 // Reads one PulseAudio source (PipeWire serves the same API) as 32-bit float mono 44.1 kHz, in
 // 20 ms fragments, on a main loop thread of its own. Each buffer is stamped with the media clock
-// time of its first sample: the arrival time less the reported latency, smoothed by keeping the
-// earliest start estimate (delays only ever make a fragment later). A failed server connection
-// or stream while running is a runtime error; a connection that ended (the server stopped or
-// restarted) is AudioErrorCode::serverGone, whichever of the two tells it first.
+// time of its first sample by an AudioTimeline fed with the arrival time less the reported
+// latency: samples the server never delivered (a hang, a suspended source, an overrun) leave a
+// hole in the stamps as long as they would have lasted. A failed server connection or stream
+// while running is a runtime error; a connection that ended (the server stopped or restarted) is
+// AudioErrorCode::serverGone, whichever of the two tells it first.
 // Time limits: startRunning() waits for as long as the server keeps answering, and gives up when
 // it leaves a step of the start unanswered for SoundServerTimeLimit::captureStep (a stopped or hung
 // server), failing with AudioErrorCode::serverNotAnswering; stopRunning() and the destructor never wait on the server
@@ -52,7 +54,5 @@ private:
     bool m_running = false;      // guarded by the main loop lock
     bool m_failed = false;       // guarded by the main loop lock
     bool m_startTimedOut = false; // guarded by the main loop lock
-    int64_t m_framesDelivered = 0;
-    double m_anchorNs = 0;       // estimated media-clock time of the first sample
-    bool m_hasAnchor = false;
+    AudioTimeline m_timeline{sampleRate}; // main loop thread
 };

@@ -106,6 +106,51 @@ struct RecordingSessionDesktopTest : ::testing::Test
     // Speech into the microphone, started now; the player process.
     std::unique_ptr<QProcess> speak(const QString &text) { return Speech::play(dir.path(), text); }
 
+    // Flashes the screen and sounds a tone into the desktop's microphone `count` times, 0.9 s
+    // apart from `firstAt` s on, then stops the session; whether it has ended.
+    bool flashAndToneThenStop(RecordingSession &session, double firstAt, int count)
+    {
+        SyncStimulus stimulus(QStringLiteral("lumko_sink"), firstAt, 0.9, count);
+        stimulus.start();
+        const bool played = QTest::qWaitFor([&] { return stimulus.isFinished(); }, 15000);
+        stimulus.wait();
+        QTest::qWait(200);
+        session.stop();
+        return played && QTest::qWaitFor([this] { return !outcomes.empty(); }, 10000);
+    }
+
+    // How far the tones of a SyncStimulus lag its flashes in a recording of its patch: the median
+    // over the flashes, each paired with the nearest tone within 0.5 s; none when fewer flashes
+    // were seen, or more than one lacks its tone.
+    static std::optional<double> audioMinusVideo(const QString &movie, size_t flashesAtLeast)
+    {
+        const std::vector<double> flashes = MovieProbe::flashes(MovieProbe::frameMeans(movie, QRect(20, 20, 160, 80)));
+        int rate = 0;
+        double audioStart = 0;
+        const auto samples = MovieProbe::audioSamples(movie, &rate, &audioStart);
+        std::vector<double> tones = MovieProbe::soundOnsets(samples, rate, 0.2f, 0.3);
+        for (double &tone : tones)
+            tone += audioStart;
+        std::vector<double> offsets;
+        for (double flash : flashes) {
+            double best = 1e9;
+            for (double tone : tones) {
+                if (std::fabs(tone - flash) < std::fabs(best))
+                    best = tone - flash;
+            }
+            if (std::fabs(best) < 0.5)
+                offsets.push_back(best);
+        }
+        EXPECT_GE(flashes.size(), flashesAtLeast);
+        EXPECT_GE(offsets.size() + 1, flashes.size()) << "every flash has its tone";
+        if (flashes.size() < flashesAtLeast || offsets.size() + 1 < flashes.size())
+            return std::nullopt;
+        std::sort(offsets.begin(), offsets.end());
+        const double median = offsets[offsets.size() / 2];
+        std::printf("audio minus video: median %.1f ms over %zu events\n", median * 1000, offsets.size());
+        return median;
+    }
+
 private:
     int m_movies = 0;
 };
@@ -223,44 +268,45 @@ TEST_F(RecordingSessionDesktopTest, AudioAndVideoStayInSync)
     const QRect patch(20, 560, 200, 120); // bare root window: the stimulus paints it
     auto session = make(area(patch));
     ASSERT_TRUE(start(session).ok());
-    SyncStimulus stimulus(QStringLiteral("lumko_sink"), 0.6, 0.9, 5);
-    stimulus.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stimulus.isFinished(); }, 15000));
-    stimulus.wait();
-    QTest::qWait(200);
-    session->stop();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !outcomes.empty(); }, 10000));
+    ASSERT_TRUE(flashAndToneThenStop(*session, 0.6, 5));
+    ASSERT_EQ(outcomes[0].kind, Outcome::Kind::finished);
+
+    const std::optional<double> offset = audioMinusVideo(outcomes[0].movieFile, 4);
+    ASSERT_TRUE(offset);
+    EXPECT_LE(std::fabs(*offset), 0.040);
+}
+
+// The microphone gives no samples for a while (a hung server or an overrun loses them as a
+// suspended source does) and then goes on: the time it lost is silence in the movie, so the sound
+// after it still goes with its frames. The desktop's microphone is suspended with pactl; it goes on
+// whatever the test meets.
+TEST_F(RecordingSessionDesktopTest, SoundAfterTheMicrophoneLostSamplesKeepsItsTimeAgainstTheFrames)
+{
+    const auto suspend = [](bool on) {
+        return QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("suspend-source"), QStringLiteral("lumko_mic"),
+                                                           on ? QStringLiteral("1") : QStringLiteral("0")})
+               == 0;
+    };
+    const std::shared_ptr<void> goesOn(nullptr, [&](void *) { suspend(false); });
+
+    const QRect patch(20, 560, 200, 120); // bare root window: the stimulus paints it
+    auto session = make(area(patch));
+    ASSERT_TRUE(start(session).ok());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !levels.empty(); }, 10000)) << "no sound reached the recording";
+    QTest::qWait(500);
+    ASSERT_TRUE(suspend(true));
+    QTest::qWait(3000); // far longer than any buffer on the way
+    ASSERT_TRUE(suspend(false));
+    ASSERT_TRUE(flashAndToneThenStop(*session, 0.5, 4));
     ASSERT_EQ(outcomes[0].kind, Outcome::Kind::finished);
     const QString movie = outcomes[0].movieFile;
 
-    const auto frames = MovieProbe::frameMeans(movie, QRect(20, 20, 160, 80));
-    std::vector<double> flashes;
-    for (size_t i = 1; i < frames.size(); ++i) {
-        if (frames[i].mean.lightness() > 128 && frames[i - 1].mean.lightness() <= 128)
-            flashes.push_back(frames[i].time);
-    }
-    int rate = 0;
-    double audioStart = 0;
-    const auto samples = MovieProbe::audioSamples(movie, &rate, &audioStart);
-    std::vector<double> tones = MovieProbe::soundOnsets(samples, rate, 0.2f, 0.3);
-    for (double &tone : tones)
-        tone += audioStart;
-    ASSERT_GE(flashes.size(), 4u);
-    std::vector<double> offsets;
-    for (double flash : flashes) {
-        double best = 1e9;
-        for (double tone : tones) {
-            if (std::fabs(tone - flash) < std::fabs(best))
-                best = tone - flash;
-        }
-        if (std::fabs(best) < 0.5)
-            offsets.push_back(best);
-    }
-    ASSERT_GE(offsets.size() + 1, flashes.size()) << "every flash has its tone";
-    std::sort(offsets.begin(), offsets.end());
-    const double median = offsets[offsets.size() / 2];
-    std::printf("audio minus video: median %.1f ms over %zu events\n", median * 1000, offsets.size());
-    EXPECT_LE(std::fabs(median), 0.040);
+    const MovieProbe::Info info = MovieProbe::info(movie);
+    EXPECT_NEAR(info.videoDuration, lastElapsed, 0.4);
+    EXPECT_NEAR(info.audioDuration, info.videoDuration, 0.3) << "the audio lasts as long as the recording";
+    const std::optional<double> offset = audioMinusVideo(movie, 3);
+    ASSERT_TRUE(offset);
+    EXPECT_LE(std::fabs(*offset), 0.040);
 }
 
 TEST_F(RecordingSessionDesktopTest, CancelRemovesTheMovie)
