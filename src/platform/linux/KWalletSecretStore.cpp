@@ -99,14 +99,17 @@ private:
 
     QCoro::Task<Error> failure(QDBusMessage answer, QString method)
     {
-        if (m_deadline.hasExpired())
+        // The bus gives up at the deadline with NoReply, which may come a moment before the deadline
+        // itself; a KWallet that went away mid-call did not answer either.
+        const QDBusError::ErrorType kind = QDBusError(answer).type();
+        if (m_deadline.hasExpired() || kind == QDBusError::NoReply || kind == QDBusError::Timeout || kind == QDBusError::TimedOut)
             co_return keyringError(KeyringErrorCode::timedOut,
                                    QStringLiteral("the keyring did not answer within %1 ms").arg(m_timeout.count()));
         if (answer.type() == QDBusMessage::InvalidMessage)
             co_return keyringError(KeyringErrorCode::unavailable, QStringLiteral("no session bus"));
         if (answer.type() != QDBusMessage::ErrorMessage)
             co_return keyringError(KeyringErrorCode::failed, QStringLiteral("KWallet gave an unexpected answer to %1").arg(method));
-        if (QDBusError(answer).type() == QDBusError::ServiceUnknown
+        if (kind == QDBusError::ServiceUnknown
             || answer.errorName() == QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner")) {
             // KWallet is not there and could not be started; a Secret Service may be.
             const SecretServicePresence presence = co_await SecretServicePresenceProbe::ask(m_deadline);
