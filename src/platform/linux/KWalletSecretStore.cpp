@@ -1,9 +1,9 @@
 #include "platform/linux/KWalletSecretStore.h"
 
 #include "platform/linux/SecretServicePresenceProbe.h"
+#include "platform/linux/SecretText.h"
 #include "platform/linux/SessionBusCall.h"
 
-#include <QStringDecoder>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusError>
 
@@ -124,13 +124,6 @@ private:
     std::chrono::milliseconds m_timeout;
     int m_handle = -1;
 };
-
-bool isUtf8(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    return !decoder.hasError();
-}
 } // namespace
 
 KWalletSecretStore::KWalletSecretStore(std::chrono::milliseconds timeout) : m_timeout(timeout) {}
@@ -167,7 +160,7 @@ QCoro::Task<Result<std::optional<QByteArray>, Error>> KWalletSecretStore::read(Q
 
 QCoro::Task<Result<void, Error>> KWalletSecretStore::write(QString service, QString account, QByteArray secret)
 {
-    if (!isUtf8(secret))
+    if (!SecretText::isUtf8(secret))
         co_return fail(keyringError(KeyringErrorCode::invalidText, QStringLiteral("the secret is not UTF-8 text")));
     WalletSession wallet(service, QDeadlineTimer(m_timeout), m_timeout);
     const auto handle = co_await wallet.open();
