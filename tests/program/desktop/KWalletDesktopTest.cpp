@@ -14,13 +14,12 @@
 #include "settings/SettingsView.h"
 #include "support/KWalletStandIn.h"
 #include "support/NoKeyringSession.h"
+#include "support/PrivateHome.h"
 #include "support/QtPrinters.h"
 #include "support/SettingsTestBed.h"
 #include "support/WaitForTask.h"
 #include "widgets/BalancedLabel.h"
 
-#include <QDirIterator>
-#include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -43,22 +42,16 @@ TEST(KWalletDesktopTest, ThePlasmaKeyStoreHoldsTheKeyLumkoSavesReadsAndRemovesAn
     if (!NoKeyringSession::isChild()) {
         ASSERT_TRUE(qEnvironmentVariableIsSet("LUMKO_HEADLESS_DESKTOP")) << "run under scripts/headless-desktop";
         QTemporaryDir home;
+        QList<std::pair<QString, QString>> variables = PrivateHome::variables(home.path());
+        variables << std::pair(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"))
+                  << std::pair(QStringLiteral("KDE_SESSION_VERSION"), QStringLiteral("5"))
+                  << std::pair(QStringLiteral("KDE_FULL_SESSION"), QStringLiteral("true"));
         EXPECT_EQ(NoKeyringSession::run(QStringLiteral("KWalletDesktopTest.ThePlasmaKeyStoreHoldsTheKeyLumkoSavesReadsAndRemovesAndLumkoKeepsRunning"),
-                                        {{QStringLiteral("HOME"), home.path()},
-                                         {QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config"))},
-                                         {QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data"))},
-                                         {QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache"))},
-                                         {QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE")},
-                                         {QStringLiteral("KDE_SESSION_VERSION"), QStringLiteral("5")},
-                                         {QStringLiteral("KDE_FULL_SESSION"), QStringLiteral("true")}}),
+                                        variables),
                   0)
             << "the run did not end, or ended badly";
-        QDirIterator files(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            QFile file(files.next());
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
-            EXPECT_FALSE(file.readAll().contains(newKey.toUtf8())) << file.fileName().toStdString();
-        }
+        // The key went into the wallet only.
+        EXPECT_EQ(PrivateHome::filesHolding(home.path(), newKey.toUtf8()), QStringList());
         return;
     }
 
