@@ -6,11 +6,11 @@
 #include "platform/linux/LibsecretItemSweep.h"
 #include "platform/linux/SecretServiceLockProbe.h"
 #include "platform/linux/SecretServicePresenceProbe.h"
+#include "platform/linux/SecretText.h"
 
 #include <QCoroSignal>
 #include <QDeadlineTimer>
 #include <QObject>
-#include <QStringDecoder>
 
 #include <qt6keychain/keychain.h>
 
@@ -145,13 +145,6 @@ QCoro::Task<Result<JobOutcome, Error>> runFresh(JobOrder order, QDeadlineTimer d
     LibsecretConnection::drop();
     co_return co_await runOnce(order, deadline, timeout);
 }
-
-bool isUtf8(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    return !decoder.hasError();
-}
 } // namespace
 
 QtKeychainSecretStore::QtKeychainSecretStore(std::chrono::milliseconds timeout) : m_timeout(timeout) {}
@@ -181,7 +174,7 @@ QCoro::Task<Result<void, Error>> QtKeychainSecretStore::write(QString service, Q
     const auto timeout = m_timeout;
     // Secrets are kept as text (other keyring tools show them as they are). QtKeychain files
     // text and binary data as different items, so storing both kinds would leave two items.
-    if (!isUtf8(secret))
+    if (!SecretText::isUtf8(secret))
         co_return fail(Error(ErrorDomain::keyring, int(KeyringErrorCode::invalidText),
                              QStringLiteral("the secret is not UTF-8 text")));
     const QDeadlineTimer deadline(timeout);

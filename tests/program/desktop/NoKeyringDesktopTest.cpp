@@ -22,14 +22,13 @@
 #include "support/LiveRecording.h"
 #include "support/NoKeyringSession.h"
 #include "support/OnboardingTestBed.h"
+#include "support/PrivateHome.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "support/SettingsTestBed.h"
 #include "support/WrappedLines.h"
 #include "widgets/BalancedLabel.h"
 
-#include <QDirIterator>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -57,18 +56,10 @@ TEST(NoKeyringDesktopTest, TheSetupARunAndTheSettingsSayNoKeyringRunsAndWhatLumk
         ASSERT_TRUE(qEnvironmentVariableIsSet("LUMKO_HEADLESS_DESKTOP")) << "run under scripts/headless-desktop";
         QTemporaryDir home;
         EXPECT_EQ(NoKeyringSession::run(QStringLiteral("NoKeyringDesktopTest.TheSetupARunAndTheSettingsSayNoKeyringRunsAndWhatLumkoNeeds"),
-                                        {{QStringLiteral("HOME"), home.path()},
-                                         {QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config"))},
-                                         {QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data"))},
-                                         {QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache"))}}),
+                                        PrivateHome::variables(home.path())),
                   0);
         // No file of the run holds the key.
-        QDirIterator files(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            QFile file(files.next());
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
-            EXPECT_FALSE(file.readAll().contains(typedKey.toUtf8())) << file.fileName().toStdString();
-        }
+        EXPECT_EQ(PrivateHome::filesHolding(home.path(), typedKey.toUtf8()), QStringList());
         return;
     }
 

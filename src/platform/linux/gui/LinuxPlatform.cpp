@@ -8,6 +8,10 @@
 #include "platform/linux/LinuxPermissionBackend.h"
 #include "platform/linux/PulseMicrophoneService.h"
 #include "platform/linux/gui/QtAppWindows.h"
+#include "platform/linux/DesktopSecretStore.h"
+#include "platform/linux/KWalletSecretStore.h"
+#include "platform/linux/KeyringRoad.h"
+#include "platform/linux/QtKeychainBackendPin.h"
 #include "platform/linux/QtKeychainSecretStore.h"
 #include "platform/linux/gui/QtScreenLayout.h"
 #include "platform/linux/gui/X11ActiveWindow.h"
@@ -49,7 +53,9 @@ PlatformServices assemble(const QProcessEnvironment &environment)
         services.capture.screens = std::make_shared<UnsupportedScreenCaptureService>(*reason);
     }
     services.media = std::make_shared<FfmpegMovieMedia>();
-    services.secrets = std::make_shared<QtKeychainSecretStore>();
+    QtKeychainBackendPin::toLibsecret();
+    services.secrets = std::make_shared<DesktopSecretStore>(KeyringRoad::isPlasma5(environment), std::make_unique<QtKeychainSecretStore>(),
+                                                            std::make_unique<KWalletSecretStore>());
     // The microphone check reads the microphones' own device watch: one connection watches the sources.
     services.permissions = std::make_unique<LinuxPermissionBackend>(
         SoundServerTimeLimit::answer, SoundServerTimeLimit::giveUp, PulseMicrophoneService::watchedBy(microphones));

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+
+// A home folder of a test's own for a child run: the variables that point the child's home and
+// XDG folders into `path`, and a look at what the run left there.
+namespace PrivateHome {
+QList<std::pair<QString, QString>> variables(const QString &path);
+// The files under `path` (hidden ones too) that hold `bytes`.
+QStringList filesHolding(const QString &path, const QByteArray &bytes);
+} // namespace PrivateHome
