@@ -46,8 +46,8 @@ QMap<QString, QString> itemsOf(const KeychainStore &keychain)
 }
 } // namespace
 
-// The key shown, then a keyring holding it locked (the login keyring, or a second one with an older
-// copy), then the emptied field's Return: the removal is said as refused, the key still counts as
+// The key shown, with a keyring holding it locked (the login keyring, locked after the key was read,
+// or a second one with an older copy), then the emptied field's Return: the removal is said as refused, the key still counts as
 // stored, and Return once unlocked removes every copy.
 TEST(APIKeyFieldKeyringDesktopTest, ARemovalALockedKeyringDidNotMakeIsSaidAsRefusedAndReturnAfterUnlockingMakesIt)
 {
@@ -59,14 +59,13 @@ TEST(APIKeyFieldKeyringDesktopTest, ARemovalALockedKeyringDidNotMakeIsSaidAsRefu
         SecondKeyring second;
         if (inSecondKeyring) {
             ASSERT_TRUE(second.fileKey(keychain.service(), keychain.account(), "sk-older"));
+            second.lock();
         }
         const auto model = readField(keychain);
         ASSERT_EQ(model->rawKey(), QStringLiteral("sk-in-the-keyring"));
 
         std::optional<LoginKeyringLock> loginLock;
-        if (inSecondKeyring)
-            second.lock();
-        else
+        if (!inSecondKeyring)
             loginLock.emplace();
         model->setRawKey(QString());
         model->commit(APIKeyFieldModel::CommitTrigger::returnKey);
