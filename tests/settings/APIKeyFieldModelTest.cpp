@@ -346,10 +346,11 @@ TEST_F(APIKeyFieldModelTest, AFieldEmptiedWhileASaveRunsEndsWithTheKeyRemoved)
         model->setRawKey(QString());
         model->commit(APIKeyFieldModel::CommitTrigger::returnKey);
         model->revalidate(); // on the empty field, while both changes are under way
-        ASSERT_TRUE(secrets.releaseChange());
+        // The newest first: a removal that reached the keyring beside the save would end before it.
+        ASSERT_TRUE(secrets.releaseChange(true));
         EXPECT_EQ(stored(), QStringLiteral("sk-new"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return secrets.heldChanges() == 1; }, 15000)) << "no removal followed the save";
-        ASSERT_TRUE(secrets.releaseChange());
+        ASSERT_TRUE(secrets.releaseChange(true));
         secrets.holdChanges = false;
         settle(*model);
         EXPECT_EQ(stored(), std::nullopt);

@@ -63,12 +63,15 @@ QCoro::Task<bool> FakeSecretStore::changeTurn()
     co_return released;
 }
 
-bool FakeSecretStore::releaseChange()
+bool FakeSecretStore::releaseChange(bool newest)
 {
     if (m_held.empty())
         return false;
-    const auto held = m_held.front();
-    m_held.pop_front();
+    const auto held = newest ? m_held.back() : m_held.front();
+    if (newest)
+        m_held.pop_back();
+    else
+        m_held.pop_front();
     held->resolve(true);
     return true;
 }

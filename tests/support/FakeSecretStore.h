@@ -26,7 +26,9 @@ public:
     bool holdChanges = false;
     int heldChanges() const { return int(m_held.size()); }
     // Lets the oldest held change go on (it runs to its end inside this call); false with none held.
-    bool releaseChange();
+    // The newest instead: a real keyring's store, which ends only after its cleanup, may end after
+    // a removal begun later.
+    bool releaseChange(bool newest = false);
     int calls = 0;
     // Calls not answered yet: a test waits for none rather than for some time.
     int pending = 0;
