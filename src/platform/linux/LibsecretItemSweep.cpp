@@ -244,7 +244,8 @@ QCoro::Task<Result<void, Error>> sweep(QString service, QString account, std::op
             continue;
         const auto code = g_error_matches(answer->error, SECRET_ERROR, SECRET_ERROR_IS_LOCKED) ? KeyringErrorCode::accessDenied
                                                                                               : KeyringErrorCode::failed;
-        failure = keyringError(code, QStringLiteral("an older item could not be deleted: %1").arg(QString::fromUtf8(answer->error->message)));
+        const QString what = secret ? QStringLiteral("an older item could not be deleted: %1") : QStringLiteral("an item could not be deleted: %1");
+        failure = keyringError(code, what.arg(QString::fromUtf8(answer->error->message)));
     }
     if (failure)
         co_return fail(*failure);
