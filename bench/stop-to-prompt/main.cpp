@@ -207,7 +207,7 @@ int main(int argc, char **argv)
     // The real platform, assembled as the application assembles it.
     PlatformServices platform = LinuxPlatform::assemble(QProcessEnvironment::systemEnvironment());
     const KeychainStore keychain = KeychainStore::forApiKey(*platform.secrets);
-    std::optional<Result<void, Error>> saved;
+    std::optional<Result<SecretWrite, Error>> saved;
     QCoro::waitFor([&]() -> QCoro::Task<> {
         const QString key = QStringLiteral("sk-bench");
         auto result = co_await keychain.save(key);

@@ -23,12 +23,12 @@ QCoro::Task<Result<std::optional<QString>, Error>> readKey(SecretStore *secrets,
     co_return std::optional<QString>(key);
 }
 
-QCoro::Task<Result<void, Error>> saveKey(SecretStore *secrets, QString service, QString account, QByteArray bytes)
+QCoro::Task<Result<SecretWrite, Error>> saveKey(SecretStore *secrets, QString service, QString account, QByteArray bytes)
 {
     co_return co_await secrets->write(std::move(service), std::move(account), std::move(bytes));
 }
 
-QCoro::Task<Result<void, Error>> refuse(Error error) { co_return fail(std::move(error)); }
+QCoro::Task<Result<SecretWrite, Error>> refuse(Error error) { co_return fail(std::move(error)); }
 
 QCoro::Task<Result<void, Error>> removeKey(SecretStore *secrets, QString service, QString account)
 {
@@ -51,7 +51,7 @@ QCoro::Task<Result<std::optional<QString>, Error>> KeychainStore::read() const
     return readKey(m_secrets, m_service, m_account);
 }
 
-QCoro::Task<Result<void, Error>> KeychainStore::save(QString key) const
+QCoro::Task<Result<SecretWrite, Error>> KeychainStore::save(QString key) const
 {
     QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
     QByteArray bytes = encoder.encode(key);

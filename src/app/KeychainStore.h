@@ -2,13 +2,12 @@
 
 #include "common/Error.h"
 #include "common/Result.h"
+#include "platform/SecretStore.h"
 
 #include <QCoroTask>
 #include <QString>
 
 #include <optional>
-
-class SecretStore;
 
 // The user's API key for the hosted model service, kept as one item of the user's keyring
 // (service = the app id, account "openai_api_key") and nowhere else. The key is stored exactly as
@@ -22,6 +21,7 @@ class SecretStore;
 //   else                  -> **key is the key
 //   const auto saved = co_await store.save(text);
 //   if (!saved) -> the key may not be stored: tell the user (never treat it as stored)
+//   else if (saved->olderCopyLeft) -> stored, but an older copy is left (a locked keyring): say so
 // A caller that only needs "the key or nothing" treats a failure as no key.
 // A value type: copies share the same keyring; the secret store must outlive every call.
 class KeychainStore
@@ -40,7 +40,7 @@ public:
     QCoro::Task<Result<std::optional<QString>, Error>> read() const;
     // Adds the item or replaces its data (the empty text is stored as empty data). Fails with
     // invalidText, touching nothing, when the text is not valid Unicode (a lone surrogate).
-    QCoro::Task<Result<void, Error>> save(QString key) const;
+    QCoro::Task<Result<SecretWrite, Error>> save(QString key) const;
     // Deletes the item; a missing item is not an error.
     QCoro::Task<Result<void, Error>> remove() const;
 

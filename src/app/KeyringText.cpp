@@ -1,7 +1,29 @@
 #include "app/KeyringText.h"
 
+#include "platform/SecretStore.h"
+
 QString KeyringText::noKeyring()
 {
     return QStringLiteral("No keyring is running on this desktop. Lumko keeps your API key only in a Secret Service keyring "
                           "such as GNOME Keyring or KWallet, never in a file");
+}
+
+QString KeyringText::olderCopyLeft(const Error &why, const QString &revalidate)
+{
+    switch (KeyringErrorCode(why.code())) {
+    case KeyringErrorCode::accessDenied:
+        return QStringLiteral("Your key is stored, but an older copy of it is left in a locked keyring — unlock that keyring, "
+                              "then press %1 to remove it.")
+            .arg(revalidate);
+    case KeyringErrorCode::timedOut:
+        return QStringLiteral("Your key is stored, but your keyring did not answer while older copies were removed, so one may be "
+                              "left — press %1 to try again.")
+            .arg(revalidate);
+    case KeyringErrorCode::unavailable:
+    case KeyringErrorCode::failed:
+    case KeyringErrorCode::invalidText:
+        break;
+    }
+    return QStringLiteral("Your key is stored, but an older copy of it couldn’t be removed (%1) — press %2 to try again.")
+        .arg(why.detail(), revalidate);
 }

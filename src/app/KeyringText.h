@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Error.h"
+
 #include <QString>
 
 // Sentences about the keyring that the setup window and the settings window say alike.
@@ -8,5 +10,10 @@ namespace KeyringText {
 // No keyring runs on this desktop (KeyringErrorCode::unavailable): what happened and where the
 // key may go, ending before what to do next, which each window adds in its own words.
 QString noKeyring();
+
+// A save stored the key but left an older copy beside it (SecretWrite::olderCopyLeft, `why`), with
+// the next step: pressing `revalidate` (the button's name, and where it is) saves the key again,
+// which removes the copy once the keyring lets it.
+QString olderCopyLeft(const Error &why, const QString &revalidate);
 
 } // namespace KeyringText

@@ -82,6 +82,7 @@ QCoro::Task<void> APIKeyStepModel::loadStoredKey(CancellationToken token)
         co_return;
     m_apiKey = **stored; // as stored; filling the field is not an edit
     m_saveFailure.clear();
+    m_olderCopyNote.clear();
     setLiveState(APIKeyValidationState::valid);
     // A slow read means the keyring asked the user something (an unlock): come back to the front.
     if (clock.elapsed() > 100)
@@ -106,6 +107,7 @@ void APIKeyStepModel::verify()
         return;
     const QString key = m_apiKey.trimmed();
     m_saveFailure.clear();
+    m_olderCopyNote.clear();
     setLiveState(APIKeyValidationState::validating);
     // Not under the step's lifetime: a key the service accepts is kept even when the user leaves
     // the step or closes the window before the answer comes.
@@ -136,6 +138,10 @@ QCoro::Task<void> APIKeyStepModel::check(QString key, KeychainStore keychain, Ke
             self->setLiveState(APIKeyValidationState::untouched);
             co_return;
         }
+        // Stored, though an older copy may be left: the step walks on, saying so.
+        self->m_olderCopyNote = saved->olderCopyLeft
+            ? KeyringText::olderCopyLeft(*saved->olderCopyLeft, QStringLiteral("Revalidate in Settings"))
+            : QString();
         self->setLiveState(APIKeyValidationState::valid);
         break;
     }

@@ -17,7 +17,7 @@ class PermissionsManager;
 // The API-key step without its widgets: the key as typed, the check's state, whether the key is
 // shown in clear, and the keyring save. A key the service accepts is stored in the keyring and
 // nowhere else; only a save that succeeded shows as "stored" (a failed save shows what went wrong
-// and leaves "Verify"). A check runs to its end: when the step left (or is gone) meanwhile, an
+// and leaves "Verify"; one that stored the key but left an older copy walks on and says so). A check runs to its end: when the step left (or is gone) meanwhile, an
 // accepted key is still stored, and the answer changes nothing on screen. leave() (or
 // destruction) cancels a pending load. Nothing here logs the key.
 // Main thread only; the models, the keyring and the check must outlive it.
@@ -36,6 +36,9 @@ public:
     bool isRevealed() const { return m_revealed; }
     // Why the last accepted key could not be stored (empty when there is nothing to say).
     const QString &saveFailure() const { return m_saveFailure; }
+    // With the key stored: an older copy of it left in the keyring, and the next step (empty when
+    // there is nothing to say).
+    const QString &olderCopyNote() const { return m_olderCopyNote; }
     // "Verify" is enabled: no check runs and the trimmed key is not empty.
     bool canVerify() const;
 
@@ -68,6 +71,7 @@ private:
     APIKeyValidationState m_liveState = APIKeyValidationState::untouched;
     bool m_revealed = false;
     QString m_saveFailure;
+    QString m_olderCopyNote;
     bool m_active = false;
     // Cancelled when the step leaves; every load runs under it.
     CancellationToken m_lifetime;

@@ -241,6 +241,10 @@ void APIKeyStepView::render()
     } else if (state == APIKeyValidationState::valid) {
         message = QStringLiteral("Key verified. Stored in your keyring.");
         messageColor = Palette::green();
+        if (!m_model.olderCopyNote().isEmpty()) {
+            message = m_model.olderCopyNote();
+            messageColor = Palette::textSecondary();
+        }
     } else if (!m_model.saveFailure().isEmpty()) {
         message = m_model.saveFailure();
     }

@@ -29,6 +29,16 @@ enum class KeyringErrorCode {
 // outlive its calls. Main thread only.
 //   auto secret = co_await store.read(service, account);
 //   if (!secret) ... secret.error() ...; else if (!*secret) ... no item ...; else use **secret
+
+// A write that stored the secret: a read now returns it. An older copy of the item that could not
+// be deleted (in a locked collection, say) is left beside it, and `olderCopyLeft` says why
+// (accessDenied: locked or refused; timedOut; failed); a read finds that copy once the new one is
+// gone. None when no older copy is known to be left.
+struct SecretWrite
+{
+    std::optional<Error> olderCopyLeft;
+};
+
 class SecretStore
 {
 public:
@@ -36,8 +46,10 @@ public:
 
     // The item's data; absent (and no error) when there is no such item.
     virtual QCoro::Task<Result<std::optional<QByteArray>, Error>> read(QString service, QString account) = 0;
-    // Adds the item, or replaces the data of the existing one.
-    virtual QCoro::Task<Result<void, Error>> write(QString service, QString account, QByteArray secret) = 0;
-    // Deletes the item; deleting a missing item succeeds.
+    // Adds the item, or replaces the data of the existing one. Fails only when a read may not
+    // return the new secret.
+    virtual QCoro::Task<Result<SecretWrite, Error>> write(QString service, QString account, QByteArray secret) = 0;
+    // Deletes the item, every copy of it; deleting a missing item succeeds. Fails when a copy is
+    // left (in a locked collection, say).
     virtual QCoro::Task<Result<void, Error>> remove(QString service, QString account) = 0;
 };

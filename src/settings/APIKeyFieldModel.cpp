@@ -3,11 +3,31 @@
 #include "app/KeyringText.h"
 #include "platform/SecretStore.h"
 
+#include <QCoroSignal>
+
+namespace {
+// Ends one keyring change; the next one waits for it.
+class ChangeTurn : public QObject
+{
+    Q_OBJECT
+public:
+    bool ended = false;
+Q_SIGNALS:
+    void end();
+};
+} // namespace
+
 struct APIKeyFieldModel::Ledger
 {
     APIKeyFieldModel *model = nullptr; // null once the model is gone
     quint64 latestCheck = 0;
     quint64 latestRead = 0;
+    // Keyring changes (stores and removals) run one after another, in the order the user made them.
+    quint64 latestChange = 0;
+    std::shared_ptr<ChangeTurn> lastTurn;
+    int changesPending = 0;
+    // The stored key once the pending changes are made (while any is pending).
+    QString keyAfterChanges;
 };
 
 namespace {
@@ -132,11 +152,12 @@ void APIKeyFieldModel::commit(CommitTrigger trigger)
         ++m_ledger->latestCheck;
         setState(State::unverified);
         // Never delete a key that was not even read (a locked keyring shows an empty field), nor
-        // one the user did not clear.
-        if (!m_storedKey) {
+        // one the user did not clear. A store still under way counts: the removal follows it.
+        const std::optional<QString> stored = keyAfterChanges();
+        if (!stored) {
             if (trigger == CommitTrigger::returnKey)
                 setKeyringProblem(nothingRemoved());
-        } else if (m_fieldIsTyped && !m_storedKey->isEmpty()) {
+        } else if (m_fieldIsTyped && !stored->isEmpty()) {
             deleteStoredKey();
         }
         return;
@@ -157,14 +178,16 @@ void APIKeyFieldModel::revalidate()
         validate(typed, true, false);
         return;
     }
+    // The key stored once the changes under way are made: never one the user is removing. It is
+    // tested, not stored again.
     auto testStored = [this] {
-        const QString stored = m_storedKey.value_or(QString());
+        const QString stored = keyAfterChanges().value_or(QString());
         if (stored.isEmpty())
             setState(State::unverified);
         else
-            validate(stored, true, false);
+            validate(stored, false, false);
     };
-    if (m_storedKey) {
+    if (keyAfterChanges()) {
         testStored();
         return;
     }
@@ -191,18 +214,20 @@ void APIKeyFieldModel::validate(const QString &key, bool save, bool saveOnUnknow
         const bool store = (result == KeyValidationResult::valid && saveWhenValid) ||
                            (result == KeyValidationResult::unknown && saveWhenUnknown);
         if (store) {
-            const auto saved = co_await keychain.save(checkedKey);
+            std::optional<QString> toStore(checkedKey);
+            const auto change = co_await changeKeyring(ledger, keychain, std::move(toStore));
             APIKeyFieldModel *model = ledger->model;
-            if (saved.ok() && model)
-                model->m_storedKey = checkedKey; // stored, whatever the field shows by now
-            if (!current() || !model)
-                co_return;
-            if (!saved.ok()) {
-                model->setKeyringProblem(saveProblem(saved.error()));
+            if (!change || !current() || !model)
+                co_return; // replaced by a later change, or no longer on screen
+            if (change->failure) {
+                model->setKeyringProblem(saveProblem(*change->failure));
                 model->setState(State::unverified);
                 co_return;
             }
-            model->setKeyringProblem(std::nullopt);
+            if (change->olderCopyLeft)
+                model->setKeyringProblem(KeyringText::olderCopyLeft(*change->olderCopyLeft, QStringLiteral("Revalidate")));
+            else
+                model->setKeyringProblem(std::nullopt);
         }
         APIKeyFieldModel *model = ledger->model;
         if (!model)
@@ -252,6 +277,8 @@ void APIKeyFieldModel::readStoredKey(std::function<void()> then, bool quiet)
     const quint64 id = ++m_ledger->latestRead;
     auto run = [](std::shared_ptr<Ledger> ledger, KeychainStore keychain, std::function<void()> andThen, quint64 readId,
                   bool quietly) -> QCoro::Task<void> {
+        const quint64 changesBefore = ledger->latestChange;
+        const bool changingBefore = ledger->changesPending > 0;
         const auto key = co_await keychain.read();
         APIKeyFieldModel *model = ledger->model;
         if (!model || ledger->latestRead != readId)
@@ -264,7 +291,10 @@ void APIKeyFieldModel::readStoredKey(std::function<void()> then, bool quiet)
             model->setKeyringProblem(readProblem(key.error()));
             co_return;
         }
-        model->m_storedKey = key->value_or(QString());
+        // A change made or begun while the read ran tells more of the key than the read may.
+        const bool changedMeanwhile = changingBefore || ledger->changesPending > 0 || ledger->latestChange != changesBefore;
+        if (!changedMeanwhile || !model->m_storedKey)
+            model->m_storedKey = key->value_or(QString());
         model->setKeyringProblem(std::nullopt);
         andThen();
     };
@@ -274,18 +304,63 @@ void APIKeyFieldModel::readStoredKey(std::function<void()> then, bool quiet)
 void APIKeyFieldModel::deleteStoredKey()
 {
     auto run = [](std::shared_ptr<Ledger> ledger, KeychainStore keychain) -> QCoro::Task<void> {
-        const auto removed = co_await keychain.remove();
+        std::optional<QString> removal;
+        const auto change = co_await changeKeyring(ledger, keychain, std::move(removal));
         APIKeyFieldModel *model = ledger->model;
-        if (!model)
+        if (!change || !model)
             co_return;
-        if (removed.ok()) {
-            model->m_storedKey = QString();
+        if (change->failure)
+            model->setKeyringProblem(deleteProblem(*change->failure));
+        else
             model->setKeyringProblem(std::nullopt);
-        } else {
-            model->setKeyringProblem(deleteProblem(removed.error()));
-        }
     };
     (void)run(m_ledger, m_keychain);
+}
+
+QCoro::Task<std::optional<APIKeyFieldModel::ChangeOutcome>> APIKeyFieldModel::changeKeyring(std::shared_ptr<Ledger> ledger,
+                                                                                             KeychainStore keychain,
+                                                                                             std::optional<QString> key)
+{
+    const quint64 id = ++ledger->latestChange;
+    const auto previous = ledger->lastTurn;
+    const auto mine = std::make_shared<ChangeTurn>();
+    ledger->lastTurn = mine;
+    ++ledger->changesPending;
+    ledger->keyAfterChanges = key.value_or(QString());
+    if (previous && !previous->ended)
+        co_await qCoro(previous.get(), &ChangeTurn::end);
+
+    std::optional<ChangeOutcome> outcome;
+    // A change made after this one while it waited replaces it: only the user's last act is made.
+    if (ledger->latestChange == id) {
+        outcome.emplace();
+        if (key) {
+            const QString text = *key;
+            const auto saved = co_await keychain.save(text);
+            if (saved)
+                outcome->olderCopyLeft = saved->olderCopyLeft;
+            else
+                outcome->failure = saved.error();
+        } else {
+            const auto removed = co_await keychain.remove();
+            if (!removed)
+                outcome->failure = removed.error();
+        }
+        // Made, whatever the field shows by now.
+        if (!outcome->failure && ledger->model)
+            ledger->model->m_storedKey = key.value_or(QString());
+    }
+    --ledger->changesPending;
+    mine->ended = true;
+    emit mine->end();
+    co_return outcome;
+}
+
+std::optional<QString> APIKeyFieldModel::keyAfterChanges() const
+{
+    if (m_ledger->changesPending > 0)
+        return m_ledger->keyAfterChanges;
+    return m_storedKey;
 }
 
 void APIKeyFieldModel::setState(State state)
@@ -311,3 +386,5 @@ void APIKeyFieldModel::setKeyringProblem(std::optional<QString> problem)
     m_keyringProblem = std::move(problem);
     emit keyringProblemChanged();
 }
+
+#include "APIKeyFieldModel.moc"

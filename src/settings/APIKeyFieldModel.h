@@ -27,7 +27,11 @@
 // unlock prompt was dismissed, say) removes nothing, and keyringProblem() says what went wrong;
 // "Revalidate" reads the keyring again, which brings up its unlock prompt. A save or delete that
 // fails is reported the same way and never counts as done; every problem line ends with what to
-// do next. The key itself is never logged and never part of a problem text.
+// do next. A save that stored the key but left an older copy (a locked keyring) counts as done and
+// says so. Stores and removals reach the keyring one after another, in the order the user made
+// them (a removal made while a store runs follows it; a change still waiting is replaced by a
+// later one), so the last act stands. The key itself is never logged and never part of a problem
+// text.
 // Main thread only.
 class APIKeyFieldModel : public QObject
 {
@@ -74,6 +78,11 @@ signals:
 private:
     struct Ledger;
     friend struct Ledger;
+    struct ChangeOutcome
+    {
+        std::optional<Error> failure;
+        std::optional<Error> olderCopyLeft;
+    };
 
     void keyDidChange();
     void validate(const QString &key, bool save, bool saveOnUnknown);
@@ -88,6 +97,12 @@ private:
     void offerStoredKey();
     void setFieldText(const QString &text);
     void deleteStoredKey();
+    // Stores `key` (none: removes the key) once the changes before it are made; none when a later
+    // change replaced it before it began. Sets the stored key once made.
+    static QCoro::Task<std::optional<ChangeOutcome>> changeKeyring(std::shared_ptr<Ledger> ledger, KeychainStore keychain,
+                                                                   std::optional<QString> key);
+    // The stored key once the keyring changes under way are made; null while not known.
+    std::optional<QString> keyAfterChanges() const;
 
     KeychainStore m_keychain;
     KeyCheck m_check;

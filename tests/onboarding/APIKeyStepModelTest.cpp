@@ -126,6 +126,22 @@ TEST_F(APIKeyStepModelTest, VerdictsOfTheCheck)
     }
 }
 
+// The keyring stored the accepted key but kept an older copy it could not delete (locked): the
+// step counts the key as stored and walks on, saying what is left and where it is removed.
+TEST_F(APIKeyStepModelTest, AKeyStoredBesideAnOlderCopyIsVerifiedAndSaysSo)
+{
+    APIKeyStepModel &step = show();
+    bed.secrets.olderCopyLeft = Error(QStringLiteral("keyring"), int(KeyringErrorCode::accessDenied), QStringLiteral("locked"));
+    verify(QStringLiteral("sk-new"), KeyValidationResult::valid);
+    EXPECT_EQ(step.shownState(), State::valid);
+    EXPECT_EQ(bed.storedKey(), QStringLiteral("sk-new"));
+    EXPECT_EQ(step.saveFailure(), QString());
+    EXPECT_EQ(step.olderCopyNote(), QStringLiteral("Your key is stored, but an older copy of it is left in a locked keyring — unlock "
+                                                   "that keyring, then press Revalidate in Settings to remove it."));
+    step.advance();
+    EXPECT_NE(bed.onboarding->currentStep(), OnboardingStep::apiKey);
+}
+
 TEST_F(APIKeyStepModelTest, EditingAfterAVerdictClearsIt)
 {
     APIKeyStepModel &step = show();

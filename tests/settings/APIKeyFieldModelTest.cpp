@@ -287,6 +287,83 @@ TEST_F(APIKeyFieldModelTest, EachKeyringFailureIsSaidAsWhatHappened)
     }
 }
 
+// A save that stored the key but left an older copy beside it: the key counts as stored and
+// verified, and the line says what is left and what removes it.
+TEST_F(APIKeyFieldModelTest, AStoredKeyWithAnOlderCopyLeftIsVerifiedAndSaysWhatIsLeft)
+{
+    const struct
+    {
+        KeyringErrorCode code;
+        QString line;
+    } cases[] = {
+        {KeyringErrorCode::accessDenied, QStringLiteral("Your key is stored, but an older copy of it is left in a locked keyring — unlock "
+                                                        "that keyring, then press Revalidate to remove it.")},
+        {KeyringErrorCode::timedOut, QStringLiteral("Your key is stored, but your keyring did not answer while older copies were "
+                                                    "removed, so one may be left — press Revalidate to try again.")},
+        {KeyringErrorCode::failed,
+         QStringLiteral("Your key is stored, but an older copy of it couldn’t be removed (its words) — press Revalidate to try again.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.code));
+        store(QStringLiteral("sk-old"));
+        auto model = makeModel();
+        secrets.olderCopyLeft = Error(ErrorDomain::keyring, int(c.code), QStringLiteral("its words"));
+        server.enqueue(QStringLiteral("models"), Reply::json(200, "{}"));
+        model->setRawKey(QStringLiteral("sk-new"));
+        model->commit();
+        settle(*model);
+        EXPECT_EQ(model->state(), State::verified);
+        EXPECT_EQ(model->storedKey(), QStringLiteral("sk-new"));
+        EXPECT_EQ(model->keyringProblem(), std::optional<QString>(c.line));
+
+        // Once the copy is gone, Revalidate says no more.
+        secrets.olderCopyLeft.reset();
+        server.enqueue(QStringLiteral("models"), Reply::json(200, "{}"));
+        model->revalidate();
+        settle(*model);
+        EXPECT_EQ(model->state(), State::verified);
+        EXPECT_EQ(model->keyringProblem(), std::nullopt);
+    }
+}
+
+// The field emptied and Return while the save of a key typed before is held up by a slow keyring:
+// the removal follows the save, whether a key was stored before or not, so the keyring ends empty,
+// the field knows it, and Revalidate on the empty field stores nothing.
+TEST_F(APIKeyFieldModelTest, AFieldEmptiedWhileASaveRunsEndsWithTheKeyRemoved)
+{
+    for (const std::optional<QString> &before : {std::optional<QString>(QStringLiteral("sk-old")), std::optional<QString>()}) {
+        SCOPED_TRACE(before ? "a key stored before" : "no key stored before");
+        secrets.items.clear();
+        if (before)
+            store(*before);
+        auto model = makeModel();
+        secrets.holdChanges = true;
+        server.enqueue(QStringLiteral("models"), Reply::json(200, "{}"));
+        model->setRawKey(QStringLiteral("sk-new"));
+        model->commit(APIKeyFieldModel::CommitTrigger::returnKey);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return secrets.heldChanges() == 1; }, 15000));
+
+        model->setRawKey(QString());
+        model->commit(APIKeyFieldModel::CommitTrigger::returnKey);
+        model->revalidate(); // on the empty field, while both changes are under way
+        // The newest first: a removal that reached the keyring beside the save would end before it.
+        ASSERT_TRUE(secrets.releaseChange(true));
+        EXPECT_EQ(stored(), QStringLiteral("sk-new"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return secrets.heldChanges() == 1; }, 15000)) << "no removal followed the save";
+        ASSERT_TRUE(secrets.releaseChange(true));
+        secrets.holdChanges = false;
+        settle(*model);
+        EXPECT_EQ(stored(), std::nullopt);
+        EXPECT_EQ(model->storedKey(), QString());
+        EXPECT_EQ(model->keyringProblem(), std::nullopt);
+
+        model->revalidate();
+        settle(*model);
+        EXPECT_EQ(stored(), std::nullopt) << "Revalidate on the empty field stored the removed key";
+        EXPECT_EQ(model->state(), State::unverified);
+    }
+}
+
 // A field that is empty because the key could not be read removes nothing, whatever commits it;
 // once "Revalidate" reads the key, the field shows it, and only a field the user empties removes it.
 TEST_F(APIKeyFieldModelTest, ALockedKeyringIsNotNoKeyAndOnlyAFieldTheUserEmptiedRemovesTheKey)

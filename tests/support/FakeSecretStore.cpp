@@ -51,24 +51,49 @@ QCoro::Task<Result<std::optional<QByteArray>, Error>> FakeSecretStore::read(QStr
     co_return std::optional<QByteArray>(*it);
 }
 
-QCoro::Task<Result<void, Error>> FakeSecretStore::write(QString service, QString account, QByteArray secret)
+QCoro::Task<bool> FakeSecretStore::changeTurn()
+{
+    const bool answered = co_await laterTurn();
+    if (!answered || !holdChanges)
+        co_return answered;
+    auto held = std::make_shared<Deferred<bool>>(false);
+    m_held.push_back(held);
+    m_turns.push_back(held);
+    const bool released = co_await *held;
+    co_return released;
+}
+
+bool FakeSecretStore::releaseChange(bool newest)
+{
+    if (m_held.empty())
+        return false;
+    const auto held = newest ? m_held.back() : m_held.front();
+    if (newest)
+        m_held.pop_back();
+    else
+        m_held.pop_front();
+    held->resolve(true);
+    return true;
+}
+
+QCoro::Task<Result<SecretWrite, Error>> FakeSecretStore::write(QString service, QString account, QByteArray secret)
 {
     ++calls;
     const Pending answering(pending);
-    const bool answered = co_await laterTurn();
+    const bool answered = co_await changeTurn();
     if (!answered)
         co_return fail(leftUnanswered());
     if (failure)
         co_return fail(*failure);
     items.insert({service, account}, secret);
-    co_return Result<void, Error>();
+    co_return SecretWrite{olderCopyLeft};
 }
 
 QCoro::Task<Result<void, Error>> FakeSecretStore::remove(QString service, QString account)
 {
     ++calls;
     const Pending answering(pending);
-    const bool answered = co_await laterTurn();
+    const bool answered = co_await changeTurn();
     if (!answered)
         co_return fail(leftUnanswered());
     if (failure)

@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QPair>
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -18,12 +19,22 @@ class FakeSecretStore final : public SecretStore
 public:
     QMap<QPair<QString, QString>, QByteArray> items;
     std::optional<Error> failure;
+    // What a write that stores says of an older copy left beside it.
+    std::optional<Error> olderCopyLeft;
+    // While set, writes and removals wait (after their later turn) until the test lets them go on,
+    // one by one in the order they came, as a slow keyring's queue does.
+    bool holdChanges = false;
+    int heldChanges() const { return int(m_held.size()); }
+    // Lets the oldest held change go on (it runs to its end inside this call); false with none held.
+    // The newest instead: a real keyring's store, which ends only after its cleanup, may end after
+    // a removal begun later.
+    bool releaseChange(bool newest = false);
     int calls = 0;
     // Calls not answered yet: a test waits for none rather than for some time.
     int pending = 0;
 
     QCoro::Task<Result<std::optional<QByteArray>, Error>> read(QString service, QString account) override;
-    QCoro::Task<Result<void, Error>> write(QString service, QString account, QByteArray secret) override;
+    QCoro::Task<Result<SecretWrite, Error>> write(QString service, QString account, QByteArray secret) override;
     QCoro::Task<Result<void, Error>> remove(QString service, QString account) override;
 
     ~FakeSecretStore() override;
@@ -31,6 +42,9 @@ public:
 private:
     // True on a later turn of the event loop; false when the store goes first.
     QCoro::Task<bool> laterTurn();
+    // laterTurn(), then waits while changes are held.
+    QCoro::Task<bool> changeTurn();
 
     std::vector<std::weak_ptr<Deferred<bool>>> m_turns;
+    std::deque<std::shared_ptr<Deferred<bool>>> m_held;
 };

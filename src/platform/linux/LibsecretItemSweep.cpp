@@ -1,6 +1,7 @@
 #include "platform/linux/LibsecretItemSweep.h"
 
 #include "platform/SecretStore.h"
+#include "platform/linux/KeyringChangeOrder.h"
 #include "platform/linux/SecretServicePresenceProbe.h"
 
 #include <QCoroSignal>
@@ -177,13 +178,13 @@ QCoro::Task<Result<void, Error>> unreachable(QString what, QDeadlineTimer deadli
         co_return Result<void, Error>();
     co_return fail(keyringError(KeyringErrorCode::failed, what));
 }
-} // namespace
 
-QCoro::Task<Result<void, Error>> LibsecretItemSweep::keepOnly(QString service, QString account, QByteArray secret, QDeadlineTimer deadline)
+// Deletes every item filed under (service, account) but the one kept: with `secret`, an item exactly
+// like QtKeychain's holding it (none such: nothing is deleted); without, none. With a `turn`, stops
+// deleting once a newer change of the item began: the items found may be that change's.
+QCoro::Task<Result<void, Error>> sweep(QString service, QString account, std::optional<QByteArray> secret, std::optional<quint64> turn,
+                                       QDeadlineTimer deadline)
 {
-    // QtKeychain hands the secret to libsecret as a C string: that is what the keyring holds.
-    if (const qsizetype end = secret.indexOf('\0'); end >= 0)
-        secret.truncate(end);
     const std::unique_ptr<GCancellable, Unref> cancellable(g_cancellable_new());
 
     // A connection of its own rather than libsecret's shared one: that one may have gone stale
@@ -219,12 +220,12 @@ QCoro::Task<Result<void, Error>> LibsecretItemSweep::keepOnly(QString service, Q
     }
 
     SecretItem *kept = nullptr;
-    for (GList *it = found->items; it && !kept; it = it->next) {
+    for (GList *it = found->items; secret && it && !kept; it = it->next) {
         auto *item = static_cast<SecretItem *>(it->data);
-        if (hasKeychainAttributes(item, service, account) && holds(item, secret))
+        if (hasKeychainAttributes(item, service, account) && holds(item, *secret))
             kept = item;
     }
-    if (!kept)
+    if (secret && !kept)
         co_return Result<void, Error>();
 
     std::optional<Error> failure;
@@ -232,6 +233,8 @@ QCoro::Task<Result<void, Error>> LibsecretItemSweep::keepOnly(QString service, Q
         auto *item = static_cast<SecretItem *>(it->data);
         if (item == kept)
             continue;
+        if (turn && !KeyringChangeOrder::isLatest(service, account, *turn))
+            break;
         auto removal = std::make_unique<Answer>();
         secret_item_delete(item, cancellable.get(), deleted, new Caller{removal.get()});
         const auto answer = co_await awaitAnswer(std::move(removal), cancellable.get(), deadline);
@@ -241,11 +244,32 @@ QCoro::Task<Result<void, Error>> LibsecretItemSweep::keepOnly(QString service, Q
             continue;
         const auto code = g_error_matches(answer->error, SECRET_ERROR, SECRET_ERROR_IS_LOCKED) ? KeyringErrorCode::accessDenied
                                                                                               : KeyringErrorCode::failed;
-        failure = keyringError(code, QStringLiteral("an older item could not be deleted: %1").arg(QString::fromUtf8(answer->error->message)));
+        const QString what = secret ? QStringLiteral("an older item could not be deleted: %1") : QStringLiteral("an item could not be deleted: %1");
+        failure = keyringError(code, what.arg(QString::fromUtf8(answer->error->message)));
     }
     if (failure)
         co_return fail(*failure);
     co_return Result<void, Error>();
+}
+} // namespace
+
+QCoro::Task<Result<void, Error>> LibsecretItemSweep::keepOnly(QString service, QString account, QByteArray secret, QDeadlineTimer deadline)
+{
+    // QtKeychain hands the secret to libsecret as a C string: that is what the keyring holds.
+    if (const qsizetype end = secret.indexOf('\0'); end >= 0)
+        secret.truncate(end);
+    std::optional<QByteArray> kept(std::move(secret));
+    std::optional<quint64> anyTurn;
+    auto swept = co_await sweep(std::move(service), std::move(account), std::move(kept), anyTurn, deadline);
+    co_return swept;
+}
+
+QCoro::Task<Result<void, Error>> LibsecretItemSweep::removeAll(QString service, QString account, quint64 turn, QDeadlineTimer deadline)
+{
+    std::optional<QByteArray> none;
+    std::optional<quint64> removalTurn(turn);
+    auto swept = co_await sweep(std::move(service), std::move(account), std::move(none), removalTurn, deadline);
+    co_return swept;
 }
 
 #include "LibsecretItemSweep.moc"

@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QDeadlineTimer>
 #include <QString>
+#include <QtGlobal>
 
 // Leaves a secret that QtKeychain has just stored as text the only item of its (service, account)
 // in the Secret Service. Other tools and older ways of filing the secret leave items beside
@@ -29,4 +30,9 @@ class LibsecretItemSweep
 {
 public:
     static QCoro::Task<Result<void, Error>> keepOnly(QString service, QString account, QByteArray secret, QDeadlineTimer deadline);
+    // Deletes every item whose user and server attributes are the account and service, in every
+    // collection, as keepOnly() deletes the items it does not keep: what QtKeychain's removal
+    // leaves (it skips locked items). The removal's `turn` (KeyringChangeOrder): once a newer change
+    // of the item began, nothing more is deleted, as the items found may be that change's.
+    static QCoro::Task<Result<void, Error>> removeAll(QString service, QString account, quint64 turn, QDeadlineTimer deadline);
 };

@@ -169,7 +169,7 @@ QCoro::Task<Result<std::optional<QByteArray>, Error>> QtKeychainSecretStore::rea
     co_return std::optional<QByteArray>(outcome->data);
 }
 
-QCoro::Task<Result<void, Error>> QtKeychainSecretStore::write(QString service, QString account, QByteArray secret)
+QCoro::Task<Result<SecretWrite, Error>> QtKeychainSecretStore::write(QString service, QString account, QByteArray secret)
 {
     const auto timeout = m_timeout;
     // Secrets are kept as text (other keyring tools show them as they are). QtKeychain files
@@ -183,7 +183,20 @@ QCoro::Task<Result<void, Error>> QtKeychainSecretStore::write(QString service, Q
     if (!outcome)
         co_return fail(outcome.error());
     // Stored first, so that no failure from here on loses the key.
-    co_return co_await LibsecretItemSweep::keepOnly(service, account, secret, deadline);
+    auto swept = co_await LibsecretItemSweep::keepOnly(service, account, secret, deadline);
+    if (swept.ok())
+        co_return SecretWrite{};
+    // An older copy may be left, which a read may still return. Only a read that does return
+    // something else makes the write a failure: the keyring said it stored the secret.
+    if (deadline.hasExpired())
+        co_return SecretWrite{swept.error()};
+    const JobOrder readBack{JobOrder::Kind::read, service, account, {}};
+    const auto back = co_await runOnce(readBack, deadline, timeout);
+    // QtKeychain hands the secret to libsecret as a C string: that is what a read returns.
+    const QByteArray stored = secret.left(secret.indexOf('\0') < 0 ? secret.size() : secret.indexOf('\0'));
+    if (back.ok() && (back->error != QKeychain::NoError || back->data != stored))
+        co_return fail(swept.error());
+    co_return SecretWrite{swept.error()};
 }
 
 QCoro::Task<Result<void, Error>> QtKeychainSecretStore::remove(QString service, QString account)
@@ -193,7 +206,12 @@ QCoro::Task<Result<void, Error>> QtKeychainSecretStore::remove(QString service, 
     const auto outcome = co_await runFresh(order, deadline, m_timeout);
     if (!outcome)
         co_return fail(outcome.error());
-    co_return Result<void, Error>(); // deleting a missing item succeeds
+    // QtKeychain's removal skips locked items and reports success: every copy is deleted here, and
+    // one that cannot be (locked) fails the removal. A newer change of the item settles it itself.
+    if (!KeyringChangeOrder::isLatest(service, account, order.turn))
+        co_return Result<void, Error>();
+    auto swept = co_await LibsecretItemSweep::removeAll(service, account, order.turn, deadline);
+    co_return swept;
 }
 
 #include "QtKeychainSecretStore.moc"

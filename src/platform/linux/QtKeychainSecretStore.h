@@ -18,11 +18,12 @@
 //
 // One item per secret: other tools (`secret-tool store` without QtKeychain's xdg:schema attribute)
 // and binary writes file items that QtKeychain's store does not replace and its read may still
-// return. So a write, once the secret is stored, deletes every other item with the secret's user and
-// server attributes (LibsecretItemSweep), within the same time limit; a removal deletes them all.
-// When that fails, the write fails with its error (timedOut, accessDenied for a locked item,
-// failed) although the new secret is stored: a read may still find an older one until a write or
-// removal succeeds.
+// return, and other collections may hold older copies. So a write, once the secret is stored,
+// deletes every other item with the secret's user and server attributes (LibsecretItemSweep),
+// within the same time limit; a removal deletes them all. When a write's cleanup fails, the secret
+// is read back: the write fails with the cleanup's error only when the read returns something else,
+// and else succeeds saying that an older copy is left (SecretWrite). A removal that leaves an item
+// (a locked one: accessDenied) fails.
 //
 // Secrets are kept as text: writing bytes that are not UTF-8 fails with invalidText and changes
 // nothing. A read that finds no item because the keyring is locked fails with accessDenied, never
@@ -35,7 +36,7 @@ public:
     explicit QtKeychainSecretStore(std::chrono::milliseconds timeout = defaultTimeout);
 
     QCoro::Task<Result<std::optional<QByteArray>, Error>> read(QString service, QString account) override;
-    QCoro::Task<Result<void, Error>> write(QString service, QString account, QByteArray secret) override;
+    QCoro::Task<Result<SecretWrite, Error>> write(QString service, QString account, QByteArray secret) override;
     QCoro::Task<Result<void, Error>> remove(QString service, QString account) override;
 
 private:

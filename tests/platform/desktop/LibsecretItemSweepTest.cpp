@@ -2,9 +2,15 @@
 #include "platform/linux/LibsecretItemSweep.h"
 #include "support/FrozenKeyring.h"
 #include "support/KeyringItems.h"
+#include "support/NoKeyringSession.h"
 #include "support/WaitForTask.h"
 
 #include <QUuid>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusObjectPath>
+#include <QtDBus/QDBusVariant>
+#include <QtDBus/QDBusVirtualObject>
 
 #include <gtest/gtest.h>
 
@@ -105,4 +111,70 @@ TEST(LibsecretItemSweepTest, AKeyringThatDoesNotAnswerTimesOut)
     ASSERT_TRUE(swept.ok()) << swept.error().description().toStdString();
     EXPECT_EQ(secretsOf(service), QList<QByteArray>{stored});
     clear(service);
+}
+
+// The cleanup after a save when the Secret Service cannot be searched: none on the bus (the key
+// went to another keyring, such as KWallet's own: nothing to clean up), or one whose search fails.
+// Each sweep returns, and says what it found, in a child on a bus of its own.
+TEST(LibsecretItemSweepTest, ASecretServiceThatCannotBeSearchedEndsTheSweepWithoutACrash)
+{
+    for (const char *child : {"LibsecretItemSweepChild.NoSecretService", "LibsecretItemSweepChild.SearchFails"}) {
+        SCOPED_TRACE(child);
+        EXPECT_EQ(NoKeyringSession::run(QString::fromLatin1(child)), 0);
+    }
+}
+
+TEST(LibsecretItemSweepChild, NoSecretService)
+{
+    if (!NoKeyringSession::isChild())
+        GTEST_SKIP() << "runs in a child process";
+    const QString service = uniqueService();
+    const auto kept = waitForTask(LibsecretItemSweep::keepOnly(service, account, "sk-stored", QDeadlineTimer(10s)));
+    EXPECT_TRUE(kept.ok()) << kept.error().description().toStdString();
+    const auto removed = waitForTask(LibsecretItemSweep::removeAll(service, account, 0, QDeadlineTimer(10s)));
+    EXPECT_TRUE(removed.ok()) << removed.error().description().toStdString();
+}
+
+namespace {
+// A Secret Service that opens plain sessions and fails every search.
+class FailingSearchService final : public QDBusVirtualObject
+{
+public:
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        const QString method = message.member();
+        if (method == QLatin1String("OpenSession")) {
+            if (message.arguments().value(0).toString() != QLatin1String("plain"))
+                return connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.NotSupported"),
+                                                                QStringLiteral("plain only")));
+            return connection.send(message.createReply(
+                {QVariant::fromValue(QDBusVariant(QString())), QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/freedesktop/secrets/session/s1")))}));
+        }
+        if (method == QLatin1String("SearchItems"))
+            return connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.Failed"), QStringLiteral("search refused")));
+        if (method == QLatin1String("GetAll"))
+            return connection.send(message.createReply(QVariant::fromValue(QVariantMap())));
+        return connection.send(message.createReply());
+    }
+};
+} // namespace
+
+TEST(LibsecretItemSweepChild, SearchFails)
+{
+    if (!NoKeyringSession::isChild())
+        GTEST_SKIP() << "runs in a child process";
+    FailingSearchService fake;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.registerVirtualObject(QStringLiteral("/org/freedesktop/secrets"), &fake, QDBusConnection::SubPath));
+    ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.secrets")));
+
+    const QString service = uniqueService();
+    const auto kept = waitForTask(LibsecretItemSweep::keepOnly(service, account, "sk-stored", QDeadlineTimer(10s)));
+    ASSERT_FALSE(kept.ok());
+    EXPECT_EQ(kept.error().code(), int(KeyringErrorCode::failed)) << kept.error().description().toStdString();
+    EXPECT_TRUE(kept.error().description().contains(QStringLiteral("search refused"))) << kept.error().description().toStdString();
+    const auto removed = waitForTask(LibsecretItemSweep::removeAll(service, account, 0, QDeadlineTimer(10s)));
+    ASSERT_FALSE(removed.ok());
+    EXPECT_EQ(removed.error().code(), int(KeyringErrorCode::failed)) << removed.error().description().toStdString();
 }

@@ -6,6 +6,7 @@
 #include "support/LoginKeyringLock.h"
 #include "support/NoKeyringSession.h"
 #include "support/QtPrinters.h"
+#include "support/SecondKeyring.h"
 #include "support/WaitForTask.h"
 
 #include <QCoreApplication>
@@ -355,6 +356,17 @@ TEST(QtKeychainSecretStoreTest, ASaveLeavesOneItemWithTheNewKeyWhateverFiledTheO
     }
 }
 
+namespace {
+// A write as a change that was made or not.
+QCoro::Task<Result<void, Error>> anyChange(QCoro::Task<Result<SecretWrite, Error>> write)
+{
+    const auto written = co_await std::move(write);
+    if (!written)
+        co_return fail(written.error());
+    co_return Result<void, Error>();
+}
+} // namespace
+
 // A store or removal whose first try failed on the connection the keyring daemon's restart made
 // stale runs again on a fresh one, unless a newer change of the same item was made meanwhile: the
 // keyring then holds what the user did last, also after the next restart, and the overtaken call
@@ -379,7 +391,7 @@ TEST(QtKeychainSecretStoreTest, AfterARestartTheLastChangeOfAnItemStands)
 
         const QByteArray overtaken = "sk-overtaken";
         auto first = store.write(service, account, overtaken);
-        auto last = c.last ? store.write(service, account, *c.last) : store.remove(service, account);
+        auto last = c.last ? anyChange(store.write(service, account, *c.last)) : store.remove(service, account);
         const auto firstDone = waitForTask(std::move(first));
         const auto lastDone = waitForTask(std::move(last));
         ASSERT_TRUE(lastDone.ok()) << lastDone.error().description().toStdString();
@@ -395,5 +407,66 @@ TEST(QtKeychainSecretStoreTest, AfterARestartTheLastChangeOfAnItemStands)
         ASSERT_TRUE(afterRestart.ok()) << afterRestart.error().description().toStdString();
         EXPECT_EQ(*afterRestart, c.last);
         EXPECT_TRUE(waitForTask(store.remove(service, account)).ok());
+    }
+}
+
+// QtKeychain's removal skips locked items and says it removed them. A removal leaves no item of the
+// key in any keyring, or fails as refused: with the login keyring locked after the key was read,
+// and with an older copy in a second, locked keyring. A save beside that older copy stores the new
+// key (a read returns it) and says the copy is left; once that keyring is unlocked, a save or a
+// removal clears it.
+TEST(QtKeychainSecretStoreTest, ACopyInALockedKeyringFailsARemovalAndIsSaidAsLeftByASave)
+{
+    QtKeychainSecretStore store(10s);
+    auto refused = [](const Result<void, Error> &removed) {
+        ASSERT_FALSE(removed.ok()) << "a removal that left a locked item said it was made";
+        EXPECT_EQ(removed.error().code(), int(KeyringErrorCode::accessDenied)) << removed.error().description().toStdString();
+    };
+    {
+        SCOPED_TRACE("the login keyring locked after the key was read");
+        const QString service = uniqueService();
+        ASSERT_TRUE(waitForTask(store.write(service, account, "sk-stored")).ok());
+        ASSERT_EQ(*waitForTask(store.read(service, account)), std::optional<QByteArray>("sk-stored"));
+        {
+            LoginKeyringLock lock;
+            ASSERT_TRUE(LoginKeyringLock::isLocked());
+            refused(waitForTask(store.remove(service, account)));
+            ASSERT_TRUE(lock.unlock());
+        }
+        EXPECT_EQ(*waitForTask(store.read(service, account)), std::optional<QByteArray>("sk-stored"));
+        ASSERT_TRUE(waitForTask(store.remove(service, account)).ok());
+        EXPECT_EQ(KeyringItems::find(itemsOf(service)).size(), 0);
+    }
+    {
+        SCOPED_TRACE("an older copy in a second, locked keyring");
+        const QString service = uniqueService();
+        SecondKeyring second;
+        ASSERT_TRUE(second.fileKey(service, account, "sk-older"));
+        second.lock();
+
+        const auto saved = waitForTask(store.write(service, account, "sk-new"));
+        ASSERT_TRUE(saved.ok()) << "a stored key said as not stored: " << saved.error().description().toStdString();
+        ASSERT_TRUE(saved->olderCopyLeft);
+        EXPECT_EQ(saved->olderCopyLeft->code(), int(KeyringErrorCode::accessDenied)) << saved->olderCopyLeft->description().toStdString();
+        EXPECT_EQ(*waitForTask(store.read(service, account)), std::optional<QByteArray>("sk-new"));
+
+        refused(waitForTask(store.remove(service, account)));
+        // Only the locked copy is left: a read is a failed read, never "no key".
+        EXPECT_FALSE(waitForTask(store.read(service, account)).ok());
+
+        ASSERT_TRUE(second.unlock());
+        const auto again = waitForTask(store.write(service, account, "sk-new"));
+        ASSERT_TRUE(again.ok()) << again.error().description().toStdString();
+        EXPECT_FALSE(again->olderCopyLeft);
+        const auto items = KeyringItems::find(itemsOf(service));
+        ASSERT_EQ(items.size(), 1);
+        EXPECT_EQ(items[0].secret, QByteArray("sk-new"));
+
+        ASSERT_TRUE(second.fileKey(service, account, "sk-older"));
+        second.lock();
+        refused(waitForTask(store.remove(service, account)));
+        ASSERT_TRUE(second.unlock());
+        ASSERT_TRUE(waitForTask(store.remove(service, account)).ok());
+        EXPECT_EQ(KeyringItems::find(itemsOf(service)).size(), 0);
     }
 }

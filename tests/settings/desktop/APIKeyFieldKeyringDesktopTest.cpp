@@ -1,6 +1,7 @@
 // The key field over the desktop's real keyring (scripts/headless-desktop): locked and unlocked,
-// and halted so that it answers nothing; and the settings window's field, with real keys, over a
-// keyring that was locked when the window opened.
+// with a second keyring holding an older copy of the key, and halted so that it answers nothing;
+// and the settings window's field, with real keys, over a keyring that was locked when the window
+// opened.
 #include "app/KeychainStore.h"
 #include "platform/linux/QtKeychainSecretStore.h"
 #include "settings/APIAuthSection.h"
@@ -8,8 +9,10 @@
 #include "settings/SettingsButton.h"
 #include "settings/SettingsView.h"
 #include "support/FrozenKeyring.h"
+#include "support/KeyringItems.h"
 #include "support/LoginKeyringLock.h"
 #include "support/QtPrinters.h"
+#include "support/SecondKeyring.h"
 #include "support/SettingsTestBed.h"
 #include "support/WaitForTask.h"
 #include "widgets/BalancedLabel.h"
@@ -29,13 +32,118 @@ QCoro::Task<KeyValidationResult> accepts(QString) { co_return KeyValidationResul
 
 QString uniqueService() { return QStringLiteral("com.quistavel.Lumko.test-") + QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
-std::unique_ptr<APIKeyFieldModel> readField(const KeychainStore &keychain)
+std::unique_ptr<APIKeyFieldModel> readField(const KeychainStore &keychain, APIKeyFieldModel::KeyCheck check = noCheck)
 {
-    auto model = std::make_unique<APIKeyFieldModel>(keychain, noCheck);
+    auto model = std::make_unique<APIKeyFieldModel>(keychain, std::move(check));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !model->isReadingKeyring(); }, 30000));
     return model;
 }
+
+// Every item of the key, whoever filed it and in whichever keyring.
+QMap<QString, QString> itemsOf(const KeychainStore &keychain)
+{
+    return {{QStringLiteral("user"), keychain.account()}, {QStringLiteral("server"), keychain.service()}};
+}
 } // namespace
+
+// The key shown, with a keyring holding it locked (the login keyring, locked after the key was read,
+// or a second one with an older copy), then the emptied field's Return: the removal is said as refused, the key still counts as
+// stored, and Return once unlocked removes every copy.
+TEST(APIKeyFieldKeyringDesktopTest, ARemovalALockedKeyringDidNotMakeIsSaidAsRefusedAndReturnAfterUnlockingMakesIt)
+{
+    for (const bool inSecondKeyring : {false, true}) {
+        SCOPED_TRACE(inSecondKeyring ? "an older copy in a second keyring" : "the login keyring");
+        QtKeychainSecretStore secrets(10s);
+        const KeychainStore keychain(secrets, uniqueService(), KeychainStore::apiKeyAccount);
+        ASSERT_TRUE(waitForTask(keychain.save(QStringLiteral("sk-in-the-keyring"))).ok());
+        SecondKeyring second;
+        if (inSecondKeyring) {
+            ASSERT_TRUE(second.fileKey(keychain.service(), keychain.account(), "sk-older"));
+            second.lock();
+        }
+        const auto model = readField(keychain);
+        ASSERT_EQ(model->rawKey(), QStringLiteral("sk-in-the-keyring"));
+
+        std::optional<LoginKeyringLock> loginLock;
+        if (!inSecondKeyring)
+            loginLock.emplace();
+        model->setRawKey(QString());
+        model->commit(APIKeyFieldModel::CommitTrigger::returnKey);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->keyringProblem().has_value(); }, 30000)) << "a removal said nothing";
+        const QString line = *model->keyringProblem();
+        EXPECT_TRUE(line.startsWith(QStringLiteral("The key was not removed — the keyring refused ("))) << line.toStdString();
+        EXPECT_TRUE(line.endsWith(QStringLiteral(". Unlock it, then press Return again."))) << line.toStdString();
+        EXPECT_EQ(model->storedKey(), QStringLiteral("sk-in-the-keyring"));
+
+        if (inSecondKeyring) {
+            ASSERT_TRUE(second.unlock());
+        } else {
+            ASSERT_TRUE(loginLock->unlock());
+        }
+        model->commit(APIKeyFieldModel::CommitTrigger::returnKey);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->storedKey() == QString(); }, 30000)) << "Return after unlocking removed nothing";
+        EXPECT_EQ(model->keyringProblem(), std::nullopt);
+        EXPECT_EQ(KeyringItems::find(itemsOf(keychain)).size(), 0);
+    }
+}
+
+// An older copy of the key in a second, locked keyring, then a new key saved in the field: stored
+// and verified (a read returns it), the line says the copy is left and how to remove it, and once
+// that keyring is unlocked Revalidate removes it.
+TEST(APIKeyFieldKeyringDesktopTest, ASaveBesideAnOlderCopyInALockedKeyringIsStoredAndSaysTheCopyIsLeft)
+{
+    QtKeychainSecretStore secrets(10s);
+    const KeychainStore keychain(secrets, uniqueService(), KeychainStore::apiKeyAccount);
+    SecondKeyring second;
+    ASSERT_TRUE(second.fileKey(keychain.service(), keychain.account(), "sk-older"));
+    second.lock();
+    const auto model = readField(keychain, accepts);
+    model->setRawKey(QStringLiteral("sk-new"));
+    model->commit(APIKeyFieldModel::CommitTrigger::returnKey);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->state() != APIKeyFieldModel::State::checking; }, 30000));
+    EXPECT_EQ(model->state(), APIKeyFieldModel::State::verified);
+    EXPECT_EQ(model->keyringProblem(), std::optional<QString>(QStringLiteral("Your key is stored, but an older copy of it is left in a "
+                                                                             "locked keyring — unlock that keyring, then press Revalidate "
+                                                                             "to remove it.")));
+    EXPECT_EQ(*waitForTask(keychain.read()), std::optional<QString>(QStringLiteral("sk-new")));
+
+    ASSERT_TRUE(second.unlock());
+    model->revalidate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->state() != APIKeyFieldModel::State::checking; }, 30000));
+    EXPECT_EQ(model->state(), APIKeyFieldModel::State::verified);
+    EXPECT_EQ(model->keyringProblem(), std::nullopt);
+    const auto items = KeyringItems::find(itemsOf(keychain));
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].secret, QByteArray("sk-new"));
+    EXPECT_TRUE(waitForTask(keychain.remove()).ok());
+}
+
+// A key typed and Return while the keyring is held up (halted), then the field emptied and Return
+// before it answers: once it goes on, the keyring holds no key, the field knows it, and Revalidate
+// on the empty field stores nothing.
+TEST(APIKeyFieldKeyringDesktopTest, AFieldEmptiedWhileAHeldUpKeyringStoresAKeyEndsWithNoKey)
+{
+    QtKeychainSecretStore secrets(30s);
+    const KeychainStore keychain(secrets, uniqueService(), KeychainStore::apiKeyAccount);
+    ASSERT_TRUE(waitForTask(keychain.save(QStringLiteral("sk-old"))).ok());
+    const auto model = readField(keychain, accepts);
+    ASSERT_EQ(model->rawKey(), QStringLiteral("sk-old"));
+    {
+        FrozenKeyring frozen;
+        ASSERT_TRUE(frozen.isFrozen());
+        model->setRawKey(QStringLiteral("sk-new"));
+        model->commit(APIKeyFieldModel::CommitTrigger::returnKey);
+        QTest::qWait(0); // the accepted key's save begins
+        model->setRawKey(QString());
+        model->commit(APIKeyFieldModel::CommitTrigger::returnKey);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->storedKey() == QString(); }, 60000)) << "the field believes a key is stored";
+    EXPECT_EQ(model->keyringProblem(), std::nullopt);
+    EXPECT_EQ(KeyringItems::find(itemsOf(keychain)).size(), 0);
+    model->revalidate();
+    EXPECT_EQ(model->state(), APIKeyFieldModel::State::unverified);
+    EXPECT_EQ(*waitForTask(keychain.read()), std::nullopt) << "Revalidate on the empty field stored the removed key";
+}
 
 TEST(APIKeyFieldKeyringDesktopTest, ALockedKeyringSaysSoAndNeverShowsAnEmptyFieldAsTheStoredKey)
 {
