@@ -59,7 +59,7 @@ QCoro::Task<Result<std::optional<QByteArray>, Error>> DesktopSecretStore::read(Q
     co_return secret;
 }
 
-QCoro::Task<Result<void, Error>> DesktopSecretStore::write(QString service, QString account, QByteArray secret)
+QCoro::Task<Result<SecretWrite, Error>> DesktopSecretStore::write(QString service, QString account, QByteArray secret)
 {
     SecretStore *store = co_await road();
     auto written = co_await store->write(service, account, secret);

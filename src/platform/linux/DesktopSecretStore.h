@@ -13,7 +13,7 @@ public:
     DesktopSecretStore(bool plasma5, std::unique_ptr<SecretStore> secretService, std::unique_ptr<SecretStore> kwallet);
 
     QCoro::Task<Result<std::optional<QByteArray>, Error>> read(QString service, QString account) override;
-    QCoro::Task<Result<void, Error>> write(QString service, QString account, QByteArray secret) override;
+    QCoro::Task<Result<SecretWrite, Error>> write(QString service, QString account, QByteArray secret) override;
     QCoro::Task<Result<void, Error>> remove(QString service, QString account) override;
 
 private:

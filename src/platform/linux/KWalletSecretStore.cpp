@@ -158,7 +158,7 @@ QCoro::Task<Result<std::optional<QByteArray>, Error>> KWalletSecretStore::read(Q
     }
 }
 
-QCoro::Task<Result<void, Error>> KWalletSecretStore::write(QString service, QString account, QByteArray secret)
+QCoro::Task<Result<SecretWrite, Error>> KWalletSecretStore::write(QString service, QString account, QByteArray secret)
 {
     if (!SecretText::isUtf8(secret))
         co_return fail(keyringError(KeyringErrorCode::invalidText, QStringLiteral("the secret is not UTF-8 text")));
@@ -172,7 +172,7 @@ QCoro::Task<Result<void, Error>> KWalletSecretStore::write(QString service, QStr
         co_return fail(written.error());
     if (written->toInt() != 0)
         co_return fail(keyringError(KeyringErrorCode::accessDenied, QStringLiteral("the wallet did not store the item")));
-    co_return Result<void, Error>();
+    co_return SecretWrite{};
 }
 
 QCoro::Task<Result<void, Error>> KWalletSecretStore::remove(QString service, QString account)

@@ -26,7 +26,7 @@ public:
     explicit KWalletSecretStore(std::chrono::milliseconds timeout = defaultTimeout);
 
     QCoro::Task<Result<std::optional<QByteArray>, Error>> read(QString service, QString account) override;
-    QCoro::Task<Result<void, Error>> write(QString service, QString account, QByteArray secret) override;
+    QCoro::Task<Result<SecretWrite, Error>> write(QString service, QString account, QByteArray secret) override;
     QCoro::Task<Result<void, Error>> remove(QString service, QString account) override;
 
 private:
