@@ -5,7 +5,7 @@
 QString KeyringText::noKeyring()
 {
     return QStringLiteral("No keyring is running on this desktop. Lumko keeps your API key only in a Secret Service keyring "
-                          "such as GNOME Keyring or KWallet, never in a file");
+                          "such as GNOME Keyring, or in KWallet, never in a file");
 }
 
 QString KeyringText::olderCopyLeft(const Error &why, const QString &revalidate)

@@ -94,7 +94,7 @@ TEST_F(APIKeyStepModelTest, VerdictsOfTheCheck)
         {"accepted but no keyring on the desktop", KeyValidationResult::valid, keyring(KeyringErrorCode::unavailable), State::untouched,
          std::nullopt,
          QStringLiteral("No keyring is running on this desktop. Lumko keeps your API key only in a Secret Service keyring such as "
-                        "GNOME Keyring or KWallet, never in a file — start one, then press Verify again.")},
+                        "GNOME Keyring, or in KWallet, never in a file — start one, then press Verify again.")},
         {"accepted but keyring broken", KeyValidationResult::valid, keyring(KeyringErrorCode::failed), State::untouched, std::nullopt,
          QStringLiteral("Your keyring could not store the key — press Verify to try again.")},
     };

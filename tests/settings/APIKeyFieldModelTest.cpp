@@ -232,7 +232,7 @@ TEST_F(APIKeyFieldModelTest, AFailedKeyringSaveIsShownWithItsReasonNeverAsStored
 TEST_F(APIKeyFieldModelTest, EachKeyringFailureIsSaidAsWhatHappened)
 {
     const QString noKeyring = QStringLiteral("No keyring is running on this desktop. Lumko keeps your API key only in a Secret Service "
-                                             "keyring such as GNOME Keyring or KWallet, never in a file");
+                                             "keyring such as GNOME Keyring, or in KWallet, never in a file");
     struct Case
     {
         const char *what;
