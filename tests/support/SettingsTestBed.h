@@ -126,3 +126,12 @@ struct SettingsTestBed
 
     void storeKey(const QString &key) { secrets.items.insert({QStringLiteral("com.quistavel.Lumko"), QStringLiteral("openai_api_key")}, key.toUtf8()); }
 };
+
+// The settings window at its size, shown and given the keyboard.
+inline void showActive(SettingsView &view)
+{
+    view.resize(SettingsView::kWidth, 720);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view, 10000));
+}

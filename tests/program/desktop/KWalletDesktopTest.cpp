@@ -76,10 +76,7 @@ TEST(KWalletDesktopTest, ThePlasmaKeyStoreHoldsTheKeyLumkoSavesReadsAndRemovesAn
     SettingsServices services = bed.services();
     services.keychain = keychain;
     SettingsView view(services);
-    view.resize(SettingsView::kWidth, 720);
-    view.show();
-    view.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    ASSERT_NO_FATAL_FAILURE(showActive(view));
     APIAuthSection *row = view.apiAuthSection();
     QLineEdit *field = row->keyField();
     ASSERT_TRUE(QTest::qWaitFor([&] { return row->problemLabel()->isVisible(); }, 30000));

@@ -221,10 +221,7 @@ TEST(APIKeyFieldKeyringDesktopTest, AKeyThatCouldNotBeReadIsShownOnceReadAndOnly
     LoginKeyringLock lock;
     ASSERT_TRUE(LoginKeyringLock::isLocked());
     SettingsView view(services);
-    view.resize(SettingsView::kWidth, 720);
-    view.show();
-    view.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    ASSERT_NO_FATAL_FAILURE(showActive(view));
     APIAuthSection *row = view.apiAuthSection();
     QLineEdit *field = row->keyField();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !row->model().isReadingKeyring(); }, 30000));

@@ -76,10 +76,7 @@ bool pointerAt(const QPoint &at, const QString &button)
 // The settings window at its size, shown, framed and given the keyboard by the window manager.
 void openOnTheDesktop(SettingsView &view)
 {
-    view.resize(SettingsView::kWidth, 720);
-    view.show();
-    view.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&view, 10000));
+    ASSERT_NO_FATAL_FAILURE(showActive(view));
     ASSERT_TRUE(DesktopApplication::waitUntilFramedAndActive(QString::number(view.winId())));
 }
 
