@@ -3,6 +3,7 @@
 #include "platform/SecretStore.h"
 #include "platform/linux/KeyringChangeOrder.h"
 #include "platform/linux/SecretServicePresenceProbe.h"
+#include "platform/linux/SecretText.h"
 
 #include <QCoroSignal>
 #include <QObject>
@@ -255,12 +256,9 @@ QCoro::Task<Result<void, Error>> sweep(QString service, QString account, std::op
 
 QCoro::Task<Result<void, Error>> LibsecretItemSweep::keepOnly(QString service, QString account, QByteArray secret, QDeadlineTimer deadline)
 {
-    // QtKeychain hands the secret to libsecret as a C string: that is what the keyring holds.
-    if (const qsizetype end = secret.indexOf('\0'); end >= 0)
-        secret.truncate(end);
-    std::optional<QByteArray> kept(std::move(secret));
-    std::optional<quint64> anyTurn;
-    auto swept = co_await sweep(std::move(service), std::move(account), std::move(kept), anyTurn, deadline);
+    std::optional<QByteArray> kept(SecretText::asLibsecretHolds(secret));
+    std::optional<quint64> noTurn;
+    auto swept = co_await sweep(std::move(service), std::move(account), std::move(kept), noTurn, deadline);
     co_return swept;
 }
 

@@ -192,9 +192,7 @@ QCoro::Task<Result<SecretWrite, Error>> QtKeychainSecretStore::write(QString ser
         co_return SecretWrite{swept.error()};
     const JobOrder readBack{JobOrder::Kind::read, service, account, {}};
     const auto back = co_await runOnce(readBack, deadline, timeout);
-    // QtKeychain hands the secret to libsecret as a C string: that is what a read returns.
-    const QByteArray stored = secret.left(secret.indexOf('\0') < 0 ? secret.size() : secret.indexOf('\0'));
-    if (back.ok() && (back->error != QKeychain::NoError || back->data != stored))
+    if (back.ok() && (back->error != QKeychain::NoError || back->data != SecretText::asLibsecretHolds(secret)))
         co_return fail(swept.error());
     co_return SecretWrite{swept.error()};
 }
