@@ -1,5 +1,7 @@
 // The processor over real movies made with the FFmpeg libraries.
 #include "platform/linux/FfmpegMovieMedia.h"
+#include "platform/linux/FfmpegMovieWriter.h"
+#include "support/MovieProbe.h"
 #include "support/ProcessorTestBed.h"
 
 #include <QFile>
@@ -195,6 +197,77 @@ TEST_F(RecordingProcessorTest, EveryKindOfMovieGivesTheFramesNearestTheSampleTim
             EXPECT_EQ(QSize(width, height), c.jpegSize);
             EXPECT_EQ(shown, int(std::lround(frame.timestamp.seconds() * c.recipe.fps))) << "sample " << requested;
         }
+    }
+}
+
+// The microphone starts 2 s after the screen (a slow sound server, a headset changing profile),
+// and a tone sounds at 3.5 s with a mark on the screen. The narration handed on starts at the
+// movie's first frame: a transcriber that decodes "audio.m4a" from its first byte, heeding the
+// file's edit list or not, hears the tone at 3.5 s, beside the pictures of its time.
+TEST_F(RecordingProcessorTest, TheNarrationOfAMicrophoneThatStartedLateKeepsItsTimeInTheExportedAudio)
+{
+    constexpr int64_t second = 1'000'000'000;
+    const int64_t start = 70 * second; // the media clock at the first frame
+    const QString moviePath = root.filePath(QStringLiteral("movies/late-microphone.mov"));
+    {
+        auto created = FfmpegMovieWriter::create(moviePath);
+        ASSERT_TRUE(std::holds_alternative<std::unique_ptr<MovieWriter>>(created));
+        const auto writer = std::get<std::unique_ptr<MovieWriter>>(std::move(created));
+        ASSERT_TRUE(writer->addVideoInput({64, 64}));
+        ASSERT_TRUE(writer->addAudioInput({}));
+        ASSERT_TRUE(writer->startWriting());
+        writer->startSession(start);
+        auto dark = std::make_shared<std::vector<uint32_t>>(64 * 64, 0xff202020u);
+        auto light = std::make_shared<std::vector<uint32_t>>(64 * 64, 0xffe0e0e0u);
+        for (int i = 0; i < 180; ++i) { // 6 s; the mark from 3.5 s on
+            VideoFrame frame;
+            frame.width = frame.height = 64;
+            frame.stride = 64 * 4;
+            frame.storage = i < 105 ? dark : light;
+            frame.pixels = reinterpret_cast<const uint8_t *>((i < 105 ? dark : light)->data());
+            frame.ptsNs = start + i * second / 30;
+            writer->appendVideo(frame);
+        }
+        for (int64_t k = 100; k < 300; ++k) { // 20 ms buffers from 2 s on; the tone from 3.5 s to 4 s
+            std::vector<float> samples(882, 0.0f);
+            for (size_t i = 0; k >= 175 && k < 200 && i < samples.size(); ++i)
+                samples[i] = 0.5f * float(std::sin(2 * M_PI * 440 * double(k * 882 + int64_t(i)) / 44100));
+            AudioBuffer buffer;
+            buffer.format = AudioFormat::float32(1, 44100);
+            buffer.data = QByteArray(reinterpret_cast<const char *>(samples.data()), qsizetype(samples.size() * 4));
+            buffer.ptsNs = start + k * 20'000'000;
+            writer->appendAudio(buffer);
+        }
+        writer->markAsFinished(MovieWriter::Track::video);
+        writer->markAsFinished(MovieWriter::Track::audio);
+        writer->finishWriting();
+        ASSERT_EQ(writer->status(), MovieWriter::Status::completed);
+    }
+
+    const auto result = run(processor, moviePath);
+    ASSERT_TRUE(result.ok());
+    const double duration = result->duration.seconds();
+    EXPECT_NEAR(duration, 6.0, 0.05);
+    ASSERT_GE(result->frames.size(), 2);
+    const auto brightness = [](const ExtractedFrame &frame) {
+        QFile file(frame.url);
+        return file.open(QIODevice::ReadOnly) ? TestMovieWriter::centreColourOfJpeg(file.readAll())[1] : -1;
+    };
+    EXPECT_DOUBLE_EQ(result->frames[0].timestamp.seconds(), 2.0);
+    EXPECT_LT(brightness(result->frames[0]), 64);
+    EXPECT_DOUBLE_EQ(result->frames[1].timestamp.seconds(), 4.0);
+    EXPECT_GT(brightness(result->frames[1]), 192);
+
+    for (const auto editList : {MovieProbe::EditList::heeded, MovieProbe::EditList::ignored}) {
+        SCOPED_TRACE(editList == MovieProbe::EditList::heeded ? "edit list heeded" : "edit list ignored");
+        int rate = 0;
+        const std::vector<float> samples = MovieProbe::audioSamples(result->audioURL, &rate, nullptr, editList);
+        ASSERT_EQ(rate, 44100);
+        // Times counted from the first decoded sample, whatever the file's time stamps say.
+        const std::vector<double> onsets = MovieProbe::soundOnsets(samples, rate, 0.25f, 0.3);
+        ASSERT_EQ(onsets.size(), 1u);
+        EXPECT_NEAR(onsets[0], 3.5, 0.04);
+        EXPECT_NEAR(double(samples.size()) / rate, duration, 0.1) << "the audio lasts as long as the video";
     }
 }
 

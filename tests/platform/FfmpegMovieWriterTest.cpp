@@ -64,7 +64,7 @@ TEST_F(FfmpegMovieWriterTest, WritesAPrivateReadableMovieWithKeyframesEveryTwoSe
     const int64_t start = 50 * second;
     auto writer = open(320, 240);
     writer->startSession(start);
-    // 2.5 s of frames; the audio starts 100 ms into the movie and runs to the end.
+    // 2.5 s of frames; the microphone starts 100 ms into the movie and runs to the end.
     for (int i = 0; i < 75; ++i)
         writer->appendVideo(frame(320, 240, start + i * frameNs, i < 40 ? 0xffff0000u : 0xff00ff00u));
     for (int64_t k = 0; k < 120; ++k)
@@ -86,7 +86,7 @@ TEST_F(FfmpegMovieWriterTest, WritesAPrivateReadableMovieWithKeyframesEveryTwoSe
     EXPECT_NEAR(info.videoDuration, 2.5, 0.05);
     EXPECT_EQ(info.sampleRate, 44100);
     EXPECT_EQ(info.channels, 1);
-    EXPECT_NEAR(info.audioStart, 0.1, 0.03);
+    EXPECT_NEAR(info.audioStart, 0.0, 0.001); // the 100 ms before the first sample are silence
     EXPECT_NEAR(info.audioBitRate, 64000, 16000);
 
     const auto frames = MovieProbe::frameMeans(path, QRect(0, 0, 320, 240));
@@ -140,13 +140,19 @@ TEST_F(FfmpegMovieWriterTest, EveryHoleInTheAudioStampsBecomesSilenceInItsPlace)
         {"before the track is placed", {{0.0, 0.2}, {0.46, 1.2}}},
         {"of 40 ms", {{0.0, 0.8}, {0.84, 1.5}}},
         {"of 5 s", {{0.0, 0.8}, {5.8, 6.5}}},
+        // A microphone slower to start than the screen: the track still starts with the movie.
+        {"before the first sample, of 20 ms", {{0.02, 1.0}}},
+        {"before the first sample, of 2 s", {{2.0, 3.0}}},
+        {"before the first sample and before the track is placed", {{1.0, 1.2}, {1.46, 2.2}}},
+        // No sound at all: no audio track, as before any of this.
+        {"of the whole recording", {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         path = dir.filePath(QString::fromUtf8(c.name) + QStringLiteral(".mov"));
         auto writer = open(64, 64);
         writer->startSession(0);
-        const double end = c.tones.back().second;
+        const double end = c.tones.empty() ? 1.0 : c.tones.back().second;
         for (int i = 0; i * frameNs < int64_t(end * second); ++i)
             writer->appendVideo(frame(64, 64, i * frameNs, 0xff808080u));
         for (const auto &[from, to] : c.tones) {
@@ -155,11 +161,16 @@ TEST_F(FfmpegMovieWriterTest, EveryHoleInTheAudioStampsBecomesSilenceInItsPlace)
         }
         writer->finishWriting();
         ASSERT_EQ(writer->status(), MovieWriter::Status::completed);
+        if (c.tones.empty()) {
+            EXPECT_EQ(MovieProbe::info(path).audioStreams, 0);
+            continue;
+        }
 
         int rate = 0;
-        double audioStart = 0;
+        double audioStart = -1;
         const auto samples = MovieProbe::audioSamples(path, &rate, &audioStart);
         ASSERT_EQ(rate, 44100);
+        EXPECT_NEAR(audioStart, 0.0, 1.0 / rate) << "the audio starts with the movie";
         const auto at = [&](double t) { return size_t(std::max(0.0, (t - audioStart) * rate)); };
         // Each stretch of tone is where its stamps say, to the sample: in phase with the tone's
         // own clock (a shift of a millisecond puts a 440 Hz tone out of phase).
@@ -173,9 +184,14 @@ TEST_F(FfmpegMovieWriterTest, EveryHoleInTheAudioStampsBecomesSilenceInItsPlace)
             }
             EXPECT_LT(std::sqrt(error / double(last - first)), 0.1) << "the tone from " << from << " s";
         }
-        const double gapFrom = c.tones[0].second, gapTo = c.tones[1].first;
-        if (gapTo - gapFrom >= 0.2) {
-            EXPECT_LT(MovieProbe::rms(samples, at(gapFrom + 0.05), at(gapTo - 0.05)), 0.02);
+        // Every hole long enough to measure is silent: the one before the first tone, and the ones
+        // between tones.
+        double holeFrom = 0;
+        for (const auto &[from, to] : c.tones) {
+            if (from - holeFrom >= 0.2) {
+                EXPECT_LT(MovieProbe::rms(samples, at(holeFrom + 0.05), at(from - 0.05)), 0.02) << "before " << from;
+            }
+            holeFrom = to;
         }
     }
 }

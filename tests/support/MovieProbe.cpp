@@ -17,9 +17,14 @@ struct Input
 {
     AVFormatContext *format = nullptr;
     ~Input() { avformat_close_input(&format); }
-    bool open(const QString &path)
+    bool open(const QString &path, bool ignoreEditList = false)
     {
-        if (avformat_open_input(&format, path.toUtf8().constData(), nullptr, nullptr) < 0)
+        AVDictionary *options = nullptr;
+        if (ignoreEditList)
+            av_dict_set(&options, "ignore_editlist", "1", 0);
+        const int opened = avformat_open_input(&format, path.toUtf8().constData(), nullptr, &options);
+        av_dict_free(&options);
+        if (opened < 0)
             return false;
         return avformat_find_stream_info(format, nullptr) >= 0;
     }
@@ -100,11 +105,11 @@ Info info(const QString &path)
     return result;
 }
 
-std::vector<float> audioSamples(const QString &path, int *sampleRate, double *startTime)
+std::vector<float> audioSamples(const QString &path, int *sampleRate, double *startTime, EditList editList)
 {
     std::vector<float> samples;
     Input input;
-    if (!input.open(path))
+    if (!input.open(path, editList == EditList::ignored))
         return samples;
     const int index = av_find_best_stream(input.format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (index < 0)

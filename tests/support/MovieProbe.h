@@ -38,8 +38,14 @@ struct FrameSample
 };
 
 Info info(const QString &path);
-// The audio track decoded to mono floats; startTime receives the track's first time stamp.
-std::vector<float> audioSamples(const QString &path, int *sampleRate = nullptr, double *startTime = nullptr);
+// Whether the demuxer heeds the file's edit list (FFmpeg's default) or reads every stored sample
+// as it lies, as a reader that knows nothing of edit lists does.
+enum class EditList { heeded, ignored };
+
+// The audio track decoded to mono floats, every sample in decoding order from the first one
+// decoded; startTime receives the track's first time stamp.
+std::vector<float> audioSamples(const QString &path, int *sampleRate = nullptr, double *startTime = nullptr,
+                                EditList editList = EditList::heeded);
 // Every decoded frame with the mean colour of area (movie pixels).
 std::vector<FrameSample> frameMeans(const QString &path, const QRect &area);
 // Every decoded frame as an RGB picture.

@@ -6,6 +6,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <vector>
 
 int FfmpegAacEncoder::supportedSampleRate(int wanted)
 {
@@ -92,6 +93,33 @@ Result<void, Error> FfmpegAacEncoder::push(const float *const *planes, int count
     if (av_audio_fifo_write(m_fifo, data, count) < count)
         return fail(Ffmpeg::error(AVERROR(ENOMEM), "buffer audio"));
     return {};
+}
+
+Result<void, Error> FfmpegAacEncoder::prependSilence(int64_t count)
+{
+    // The waiting samples step aside while the silence goes through, then follow it.
+    const int channels = this->channels();
+    const int waiting = buffered();
+    std::vector<std::vector<float>> kept(static_cast<size_t>(channels));
+    std::vector<float *> keptPlanes;
+    for (std::vector<float> &plane : kept) {
+        plane.resize(static_cast<size_t>(waiting));
+        keptPlanes.push_back(plane.data());
+    }
+    if (waiting > 0 && av_audio_fifo_read(m_fifo, reinterpret_cast<void **>(keptPlanes.data()), waiting) < waiting)
+        return fail(Ffmpeg::error(AVERROR(EINVAL), "set audio aside"));
+    const int second = sampleRate();
+    const std::vector<float> silence(size_t(std::clamp<int64_t>(count, 0, second)), 0.0f);
+    const std::vector<const float *> silentPlanes(size_t(channels), silence.data());
+    while (count > 0) {
+        const int chunk = int(std::min<int64_t>(count, second));
+        if (auto pushed = push(silentPlanes.data(), chunk); !pushed)
+            return pushed;
+        if (auto encoded = encodeBuffered(false); !encoded)
+            return encoded;
+        count -= chunk;
+    }
+    return push(keptPlanes.data(), waiting);
 }
 
 Result<void, Error> FfmpegAacEncoder::encodeBuffered(bool includingPartial)

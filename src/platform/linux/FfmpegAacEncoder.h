@@ -34,6 +34,9 @@ public:
 
     // Adds samples (one plane per channel) to the waiting ones.
     Result<void, Error> push(const float *const *planes, int count);
+    // Puts `count` samples of silence ahead of the waiting ones, encoding whole frames of it as it
+    // goes: a long silence holds no more memory than a second of it.
+    Result<void, Error> prependSilence(int64_t count);
     // Encodes whole frames of waiting samples; with includingPartial also the short rest.
     Result<void, Error> encodeBuffered(bool includingPartial);
     // Encodes what is left and drains the encoder.

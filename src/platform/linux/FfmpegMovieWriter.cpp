@@ -422,16 +422,23 @@ void FfmpegMovieWriter::placeAudio()
     // The microphone's time stamps improve over its first buffers (its start estimate only ever
     // moves earlier), so the track is placed once half a second has arrived, using the newest
     // estimate; from then on the sample count is the clock, as AAC needs a gapless track.
+    // The track starts with the movie: the time before the first sample (a microphone slow to
+    // start) is silence, as every other hole is, so whoever reads the sound from its first sample
+    // on, heeding the file's edit list or not, hears each word at its frame.
     const int rate = m_audio->sampleRate();
     const int buffered = m_audio->buffered();
     const double firstNs = double(m_audioEndNs) - double(buffered) * 1e9 / rate;
-    int64_t position = std::llround((firstNs - double(*m_startNs)) * rate / 1e9);
+    const int64_t position = std::llround((firstNs - double(*m_startNs)) * rate / 1e9);
+    m_audio->setNextPts(0);
     if (position < 0) {
         m_audio->discard(int(std::min<int64_t>(-position, buffered))); // before the first frame
-        position = 0;
+    } else if (position > 0) {
+        if (auto silent = m_audio->prependSilence(position); !silent) {
+            fail(silent.error());
+            return;
+        }
     }
-    m_nextAudioPts = position;
-    m_audio->setNextPts(position);
+    m_nextAudioPts = m_audio->nextPts();
 }
 
 void FfmpegMovieWriter::pushAudioSamples(const float *samples, int count)
@@ -445,6 +452,8 @@ void FfmpegMovieWriter::pushAudioSamples(const float *samples, int count)
         if (m_audio->buffered() < m_audio->sampleRate() / 2)
             return;
         placeAudio();
+        if (m_status != Status::writing)
+            return;
     }
     if (auto encoded = m_audio->encodeBuffered(false); !encoded)
         fail(encoded.error());

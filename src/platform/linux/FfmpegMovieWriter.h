@@ -16,7 +16,8 @@
 // A frame that says what changed since the one before costs what changed: only those areas are
 // converted, and the encoder is told which macroblocks stayed the same.
 // Video sits on a 1/30 s grid of the media clock; audio is placed once from the microphone's
-// time stamps and then stamped by counting samples, with silence where the stamps leave a hole.
+// time stamps and then stamped by counting samples, with silence where the stamps leave a hole,
+// the one before the first sample included: both tracks start at the movie's start.
 // The file is created new with mode 0600.
 class FfmpegMovieWriter : public MovieWriter
 {

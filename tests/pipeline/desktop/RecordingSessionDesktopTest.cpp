@@ -9,6 +9,7 @@
 #include "support/MovieProbe.h"
 #include "support/SyncStimulus.h"
 #include "support/RestartableSoundServer.h"
+#include "support/SlowSoundServer.h"
 #include "support/UnpluggedMicrophone.h"
 
 #include <QCursor>
@@ -307,6 +308,25 @@ TEST_F(RecordingSessionDesktopTest, SoundAfterTheMicrophoneLostSamplesKeepsItsTi
     const std::optional<double> offset = audioMinusVideo(movie, 3);
     ASSERT_TRUE(offset);
     EXPECT_LE(std::fabs(*offset), 0.040);
+}
+
+// On a sound server that answers every request 700 ms late the microphone starts seconds after
+// the screen: the sound still starts with the movie, so a reader that decodes it from its first
+// byte, knowing nothing of edit lists, has it as long as the pictures.
+TEST_F(RecordingSessionDesktopTest, OnASlowSoundServerTheSoundStillStartsWithTheMovie)
+{
+    SlowSoundServer slow(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/pulse/native"), 700ms);
+    ASSERT_TRUE(slow.isListening());
+    const std::optional<Outcome> outcome = record(make(area(QRectF(0, 0, 320, 240))), 1500);
+    ASSERT_TRUE(outcome);
+    ASSERT_EQ(outcome->kind, Outcome::Kind::finished);
+
+    const MovieProbe::Info info = MovieProbe::info(outcome->movieFile);
+    EXPECT_NEAR(info.audioStart, 0.0, 0.001);
+    int rate = 0;
+    const auto samples = MovieProbe::audioSamples(outcome->movieFile, &rate, nullptr, MovieProbe::EditList::ignored);
+    ASSERT_EQ(rate, 44100);
+    EXPECT_NEAR(double(samples.size()) / rate, info.videoDuration, 0.3);
 }
 
 TEST_F(RecordingSessionDesktopTest, CancelRemovesTheMovie)
