@@ -70,7 +70,7 @@ template <typename Kind> QString kindName(Kind kind, std::initializer_list<const
 QString sessionKind(SessionError::Kind k)
 {
     return kindName(k, {"writerFailedToStart", "audioInputSetupFailed", "noDisplaysAvailable", "noMicrophoneAvailable",
-                        "alreadyStarted"});
+                        "alreadyStarted", "soundServerNotAnswering", "noSoundServer"});
 }
 
 QString processingKind(ProcessingError::Kind k)

@@ -45,6 +45,7 @@ RecordingFailureReason classifySessionError(const SessionError &error)
     case SessionError::Kind::audioInputSetupFailed:
     case SessionError::Kind::noMicrophoneAvailable: return RecordingFailureReason::microphoneUnavailable;
     case SessionError::Kind::soundServerNotAnswering: return RecordingFailureReason::soundServerNotAnswering;
+    case SessionError::Kind::noSoundServer: return RecordingFailureReason::noSoundServer;
     case SessionError::Kind::noDisplaysAvailable:
     case SessionError::Kind::alreadyStarted: return RecordingFailureReason::streamStartFailed;
     }

@@ -91,6 +91,9 @@ Result<QList<RecentPrompt>, Error> RecentPromptFile::decode(const QByteArray &by
     static const QRegularExpression timestampForm(
         QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(Z|[+-]\\d{2}:\\d{2})$"));
 
+    // Nothing at all (a file made but never written) is no entry, as for the settings file.
+    if (bytes.trimmed().isEmpty())
+        return QList<RecentPrompt>();
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError)

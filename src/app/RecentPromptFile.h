@@ -15,7 +15,7 @@ namespace RecentPromptFile {
 
 QByteArray encode(const QList<RecentPrompt> &prompts);
 
-// Accepts any JSON layout. Every entry needs all four members as strings, an id in the 36-digit
+// Accepts any JSON layout; no bytes (or white space only) are no entries. Every entry needs all four members as strings, an id in the 36-digit
 // form (either case) and an ISO 8601 timestamp with whole seconds; one bad entry makes the whole
 // file unreadable. Other members are ignored. Only the first `keep` entries are returned (every
 // entry is checked all the same).

@@ -123,6 +123,7 @@ void RecentPromptStore::sync()
 
 void RecentPromptStore::retryRead()
 {
+    findKeptAside();
     if (!m_fileUnread)
         return;
     readUnreadFileAgain();
@@ -134,6 +135,7 @@ void RecentPromptStore::retryRead()
 
 void RecentPromptStore::load()
 {
+    findKeptAside();
     auto read = readFile();
     if (!read) {
         m_fileUnread = true;
@@ -222,6 +224,10 @@ Result<void, Error> RecentPromptStore::moveUnreadableFileAside()
         if (!kept)
             return fail(kept.error());
         Log::history().notice("unreadable history kept as %1", Log::pub(QFileInfo(kept.value()).fileName()));
+        if (m_keptAs != kept.value()) {
+            m_keptAs = kept.value();
+            emit keptAsChanged();
+        }
     }
     m_fileUnread = false;
     setLoadError(std::nullopt);
@@ -252,6 +258,7 @@ void RecentPromptStore::finishClear()
         Log::history().error("cleared history: a copy kept aside could not be deleted: %1", Log::priv(removed.error().description()));
     else if (removed.value() > 0)
         Log::history().notice("cleared history: %1 copies kept aside deleted", Log::pub(qint64(removed.value())));
+    findKeptAside(); // none, unless one could not be deleted
     if (m_defaults && m_defaults->contains(pendingClearKey))
         m_defaults->remove(pendingClearKey);
 }
@@ -292,6 +299,15 @@ void RecentPromptStore::save()
     setSaveError(std::nullopt);
     if (m_clearPending)
         finishClear();
+}
+
+void RecentPromptStore::findKeptAside()
+{
+    std::optional<QString> found = UnreadableFile::newestKeptAside(m_filePath);
+    if (found == m_keptAs)
+        return;
+    m_keptAs = std::move(found);
+    emit keptAsChanged();
 }
 
 void RecentPromptStore::setSaveError(std::optional<QString> error)

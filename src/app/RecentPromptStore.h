@@ -26,9 +26,10 @@ class UserDefaults;
 // A file that was not read is never written over. When the read at creation fails, the first save
 // reads the file again: what it holds then joins the list, after the prompts of this run; a file
 // that still cannot be read is moved aside as "<file>.unreadable-<UTC time>" before the new one
-// is written, and one that is still refused is not written at all. Reading keeps the 50 newest
-// entries, and a file larger than any this store writes (50 entries of the longest prompt an
-// answer can hold) is unreadable without being read.
+// is written, and one that is still refused is not written at all; keptAs() names the copy kept
+// aside, also in later runs, until a clear. Reading keeps the 50 newest entries, an empty file (or
+// one of white space only) is an empty history, and a file larger than any this store writes (50
+// entries of the longest prompt an answer can hold) is unreadable without being read.
 //
 // A clear holds until the file has been written: only this store writes the file, and never over
 // one it could not read, so until then the file holds nothing but what the user cleared. Read
@@ -90,6 +91,10 @@ public:
     // none once it was read (or kept aside), and when there was nothing to read. While this is
     // said, an empty list does not mean there are no saved prompts.
     const std::optional<QString> &loadError() const { return m_loadError; }
+    // Where the newest history that could not be read was kept aside beside the file, while one
+    // is there: the prompts listed lack what it holds. Found again at creation and by retryRead()
+    // (the user may have moved it); none once a clear has deleted the copies.
+    const std::optional<QString> &keptAs() const { return m_keptAs; }
 
     void setClockForTesting(std::function<QDateTime()> now) { m_now = std::move(now); }
 
@@ -97,6 +102,7 @@ signals:
     void promptsChanged();
     void saveErrorChanged();
     void loadErrorChanged();
+    void keptAsChanged();
 
 private:
     RecentPromptStore(std::optional<QString> filePath, UserDefaults *defaults, QObject *parent, qint64 longestAnswerBytes);
@@ -112,6 +118,7 @@ private:
     void keepPendingClear();
     void setSaveError(std::optional<QString> error);
     void setLoadError(std::optional<QString> error);
+    void findKeptAside();
 
     QString m_filePath;
     qint64 m_largestFile;
@@ -122,4 +129,5 @@ private:
     std::function<QDateTime()> m_now;
     std::optional<QString> m_saveError;
     std::optional<QString> m_loadError;
+    std::optional<QString> m_keptAs;
 };

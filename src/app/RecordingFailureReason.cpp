@@ -30,6 +30,8 @@ QString message(RecordingFailureReason reason)
     case RecordingFailureReason::keyringFailed: return QStringLiteral("Couldn’t read your API key — the keyring failed. Try again.");
     case RecordingFailureReason::soundServerNotAnswering: return SoundServerText::notAnswering();
     case RecordingFailureReason::soundServerGone: return SoundServerText::stoppedWhileRecording();
+    // Said as the settings and the setup say it, where the same state shows.
+    case RecordingFailureReason::noSoundServer: return SoundServerText::noMicrophone();
     }
     return {};
 }
@@ -58,6 +60,7 @@ QString name(RecordingFailureReason reason)
     case RecordingFailureReason::keyringFailed: return QStringLiteral("keyringFailed");
     case RecordingFailureReason::soundServerNotAnswering: return QStringLiteral("soundServerNotAnswering");
     case RecordingFailureReason::soundServerGone: return QStringLiteral("soundServerGone");
+    case RecordingFailureReason::noSoundServer: return QStringLiteral("noSoundServer");
     }
     return {};
 }

@@ -27,6 +27,7 @@ enum class RecordingFailureReason {
     keyringFailed,       // the keyring holding the key failed otherwise
     soundServerNotAnswering, // the microphone cannot start for the sound server does not answer
     soundServerGone,         // the sound server stopped (or restarted) during the recording
+    noSoundServer,           // the microphone cannot start for no sound server runs
 };
 
 inline constexpr std::array allRecordingFailureReasons{
@@ -41,6 +42,7 @@ inline constexpr std::array allRecordingFailureReasons{
     RecordingFailureReason::apiKeyUnreadable,       RecordingFailureReason::keyringUnavailable,
     RecordingFailureReason::keyringNotAnswering,    RecordingFailureReason::keyringFailed,
     RecordingFailureReason::soundServerNotAnswering, RecordingFailureReason::soundServerGone,
+    RecordingFailureReason::noSoundServer,
 };
 
 namespace FailureReason {

@@ -11,6 +11,7 @@ const char *kindName(SessionError::Kind kind)
     case SessionError::Kind::noMicrophoneAvailable: return "noMicrophoneAvailable";
     case SessionError::Kind::alreadyStarted: return "alreadyStarted";
     case SessionError::Kind::soundServerNotAnswering: return "soundServerNotAnswering";
+    case SessionError::Kind::noSoundServer: return "noSoundServer";
     }
     return "unknown";
 }

@@ -9,6 +9,8 @@ namespace SoundServerText {
 QString notAnswering();
 // The sound server stopped or restarted while a recording read the microphone.
 QString stoppedWhileRecording();
+// No input is listed: none is plugged in, or no sound server runs to list one.
+QString noMicrophone();
 // The sound server has not given its first list of inputs yet (it is slow, not known to hang).
 QString stillAsking();
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 
@@ -21,6 +22,32 @@ Result<QString, Error> UnreadableFile::keepAside(const QString &path, const QDat
         return target;
     }
     return fail(Error::posix(EEXIST, QStringLiteral("no free name beside %1").arg(path)));
+}
+
+std::optional<QString> UnreadableFile::newestKeptAside(const QString &path)
+{
+    static const QRegularExpression stamped(QStringLiteral("^(\\d{8}T\\d{6}Z)(?:-(\\d+))?$"));
+    const QFileInfo file(path);
+    const QString prefix = file.fileName() + QStringLiteral(".unreadable-");
+    const QDir folder = file.absoluteDir();
+    std::optional<std::pair<QString, int>> newest;
+    QString newestName;
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!name.startsWith(prefix))
+            continue;
+        const QRegularExpressionMatch match = stamped.match(name.mid(prefix.size()));
+        if (!match.hasMatch())
+            continue;
+        // Compared as numbers: "-10" came after "-9".
+        const std::pair<QString, int> taken{match.captured(1), match.captured(2).isEmpty() ? 1 : match.captured(2).toInt()};
+        if (!newest || taken > *newest) {
+            newest = taken;
+            newestName = name;
+        }
+    }
+    if (!newest)
+        return std::nullopt;
+    return folder.filePath(newestName);
 }
 
 Result<int, Error> UnreadableFile::removeKeptAside(const QString &path)

@@ -148,9 +148,12 @@ QCoro::Task<Result<void, RunError>> RecordingSession::start()
         Log::capture().notice("persisted mic uniqueID '%1' not found — falling back to system default",
                               Log::priv(m_microphoneDeviceId));
     const std::optional<AudioDevice> &microphone = choice.device();
-    if (!microphone)
-        co_return fail(sessionError(m_platform.microphones->soundServerAnswers() ? SessionError::Kind::noMicrophoneAvailable
-                                                                                 : SessionError::Kind::soundServerNotAnswering));
+    if (!microphone) {
+        MicrophoneService &microphones = *m_platform.microphones;
+        co_return fail(sessionError(microphones.noSoundServer()         ? SessionError::Kind::noSoundServer
+                                    : microphones.soundServerAnswers() ? SessionError::Kind::noMicrophoneAvailable
+                                                                       : SessionError::Kind::soundServerNotAnswering));
+    }
 
     auto opened = m_platform.microphones->createCapture(*microphone);
     if (auto *error = std::get_if<Error>(&opened))
@@ -185,9 +188,12 @@ QCoro::Task<Result<void, RunError>> RecordingSession::start()
     if (micFailure) {
         // Without a microphone the screen must not keep recording either.
         co_await stopCapture();
+        // The server may have stopped between the listing and the start: the device watch knows.
         const bool serverSilent = isServerSilence(*micFailure) || !m_platform.microphones->soundServerAnswers();
-        co_return fail(sessionError(serverSilent ? SessionError::Kind::soundServerNotAnswering
-                                                 : SessionError::Kind::audioInputSetupFailed,
+        const bool serverMissing = !serverSilent && m_platform.microphones->noSoundServer();
+        co_return fail(sessionError(serverSilent    ? SessionError::Kind::soundServerNotAnswering
+                                    : serverMissing ? SessionError::Kind::noSoundServer
+                                                    : SessionError::Kind::audioInputSetupFailed,
                                     *micFailure));
     }
 

@@ -71,7 +71,7 @@ public:
 
     // Sets up capture and returns once screen and microphone deliver, the state then running.
     // Fails with SessionError (alreadyStarted, noDisplaysAvailable, noMicrophoneAvailable,
-    // soundServerNotAnswering, writerFailedToStart, audioInputSetupFailed) or with the platform's
+    // soundServerNotAnswering, noSoundServer, writerFailedToStart, audioInputSetupFailed) or with the platform's
     // Error unchanged; the state then stays idle. Logs none of its failures. The main thread never
     // waits on a capture it stops after a failure.
     QCoro::Task<Result<void, RunError>> start();

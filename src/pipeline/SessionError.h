@@ -17,11 +17,13 @@ struct SessionError
         // The microphone cannot start for the sound server does not answer (stopped, hung): its
         // start timed out, or the server was known not to answer already.
         soundServerNotAnswering,
+        // The microphone cannot start for no sound server runs (none was started, or it stopped).
+        noSoundServer,
     };
 
     Kind kind;
-    // Only writerFailedToStart, audioInputSetupFailed and soundServerNotAnswering carry one, and
-    // only sometimes.
+    // Only writerFailedToStart, audioInputSetupFailed, soundServerNotAnswering and noSoundServer
+    // carry one, and only sometimes.
     std::optional<Error> underlying;
 
     bool operator==(const SessionError &) const = default;

@@ -77,6 +77,9 @@ public:
     // (stopped, hung), or has not yet answered since Lumko started, not because there is no server
     // or no input.
     virtual bool soundServerAnswers() = 0;
+    // True while the lists are empty because no sound server runs to ask (none was started, or the
+    // one there stopped and none is back yet), not because a server has no input.
+    virtual bool noSoundServer() = 0;
     // True while the lists are empty because a sound server that is there, and keeps answering,
     // has not yet given its first list since Lumko started (soundServerAnswers() is false then):
     // Lumko is still asking. Past the time limit that counts as not answering.

@@ -30,7 +30,7 @@ QString microphoneDescription(PermissionStatus status, std::optional<Listed> lis
         return QStringLiteral("Input device used to record your narration.");
     if (listed == Listed::notAnswering || (!listed && status == PermissionStatus::notAnswering))
         return SoundServerText::notAnswering();
-    return QStringLiteral("No microphone found — plug one in, or start your sound server.");
+    return SoundServerText::noMicrophone();
 }
 } // namespace
 

@@ -28,11 +28,13 @@ HistorySection::HistorySection(const SettingsServices &services, std::function<v
     addRow(m_saveProblem);
 
     RecentPromptStore *store = services.recentPrompts;
-    // A history not read may hold prompts however empty the list is: they can be cleared unseen.
-    auto enable = [this, store] { m_clear->setEnabled(!store->prompts().isEmpty() || store->loadError()); };
+    // A history not read, or one kept aside, may hold prompts however empty the list is: they can
+    // be cleared unseen.
+    auto enable = [this, store] { m_clear->setEnabled(!store->prompts().isEmpty() || store->loadError() || store->keptAs()); };
     enable();
     connect(store, &RecentPromptStore::promptsChanged, this, enable);
     connect(store, &RecentPromptStore::loadErrorChanged, this, enable);
+    connect(store, &RecentPromptStore::keptAsChanged, this, enable);
     connect(m_clear, &QAbstractButton::clicked, this, &HistorySection::confirmClear);
 }
 

@@ -122,6 +122,14 @@ QWidget *unreadableState(BalancedLabel *&reason, QWidget *parent)
     return page;
 }
 
+// The notice once a history that could not be read was set aside for a new one.
+QString keptText(const QString &keptAs)
+{
+    return QStringLiteral("Your earlier history could not be read; it was kept as %1. Only the prompts saved since are listed, "
+                          "and Clear History deletes that file too.")
+        .arg(WarningNotice::shownPath(keptAs));
+}
+
 // "permission denied" reads as a sentence of its own: "Permission denied".
 QString sentence(const QString &text)
 {
@@ -247,6 +255,7 @@ RecentPromptsView::RecentPromptsView(const SettingsServices &services, QWidget *
     connect(m_model, &RecentPromptsBrowserModel::selectedIDChanged, this, &RecentPromptsView::showSelection);
     connect(m_model, &RecentPromptsBrowserModel::didCopyTickIDChanged, this, &RecentPromptsView::showSelection);
     connect(m_store, &RecentPromptStore::loadErrorChanged, this, &RecentPromptsView::showPage);
+    connect(m_store, &RecentPromptStore::keptAsChanged, this, &RecentPromptsView::showPage);
     rebuildList();
 }
 
@@ -274,12 +283,16 @@ void RecentPromptsView::showPage()
     const bool cleared = m_store->clearPending();
     const QString whenCleared = QStringLiteral("the prompts saved in it are deleted as soon as it can be read.");
     const bool aboveTheList = unreadable && !m_model->prompts().isEmpty();
-    m_unreadNotice->setText(!aboveTheList ? QString()
+    // A history set aside stays named above whatever is listed since, until a clear deletes it.
+    const auto &keptAs = m_store->keptAs();
+    const bool kept = !unreadable && keptAs;
+    m_unreadNotice->setText(kept          ? keptText(*keptAs)
+                            : !aboveTheList ? QString()
                             : cleared     ? QStringLiteral("The saved history could not be read (%1). You cleared it: %2").arg(*unreadable, whenCleared)
                                           : QStringLiteral("The saved history could not be read (%1). Only the prompts made since "
                                                            "Lumko started are listed.")
                                                 .arg(*unreadable));
-    m_unreadNotice->setVisible(aboveTheList);
+    m_unreadNotice->setVisible(aboveTheList || kept);
     if (m_model->prompts().isEmpty() && unreadable) {
         m_unreadableReason->setText(cleared ? QStringLiteral("%1. You cleared the history: %2").arg(sentence(*unreadable), whenCleared)
                                             : sentence(*unreadable));

@@ -19,7 +19,8 @@ struct SettingsServices;
 // right, where it is copied or deleted; a placeholder when the history is empty. While the history
 // file could not be read (it is tried again at each opening), why is said in place of the
 // placeholder, or above the list when this run has added prompts; after a clear, that its prompts
-// go once it can be read. Titles and prompts are shown as plain text.
+// go once it can be read. Once such a file was set aside, where it was kept is said above the
+// page until a clear. Titles and prompts are shown as plain text.
 class RecentPromptsView : public QWidget
 {
     Q_OBJECT

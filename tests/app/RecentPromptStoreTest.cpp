@@ -231,36 +231,101 @@ TEST_F(RecentPromptStoreTest, FileFromAnyWriterLoadsWithWholeSecondTimestamps)
     EXPECT_TRUE(log.lines().isEmpty());
 }
 
+// A file that cannot be read is said as such; the next save keeps it aside byte for byte and names
+// where, in this run and the next ones, until the history is cleared.
 TEST_F(RecentPromptStoreTest, UnreadableFileIsLoggedAndKeptAsideOnTheNextSave)
 {
     const QByteArray entry = R"("id":"8A3C2F1E-0B4D-4C5E-9F60-7A8B9C0D1E2F","prompt":"P")";
-    const QList<QByteArray> unreadable = {
-        "[{" + entry + R"(,"timestamp":"2026-01-02T03:04:05Z"}])",              // no title
-        "[{" + entry + R"(,"timestamp":"2026-01-02T03:04:05Z","title":7}])",    // wrong type
-        "[{" + entry + R"(,"timestamp":"2026-01-02T03:04:05.5Z","title":"T"}])", // fractional seconds
-        "[{" + entry + R"(,"timestamp":"yesterday","title":"T"}])",
-        R"([{"id":"not-a-uuid","prompt":"P","timestamp":"2026-01-02T03:04:05Z","title":"T"}])",
-        R"({"prompts":[]})",
-        "[{",
+    const QByteArray whole = "[{" + entry + R"(,"timestamp":"2026-01-02T03:04:05Z","title":"T"}])";
+    const struct
+    {
+        const char *what;
+        QByteArray bytes;
+    } cases[] = {
+        {"cut off", whole.first(whole.size() - 7)},
+        {"no title", "[{" + entry + R"(,"timestamp":"2026-01-02T03:04:05Z"}])"},
+        {"a title of the wrong type", "[{" + entry + R"(,"timestamp":"2026-01-02T03:04:05Z","title":7}])"},
+        {"fractional seconds", "[{" + entry + R"(,"timestamp":"2026-01-02T03:04:05.5Z","title":"T"}])"},
+        {"no time at all", "[{" + entry + R"(,"timestamp":"yesterday","title":"T"}])"},
+        {"invalid UTF-8", "[{" + entry + R"(,"timestamp":"2026-01-02T03:04:05Z","title":")" + QByteArray("\xC3\x28\xFF") + R"("}])"},
+        {"nested deeper than any reader goes", QByteArray(5000, '[') + QByteArray(5000, ']')},
+        {"one bad id among good entries",
+         RecentPromptFile::encode(savedPrompts(2)).replace("  }\n]", R"(  },{"id":"not-a-uuid","prompt":"P","timestamp":"2026-01-02T03:04:05Z","title":"T"}])")},
+        {"an object, not a list", R"({"prompts":[]})"},
     };
-    for (const QByteArray &bytes : unreadable) {
+    const QString folder = QFileInfo(path).absolutePath();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder).removeRecursively();
+        writeFile(c.bytes);
+        log.clear();
+        auto store = makeStore();
+        EXPECT_TRUE(store->prompts().isEmpty());
+        EXPECT_TRUE(store->loadError());
+        EXPECT_EQ(store->keptAs(), std::nullopt);
+        EXPECT_EQ(log.summary(), QStringList{"history|error|load failed: <private>"});
+
+        QSignalSpy keptAsChanged(store.get(), &RecentPromptStore::keptAsChanged);
+        store->add(QStringLiteral("fresh"));
+        EXPECT_EQ(promptTexts(*store), QStringList{"fresh"});
+        EXPECT_EQ(store->loadError(), std::nullopt);
+        ASSERT_EQ(keptAside().size(), 1);
+        const QString keptPath = folder + QLatin1Char('/') + keptAside().first();
+        EXPECT_EQ(store->keptAs(), keptPath) << "the view is not told where the old prompts went";
+        EXPECT_EQ(keptAsChanged.size(), 1);
+        QFile kept(keptPath);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), c.bytes);
+
+        // The next run finds it beside the history, until a clear deletes it.
+        auto next = makeStore();
+        EXPECT_EQ(next->prompts().size(), 1);
+        EXPECT_EQ(next->keptAs(), keptPath);
+        next->clear();
+        EXPECT_EQ(next->keptAs(), std::nullopt);
+        EXPECT_TRUE(keptAside().isEmpty());
+        EXPECT_EQ(makeStore()->keptAs(), std::nullopt);
+    }
+}
+
+// A file with nothing in it (made and never written, a disk that filled at the wrong moment) is an
+// empty history, as an empty settings file is empty settings: nothing is said or set aside.
+TEST_F(RecentPromptStoreTest, AnEmptyFileIsAnEmptyHistory)
+{
+    for (const QByteArray &bytes : {QByteArray(), QByteArray(" \n\t\n")}) {
+        SCOPED_TRACE(bytes.size());
         QDir(QFileInfo(path).absolutePath()).removeRecursively();
         writeFile(bytes);
         log.clear();
         auto store = makeStore();
-        EXPECT_TRUE(store->prompts().isEmpty()) << bytes.constData();
-        EXPECT_EQ(log.summary(), QStringList{"history|error|load failed: <private>"}) << bytes.constData();
-
+        EXPECT_TRUE(store->prompts().isEmpty());
+        EXPECT_EQ(store->loadError(), std::nullopt);
         store->add(QStringLiteral("fresh"));
-        EXPECT_EQ(promptTexts(*store), QStringList{"fresh"});
-        const QStringList aside = QDir(QFileInfo(path).absolutePath())
-                                      .entryList({QStringLiteral("recent_prompts.json.unreadable-*")}, QDir::Files);
-        ASSERT_EQ(aside.size(), 1) << bytes.constData();
-        QFile kept(QFileInfo(path).absolutePath() + QLatin1Char('/') + aside.first());
-        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-        EXPECT_EQ(kept.readAll(), bytes);
-        EXPECT_EQ(makeStore()->prompts().size(), 1);
+        EXPECT_EQ(store->keptAs(), std::nullopt);
+        EXPECT_TRUE(keptAside().isEmpty());
+        EXPECT_EQ(promptTexts(*makeStore()), QStringList{"fresh"});
+        EXPECT_TRUE(log.summary().filter(QStringLiteral("error")).isEmpty()) << log.summary().join(u'\n').toStdString();
     }
+}
+
+// Of several copies kept aside, the newest is named, by the time and the count in their names; a
+// copy the user moved away is no longer named once the history is looked at again.
+TEST_F(RecentPromptStoreTest, TheNewestCopyKeptAsideIsNamedWhileItIsThere)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    const QStringList names = {"recent_prompts.json.unreadable-20261201T000000Z-9", "recent_prompts.json.unreadable-20261201T000000Z-10",
+                               "recent_prompts.json.unreadable-20261130T235959Z", "recent_prompts.json.unreadable-notes",
+                               "other.json.unreadable-20991231T000000Z"};
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString &name : names) {
+        QFile file(folder + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    auto store = makeStore();
+    EXPECT_EQ(store->keptAs(), folder + QStringLiteral("/recent_prompts.json.unreadable-20261201T000000Z-10"));
+    ASSERT_TRUE(QFile::remove(*store->keptAs()));
+    store->retryRead();
+    EXPECT_EQ(store->keptAs(), folder + QStringLiteral("/recent_prompts.json.unreadable-20261201T000000Z-9"));
 }
 
 TEST_F(RecentPromptStoreTest, AHistoryNotReadAtStartIsReadAgainBeforeTheFirstSave)

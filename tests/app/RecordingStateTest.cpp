@@ -41,6 +41,7 @@ TEST(RecordingFailureReasonTest, SentencesNamesAndSubsets)
          "Your sound server isn\u2019t answering \u2014 wait a moment, or restart it.", false, false},
         {R::soundServerGone, "soundServerGone",
          "Your sound server stopped during the recording \u2014 try again once it\u2019s back.", false, false},
+        {R::noSoundServer, "noSoundServer", "No microphone found \u2014 plug one in, or start your sound server.", false, false},
     };
     ASSERT_EQ(std::size(rows), allRecordingFailureReasons.size());
     for (size_t i = 0; i < std::size(rows); ++i) {

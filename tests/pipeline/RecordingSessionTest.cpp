@@ -139,6 +139,14 @@ TEST_F(RecordingSessionTest, StartFailuresLeaveTheSessionIdleAndNeverReportAnOut
              f.microphones->serverAnswers = false;
          },
          SessionError{Kind::soundServerNotAnswering, platformError}},
+        // No server runs at all: it is said as such, not as a microphone gone.
+        {"no server, so nothing listed", [](auto &f) { f.microphones->stopServer(); }, SessionError{Kind::noSoundServer, {}}},
+        {"microphone fails as the server stops",
+         [&](auto &f) {
+             f.microphones->startError = platformError;
+             f.microphones->serverRunning = false;
+         },
+         SessionError{Kind::noSoundServer, platformError}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -776,6 +776,80 @@ TEST_F(SettingsViewTest, AHistoryThatCannotBeReadCanBeClearedUnseen)
     EXPECT_EQ(RecentPromptStore(path).prompts().first().title, QStringLiteral("After the clear"));
 }
 
+// A history that could not be read and was set aside at the next prompt is named above the page,
+// whole, in this run and the next, whatever is listed, until the history is cleared.
+TEST_F(SettingsViewTest, AHistorySetAsideIsNamedUntilTheHistoryIsCleared)
+{
+    const QString path = bed.dir.filePath(QStringLiteral("Lumko/recent_prompts.json"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    {
+        QFile cutOff(path);
+        ASSERT_TRUE(cutOff.open(QIODevice::WriteOnly));
+        cutOff.write(R"([{"id":"8A3C2F1E-0B4D-4C5E-9F60-7A8B9C0D1E2F","prompt":"Earl)");
+    }
+    bed.recentPrompts = std::make_unique<RecentPromptStore>(path);
+    auto view = open();
+    showRecentPrompts(*view);
+    ASSERT_TRUE(view->recentPromptsView()->showsUnreadableHistory());
+
+    bed.recentPrompts->add(QStringLiteral("# After\nbody"));
+    settle();
+    ASSERT_TRUE(bed.recentPrompts->keptAs());
+    const QString kept = *bed.recentPrompts->keptAs();
+    ASSERT_TRUE(QFileInfo::exists(kept));
+    const QString said = QStringLiteral("Your earlier history could not be read; it was kept as %1. Only the prompts saved since are "
+                                        "listed, and Clear History deletes that file too.")
+                             .arg(kept);
+    const auto namesTheKeptFile = [&](RecentPromptsView *page) {
+        WarningNotice *notice = page->unreadableNotice();
+        ASSERT_TRUE(notice->isVisible());
+        EXPECT_EQ(notice->text(), said);
+        auto *label = notice->findChild<QLabel *>(QStringLiteral("unreadableHistoryReason"));
+        ASSERT_TRUE(label);
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "lines cut off";
+        EXPECT_LE(notice->mapTo(view.get(), QPoint(0, notice->height())).y(), page->list()->mapTo(view.get(), QPoint()).y())
+            << "not above the list";
+        EXPECT_TRUE(view->rect().contains(QRect(notice->mapTo(view.get(), QPoint()), notice->size())));
+    };
+    {
+        SCOPED_TRACE("this run");
+        RecentPromptsView *page = view->recentPromptsView();
+        EXPECT_FALSE(page->showsUnreadableHistory());
+        EXPECT_EQ(page->list()->count(), 1);
+        namesTheKeptFile(page);
+        Screenshot::save(view.get(), QStringLiteral("settings-recent-prompts-kept-aside"));
+    }
+
+    // The next run says it as well; with this prompt deleted too, over the empty page.
+    view.reset();
+    bed.recentPrompts = std::make_unique<RecentPromptStore>(path);
+    view = open();
+    showRecentPrompts(*view);
+    RecentPromptsView *page = view->recentPromptsView();
+    {
+        SCOPED_TRACE("the next run");
+        EXPECT_EQ(page->list()->count(), 1);
+        namesTheKeptFile(page);
+    }
+    page->model().setSelectedID(page->model().prompts().first().id);
+    page->deleteButton()->click();
+    settle();
+    EXPECT_TRUE(page->showsPlaceholder());
+    EXPECT_TRUE(page->unreadableNotice()->isVisible());
+    EXPECT_EQ(page->unreadableNotice()->text(), said);
+
+    // What was kept can still be cleared; then nothing more is said, and the file is gone.
+    view->setRoute(SettingsView::Route::root);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->findChild<PageTransition *>(); }, 5000));
+    SettingsButton *clear = view->historySection()->clearButton();
+    EXPECT_TRUE(clear->isEnabled()) << "the kept prompts cannot be cleared";
+    bed.confirmAnswer = true;
+    clear->click();
+    showRecentPrompts(*view);
+    EXPECT_FALSE(view->recentPromptsView()->unreadableNotice()->isVisible());
+    EXPECT_FALSE(QFileInfo::exists(kept));
+}
+
 TEST_F(SettingsViewTest, AFullHistoryThatScrollsTakesDeletionsANewPromptAndClearing)
 {
     for (int i = 1; i <= RecentPromptStore::maximumCount; ++i)

@@ -135,6 +135,12 @@ void FakeMicrophoneService::stopAnswering()
     deviceList.clear();
 }
 
+void FakeMicrophoneService::stopServer()
+{
+    serverRunning = false;
+    deviceList.clear();
+}
+
 std::optional<AudioDevice> FakeMicrophoneService::defaultDevice()
 {
     return defaultId ? device(*defaultId) : std::nullopt;

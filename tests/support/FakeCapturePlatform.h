@@ -96,6 +96,7 @@ public:
     std::optional<Error> startError;
     FakeMicrophoneCapture *lastCapture = nullptr; // owned by the session
     bool serverAnswers = true;
+    bool serverRunning = true; // false: no server runs (then no devices are listed either)
     bool listPending = false; // the first list is on its way (serverAnswers is false then)
     std::vector<AudioDevice> listBeforeSilence; // while the server does not answer
 
@@ -103,6 +104,7 @@ public:
     std::optional<AudioDevice> device(const QString &uniqueId) override;
     std::optional<AudioDevice> defaultDevice() override;
     bool soundServerAnswers() override { return serverAnswers; }
+    bool noSoundServer() override { return !serverRunning; }
     bool firstListPending() override { return listPending; }
     std::vector<AudioDevice> devicesBeforeSilence() override { return serverAnswers ? std::vector<AudioDevice>{} : listBeforeSilence; }
     std::variant<std::unique_ptr<MicrophoneCapture>, Error> createCapture(const AudioDevice &device) override;
@@ -113,6 +115,8 @@ public:
     // The server stops answering as the device watch tells it: no devices, the last list kept
     // only to name them. Watches are not told; announceChange() does.
     void stopAnswering();
+    // The server stops, as the device watch tells it: no server, no devices. Watches are not told.
+    void stopServer();
     int liveWatches() const;
 
 private:

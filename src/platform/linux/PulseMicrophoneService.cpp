@@ -60,6 +60,12 @@ bool PulseMicrophoneService::soundServerAnswers()
     return !snapshot.serverSilent && !snapshot.firstListPending;
 }
 
+bool PulseMicrophoneService::noSoundServer()
+{
+    const auto sources = mirror();
+    return sources && sources->snapshot().noServer;
+}
+
 bool PulseMicrophoneService::firstListPending()
 {
     const auto sources = mirror();

@@ -27,6 +27,7 @@ public:
     std::optional<AudioDevice> device(const QString &uniqueId) override;
     std::optional<AudioDevice> defaultDevice() override;
     bool soundServerAnswers() override;
+    bool noSoundServer() override;
     bool firstListPending() override;
     std::vector<AudioDevice> devicesBeforeSilence() override;
     std::variant<std::unique_ptr<MicrophoneCapture>, Error> createCapture(const AudioDevice &device) override;

@@ -235,7 +235,9 @@ void PulseSourceMirror::ended()
         else
             Log::capture().notice("device watch: no sound server — trying again every second");
     }
-    publish({});
+    Snapshot none;
+    none.noServer = true;
+    publish(std::move(none));
     {
         std::lock_guard lock(m_mutex);
         listedNow(reason == PA_ERR_ACCESS || reason == PA_ERR_AUTHKEY ? PermissionBackend::MicrophoneAuthorization::denied

@@ -58,6 +58,9 @@ public:
         // The first list since start is still on its way from a server that keeps answering (no
         // sources then): neither a server that is gone nor one that is silent, not yet.
         bool firstListPending = false;
+        // No connection to a server: none runs (or the one there went away), none lets this user
+        // in, or it refused to list (no sources then). Tried again every `retryInterval`.
+        bool noServer = false;
         // serverSilent: the sources it listed last before, kept only to name them (a chosen one).
         std::vector<AudioDevice> sourcesBeforeSilence;
         bool operator==(const Snapshot &) const = default;

@@ -406,7 +406,8 @@ TEST_F(RecordingSessionDesktopTest, MicrophonesAreTheSoundServersInputsAndAnUnkn
                               "persisted mic uniqueID '<private>' not found — falling back to system default")});
 }
 
-TEST_F(RecordingSessionDesktopTest, WithoutASoundServerThereIsNoMicrophone)
+// No server runs: the start says so, not that a microphone is missing.
+TEST_F(RecordingSessionDesktopTest, WithoutASoundServerTheStartSaysThereIsNone)
 {
     const QByteArray saved = qgetenv("PULSE_SERVER");
     qputenv("PULSE_SERVER", QFile::encodeName(QStringLiteral("unix:") + dir.filePath(QStringLiteral("no-server"))));
@@ -417,7 +418,7 @@ TEST_F(RecordingSessionDesktopTest, WithoutASoundServerThereIsNoMicrophone)
     else
         qputenv("PULSE_SERVER", saved);
     ASSERT_FALSE(started.ok());
-    EXPECT_EQ(started.error(), RunError(SessionError{SessionError::Kind::noMicrophoneAvailable, {}}));
+    EXPECT_EQ(started.error(), RunError(SessionError{SessionError::Kind::noSoundServer, {}}));
     EXPECT_EQ(session->lifecycleState(), RecordingSession::LifecycleState::idle);
 }
 

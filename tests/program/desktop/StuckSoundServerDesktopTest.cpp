@@ -680,3 +680,54 @@ TEST_F(StuckSoundServerRecordingDesktopTest, ASoundServerGoneDuringARecordingIsN
         app->appState().dismiss();
     }
 }
+
+// With no sound server at all, a start from the tray panel says so in the words the settings show
+// beside the microphone at the same moment, whichever microphone is chosen; a chosen microphone
+// that was unplugged from a server that runs keeps its own words.
+TEST_F(StuckSoundServerRecordingDesktopTest, AStartFromTheTrayPanelWithNoSoundServerSaysSo)
+{
+    struct Case
+    {
+        const char *what;
+        QString chosen;
+        std::function<void()> takeAway;
+        const char *state;
+        QString said; // none: what the settings say beside the microphone
+    };
+    const QString unplugged = QStringLiteral("Selected microphone isn’t available.");
+    const Case cases[] = {
+        {"server stopped, System Default", QString(), [&] { server.stop(); }, "failed(noSoundServer)", {}},
+        {"server killed, the microphone chosen", microphone, [&] { server.kill(); }, "failed(noSoundServer)", {}},
+        {"the chosen microphone unplugged",
+         microphone,
+         [&] {
+             ASSERT_TRUE(server.pactl({QStringLiteral("unload-module"), QStringLiteral("module-remap-source")}));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return microphones->devices().empty(); }, 20000));
+         },
+         "failed(microphoneUnavailable)", unplugged},
+    };
+    app->openSettings();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app->settingsWindow()));
+    const SettingsRow *row = app->settingsWindow()->captureSection()->microphoneRow();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (server.processId() == 0) {
+            ASSERT_TRUE(server.start());
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !microphones->devices().empty(); }, 20000));
+        app->preferences().setMicrophoneDeviceID(c.chosen);
+        ASSERT_NO_FATAL_FAILURE(c.takeAway());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return microphones->devices().empty(); }, 20000));
+        ASSERT_TRUE(startFromThePanelFails()) << app->appState().state().name().toStdString();
+        EXPECT_EQ(app->appState().state().name(), QString::fromLatin1(c.state));
+        const std::optional<PillState> pill = app->appState().pillState();
+        const QString said = c.said.isEmpty() ? SoundServerText::noMicrophone() : c.said;
+        EXPECT_EQ(pill ? pill->message : QStringLiteral("no pill"), said);
+        if (c.said.isEmpty()) {
+            EXPECT_EQ(row->description(), said) << "the settings say it otherwise";
+        }
+        app->appState().dismiss();
+        app->menuBarExtra()->panel()->hide();
+        server.stop();
+    }
+}
