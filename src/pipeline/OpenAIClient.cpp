@@ -213,7 +213,8 @@ QCoro::Task<Result<HttpAnswer, Error>> transferOnce(QByteArray verb, QNetworkReq
 QCoro::Task<Result<HttpAnswer, Error>> sendWithOneResend(QNetworkRequest request, QByteArray body,
                                                          OpenAIClient::Settings settings, CancellationToken token)
 {
-    Result<HttpAnswer, Error> first = co_await transferOnce("POST", request, body, settings.transferLimit, settings.maxAnswerBytes, token);
+    const QByteArray verb = "POST";
+    Result<HttpAnswer, Error> first = co_await transferOnce(verb, request, body, settings.transferLimit, settings.maxAnswerBytes, token);
     if (!first || first->status != 429)
         co_return first;
 
@@ -221,7 +222,7 @@ QCoro::Task<Result<HttpAnswer, Error>> sendWithOneResend(QNetworkRequest request
     const bool elapsed = co_await Async::sleep(wait, token);
     if (!elapsed)
         co_return fail(urlError(UrlErrorCode::cancelled));
-    Result<HttpAnswer, Error> second = co_await transferOnce("POST", request, body, settings.transferLimit, settings.maxAnswerBytes, token);
+    Result<HttpAnswer, Error> second = co_await transferOnce(verb, request, body, settings.transferLimit, settings.maxAnswerBytes, token);
     co_return second;
 }
 
@@ -247,7 +248,9 @@ QCoro::Task<KeyValidationResult> checkKey(QString key, QUrl url, OpenAIClient::S
     QNetworkRequest request(url);
     request.setTransferTimeout(int(settings.keyCheckTimeout.count()));
     request.setRawHeader("Authorization", bearer(*usable));
-    const Result<HttpAnswer, Error> answer = co_await transferOnce("GET", request, {}, settings.transferLimit, settings.maxAnswerBytes, token);
+    const QByteArray verb = "GET";
+    const QByteArray noBody;
+    const Result<HttpAnswer, Error> answer = co_await transferOnce(verb, request, noBody, settings.transferLimit, settings.maxAnswerBytes, token);
     if (!answer)
         co_return KeyValidationResult::unknown;
     if (answer->status >= 200 && answer->status <= 299)
