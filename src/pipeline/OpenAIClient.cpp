@@ -178,7 +178,8 @@ QCoro::Task<Result<HttpAnswer, Error>> transferOnce(QByteArray verb, QNetworkReq
     };
     QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(), checkSize);
 
-    const Async::Outcome outcome = co_await Async::finished(reply.get(), token);
+    QNetworkReply *const answering = reply.get();
+    const Async::Outcome outcome = co_await Async::finished(answering, token);
     limitTimer->stop();
     if (outcome == Async::Outcome::cancelled)
         co_return fail(urlError(UrlErrorCode::cancelled));

@@ -335,8 +335,10 @@ QCoro::Task<std::optional<APIKeyFieldModel::ChangeOutcome>> APIKeyFieldModel::ch
     ledger->lastTurn = mine;
     ++ledger->changesPending;
     ledger->keyAfterChanges = key.value_or(QString());
-    if (previous && !previous->ended)
-        co_await qCoro(previous.get(), &ChangeTurn::end);
+    if (previous && !previous->ended) {
+        ChangeTurn *const before = previous.get();
+        co_await qCoro(before, &ChangeTurn::end);
+    }
 
     std::optional<ChangeOutcome> outcome;
     // A change made after this one while it waited replaces it: only the user's last act is made.

@@ -64,15 +64,17 @@ std::optional<int> openedHandle(const QDBusMessage &answer)
     return handle >= 0 ? std::optional<int>(handle) : std::nullopt;
 }
 
-// Asks KWallet to open a wallet and waits for its answer until `deadline`; an invalid message once
-// the deadline passed or without a session bus. The bus itself sets no limit, so that an answer
+// Asks KWallet to open a wallet and waits for its answer until `deadline`: the answer; NoReply, as
+// the bus says it, when none came in time; an invalid message without a session bus. The bus itself sets no limit, so that an answer
 // after the deadline still arrives (a user slow over the unlock prompt): the wallet it opened is then
 // closed at once, as nobody uses it. The bus ends the call should KWallet leave it.
 QCoro::Task<QDBusMessage> openAnswer(QDBusMessage question, QDeadlineTimer deadline, QString appId)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || deadline.hasExpired())
+    if (!bus.isConnected())
         co_return QDBusMessage();
+    if (deadline.hasExpired())
+        co_return QDBusMessage::createError(QDBusError::NoReply, QStringLiteral("no time was left to open the wallet"));
     question.setAutoStartService(startKWallet == SessionBusCall::ServiceStart::allowed);
     constexpr int noBusLimit = std::numeric_limits<int>::max(); // libdbus's "infinite"
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(question, noBusLimit));
@@ -91,7 +93,7 @@ QCoro::Task<QDBusMessage> openAnswer(QDBusMessage question, QDeadlineTimer deadl
         if (const std::optional<int> handle = openedHandle(late->reply()))
             closeWallet(*handle, appId);
     });
-    co_return QDBusMessage();
+    co_return QDBusMessage::createError(QDBusError::NoReply, QStringLiteral("KWallet did not answer open in time"));
 }
 
 // One call's conversation with KWallet, within one deadline. KWallet files an application's access
