@@ -251,7 +251,8 @@ QCoro::Task<KeyValidationResult> checkKey(QString key, QUrl url, OpenAIClient::S
     request.setRawHeader("Authorization", bearer(*usable));
     const QByteArray verb = "GET";
     const QByteArray noBody;
-    const Result<HttpAnswer, Error> answer = co_await transferOnce(verb, request, noBody, settings.transferLimit, settings.maxAnswerBytes, token);
+    const Result<HttpAnswer, Error> answer =
+        co_await transferOnce(verb, request, noBody, settings.transferLimit, settings.maxAnswerBytes, token);
     if (!answer)
         co_return KeyValidationResult::unknown;
     if (answer->status >= 200 && answer->status <= 299)

@@ -429,7 +429,8 @@ TEST_F(APIKeyFieldModelTest, ASaveThatTimedOutCountsAsMaybeStoredAndTheEmptiedFi
     model->setRawKey(QString());
     model->commit(Trigger::returnKey);
     settle(*model);
-    EXPECT_EQ(model->keyringProblem(), QStringLiteral("The key was not removed — the keyring refused (locked). Unlock it, then press Return again."));
+    EXPECT_EQ(model->keyringProblem(),
+              QStringLiteral("The key was not removed — the keyring refused (locked). Unlock it, then press Return again."));
     EXPECT_EQ(stored(), QStringLiteral("sk-new"));
     secrets.failure.reset();
     model->commit(Trigger::returnKey);
