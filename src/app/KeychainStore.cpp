@@ -25,14 +25,16 @@ QCoro::Task<Result<std::optional<QString>, Error>> readKey(SecretStore *secrets,
 
 QCoro::Task<Result<SecretWrite, Error>> saveKey(SecretStore *secrets, QString service, QString account, QByteArray bytes)
 {
-    co_return co_await secrets->write(std::move(service), std::move(account), std::move(bytes));
+    auto written = co_await secrets->write(std::move(service), std::move(account), std::move(bytes));
+    co_return written;
 }
 
 QCoro::Task<Result<SecretWrite, Error>> refuse(Error error) { co_return fail(std::move(error)); }
 
 QCoro::Task<Result<void, Error>> removeKey(SecretStore *secrets, QString service, QString account)
 {
-    co_return co_await secrets->remove(std::move(service), std::move(account));
+    auto removed = co_await secrets->remove(std::move(service), std::move(account));
+    co_return removed;
 }
 } // namespace
 

@@ -43,7 +43,9 @@ QCoro::Task<Result<ProcessedRecording, RunError>> process(std::shared_ptr<Record
                                                           RecordingProcessor::StageLabelSink setStageLabel,
                                                           CancellationToken token)
 {
-    co_return co_await processor->process(std::move(movieFile), std::move(setStageLabel), std::move(token));
+    Result<ProcessedRecording, RunError> processed =
+        co_await processor->process(std::move(movieFile), std::move(setStageLabel), std::move(token));
+    co_return processed;
 }
 
 QCoro::Task<Result<Transcript, RunError>> transcribe(std::shared_ptr<OpenAITranscriptionService> service,

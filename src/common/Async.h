@@ -23,12 +23,14 @@
 //
 //   const Async::Outcome outcome = co_await Async::finished(reply, token);
 //   if (outcome == Async::Outcome::cancelled) co_return ...;
-//   const bool slept = co_await Async::sleep(2s, token);               // false: cancelled
-//   std::optional<R> r = co_await Async::inWorker(token, [] { return heavy(); });
+//   const bool slept = co_await Async::sleep(wait, token);             // false: cancelled
+//   auto work = [] { return heavy(); };
+//   std::optional<R> r = co_await Async::inWorker(token, std::move(work));
 //
-// Name every awaited result before using it, as above: g++ 12 frees or corrupts the coroutine
-// frame when a co_await sits inside a larger expression (a comparison, a condition, an argument,
-// a dereference) or takes a temporary argument.
+// Name every awaited result before using it, and every argument before passing it, as above:
+// g++ 12 frees or corrupts the coroutine frame when a co_await sits inside a larger expression (a
+// comparison, a condition, an argument, a dereference, a co_return) or takes a temporary argument
+// (a literal converted, a braced value, a call's result).
 namespace Async {
 
 enum class Outcome { completed, cancelled };

@@ -123,7 +123,8 @@ QCoro::Task<void> APIKeyStepModel::check(QString key, KeychainStore keychain, Ke
     };
     const auto superseded = [&self] { return self && self->m_liveState != APIKeyValidationState::validating; };
 
-    const KeyValidationResult result = co_await checkKey(key, CancellationToken());
+    const CancellationToken uncancelled;
+    const KeyValidationResult result = co_await checkKey(key, uncancelled);
     if (superseded())
         co_return;
     switch (result) {

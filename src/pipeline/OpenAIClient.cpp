@@ -178,7 +178,8 @@ QCoro::Task<Result<HttpAnswer, Error>> transferOnce(QByteArray verb, QNetworkReq
     };
     QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(), checkSize);
 
-    const Async::Outcome outcome = co_await Async::finished(reply.get(), token);
+    QNetworkReply *const answering = reply.get();
+    const Async::Outcome outcome = co_await Async::finished(answering, token);
     limitTimer->stop();
     if (outcome == Async::Outcome::cancelled)
         co_return fail(urlError(UrlErrorCode::cancelled));
@@ -213,7 +214,8 @@ QCoro::Task<Result<HttpAnswer, Error>> transferOnce(QByteArray verb, QNetworkReq
 QCoro::Task<Result<HttpAnswer, Error>> sendWithOneResend(QNetworkRequest request, QByteArray body,
                                                          OpenAIClient::Settings settings, CancellationToken token)
 {
-    Result<HttpAnswer, Error> first = co_await transferOnce("POST", request, body, settings.transferLimit, settings.maxAnswerBytes, token);
+    const QByteArray verb = "POST";
+    Result<HttpAnswer, Error> first = co_await transferOnce(verb, request, body, settings.transferLimit, settings.maxAnswerBytes, token);
     if (!first || first->status != 429)
         co_return first;
 
@@ -221,7 +223,7 @@ QCoro::Task<Result<HttpAnswer, Error>> sendWithOneResend(QNetworkRequest request
     const bool elapsed = co_await Async::sleep(wait, token);
     if (!elapsed)
         co_return fail(urlError(UrlErrorCode::cancelled));
-    Result<HttpAnswer, Error> second = co_await transferOnce("POST", request, body, settings.transferLimit, settings.maxAnswerBytes, token);
+    Result<HttpAnswer, Error> second = co_await transferOnce(verb, request, body, settings.transferLimit, settings.maxAnswerBytes, token);
     co_return second;
 }
 
@@ -247,7 +249,10 @@ QCoro::Task<KeyValidationResult> checkKey(QString key, QUrl url, OpenAIClient::S
     QNetworkRequest request(url);
     request.setTransferTimeout(int(settings.keyCheckTimeout.count()));
     request.setRawHeader("Authorization", bearer(*usable));
-    const Result<HttpAnswer, Error> answer = co_await transferOnce("GET", request, {}, settings.transferLimit, settings.maxAnswerBytes, token);
+    const QByteArray verb = "GET";
+    const QByteArray noBody;
+    const Result<HttpAnswer, Error> answer =
+        co_await transferOnce(verb, request, noBody, settings.transferLimit, settings.maxAnswerBytes, token);
     if (!answer)
         co_return KeyValidationResult::unknown;
     if (answer->status >= 200 && answer->status <= 299)

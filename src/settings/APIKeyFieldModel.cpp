@@ -84,6 +84,12 @@ QString deleteProblem(const Error &error)
     return QStringLiteral("The key was not removed — the keyring failed (%1). Press Return to try again.").arg(error.detail());
 }
 
+// A change the keyring did not answer in time: it may still be made.
+bool outcomeUnknown(const Error &error)
+{
+    return error.domain() == ErrorDomain::keyring && KeyringErrorCode(error.code()) == KeyringErrorCode::timedOut;
+}
+
 // Return on an empty field while the stored key is not known: the field is empty because the key
 // could not be read, not because the user cleared it.
 QString nothingRemoved()
@@ -152,12 +158,14 @@ void APIKeyFieldModel::commit(CommitTrigger trigger)
         ++m_ledger->latestCheck;
         setState(State::unverified);
         // Never delete a key that was not even read (a locked keyring shows an empty field), nor
-        // one the user did not clear. A store still under way counts: the removal follows it.
+        // one the user did not clear. A store still under way counts: the removal follows it. So
+        // does a store the keyring did not answer in time, which may land before the removal.
         const std::optional<QString> stored = keyAfterChanges();
-        if (!stored) {
+        const bool maybeStored = m_ledger->changesPending == 0 && m_maybeStored;
+        if (!stored && !maybeStored) {
             if (trigger == CommitTrigger::returnKey)
                 setKeyringProblem(nothingRemoved());
-        } else if (m_fieldIsTyped && !stored->isEmpty()) {
+        } else if (m_fieldIsTyped && (maybeStored || !stored->isEmpty())) {
             deleteStoredKey();
         }
         return;
@@ -327,8 +335,10 @@ QCoro::Task<std::optional<APIKeyFieldModel::ChangeOutcome>> APIKeyFieldModel::ch
     ledger->lastTurn = mine;
     ++ledger->changesPending;
     ledger->keyAfterChanges = key.value_or(QString());
-    if (previous && !previous->ended)
-        co_await qCoro(previous.get(), &ChangeTurn::end);
+    if (previous && !previous->ended) {
+        ChangeTurn *const before = previous.get();
+        co_await qCoro(before, &ChangeTurn::end);
+    }
 
     std::optional<ChangeOutcome> outcome;
     // A change made after this one while it waited replaces it: only the user's last act is made.
@@ -346,9 +356,17 @@ QCoro::Task<std::optional<APIKeyFieldModel::ChangeOutcome>> APIKeyFieldModel::ch
             if (!removed)
                 outcome->failure = removed.error();
         }
-        // Made, whatever the field shows by now.
-        if (!outcome->failure && ledger->model)
-            ledger->model->m_storedKey = key.value_or(QString());
+        // Made, whatever the field shows by now. A save not answered in time may have stored its
+        // key or may yet: what is stored is no longer known.
+        if (APIKeyFieldModel *model = ledger->model) {
+            if (!outcome->failure) {
+                model->m_storedKey = key.value_or(QString());
+                model->m_maybeStored = false;
+            } else if (key && outcomeUnknown(*outcome->failure)) {
+                model->m_storedKey.reset();
+                model->m_maybeStored = true;
+            }
+        }
     }
     --ledger->changesPending;
     mine->ended = true;

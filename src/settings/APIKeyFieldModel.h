@@ -28,7 +28,9 @@
 // "Revalidate" reads the keyring again, which brings up its unlock prompt. A save or delete that
 // fails is reported the same way and never counts as done; every problem line ends with what to
 // do next. A save that stored the key but left an older copy (a locked keyring) counts as done and
-// says so. Stores and removals reach the keyring one after another, in the order the user made
+// says so. A save the keyring did not answer in time may still land: its key counts as maybe stored
+// (storedKey() is then not known), so a field the user empties removes it, or says it was not
+// removed. Stores and removals reach the keyring one after another, in the order the user made
 // them (a removal made while a store runs follows it; a change still waiting is replaced by a
 // later one), so the last act stands. The key itself is never logged and never part of a problem
 // text.
@@ -117,6 +119,9 @@ private:
     std::optional<QString> m_keyringProblem;
     // The stored key as last read or written; none while unknown.
     std::optional<QString> m_storedKey;
+    // A save whose outcome is unknown (the keyring did not answer in time) may have stored its key,
+    // or may yet: until a later change is made, an emptied field removes.
+    bool m_maybeStored = false;
     // Shared with running tests and keyring calls, which may outlive the model.
     std::shared_ptr<Ledger> m_ledger;
 };

@@ -84,7 +84,8 @@ TEST(AsyncTest, CancelAbortsTheReplyAndIsToldApartFromATimeout)
 TEST(AsyncTest, SleepElapsesOrStopsOnCancel)
 {
     auto sleeper = [](std::chrono::milliseconds d, CancellationToken t) -> QCoro::Task<bool> {
-        co_return co_await Async::sleep(d, t);
+        const bool elapsed = co_await Async::sleep(d, t);
+        co_return elapsed;
     };
     EXPECT_TRUE(QCoro::waitFor(sleeper(10ms, CancellationToken())));
 
@@ -104,7 +105,8 @@ TEST(AsyncTest, WorkerRunsOffTheMainThreadAndItsResultIsDroppedOnCancel)
 {
     const auto mainThread = std::this_thread::get_id();
     auto run = [](CancellationToken t, std::function<int()> work) -> QCoro::Task<std::optional<int>> {
-        co_return co_await Async::inWorker(t, std::move(work));
+        std::optional<int> result = co_await Async::inWorker(t, std::move(work));
+        co_return result;
     };
     std::thread::id workerThread;
     const auto value = QCoro::waitFor(run(CancellationToken(), [&] {

@@ -364,6 +364,81 @@ TEST_F(APIKeyFieldModelTest, AFieldEmptiedWhileASaveRunsEndsWithTheKeyRemoved)
     }
 }
 
+// A save the keyring did not answer in time may land later: its key counts as maybe stored, and a
+// field the user empties removes it (Return or the keyboard moving on), whether the save has landed
+// yet or not and whatever was stored before. A removal that fails says so, and Return makes it later.
+TEST_F(APIKeyFieldModelTest, ASaveThatTimedOutCountsAsMaybeStoredAndTheEmptiedFieldRemovesIt)
+{
+    using Trigger = APIKeyFieldModel::CommitTrigger;
+    enum class Before { noKey, key, keyNotRead };
+    const struct
+    {
+        const char *name;
+        Before before;
+        bool landedFirst;
+        Trigger trigger;
+    } cases[] = {
+        {"no key before, landed, Return", Before::noKey, true, Trigger::returnKey},
+        {"no key before, landed, the keyboard moved on", Before::noKey, true, Trigger::focusLeft},
+        {"no key before, not landed yet, Return", Before::noKey, false, Trigger::returnKey},
+        {"a key before, landed, Return", Before::key, true, Trigger::returnKey},
+        {"a key that could not be read, landed, Return", Before::keyNotRead, true, Trigger::returnKey},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        secrets.items.clear();
+        if (c.before != Before::noKey)
+            store(QStringLiteral("sk-old"));
+        if (c.before == Before::keyNotRead)
+            secrets.failure = Error(ErrorDomain::keyring, int(KeyringErrorCode::accessDenied), QStringLiteral("locked"));
+        auto model = makeModel();
+        secrets.failure.reset();
+        secrets.writesTimeOut = true;
+        server.enqueue(QStringLiteral("models"), Reply::json(200, "{}"));
+        model->setRawKey(QStringLiteral("sk-new"));
+        model->commit(Trigger::returnKey);
+        settle(*model);
+        secrets.writesTimeOut = false;
+        EXPECT_EQ(model->keyringProblem(),
+                  QStringLiteral("Your keyring did not answer, so the key may not be stored — press Revalidate to try again."));
+        EXPECT_EQ(model->storedKey(), std::nullopt) << "a save that may yet land left a known key";
+        ASSERT_EQ(secrets.lateWrites(), 1);
+        if (c.landedFirst) {
+            secrets.landLateWrites();
+            EXPECT_EQ(stored(), QStringLiteral("sk-new"));
+        }
+
+        model->setRawKey(QString());
+        model->commit(c.trigger);
+        settle(*model);
+        EXPECT_EQ(stored(), std::nullopt) << "the key that landed late was kept";
+        EXPECT_EQ(model->storedKey(), QString());
+        EXPECT_EQ(model->keyringProblem(), std::nullopt);
+    }
+
+    // The keyring refuses the removal: said, the key still counts, and Return once unlocked removes it.
+    secrets.items.clear();
+    auto model = makeModel();
+    secrets.writesTimeOut = true;
+    server.enqueue(QStringLiteral("models"), Reply::json(200, "{}"));
+    model->setRawKey(QStringLiteral("sk-new"));
+    model->commit(Trigger::returnKey);
+    settle(*model);
+    secrets.writesTimeOut = false;
+    secrets.failure = Error(ErrorDomain::keyring, int(KeyringErrorCode::accessDenied), QStringLiteral("locked"));
+    model->setRawKey(QString());
+    model->commit(Trigger::returnKey);
+    settle(*model);
+    EXPECT_EQ(model->keyringProblem(),
+              QStringLiteral("The key was not removed — the keyring refused (locked). Unlock it, then press Return again."));
+    EXPECT_EQ(stored(), QStringLiteral("sk-new"));
+    secrets.failure.reset();
+    model->commit(Trigger::returnKey);
+    settle(*model);
+    EXPECT_EQ(stored(), std::nullopt);
+    EXPECT_EQ(model->keyringProblem(), std::nullopt);
+}
+
 // A field that is empty because the key could not be read removes nothing, whatever commits it;
 // once "Revalidate" reads the key, the field shows it, and only a field the user empties removes it.
 TEST_F(APIKeyFieldModelTest, ALockedKeyringIsNotNoKeyAndOnlyAFieldTheUserEmptiedRemovesTheKey)

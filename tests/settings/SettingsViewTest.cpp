@@ -166,8 +166,12 @@ TEST_F(SettingsViewTest, TheKeyFieldIsMaskedUntilRevealedAndShowsEachState)
     auto waiting = std::make_shared<bool>(true);
     auto services = bed.services();
     services.validateKey = [waiting](QString) -> QCoro::Task<KeyValidationResult> {
-        while (*waiting)
-            co_await Async::sleep(20ms, {});
+        const CancellationToken uncancelled;
+        const std::chrono::milliseconds pollStep = 20ms;
+        while (*waiting) {
+            const bool slept = co_await Async::sleep(pollStep, uncancelled);
+            (void)slept;
+        }
         co_return KeyValidationResult::valid;
     };
     SettingsView checking(services);
@@ -1227,7 +1231,8 @@ TEST_F(SettingsViewTest, TheKeyFieldTriesAKeyWithoutAVerdictAgainWheneverItLoses
     auto services = bed.services();
     services.validateKey = [this, answer](QString) -> QCoro::Task<KeyValidationResult> {
         ++bed.keyChecks;
-        co_return co_await *answer;
+        const KeyValidationResult verdict = co_await *answer;
+        co_return verdict;
     };
     SettingsView view(services);
     view.show();

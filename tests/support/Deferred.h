@@ -57,5 +57,6 @@ private:
 template <typename T>
 QCoro::Task<T> awaitDeferred(std::shared_ptr<Deferred<T>> deferred)
 {
-    co_return co_await *deferred;
+    T value = co_await *deferred;
+    co_return value;
 }

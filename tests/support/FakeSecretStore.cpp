@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 // Counts a call as pending until its coroutine ends.
 class Pending
@@ -27,6 +29,12 @@ FakeSecretStore::~FakeSecretStore()
             turn->resolve(false);
 }
 
+void FakeSecretStore::landLateWrites()
+{
+    for (const LateWrite &late : std::exchange(m_late, {}))
+        items.insert(late.item, late.secret);
+}
+
 QCoro::Task<bool> FakeSecretStore::laterTurn()
 {
     auto turn = std::make_shared<Deferred<bool>>(false);
@@ -43,6 +51,7 @@ QCoro::Task<Result<std::optional<QByteArray>, Error>> FakeSecretStore::read(QStr
     const bool answered = co_await laterTurn();
     if (!answered)
         co_return fail(leftUnanswered());
+    landLateWrites();
     if (failure)
         co_return fail(*failure);
     const auto it = items.constFind({service, account});
@@ -83,8 +92,13 @@ QCoro::Task<Result<SecretWrite, Error>> FakeSecretStore::write(QString service, 
     const bool answered = co_await changeTurn();
     if (!answered)
         co_return fail(leftUnanswered());
+    landLateWrites();
     if (failure)
         co_return fail(*failure);
+    if (writesTimeOut) {
+        m_late.push_back({{service, account}, secret});
+        co_return fail(Error(ErrorDomain::keyring, int(KeyringErrorCode::timedOut), QStringLiteral("held by the test")));
+    }
     items.insert({service, account}, secret);
     co_return SecretWrite{olderCopyLeft};
 }
@@ -96,6 +110,7 @@ QCoro::Task<Result<void, Error>> FakeSecretStore::remove(QString service, QStrin
     const bool answered = co_await changeTurn();
     if (!answered)
         co_return fail(leftUnanswered());
+    landLateWrites();
     if (failure)
         co_return fail(*failure);
     items.remove({service, account});

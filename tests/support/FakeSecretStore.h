@@ -29,6 +29,12 @@ public:
     // The newest instead: a real keyring's store, which ends only after its cleanup, may end after
     // a removal begun later.
     bool releaseChange(bool newest = false);
+    // While set, a write answers timedOut, as a keyring that did not answer in time, and is made
+    // later: when the test lands it, or before any later call is answered, as a keyring works
+    // through its calls in order.
+    bool writesTimeOut = false;
+    int lateWrites() const { return int(m_late.size()); }
+    void landLateWrites();
     int calls = 0;
     // Calls not answered yet: a test waits for none rather than for some time.
     int pending = 0;
@@ -45,6 +51,12 @@ private:
     // laterTurn(), then waits while changes are held.
     QCoro::Task<bool> changeTurn();
 
+    struct LateWrite
+    {
+        QPair<QString, QString> item;
+        QByteArray secret;
+    };
+    std::vector<LateWrite> m_late;
     std::vector<std::weak_ptr<Deferred<bool>>> m_turns;
     std::deque<std::shared_ptr<Deferred<bool>>> m_held;
 };

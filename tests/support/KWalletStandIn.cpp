@@ -35,9 +35,10 @@ void KWalletStandIn::answerHeldCalls()
         QDBusMessage answer = call.createReply();
         if (call.member() == QStringLiteral("networkWallet"))
             answer << walletName;
-        else if (call.member() == QStringLiteral("open"))
-            answer << ++m_lastHandle; // the wallet opens for a caller that may have gone
-        else
+        else if (call.member() == QStringLiteral("open")) {
+            m_handles.insert(++m_lastHandle); // the wallet opens for a caller that may have gone
+            answer << m_lastHandle;
+        } else
             answer << -1;
         m_bus.send(answer);
     }
@@ -46,7 +47,7 @@ void KWalletStandIn::answerHeldCalls()
 bool KWalletStandIn::take(const QString &call, Mode failing)
 {
     m_calls << call;
-    if (m_mode == Mode::hung) {
+    if (m_mode == Mode::hung || (m_mode == Mode::openHeld && call.startsWith(QStringLiteral("open ")))) {
         setDelayedReply(true);
         m_held << message();
         return false;

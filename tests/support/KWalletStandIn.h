@@ -31,6 +31,7 @@ public:
         removeFailing, // removeEntry answers an error and removes nothing
         readFailing,   // entryType and readPassword answer an error
         hung,          // answers nothing until answerHeldCalls()
+        openHeld,      // answers open only at answerHeldCalls() (a user slow over the unlock prompt)
     };
     static inline const QString walletName = QStringLiteral("kdewallet");
 
@@ -47,7 +48,7 @@ public:
     const QStringList &calls() const { return m_calls; }
     // Handles opened and not closed.
     qsizetype openHandles() const { return m_handles.size(); }
-    // Leaves the hung mode and answers the calls it held.
+    // Leaves the hung mode and answers the calls it held; a held open opens the wallet.
     void answerHeldCalls();
 
 public slots:

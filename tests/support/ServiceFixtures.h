@@ -32,7 +32,10 @@ OpenAIClient::Settings fastSettings(const FakeModelService &service);
 template <typename T>
 T complete(QCoro::Task<T> task)
 {
-    auto wrapped = [](QCoro::Task<T> inner) -> QCoro::Task<std::optional<T>> { co_return co_await std::move(inner); };
+    auto wrapped = [](QCoro::Task<T> inner) -> QCoro::Task<std::optional<T>> {
+        T value = co_await std::move(inner);
+        co_return value;
+    };
     return *QCoro::waitFor(wrapped(std::move(task)));
 }
 

@@ -4,8 +4,14 @@
 #include "platform/linux/SecretText.h"
 #include "platform/linux/SessionBusCall.h"
 
+#include <QCoroSignal>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusError>
+#include <QtDBus/QDBusPendingCallWatcher>
+
+#include <chrono>
+#include <limits>
+#include <optional>
 
 namespace {
 // KWallet's entry types (KWallet::Wallet::EntryType).
@@ -33,6 +39,63 @@ Error keyringError(KeyringErrorCode code, const QString &description)
     return Error(ErrorDomain::keyring, int(code), description);
 }
 
+QDBusMessage message(const QString &method)
+{
+    return QDBusMessage::createMethodCall(KWalletSecretStore::busName, KWalletSecretStore::objectPath,
+                                          KWalletSecretStore::interfaceName, method);
+}
+
+// Not waited for: the wallet stays usable by others, and a hung KWallet holds up nobody.
+void closeWallet(int handle, const QString &appId)
+{
+    QDBusMessage close = message(QStringLiteral("close"));
+    close.setArguments({handle, false, appId});
+    close.setAutoStartService(false);
+    QDBusConnection::sessionBus().send(close);
+}
+
+// The handle in an answer to open; none for a refusal or a failure.
+std::optional<int> openedHandle(const QDBusMessage &answer)
+{
+    if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty()
+        || answer.arguments().first().metaType().id() != intAnswer)
+        return std::nullopt;
+    const int handle = answer.arguments().first().toInt();
+    return handle >= 0 ? std::optional<int>(handle) : std::nullopt;
+}
+
+// Asks KWallet to open a wallet and waits for its answer until `deadline`: the answer; NoReply, as
+// the bus says it, when none came in time; an invalid message without a session bus. The bus itself sets no limit, so that an answer
+// after the deadline still arrives (a user slow over the unlock prompt): the wallet it opened is then
+// closed at once, as nobody uses it. The bus ends the call should KWallet leave it.
+QCoro::Task<QDBusMessage> openAnswer(QDBusMessage question, QDeadlineTimer deadline, QString appId)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        co_return QDBusMessage();
+    if (deadline.hasExpired())
+        co_return QDBusMessage::createError(QDBusError::NoReply, QStringLiteral("no time was left to open the wallet"));
+    question.setAutoStartService(startKWallet == SessionBusCall::ServiceStart::allowed);
+    constexpr int noBusLimit = std::numeric_limits<int>::max(); // libdbus's "infinite"
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(question, noBusLimit));
+    if (!watcher->isFinished()) {
+        const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration());
+        const auto finished = co_await qCoro(watcher, &QDBusPendingCallWatcher::finished, remaining);
+        (void)finished;
+    }
+    if (watcher->isFinished()) {
+        QDBusMessage answer = watcher->reply();
+        watcher->deleteLater();
+        co_return answer;
+    }
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [appId](QDBusPendingCallWatcher *late) {
+        late->deleteLater();
+        if (const std::optional<int> handle = openedHandle(late->reply()))
+            closeWallet(*handle, appId);
+    });
+    co_return QDBusMessage::createError(QDBusError::NoReply, QStringLiteral("KWallet did not answer open in time"));
+}
+
 // One call's conversation with KWallet, within one deadline. KWallet files an application's access
 // under its id; QtKeychain gave the service as that id, and so does this.
 class WalletSession
@@ -45,13 +108,8 @@ public:
 
     ~WalletSession()
     {
-        if (m_handle < 0)
-            return;
-        // Not waited for: the wallet stays usable by others, and a hung KWallet holds up nobody.
-        QDBusMessage close = message(QStringLiteral("close"));
-        close.setArguments({m_handle, false, m_appId});
-        close.setAutoStartService(false);
-        QDBusConnection::sessionBus().send(close);
+        if (m_handle >= 0)
+            closeWallet(m_handle, m_appId);
     }
 
     WalletSession(const WalletSession &) = delete;
@@ -66,8 +124,10 @@ public:
         const QString wallet = named->toString();
         if (wallet.isEmpty())
             co_return fail(keyringError(KeyringErrorCode::failed, QStringLiteral("KWallet named no wallet")));
-        const QList<QVariant> arguments{wallet, qlonglong(0), m_appId};
-        const auto opened = co_await call(openMethod, arguments, intAnswer);
+        QDBusMessage question = message(openMethod);
+        question.setArguments({wallet, qlonglong(0), m_appId});
+        const QDBusMessage answer = co_await openAnswer(question, m_deadline, m_appId);
+        const auto opened = co_await firstArgument(answer, openMethod, intAnswer);
         if (!opened)
             co_return fail(opened.error());
         const int handle = opened->toInt();
@@ -83,18 +143,19 @@ public:
         QDBusMessage question = message(method);
         question.setArguments(arguments);
         const QDBusMessage answer = co_await SessionBusCall::reply(question, m_deadline, startKWallet);
+        auto first = co_await firstArgument(answer, method, type);
+        co_return first;
+    }
+
+private:
+    // The first argument of `answer`, of type `type`, or what its failure stands for.
+    QCoro::Task<Result<QVariant, Error>> firstArgument(QDBusMessage answer, QString method, QMetaType::Type type)
+    {
         if (answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty()
             && answer.arguments().first().metaType().id() == type)
             co_return answer.arguments().first();
         Error error = co_await failure(answer, method);
         co_return fail(std::move(error));
-    }
-
-private:
-    static QDBusMessage message(const QString &method)
-    {
-        return QDBusMessage::createMethodCall(KWalletSecretStore::busName, KWalletSecretStore::objectPath,
-                                              KWalletSecretStore::interfaceName, method);
     }
 
     QCoro::Task<Error> failure(QDBusMessage answer, QString method)

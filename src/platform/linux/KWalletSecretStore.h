@@ -10,7 +10,8 @@
 //
 // Each call opens the wallet (which may ask the user to unlock it), does its work and closes what it
 // opened, all within the time limit ("timedOut"); an answer after that reaches nobody and nothing
-// further is sent. Every answer is checked: a wallet that refused to open, store or remove fails
+// further is sent, but a wallet opened late (a user slow over the unlock prompt) is closed when
+// its answer arrives. Every answer is checked: a wallet that refused to open, store or remove fails
 // with accessDenied, an error answer with failed (a read too: never "no item"), and a KWallet that
 // is not on the bus with unavailable when no Secret Service is there either. A wallet that was
 // missing or slow is asked again on the next call. Secrets are kept as text, as in

@@ -16,8 +16,11 @@ QCoro::Task<QDBusMessage> SessionBusCall::reply(QDBusMessage message, QDeadlineT
     message.setAutoStartService(start == ServiceStart::allowed);
     const int timeout = deadline.isForever() ? -1 : int(std::max<qint64>(deadline.remainingTime(), 1));
     QDBusPendingCallWatcher watcher(bus.asyncCall(message, timeout));
-    if (!watcher.isFinished())
-        co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
+    QDBusPendingCallWatcher *const watching = &watcher;
+    if (!watcher.isFinished()) {
+        const auto finished = co_await qCoro(watching, &QDBusPendingCallWatcher::finished);
+        (void)finished;
+    }
     co_return watcher.reply();
 }
 

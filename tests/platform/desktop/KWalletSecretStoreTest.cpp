@@ -132,6 +132,28 @@ TEST(KWalletSecretStoreTest, EachAnswerOfTheWalletIsSaidAsItIs)
     }
 }
 
+// An open answered after the limit (a user slow over the unlock prompt) opened the wallet for a
+// call that gave up: it is closed when the answer arrives, and nothing else is asked or changed.
+TEST(KWalletSecretStoreTest, AWalletOpenedAfterTheLimitIsClosedWhenItsAnswerArrives)
+{
+    if (!inChild("AWalletOpenedAfterTheLimitIsClosedWhenItsAnswerArrives"))
+        return;
+    KWalletStandIn wallet;
+    ASSERT_TRUE(wallet.start());
+    wallet.passwords.insert(place, olderKey);
+    wallet.setMode(Mode::openHeld);
+    KWalletSecretStore store(300ms); // the limit is what the test waits for
+    EXPECT_EQ(run(store, Operation::write).first, int(KeyringErrorCode::timedOut));
+
+    wallet.answerHeldCalls();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wallet.calls().contains(QStringLiteral("close")); }, 10000))
+        << "the wallet opened late was left open";
+    EXPECT_EQ(wallet.openHandles(), 0);
+    EXPECT_EQ(wallet.calls(), QStringList({QStringLiteral("networkWallet"), QStringLiteral("open ") + KWalletStandIn::walletName,
+                                           QStringLiteral("close")}));
+    EXPECT_EQ(wallet.passwords.value(place), olderKey);
+}
+
 // A missing entry reads as no key and removes as done; KWallet answers its removal with -3.
 // A KWallet that is not running yet, with no Secret Service either, is no keyring; once it
 // runs, the next call uses it.

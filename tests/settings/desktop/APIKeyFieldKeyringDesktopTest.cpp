@@ -14,6 +14,7 @@
 #include "support/QtPrinters.h"
 #include "support/SecondKeyring.h"
 #include "support/SettingsTestBed.h"
+#include "support/WatchedSecretStore.h"
 #include "support/WaitForTask.h"
 #include "widgets/BalancedLabel.h"
 
@@ -119,11 +120,13 @@ TEST(APIKeyFieldKeyringDesktopTest, ASaveBesideAnOlderCopyInALockedKeyringIsStor
 }
 
 // A key typed and Return while the keyring is held up (halted), then the field emptied and Return
-// before it answers: once it goes on, the keyring holds no key, the field knows it, and Revalidate
-// on the empty field stores nothing.
+// before it answers; the keyring stays halted past the save's limit, and past that of any removal
+// sent beside the save. Once it goes on, the save lands late and the removal must come after it:
+// the keyring holds no key, the field knows it, and Revalidate on the empty field stores nothing.
 TEST(APIKeyFieldKeyringDesktopTest, AFieldEmptiedWhileAHeldUpKeyringStoresAKeyEndsWithNoKey)
 {
-    QtKeychainSecretStore secrets(30s);
+    QtKeychainSecretStore keyring(3s);
+    WatchedSecretStore secrets(keyring);
     const KeychainStore keychain(secrets, uniqueService(), KeychainStore::apiKeyAccount);
     ASSERT_TRUE(waitForTask(keychain.save(QStringLiteral("sk-old"))).ok());
     const auto model = readField(keychain, accepts);
@@ -131,11 +134,14 @@ TEST(APIKeyFieldKeyringDesktopTest, AFieldEmptiedWhileAHeldUpKeyringStoresAKeyEn
     {
         FrozenKeyring frozen;
         ASSERT_TRUE(frozen.isFrozen());
+        const std::size_t save = secrets.calls().size();
         model->setRawKey(QStringLiteral("sk-new"));
         model->commit(APIKeyFieldModel::CommitTrigger::returnKey);
-        QTest::qWait(0); // the accepted key's save begins
+        ASSERT_TRUE(QTest::qWaitFor([&] { return secrets.calls().size() > save; }, 30000)) << "the accepted key's save never began";
+        ASSERT_EQ(secrets.calls()[save].kind, WatchedSecretStore::Kind::write);
         model->setRawKey(QString());
         model->commit(APIKeyFieldModel::CommitTrigger::returnKey);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return secrets.endedWithWhatBeganBeside(save); }, 60000));
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->storedKey() == QString(); }, 60000)) << "the field believes a key is stored";
     EXPECT_EQ(model->keyringProblem(), std::nullopt);
@@ -143,6 +149,37 @@ TEST(APIKeyFieldKeyringDesktopTest, AFieldEmptiedWhileAHeldUpKeyringStoresAKeyEn
     model->revalidate();
     EXPECT_EQ(model->state(), APIKeyFieldModel::State::unverified);
     EXPECT_EQ(*waitForTask(keychain.read()), std::nullopt) << "Revalidate on the empty field stored the removed key";
+}
+
+// No key stored; a key typed and Return while the keyring is halted past the save's limit: the line
+// says the key may not be stored. The keyring goes on and the save lands late; the field emptied and
+// Return (or the keyboard moving on) removes it.
+TEST(APIKeyFieldKeyringDesktopTest, AKeySavedLateIsRemovedByTheFieldEmptiedAfterwards)
+{
+    using Trigger = APIKeyFieldModel::CommitTrigger;
+    for (const Trigger trigger : {Trigger::returnKey, Trigger::focusLeft}) {
+        SCOPED_TRACE(trigger == Trigger::returnKey ? "Return" : "the keyboard moved on");
+        QtKeychainSecretStore secrets(2s);
+        const KeychainStore keychain(secrets, uniqueService(), KeychainStore::apiKeyAccount);
+        const auto model = readField(keychain, accepts);
+        ASSERT_EQ(model->storedKey(), QString());
+        {
+            FrozenKeyring frozen;
+            ASSERT_TRUE(frozen.isFrozen());
+            model->setRawKey(QStringLiteral("sk-late"));
+            model->commit(Trigger::returnKey);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return model->keyringProblem().has_value(); }, 30000));
+            EXPECT_EQ(*model->keyringProblem(),
+                      QStringLiteral("Your keyring did not answer, so the key may not be stored — press Revalidate to try again."));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return KeyringItems::find(itemsOf(keychain)).size() == 1; }, 30000)) << "the save never landed";
+
+        model->setRawKey(QString());
+        model->commit(trigger);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->storedKey() == QString(); }, 30000)) << "the field believes a key is stored";
+        EXPECT_EQ(model->keyringProblem(), std::nullopt);
+        EXPECT_EQ(KeyringItems::find(itemsOf(keychain)).size(), 0) << "the key that landed late was kept";
+    }
 }
 
 TEST(APIKeyFieldKeyringDesktopTest, ALockedKeyringSaysSoAndNeverShowsAnEmptyFieldAsTheStoredKey)
