@@ -3,7 +3,7 @@
 // and the settings window's field, with real keys, over a keyring that was locked when the window
 // opened.
 #include "app/KeychainStore.h"
-#include "platform/linux/QtKeychainSecretStore.h"
+#include "platform/linux/SecretServiceStore.h"
 #include "settings/APIAuthSection.h"
 #include "settings/APIKeyFieldModel.h"
 #include "settings/SettingsButton.h"
@@ -54,7 +54,7 @@ TEST(APIKeyFieldKeyringDesktopTest, ARemovalALockedKeyringDidNotMakeIsSaidAsRefu
 {
     for (const bool inSecondKeyring : {false, true}) {
         SCOPED_TRACE(inSecondKeyring ? "an older copy in a second keyring" : "the login keyring");
-        QtKeychainSecretStore secrets(10s);
+        SecretServiceStore secrets(10s);
         const KeychainStore keychain(secrets, uniqueService(), KeychainStore::apiKeyAccount);
         ASSERT_TRUE(waitForTask(keychain.save(QStringLiteral("sk-in-the-keyring"))).ok());
         SecondKeyring second;
@@ -93,7 +93,7 @@ TEST(APIKeyFieldKeyringDesktopTest, ARemovalALockedKeyringDidNotMakeIsSaidAsRefu
 // that keyring is unlocked Revalidate removes it.
 TEST(APIKeyFieldKeyringDesktopTest, ASaveBesideAnOlderCopyInALockedKeyringIsStoredAndSaysTheCopyIsLeft)
 {
-    QtKeychainSecretStore secrets(10s);
+    SecretServiceStore secrets(10s);
     const KeychainStore keychain(secrets, uniqueService(), KeychainStore::apiKeyAccount);
     SecondKeyring second;
     ASSERT_TRUE(second.fileKey(keychain.service(), keychain.account(), "sk-older"));
@@ -125,7 +125,7 @@ TEST(APIKeyFieldKeyringDesktopTest, ASaveBesideAnOlderCopyInALockedKeyringIsStor
 // the keyring holds no key, the field knows it, and Revalidate on the empty field stores nothing.
 TEST(APIKeyFieldKeyringDesktopTest, AFieldEmptiedWhileAHeldUpKeyringStoresAKeyEndsWithNoKey)
 {
-    QtKeychainSecretStore keyring(3s);
+    SecretServiceStore keyring(3s);
     WatchedSecretStore secrets(keyring);
     const KeychainStore keychain(secrets, uniqueService(), KeychainStore::apiKeyAccount);
     ASSERT_TRUE(waitForTask(keychain.save(QStringLiteral("sk-old"))).ok());
@@ -159,7 +159,7 @@ TEST(APIKeyFieldKeyringDesktopTest, AKeySavedLateIsRemovedByTheFieldEmptiedAfter
     using Trigger = APIKeyFieldModel::CommitTrigger;
     for (const Trigger trigger : {Trigger::returnKey, Trigger::focusLeft}) {
         SCOPED_TRACE(trigger == Trigger::returnKey ? "Return" : "the keyboard moved on");
-        QtKeychainSecretStore secrets(2s);
+        SecretServiceStore secrets(2s);
         const KeychainStore keychain(secrets, uniqueService(), KeychainStore::apiKeyAccount);
         const auto model = readField(keychain, accepts);
         ASSERT_EQ(model->storedKey(), QString());
@@ -184,7 +184,7 @@ TEST(APIKeyFieldKeyringDesktopTest, AKeySavedLateIsRemovedByTheFieldEmptiedAfter
 
 TEST(APIKeyFieldKeyringDesktopTest, ALockedKeyringSaysSoAndNeverShowsAnEmptyFieldAsTheStoredKey)
 {
-    QtKeychainSecretStore secrets(10s);
+    SecretServiceStore secrets(10s);
     const KeychainStore keychain(secrets, QStringLiteral("com.quistavel.Lumko.test-") + QUuid::createUuid().toString(QUuid::WithoutBraces),
                                  KeychainStore::apiKeyAccount);
     ASSERT_TRUE(waitForTask(keychain.save(QStringLiteral("sk-in-the-keyring"))).ok());
@@ -210,7 +210,7 @@ TEST(APIKeyFieldKeyringDesktopTest, ALockedKeyringSaysSoAndNeverShowsAnEmptyFiel
 // keyring goes on, the field works again.
 TEST(APIKeyFieldKeyringDesktopTest, AKeyringThatDoesNotAnswerIsSaidSoNeverAsARefusal)
 {
-    QtKeychainSecretStore secrets(2s);
+    SecretServiceStore secrets(2s);
     const KeychainStore keychain(secrets, uniqueService(), KeychainStore::apiKeyAccount);
     auto model = std::make_unique<APIKeyFieldModel>(keychain, accepts);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isReadingKeyring(); }, 30000));
@@ -242,7 +242,7 @@ TEST(APIKeyFieldKeyringDesktopTest, AKeyringThatDoesNotAnswerIsSaidSoNeverAsARef
 // shows it; leaving the field and Return keep it stored, and only emptying the field removes it.
 TEST(APIKeyFieldKeyringDesktopTest, AKeyThatCouldNotBeReadIsShownOnceReadAndOnlyAFieldTheUserEmptiedRemovesIt)
 {
-    QtKeychainSecretStore secrets(10s);
+    SecretServiceStore secrets(10s);
     const KeychainStore keychain(secrets, uniqueService(), KeychainStore::apiKeyAccount);
     const QString key = QStringLiteral("sk-in-the-keyring");
     ASSERT_TRUE(waitForTask(keychain.save(key)).ok());
