@@ -43,8 +43,11 @@ QCoro::Task<LibsecretCall::Owned<GAsyncResult>> LibsecretCall::run(Start start, 
     auto landing = std::make_unique<Landing>();
     const Owned<GCancellable> cancellable(g_cancellable_new());
     start(cancellable.get(), answered, new Caller{landing.get()});
-    if (!landing->result)
-        co_await qCoro(landing.get(), &Landing::done, std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()));
+    if (!landing->result) {
+        Landing *target = landing.get();
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration());
+        co_await qCoro(target, &Landing::done, left);
+    }
     if (!landing->result)
         g_cancellable_cancel(cancellable.get());
     co_return std::move(landing->result);
