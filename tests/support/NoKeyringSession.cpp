@@ -1,56 +1,11 @@
 #include "support/NoKeyringSession.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QTemporaryDir>
+#include "support/PrivateSessionBus.h"
 
-namespace {
-const QString childVariable = QStringLiteral("LUMKO_NO_KEYRING_CHILD");
-} // namespace
-
-bool NoKeyringSession::isChild() { return qEnvironmentVariableIsSet(childVariable.toLatin1().constData()); }
+bool NoKeyringSession::isChild() { return PrivateSessionBus::isChild(); }
 
 std::optional<int> NoKeyringSession::run(const QString &testName, const QList<std::pair<QString, QString>> &variables, int timeoutMs)
 {
-    QTemporaryDir dir;
-    if (!dir.isValid() || !QDir(dir.path()).mkdir(QStringLiteral("services")))
-        return std::nullopt;
-    QFile config(dir.filePath(QStringLiteral("session.conf")));
-    if (!config.open(QIODevice::WriteOnly))
-        return std::nullopt;
-    config.write(QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=%1</listen>
-  <auth>EXTERNAL</auth>
-  <servicedir>%2</servicedir>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)").arg(dir.path(), dir.filePath(QStringLiteral("services"))).toUtf8());
-    config.close();
-
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(childVariable, QStringLiteral("1"));
-    for (const auto &[name, value] : variables)
-        environment.insert(name, value);
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QStringLiteral("dbus-run-session"), {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--"),
-                                                      QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + testName});
-    if (!child.waitForFinished(timeoutMs)) {
-        child.terminate(); // dbus-run-session ends its bus and the test with it
-        if (!child.waitForFinished(10000))
-            child.kill();
-        return std::nullopt;
-    }
-    return child.exitStatus() == QProcess::NormalExit ? std::optional<int>(child.exitCode()) : std::nullopt;
+    // A bus that can start nothing: no Secret Service runs on it and none can be started.
+    return PrivateSessionBus::run(testName, variables, {}, timeoutMs);
 }
