@@ -8,6 +8,7 @@
 #include "platform/KeyStore.h"
 #include "platform/linux/KWalletSecretStore.h"
 #include "platform/linux/gui/LinuxPlatform.h"
+#include "settings/APIKeyFieldModel.h"
 #include "support/KWalletStandIn.h"
 #include "support/KeyringItems.h"
 #include "support/LoginKeyringLock.h"
@@ -19,6 +20,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusConnectionInterface>
 
@@ -198,6 +200,19 @@ TEST(KeyStoresDesktopTest, ARemovalRemovesTheCopyInEachStoreOrSaysWhichIsLeft)
     if (c.hold == Hold::walletRefuses)
         stores.wallet.setMode(KWalletStandIn::Mode::removeRefused);
 
+    if (c.left) {
+        // The settings' emptied field and Return say which copy is left, and how to remove it.
+        APIKeyFieldModel field(keychain, [](QString) -> QCoro::Task<KeyValidationResult> { co_return KeyValidationResult::valid; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field.storedKey().has_value(); }, 30000));
+        field.setRawKey(QString());
+        field.commit(APIKeyFieldModel::CommitTrigger::returnKey);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field.keyringProblem().has_value(); }, 30000));
+        const QString store = *c.left == KeyStore::kwallet ? QStringLiteral("KWallet") : QStringLiteral("Secret Service keyring");
+        EXPECT_TRUE(field.keyringProblem()->startsWith(QStringLiteral("The key was not removed — the keyring refused (") + store + QLatin1Char(':')))
+            << field.keyringProblem()->toStdString();
+        EXPECT_TRUE(field.keyringProblem()->endsWith(QStringLiteral("Unlock it, then press Return again.")))
+            << field.keyringProblem()->toStdString();
+    }
     const auto removed = waitForTask(keychain.remove());
     if (!c.left) {
         EXPECT_TRUE(removed.ok()) << removed.error().description().toStdString();
