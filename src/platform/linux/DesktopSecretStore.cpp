@@ -46,7 +46,7 @@ SecretStore &DesktopSecretStore::store(KeyStore which)
     return which == KeyStore::kwallet ? *m_kwallet : *m_secretService;
 }
 
-QCoro::Task<KeyringRoad::Road> DesktopSecretStore::road()
+QCoro::Task<KeyringRoad::Road> DesktopSecretStore::findRoad()
 {
     // The bus itself answers at once even while a key store hangs.
     const QDeadlineTimer deadline(SecretServicePresenceProbe::limit);
@@ -69,7 +69,7 @@ QCoro::Task<KeyringRoad::Road> DesktopSecretStore::road()
 
 QCoro::Task<Result<std::optional<QByteArray>, Error>> DesktopSecretStore::read(QString service, QString account)
 {
-    const KeyringRoad::Road road = co_await this->road();
+    const KeyringRoad::Road road = co_await findRoad();
     if (!road.keyStore)
         co_return fail(noStore());
     auto secret = co_await store(*road.keyStore).read(service, account);
@@ -86,7 +86,7 @@ QCoro::Task<Result<std::optional<QByteArray>, Error>> DesktopSecretStore::read(Q
 
 QCoro::Task<Result<SecretWrite, Error>> DesktopSecretStore::write(QString service, QString account, QByteArray secret)
 {
-    const KeyringRoad::Road road = co_await this->road();
+    const KeyringRoad::Road road = co_await findRoad();
     if (!road.keyStore)
         co_return fail(noStore());
     auto written = co_await store(*road.keyStore).write(service, account, secret);
@@ -106,7 +106,7 @@ QCoro::Task<Result<SecretWrite, Error>> DesktopSecretStore::write(QString servic
 
 QCoro::Task<Result<void, Error>> DesktopSecretStore::remove(QString service, QString account)
 {
-    const KeyringRoad::Road road = co_await this->road();
+    const KeyringRoad::Road road = co_await findRoad();
     if (!road.keyStore)
         co_return fail(noStore());
     // Both are asked, whatever the first says: as few copies as can be are left.

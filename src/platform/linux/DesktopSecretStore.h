@@ -26,7 +26,7 @@ public:
     QCoro::Task<Result<void, Error>> remove(QString service, QString account) override;
 
 private:
-    QCoro::Task<KeyringRoad::Road> road();
+    QCoro::Task<KeyringRoad::Road> findRoad();
     SecretStore &store(KeyStore which);
 
     bool m_plasma5;

@@ -265,11 +265,14 @@ TEST(KeyStoresDesktopTest, OnPlasma5WithBothStoresStartableTheKeyGoesToKWalletAn
     if (!PrivateSessionBus::isChild()) {
         QTemporaryDir runs; // the keyring's sockets, and a mark left when the bus starts it
         const QString marker = runs.filePath(QStringLiteral("keyring-started"));
+        // Started services keep no output of the test's open, and end by themselves should they
+        // outlive the bus.
         const QList<PrivateSessionBus::Service> services{
-            {secretServiceName,
-             QStringLiteral("touch '%1'\nexec gnome-keyring-daemon --start --foreground --components=secrets --control-directory='%2'")
-                 .arg(marker, runs.path())},
-            {KWalletSecretStore::busName, QStringLiteral("exec '%1'").arg(QStringLiteral(LUMKO_KWALLET_STAND_IN))},
+            {secretServiceName, QStringLiteral("touch '%1'\nexec timeout 120 gnome-keyring-daemon --start --foreground --components=secrets "
+                                               "--control-directory='%2' >/dev/null 2>&1")
+                                    .arg(marker, runs.path())},
+            {KWalletSecretStore::busName,
+             QStringLiteral("exec timeout 300 '%1' >/dev/null 2>&1").arg(QStringLiteral(LUMKO_KWALLET_STAND_IN))},
         };
         inChild("OnPlasma5WithBothStoresStartableTheKeyGoesToKWalletAndNoKeyringStarts", 0, true, services);
         EXPECT_FALSE(QFile::exists(marker)) << "gnome-keyring was started";
