@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/linux/QtKeychainSecretStore.h"
+#include "platform/linux/SecretServiceStore.h"
 
 #include <QList>
 #include <QPoint>
@@ -73,5 +73,5 @@ protected:
 
     QTemporaryDir home;
     QProcess app;
-    QtKeychainSecretStore keyring;
+    SecretServiceStore keyring;
 };

@@ -17,4 +17,9 @@ bool isChild();
 // Runs `testName` ("Suite.Test") in a child on a new bus, with `variables` added to its
 // environment, its output forwarded to this one's. Its exit code; none when it did not end in time.
 std::optional<int> run(const QString &testName, const QList<std::pair<QString, QString>> &variables = {}, int timeoutMs = 180000);
+// Runs `testName` as run() does, on a bus that can start a gnome-keyring of its own (its home and
+// runtime folders under `keyringHome`), as a session does before anything asked for a keyring:
+// none runs until a call to the Secret Service starts it.
+std::optional<int> runWithStartableKeyring(const QString &testName, const QString &keyringHome,
+                                           const QList<std::pair<QString, QString>> &variables = {}, int timeoutMs = 180000);
 } // namespace NoKeyringSession

@@ -14,7 +14,7 @@
 // with accessDenied, an error answer with failed (a read too: never "no item"), and a KWallet that
 // is not on the bus with unavailable when no Secret Service is there either. A wallet that was
 // missing or slow is asked again on the next call. Secrets are kept as text, as in
-// QtKeychainSecretStore. Main thread only.
+// SecretServiceStore. Main thread only.
 class KWalletSecretStore final : public SecretStore
 {
 public:

@@ -1,11 +1,16 @@
 #pragma once
 
-#include "platform/linux/KeychainErrorClassification.h"
-
 #include <QCoroTask>
 #include <QDeadlineTimer>
 
 #include <chrono>
+
+// What the session bus says of the Secret Service once a keyring call has failed.
+enum class SecretServicePresence {
+    running, // a keyring owns org.freedesktop.secrets
+    absent,  // no session bus, or nothing owns the name (the failed call already tried to start one)
+    unknown, // the bus did not say in time
+};
 
 // Asks the session bus whether a Secret Service owns org.freedesktop.secrets now. Only the bus
 // itself is asked (it answers at once even while a keyring hangs), never the keyring, and nothing

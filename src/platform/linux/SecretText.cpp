@@ -8,9 +8,3 @@ bool SecretText::isUtf8(const QByteArray &bytes)
     const QString text = decoder.decode(bytes);
     return !decoder.hasError();
 }
-
-QByteArray SecretText::asLibsecretHolds(const QByteArray &secret)
-{
-    const qsizetype end = secret.indexOf('\0');
-    return end < 0 ? secret : secret.left(end);
-}

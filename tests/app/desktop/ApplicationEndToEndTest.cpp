@@ -8,7 +8,7 @@
 #include "app/RecentPromptStore.h"
 #include "app/UpdaterViewModel.h"
 #include "common/UserDefaults.h"
-#include "platform/linux/QtKeychainSecretStore.h"
+#include "platform/linux/SecretServiceStore.h"
 #include "status/MenuBarPanelView.h"
 #include "status/MenuRow.h"
 #include "status/PillPlacement.h"

@@ -13,7 +13,7 @@
 #include "common/UserDefaults.h"
 #include "pipeline/SystemPrompt.h"
 #include "pipeline/TemporaryFiles.h"
-#include "platform/linux/QtKeychainSecretStore.h"
+#include "platform/linux/SecretServiceStore.h"
 #include "platform/linux/gui/LinuxPlatform.h"
 #include "support/Speech.h"
 #include "support/FakeModelService.h"
@@ -234,7 +234,7 @@ TEST_F(LiveRunDesktopTest, ALockedKeyringFailsTheRunAsUnreadableNotAsAMissingKey
 // it answers again.
 TEST_F(LiveRunDesktopTest, AKeyringThatDoesNotAnswerFailsTheRunAsNotAnsweringAndRetryWorksOnceItDoes)
 {
-    QtKeychainSecretStore secrets(2s);
+    SecretServiceStore secrets(2s);
     const KeychainStore keychain = KeychainStore::forApiKey(secrets);
     ASSERT_TRUE(waitForTask(keychain.save(QStringLiteral("sk-desktop-frozen"))).ok());
     FakeModelService service;

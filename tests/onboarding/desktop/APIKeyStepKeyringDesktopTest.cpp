@@ -1,7 +1,7 @@
 // The setup window's key step over the desktop's real keyring (scripts/headless-desktop).
 #include "app/KeychainStore.h"
 #include "onboarding/APIKeyStepModel.h"
-#include "platform/linux/QtKeychainSecretStore.h"
+#include "platform/linux/SecretServiceStore.h"
 #include "support/KeyringItems.h"
 #include "support/OnboardingTestBed.h"
 #include "support/SecondKeyring.h"
@@ -24,7 +24,7 @@ TEST(APIKeyStepKeyringDesktopTest, AKeySavedBesideAnOlderCopyInALockedKeyringIsS
 {
     OnboardingTestBed bed;
     bed.onboarding->setCurrentStep(OnboardingStep::apiKey);
-    QtKeychainSecretStore secrets(10s);
+    SecretServiceStore secrets(10s);
     const KeychainStore keychain(secrets, QStringLiteral("com.quistavel.Lumko.test-") + QUuid::createUuid().toString(QUuid::WithoutBraces),
                                  KeychainStore::apiKeyAccount);
     SecondKeyring second;

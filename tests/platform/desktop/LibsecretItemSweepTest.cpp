@@ -19,7 +19,7 @@
 using namespace std::chrono_literals;
 
 // The sweep on the real keyring of the headless desktop, over items filed by secret-tool: one
-// exactly as QtKeychain files a text secret, and one as the README's former line did (without the
+// exactly as Lumko files a text secret, and one as the README's former line did (without the
 // schema attribute). Each test files its items under a service name of its own.
 
 namespace {
@@ -58,10 +58,10 @@ void clear(const QString &service)
 }
 } // namespace
 
-// Only the item exactly like QtKeychain's that holds the secret just stored stays. When no such item
+// Only the item exactly like Lumko's that holds the secret just stored stays. When no such item
 // holds it (a newer store replaced it meanwhile, or only another kind of item holds it), nothing
 // is deleted: the sweep never takes away a newer key, nor the one copy of the stored one.
-TEST(LibsecretItemSweepTest, KeepsQtKeychainsItemHoldingTheSecretAndElseDeletesNothing)
+TEST(LibsecretItemSweepTest, KeepsLumkosItemHoldingTheSecretAndElseDeletesNothing)
 {
     const QByteArray stored = "sk-stored";
     const struct
@@ -80,7 +80,7 @@ TEST(LibsecretItemSweepTest, KeepsQtKeychainsItemHoldingTheSecretAndElseDeletesN
         const QString service = uniqueService();
         fileBoth(service, c.former, c.exact);
         const QDeadlineTimer deadline(20s);
-        const auto swept = waitForTask(LibsecretItemSweep::keepOnly(service, account, stored, deadline));
+        const auto swept = waitForTask(LibsecretItemSweep::keepOnly(service, account, stored, deadline, 20s));
         ASSERT_TRUE(swept.ok()) << swept.error().description().toStdString();
         EXPECT_EQ(secretsOf(service), c.left);
         clear(service);
@@ -99,7 +99,7 @@ TEST(LibsecretItemSweepTest, AKeyringThatDoesNotAnswerTimesOut)
         FrozenKeyring frozen;
         ASSERT_TRUE(frozen.isFrozen());
         const QDeadlineTimer deadline(1s);
-        const auto swept = waitForTask(LibsecretItemSweep::keepOnly(service, account, stored, deadline));
+        const auto swept = waitForTask(LibsecretItemSweep::keepOnly(service, account, stored, deadline, 1s));
         ASSERT_FALSE(swept.ok());
         EXPECT_EQ(swept.error().domain(), ErrorDomain::keyring);
         EXPECT_EQ(swept.error().code(), int(KeyringErrorCode::timedOut)) << swept.error().description().toStdString();
@@ -107,15 +107,15 @@ TEST(LibsecretItemSweepTest, AKeyringThatDoesNotAnswerTimesOut)
     EXPECT_EQ(secretsOf(service), (QList<QByteArray>{"sk-old", stored}));
 
     const QDeadlineTimer deadline(20s);
-    const auto swept = waitForTask(LibsecretItemSweep::keepOnly(service, account, stored, deadline));
+    const auto swept = waitForTask(LibsecretItemSweep::keepOnly(service, account, stored, deadline, 20s));
     ASSERT_TRUE(swept.ok()) << swept.error().description().toStdString();
     EXPECT_EQ(secretsOf(service), QList<QByteArray>{stored});
     clear(service);
 }
 
-// The cleanup after a save when the Secret Service cannot be searched: none on the bus (the key
-// went to another keyring, such as KWallet's own: nothing to clean up), or one whose search fails.
-// Each sweep returns, and says what it found, in a child on a bus of its own.
+// A sweep when the Secret Service cannot be searched: none on the bus, nor one the bus could start
+// (no keyring: nothing was cleared, and the sweep says so), or one whose search fails. Each sweep
+// returns, and says what it found, in a child on a bus of its own.
 TEST(LibsecretItemSweepTest, ASecretServiceThatCannotBeSearchedEndsTheSweepWithoutACrash)
 {
     for (const char *child : {"LibsecretItemSweepChild.NoSecretService", "LibsecretItemSweepChild.SearchFails"}) {
@@ -129,10 +129,12 @@ TEST(LibsecretItemSweepChild, NoSecretService)
     if (!NoKeyringSession::isChild())
         GTEST_SKIP() << "runs in a child process";
     const QString service = uniqueService();
-    const auto kept = waitForTask(LibsecretItemSweep::keepOnly(service, account, "sk-stored", QDeadlineTimer(10s)));
-    EXPECT_TRUE(kept.ok()) << kept.error().description().toStdString();
-    const auto removed = waitForTask(LibsecretItemSweep::removeAll(service, account, 0, QDeadlineTimer(10s)));
-    EXPECT_TRUE(removed.ok()) << removed.error().description().toStdString();
+    const auto kept = waitForTask(LibsecretItemSweep::keepOnly(service, account, "sk-stored", QDeadlineTimer(10s), 10s));
+    ASSERT_FALSE(kept.ok());
+    EXPECT_EQ(kept.error().code(), int(KeyringErrorCode::unavailable)) << kept.error().description().toStdString();
+    const auto removed = waitForTask(LibsecretItemSweep::removeAll(service, account, 0, QDeadlineTimer(10s), 10s));
+    ASSERT_FALSE(removed.ok());
+    EXPECT_EQ(removed.error().code(), int(KeyringErrorCode::unavailable)) << removed.error().description().toStdString();
 }
 
 namespace {
@@ -170,11 +172,11 @@ TEST(LibsecretItemSweepChild, SearchFails)
     ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.secrets")));
 
     const QString service = uniqueService();
-    const auto kept = waitForTask(LibsecretItemSweep::keepOnly(service, account, "sk-stored", QDeadlineTimer(10s)));
+    const auto kept = waitForTask(LibsecretItemSweep::keepOnly(service, account, "sk-stored", QDeadlineTimer(10s), 10s));
     ASSERT_FALSE(kept.ok());
     EXPECT_EQ(kept.error().code(), int(KeyringErrorCode::failed)) << kept.error().description().toStdString();
     EXPECT_TRUE(kept.error().description().contains(QStringLiteral("search refused"))) << kept.error().description().toStdString();
-    const auto removed = waitForTask(LibsecretItemSweep::removeAll(service, account, 0, QDeadlineTimer(10s)));
+    const auto removed = waitForTask(LibsecretItemSweep::removeAll(service, account, 0, QDeadlineTimer(10s), 10s));
     ASSERT_FALSE(removed.ok());
     EXPECT_EQ(removed.error().code(), int(KeyringErrorCode::failed)) << removed.error().description().toStdString();
 }

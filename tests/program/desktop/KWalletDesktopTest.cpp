@@ -6,7 +6,7 @@
 #include "BuildInfo.h"
 #include "app/KeyringText.h"
 #include "app/KeychainStore.h"
-#include "platform/linux/QtKeychainSecretStore.h"
+#include "platform/linux/SecretServiceStore.h"
 #include "platform/linux/gui/LinuxPlatform.h"
 #include "settings/APIAuthSection.h"
 #include "settings/APIKeyFieldModel.h"
@@ -59,14 +59,15 @@ TEST(KWalletDesktopTest, ThePlasmaKeyStoreHoldsTheKeyLumkoSavesReadsAndRemovesAn
     ASSERT_NE(bus, nullptr);
     ASSERT_FALSE(bus->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value());
 
-    // With KWallet answering as Lumko starts, QtKeychain still never turns to it: the key has one place.
+    // With KWallet answering as Lumko starts, the Secret Service's store still never turns to it: the
+    // key has one place.
     PlatformServices platform;
     {
         KWalletStandIn early;
         ASSERT_TRUE(early.start());
         platform = LinuxPlatform::assemble(QProcessEnvironment::systemEnvironment());
-        QtKeychainSecretStore qtKeychain(10s);
-        EXPECT_FALSE(waitForTask(qtKeychain.read(QString::fromLatin1(BuildInfo::appId), KeychainStore::apiKeyAccount)).ok());
+        SecretServiceStore secretService(10s);
+        EXPECT_FALSE(waitForTask(secretService.read(QString::fromLatin1(BuildInfo::appId), KeychainStore::apiKeyAccount)).ok());
         EXPECT_EQ(early.calls(), QStringList());
     }
     const KeychainStore keychain = KeychainStore::forApiKey(*platform.secrets);

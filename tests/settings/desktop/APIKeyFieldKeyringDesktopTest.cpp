@@ -3,7 +3,7 @@
 // and the settings window's field, with real keys, over a keyring that was locked when the window
 // opened.
 #include "app/KeychainStore.h"
-#include "platform/linux/QtKeychainSecretStore.h"
+#include "platform/linux/SecretServiceStore.h"
 #include "settings/APIAuthSection.h"
 #include "settings/APIKeyFieldModel.h"
 #include "settings/SettingsButton.h"
@@ -53,7 +53,7 @@ TEST(APIKeyFieldKeyringDesktopTest, ARemovalALockedKeyringDidNotMakeIsSaidAsRefu
 {
     for (const bool inSecondKeyring : {false, true}) {
         SCOPED_TRACE(inSecondKeyring ? "an older copy in a second keyring" : "the login keyring");
-        QtKeychainSecretStore secrets(10s);
+        SecretServiceStore secrets(10s);
         const KeychainStore keychain(secrets, uniqueService(), KeychainStore::apiKeyAccount);
         ASSERT_TRUE(waitForTask(keychain.save(QStringLiteral("sk-in-the-keyring"))).ok());
         SecondKeyring second;
@@ -92,7 +92,7 @@ TEST(APIKeyFieldKeyringDesktopTest, ARemovalALockedKeyringDidNotMakeIsSaidAsRefu
 // that keyring is unlocked Revalidate removes it.
 TEST(APIKeyFieldKeyringDesktopTest, ASaveBesideAnOlderCopyInALockedKeyringIsStoredAndSaysTheCopyIsLeft)
 {
-    QtKeychainSecretStore secrets(10s);
+    SecretServiceStore secrets(10s);
     const KeychainStore keychain(secrets, uniqueService(), KeychainStore::apiKeyAccount);
     SecondKeyring second;
     ASSERT_TRUE(second.fileKey(keychain.service(), keychain.account(), "sk-older"));
@@ -123,7 +123,7 @@ TEST(APIKeyFieldKeyringDesktopTest, ASaveBesideAnOlderCopyInALockedKeyringIsStor
 // on the empty field stores nothing.
 TEST(APIKeyFieldKeyringDesktopTest, AFieldEmptiedWhileAHeldUpKeyringStoresAKeyEndsWithNoKey)
 {
-    QtKeychainSecretStore secrets(30s);
+    SecretServiceStore secrets(30s);
     const KeychainStore keychain(secrets, uniqueService(), KeychainStore::apiKeyAccount);
     ASSERT_TRUE(waitForTask(keychain.save(QStringLiteral("sk-old"))).ok());
     const auto model = readField(keychain, accepts);
@@ -147,7 +147,7 @@ TEST(APIKeyFieldKeyringDesktopTest, AFieldEmptiedWhileAHeldUpKeyringStoresAKeyEn
 
 TEST(APIKeyFieldKeyringDesktopTest, ALockedKeyringSaysSoAndNeverShowsAnEmptyFieldAsTheStoredKey)
 {
-    QtKeychainSecretStore secrets(10s);
+    SecretServiceStore secrets(10s);
     const KeychainStore keychain(secrets, QStringLiteral("com.quistavel.Lumko.test-") + QUuid::createUuid().toString(QUuid::WithoutBraces),
                                  KeychainStore::apiKeyAccount);
     ASSERT_TRUE(waitForTask(keychain.save(QStringLiteral("sk-in-the-keyring"))).ok());
@@ -173,7 +173,7 @@ TEST(APIKeyFieldKeyringDesktopTest, ALockedKeyringSaysSoAndNeverShowsAnEmptyFiel
 // keyring goes on, the field works again.
 TEST(APIKeyFieldKeyringDesktopTest, AKeyringThatDoesNotAnswerIsSaidSoNeverAsARefusal)
 {
-    QtKeychainSecretStore secrets(2s);
+    SecretServiceStore secrets(2s);
     const KeychainStore keychain(secrets, uniqueService(), KeychainStore::apiKeyAccount);
     auto model = std::make_unique<APIKeyFieldModel>(keychain, accepts);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isReadingKeyring(); }, 30000));
@@ -205,7 +205,7 @@ TEST(APIKeyFieldKeyringDesktopTest, AKeyringThatDoesNotAnswerIsSaidSoNeverAsARef
 // shows it; leaving the field and Return keep it stored, and only emptying the field removes it.
 TEST(APIKeyFieldKeyringDesktopTest, AKeyThatCouldNotBeReadIsShownOnceReadAndOnlyAFieldTheUserEmptiedRemovesIt)
 {
-    QtKeychainSecretStore secrets(10s);
+    SecretServiceStore secrets(10s);
     const KeychainStore keychain(secrets, uniqueService(), KeychainStore::apiKeyAccount);
     const QString key = QStringLiteral("sk-in-the-keyring");
     ASSERT_TRUE(waitForTask(keychain.save(key)).ok());

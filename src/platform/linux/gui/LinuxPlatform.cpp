@@ -10,8 +10,7 @@
 #include "platform/linux/KeyringRoad.h"
 #include "platform/linux/LinuxPermissionBackend.h"
 #include "platform/linux/PulseMicrophoneService.h"
-#include "platform/linux/QtKeychainBackendPin.h"
-#include "platform/linux/QtKeychainSecretStore.h"
+#include "platform/linux/SecretServiceStore.h"
 #include "platform/linux/SessionSupport.h"
 #include "platform/linux/SoundServerTimeLimit.h"
 #include "platform/linux/X11ScreenCaptureService.h"
@@ -53,8 +52,7 @@ PlatformServices assemble(const QProcessEnvironment &environment)
         services.capture.screens = std::make_shared<UnsupportedScreenCaptureService>(*reason);
     }
     services.media = std::make_shared<FfmpegMovieMedia>();
-    QtKeychainBackendPin::toLibsecret();
-    services.secrets = std::make_shared<DesktopSecretStore>(KeyringRoad::isPlasma5(environment), std::make_unique<QtKeychainSecretStore>(),
+    services.secrets = std::make_shared<DesktopSecretStore>(KeyringRoad::isPlasma5(environment), std::make_unique<SecretServiceStore>(),
                                                             std::make_unique<KWalletSecretStore>());
     // The microphone check reads the microphones' own device watch: one connection watches the sources.
     services.permissions = std::make_unique<LinuxPermissionBackend>(

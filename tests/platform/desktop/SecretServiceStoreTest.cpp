@@ -1,6 +1,6 @@
 #include "BuildInfo.h"
 #include "app/KeychainStore.h"
-#include "platform/linux/QtKeychainSecretStore.h"
+#include "platform/linux/SecretServiceStore.h"
 #include "support/KeyringDaemon.h"
 #include "support/KeyringItems.h"
 #include "support/LoginKeyringLock.h"
@@ -83,9 +83,9 @@ QStringList filesUnder(const QString &dir)
 }
 } // namespace
 
-TEST(QtKeychainSecretStoreTest, ItemsAreAddedReplacedAndDeletedInTheKeyring)
+TEST(SecretServiceStoreTest, ItemsAreAddedReplacedAndDeletedInTheKeyring)
 {
-    QtKeychainSecretStore store;
+    SecretServiceStore store;
     const QString service = uniqueService();
 
     auto missing = waitForTask(store.read(service, account));
@@ -111,9 +111,9 @@ TEST(QtKeychainSecretStoreTest, ItemsAreAddedReplacedAndDeletedInTheKeyring)
 // The keyring daemon ends and another starts in its place while the store is in use (an update, a
 // crash, `gnome-keyring-daemon --replace`): the new daemon holds the same items, and reads, stores
 // and removals go on working through it at once, without starting Lumko again.
-TEST(QtKeychainSecretStoreTest, AKeyringDaemonThatRestartedIsUsedAgainAtOnce)
+TEST(SecretServiceStoreTest, AKeyringDaemonThatRestartedIsUsedAgainAtOnce)
 {
-    QtKeychainSecretStore store;
+    SecretServiceStore store;
     const QString service = uniqueService();
     ASSERT_TRUE(waitForTask(store.write(service, account, "sk-before-restart")).ok());
     ASSERT_EQ(*waitForTask(store.read(service, account)), std::optional<QByteArray>("sk-before-restart"));
@@ -134,11 +134,11 @@ TEST(QtKeychainSecretStoreTest, AKeyringDaemonThatRestartedIsUsedAgainAtOnce)
     EXPECT_EQ(*waitForTask(store.read(service, account)), std::nullopt);
 }
 
-TEST(QtKeychainSecretStoreTest, ALockedKeyringIsAFailedReadNeverAMissingKey)
+TEST(SecretServiceStoreTest, ALockedKeyringIsAFailedReadNeverAMissingKey)
 {
     // libsecret answers a locked item as "no secret" once its unlock prompt fails (no prompt can
     // be shown on this desktop); on a real desktop the prompt may also wait until the time limit.
-    QtKeychainSecretStore store(10s);
+    SecretServiceStore store(10s);
     const QString stored = uniqueService();
     const QString neverStored = uniqueService();
     ASSERT_TRUE(waitForTask(store.write(stored, account, "sk-locked-away")).ok());
@@ -169,9 +169,9 @@ TEST(QtKeychainSecretStoreTest, ALockedKeyringIsAFailedReadNeverAMissingKey)
     EXPECT_TRUE(waitForTask(store.remove(stored, account)).ok());
 }
 
-TEST(QtKeychainSecretStoreTest, KeychainStoreKeepsKeysExactlyThroughTheRealKeyring)
+TEST(SecretServiceStoreTest, KeychainStoreKeepsKeysExactlyThroughTheRealKeyring)
 {
-    QtKeychainSecretStore secrets;
+    SecretServiceStore secrets;
     KeychainStore store(secrets, uniqueService(), account);
     for (const QString &key : {QStringLiteral("  sk-padded\n"), QString(), QStringLiteral("sk-\U0001F511")}) {
         const auto saved = waitForTask(store.save(key));
@@ -186,7 +186,7 @@ TEST(QtKeychainSecretStoreTest, KeychainStoreKeepsKeysExactlyThroughTheRealKeyri
 // No session bus at all, and a session bus on which no Secret Service runs or can be started (no
 // keyring daemon, an empty service folder): each call fails at once as "no keyring", and nothing
 // lands in a file.
-TEST(QtKeychainSecretStoreTest, WithoutASecretServiceCallsSayNoKeyringRunsAndNothingIsWrittenInPlainText)
+TEST(SecretServiceStoreTest, WithoutASecretServiceCallsSayNoKeyringRunsAndNothingIsWrittenInPlainText)
 {
     for (const bool withBus : {false, true}) {
         SCOPED_TRACE(withBus ? "a bus without a keyring" : "no bus");
@@ -196,7 +196,7 @@ TEST(QtKeychainSecretStoreTest, WithoutASecretServiceCallsSayNoKeyringRunsAndNot
             {QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config"))},
             {QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data"))},
             {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}};
-        const QString child = QStringLiteral("QtKeychainSecretStoreChild.NoSecretService");
+        const QString child = QStringLiteral("SecretServiceStoreChild.NoSecretService");
         if (withBus) {
             EXPECT_EQ(NoKeyringSession::run(child, folders), 0);
         } else {
@@ -212,11 +212,11 @@ TEST(QtKeychainSecretStoreTest, WithoutASecretServiceCallsSayNoKeyringRunsAndNot
     }
 }
 
-TEST(QtKeychainSecretStoreChild, NoSecretService)
+TEST(SecretServiceStoreChild, NoSecretService)
 {
     if (!isChild() && !NoKeyringSession::isChild())
         GTEST_SKIP() << "runs in a child process";
-    QtKeychainSecretStore store(10s);
+    SecretServiceStore store(10s);
     const QString service = uniqueService();
     const auto read = waitForTask(store.read(service, account));
     ASSERT_FALSE(read.ok());
@@ -230,11 +230,11 @@ TEST(QtKeychainSecretStoreChild, NoSecretService)
     }
 }
 
-TEST(QtKeychainSecretStoreTest, AKeyringThatNeverAnswersTimesOut)
+TEST(SecretServiceStoreTest, AKeyringThatNeverAnswersTimesOut)
 {
     // A private session bus without a keyring, on which the child itself plays a Secret Service
     // that never answers, as a locked keyring waiting on its unlock prompt does.
-    EXPECT_EQ(NoKeyringSession::run(QStringLiteral("QtKeychainSecretStoreChild.SilentSecretService")), 0);
+    EXPECT_EQ(NoKeyringSession::run(QStringLiteral("SecretServiceStoreChild.SilentSecretService")), 0);
 }
 
 namespace {
@@ -247,7 +247,7 @@ public:
 };
 } // namespace
 
-TEST(QtKeychainSecretStoreChild, SilentSecretService)
+TEST(SecretServiceStoreChild, SilentSecretService)
 {
     if (!NoKeyringSession::isChild())
         GTEST_SKIP() << "runs in a child process";
@@ -257,7 +257,7 @@ TEST(QtKeychainSecretStoreChild, SilentSecretService)
     ASSERT_TRUE(bus.registerVirtualObject(QStringLiteral("/org/freedesktop/secrets"), &silent, QDBusConnection::SubPath));
     ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.secrets")));
 
-    QtKeychainSecretStore store(1s);
+    SecretServiceStore store(1s);
     const auto read = waitForTask(store.read(uniqueService(), account));
     ASSERT_FALSE(read.ok());
     EXPECT_EQ(read.error().code(), int(KeyringErrorCode::timedOut)) << read.error().description().toStdString();
@@ -268,7 +268,7 @@ TEST(QtKeychainSecretStoreChild, SilentSecretService)
 
 // The README's line, pasted as it stands, files the key as Lumko itself does (the same attributes
 // and label), so Lumko finds it and a save replaces that very item.
-TEST(QtKeychainSecretStoreTest, TheReadmesSecretToolLineFilesTheKeyAsLumkoDoes)
+TEST(SecretServiceStoreTest, TheReadmesSecretToolLineFilesTheKeyAsLumkoDoes)
 {
     QFile readme(QDir::cleanPath(QStringLiteral(LUMKO_TEST_DATA_DIR "/../../README.md")));
     ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
@@ -280,7 +280,7 @@ TEST(QtKeychainSecretStoreTest, TheReadmesSecretToolLineFilesTheKeyAsLumkoDoes)
     }
     ASSERT_FALSE(line.isEmpty()) << "README.md has no secret-tool line";
 
-    QtKeychainSecretStore secrets;
+    SecretServiceStore secrets;
     const QString service = QString::fromUtf8(BuildInfo::appId);
     const KeychainStore store(secrets, service, KeychainStore::apiKeyAccount);
     ASSERT_TRUE(waitForTask(store.save(QStringLiteral("sk-filed-by-lumko"))).ok());
@@ -308,7 +308,7 @@ TEST(QtKeychainSecretStoreTest, TheReadmesSecretToolLineFilesTheKeyAsLumkoDoes)
 // Whatever filed the key before, with Lumko's user and server attributes, a save leaves exactly one
 // item: Lumko's own, holding the new key, so no later read can come back with the replaced key.
 // A removal clears every such item. Items of other services stay.
-TEST(QtKeychainSecretStoreTest, ASaveLeavesOneItemWithTheNewKeyWhateverFiledTheOldOne)
+TEST(SecretServiceStoreTest, ASaveLeavesOneItemWithTheNewKeyWhateverFiledTheOldOne)
 {
     const QString formerReadmeLine = QStringLiteral("secret-tool store --label='Lumko API key' user %1 server %2 type plaintext");
     const struct
@@ -323,7 +323,7 @@ TEST(QtKeychainSecretStoreTest, ASaveLeavesOneItemWithTheNewKeyWhateverFiledTheO
          {QStringLiteral("secret-tool store --label=binary xdg:schema org.qt.keychain user %1 server %2 type base64"),
           QStringLiteral("secret-tool store --label=noted xdg:schema org.qt.keychain user %1 server %2 type plaintext note older")}},
     };
-    QtKeychainSecretStore store;
+    SecretServiceStore store;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QString service = uniqueService();
@@ -367,11 +367,11 @@ QCoro::Task<Result<void, Error>> anyChange(QCoro::Task<Result<SecretWrite, Error
 }
 } // namespace
 
-// A store or removal whose first try failed on the connection the keyring daemon's restart made
-// stale runs again on a fresh one, unless a newer change of the same item was made meanwhile: the
-// keyring then holds what the user did last, also after the next restart, and the overtaken call
-// says it failed.
-TEST(QtKeychainSecretStoreTest, AfterARestartTheLastChangeOfAnItemStands)
+// Two changes of one item begun together right after the keyring daemon restarted: the keyring
+// then holds what the user did last, also after the next restart. The overtaken save either stored
+// its key before the newer change replaced it, or failed on the connection the restart made stale
+// and, a newer change having begun, was not made again: then it says it failed.
+TEST(SecretServiceStoreTest, AfterARestartTheLastChangeOfAnItemStands)
 {
     const struct
     {
@@ -381,7 +381,7 @@ TEST(QtKeychainSecretStoreTest, AfterARestartTheLastChangeOfAnItemStands)
         {"a save, then another", QByteArray("sk-saved-last")},
         {"a save, then a removal", std::nullopt},
     };
-    QtKeychainSecretStore store;
+    SecretServiceStore store;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QString service = uniqueService();
@@ -395,7 +395,6 @@ TEST(QtKeychainSecretStoreTest, AfterARestartTheLastChangeOfAnItemStands)
         const auto firstDone = waitForTask(std::move(first));
         const auto lastDone = waitForTask(std::move(last));
         ASSERT_TRUE(lastDone.ok()) << lastDone.error().description().toStdString();
-        EXPECT_FALSE(firstDone.ok()) << "the overtaken save says it was stored";
         if (!firstDone.ok()) {
             EXPECT_EQ(firstDone.error().code(), int(KeyringErrorCode::failed)) << firstDone.error().description().toStdString();
         }
@@ -410,14 +409,14 @@ TEST(QtKeychainSecretStoreTest, AfterARestartTheLastChangeOfAnItemStands)
     }
 }
 
-// QtKeychain's removal skips locked items and says it removed them. A removal leaves no item of the
+// A removal that skipped locked items would say it removed them. A removal leaves no item of the
 // key in any keyring, or fails as refused: with the login keyring locked after the key was read,
 // and with an older copy in a second, locked keyring. A save beside that older copy stores the new
 // key (a read returns it) and says the copy is left; once that keyring is unlocked, a save or a
 // removal clears it.
-TEST(QtKeychainSecretStoreTest, ACopyInALockedKeyringFailsARemovalAndIsSaidAsLeftByASave)
+TEST(SecretServiceStoreTest, ACopyInALockedKeyringFailsARemovalAndIsSaidAsLeftByASave)
 {
-    QtKeychainSecretStore store(10s);
+    SecretServiceStore store(10s);
     auto refused = [](const Result<void, Error> &removed) {
         ASSERT_FALSE(removed.ok()) << "a removal that left a locked item said it was made";
         EXPECT_EQ(removed.error().code(), int(KeyringErrorCode::accessDenied)) << removed.error().description().toStdString();

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "common/Error.h"
+
+#include <QCoroTask>
+#include <QDeadlineTimer>
+
+// GLib's headers name struct members "signals", which Qt defines as a keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <libsecret/secret.h>
+#pragma pop_macro("signals")
+
+#include <functional>
+#include <memory>
+
+// Lumko's way of calling libsecret: each call asynchronous on the main thread's GLib context, its
+// answer taken on a later turn of Qt's event loop (never inside libsecret's callback), never
+// awaited past a deadline. Main thread only.
+namespace LibsecretCall {
+struct Unref
+{
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <typename T>
+using Owned = std::unique_ptr<T, Unref>;
+
+struct FreeError
+{
+    void operator()(GError *error) const { g_error_free(error); }
+};
+using OwnedError = std::unique_ptr<GError, FreeError>;
+
+// Starts one libsecret call: its cancellable, and the callback and data to hand it.
+using Start = std::function<void(GCancellable *, GAsyncReadyCallback, gpointer)>;
+
+// Starts the call and waits for its answer until the deadline: the result, to be finished by the
+// caller. None when the deadline came first: the call is then cancelled, and its late answer goes
+// nowhere. Callers pass a named `start`: g++ 12 corrupts the heap with a temporary argument.
+QCoro::Task<Owned<GAsyncResult>> run(Start start, QDeadlineTimer deadline);
+
+// The keyring error a failed call stands for (LibsecretErrorClassification); vague ones ask the
+// bus whether a Secret Service is there at all, never past the deadline.
+QCoro::Task<Error> keyringError(OwnedError error, QDeadlineTimer deadline);
+
+// An item's attributes as QtKeychain filed its secrets, and as earlier builds of Lumko did:
+// schema org.qt.keychain with the strings user (the account), server (the service) and type.
+const SecretSchema *keychainSchema();
+// A table of string attributes for libsecret's calls.
+using Attributes = std::unique_ptr<GHashTable, decltype(&g_hash_table_unref)>;
+Attributes attributes(std::initializer_list<std::pair<const char *, QString>> pairs);
+} // namespace LibsecretCall
