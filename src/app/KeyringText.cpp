@@ -1,5 +1,6 @@
 #include "app/KeyringText.h"
 
+#include "platform/KeyStore.h"
 #include "platform/SecretStore.h"
 
 QString KeyringText::noKeyring()
@@ -10,12 +11,22 @@ QString KeyringText::noKeyring()
 
 QString KeyringText::olderCopyLeft(const Error &why, const QString &revalidate)
 {
+    const std::optional<KeyStore> store = KeyStoreError::of(why);
+    const QString where = store == KeyStore::kwallet ? QStringLiteral("KWallet") : QStringLiteral("your Secret Service keyring");
     switch (KeyringErrorCode(why.code())) {
     case KeyringErrorCode::accessDenied:
+        if (store)
+            return QStringLiteral("Your key is stored, but an older copy of it is left in %1, which is locked or refused — "
+                                  "unlock it, then press %2 to remove it.")
+                .arg(where, revalidate);
         return QStringLiteral("Your key is stored, but an older copy of it is left in a locked keyring — unlock that keyring, "
                               "then press %1 to remove it.")
             .arg(revalidate);
     case KeyringErrorCode::timedOut:
+        if (store)
+            return QStringLiteral("Your key is stored, but %1 did not answer while an older copy there was removed, so one may "
+                                  "be left — press %2 to try again.")
+                .arg(where, revalidate);
         return QStringLiteral("Your key is stored, but your keyring did not answer while older copies were removed, so one may be "
                               "left — press %1 to try again.")
             .arg(revalidate);
@@ -24,6 +35,7 @@ QString KeyringText::olderCopyLeft(const Error &why, const QString &revalidate)
     case KeyringErrorCode::invalidText:
         break;
     }
+    // A copy in the other store is named by the detail.
     return QStringLiteral("Your key is stored, but an older copy of it couldn’t be removed (%1) — press %2 to try again.")
         .arg(why.detail(), revalidate);
 }

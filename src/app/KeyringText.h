@@ -14,6 +14,7 @@ QString noKeyring();
 // A save stored the key but left an older copy beside it (SecretWrite::olderCopyLeft, `why`), with
 // the next step: pressing `revalidate` (the button's name, and where it is) saves the key again,
 // which removes the copy once the keyring lets it.
+// A copy left in one of two key stores the save went to (KeyStoreError) is said with its store.
 QString olderCopyLeft(const Error &why, const QString &revalidate);
 
 } // namespace KeyringText

@@ -33,7 +33,8 @@ enum class KeyringErrorCode {
 // A write that stored the secret: a read now returns it. An older copy of the item that could not
 // be deleted (in a locked collection, say) is left beside it, and `olderCopyLeft` says why
 // (accessDenied: locked or refused; timedOut; failed); a read finds that copy once the new one is
-// gone. None when no older copy is known to be left.
+// gone. A copy left in the other of the desktop's two key stores is named by that error
+// (KeyStoreError::of). None when no older copy is known to be left.
 struct SecretWrite
 {
     std::optional<Error> olderCopyLeft;

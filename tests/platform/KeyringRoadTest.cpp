@@ -3,13 +3,15 @@
 #include <gtest/gtest.h>
 
 namespace {
-using Store = KeyringRoad::Store;
 constexpr KeyringRoad::Presence running{true, false};
 constexpr KeyringRoad::Presence startable{false, true};
 constexpr KeyringRoad::Presence absent{false, false};
+constexpr std::optional<KeyStore> none;
 } // namespace
 
-TEST(KeyringRoadTest, TheDesktopsOwnStoreWhenItRunsElseTheOneThereElseTheOneTheBusCanStart)
+// The cases the desktop tests do not start stores for: a store the bus can start is started only
+// when it is the desktop's own, and the other store is used only while it runs.
+TEST(KeyringRoadTest, OnlyTheDesktopsOwnStoreIsStartedAndTheOtherIsUsedWhileItRuns)
 {
     struct Case
     {
@@ -17,23 +19,21 @@ TEST(KeyringRoadTest, TheDesktopsOwnStoreWhenItRunsElseTheOneThereElseTheOneTheB
         bool plasma5;
         KeyringRoad::Presence secretService;
         KeyringRoad::Presence kwallet;
-        Store expected;
+        std::optional<KeyStore> keyStore;
+        std::optional<KeyStore> other;
     };
     const Case cases[] = {
-        {"Plasma, both running", true, running, running, Store::kwallet},
-        {"Plasma, only a Secret Service running", true, running, startable, Store::secretService},
-        {"Plasma, KWallet not started yet", true, absent, startable, Store::kwallet},
-        {"Plasma, both startable", true, startable, startable, Store::kwallet},
-        {"Plasma, only a Secret Service startable", true, startable, absent, Store::secretService},
-        {"Plasma, nothing", true, absent, absent, Store::secretService},
-        {"other desktop, both running", false, running, running, Store::secretService},
-        {"other desktop, only KWallet running", false, startable, running, Store::kwallet},
-        {"other desktop, only KWallet startable", false, absent, startable, Store::kwallet},
-        {"other desktop, both startable", false, startable, startable, Store::secretService},
-        {"other desktop, nothing", false, absent, absent, Store::secretService},
+        {"Plasma, KWallet not started yet beside a Secret Service", true, running, startable, KeyStore::kwallet, KeyStore::secretService},
+        {"Plasma, no KWallet, a Secret Service that could start", true, startable, absent, none, none},
+        {"other desktop, no Secret Service, a KWallet that could start", false, absent, startable, none, none},
+        {"other desktop, no Secret Service, KWallet running", false, absent, running, KeyStore::kwallet, none},
+        {"other desktop, both could start", false, startable, startable, KeyStore::secretService, none},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(KeyringRoad::choose(c.plasma5, c.secretService, c.kwallet), c.expected) << c.name;
+    for (const Case &c : cases) {
+        const KeyringRoad::Road road = KeyringRoad::choose(c.plasma5, c.secretService, c.kwallet);
+        EXPECT_EQ(road.keyStore, c.keyStore) << c.name;
+        EXPECT_EQ(road.other, c.other) << c.name;
+    }
 }
 
 TEST(KeyringRoadTest, APlasma5SessionIsKnownByItsEnvironment)

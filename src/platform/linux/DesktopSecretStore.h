@@ -1,12 +1,21 @@
 #pragma once
 
+#include "platform/KeyStore.h"
 #include "platform/SecretStore.h"
+#include "platform/linux/KeyringRoad.h"
 
 #include <memory>
 
-// The desktop's key store: each call goes to the Secret Service's store or to KWallet's, as
-// KeyringRoad chooses from what the session bus says at that moment (asked with a short limit; a
-// bus that does not say keeps the Secret Service's road). Main thread only.
+// The desktop's key stores as one: each call asks the session bus (with a short limit) which of
+// the Secret Service's store and KWallet's runs or can be started, and KeyringRoad says where the
+// key goes. One key is one key:
+// - a read that finds no key in the key's store reads the other store that runs, and gives what it
+//   finds (a copy there that cannot be read fails, never "no key");
+// - a save goes to the key's store, then removes Lumko's copies in the other store that runs; one
+//   that cannot be removed leaves the save stored, saying so (SecretWrite::olderCopyLeft);
+// - a removal removes the copies in both, and fails when either is left.
+// While both stores are there, errors name the store they come from (KeyStoreError). A bus that
+// does not say keeps the desktop's own store alone. Main thread only.
 class DesktopSecretStore final : public SecretStore
 {
 public:
@@ -17,7 +26,8 @@ public:
     QCoro::Task<Result<void, Error>> remove(QString service, QString account) override;
 
 private:
-    QCoro::Task<SecretStore *> road();
+    QCoro::Task<KeyringRoad::Road> findRoad();
+    SecretStore &store(KeyStore which);
 
     bool m_plasma5;
     std::unique_ptr<SecretStore> m_secretService;

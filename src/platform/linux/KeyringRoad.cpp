@@ -8,19 +8,15 @@ bool KeyringRoad::isPlasma5(const QProcessEnvironment &environment)
     return desktops.contains(QStringLiteral("KDE")) || environment.contains(QStringLiteral("KDE_FULL_SESSION"));
 }
 
-KeyringRoad::Store KeyringRoad::choose(bool plasma5, Presence secretService, Presence kwallet)
+KeyringRoad::Road KeyringRoad::choose(bool plasma5, Presence secretService, Presence kwallet)
 {
-    const Store preferred = plasma5 ? Store::kwallet : Store::secretService;
-    const Store other = plasma5 ? Store::secretService : Store::kwallet;
-    const Presence &first = plasma5 ? kwallet : secretService;
-    const Presence &second = plasma5 ? secretService : kwallet;
-    if (first.running)
-        return preferred;
-    if (second.running)
-        return other;
-    if (first.activatable)
-        return preferred;
-    if (second.activatable)
-        return other;
-    return Store::secretService;
+    const KeyStore own = plasma5 ? KeyStore::kwallet : KeyStore::secretService;
+    const KeyStore other = plasma5 ? KeyStore::secretService : KeyStore::kwallet;
+    const Presence &ownPresence = plasma5 ? kwallet : secretService;
+    const Presence &otherPresence = plasma5 ? secretService : kwallet;
+    if (ownPresence.running || ownPresence.activatable)
+        return {own, otherPresence.running ? std::optional(other) : std::nullopt};
+    if (otherPresence.running)
+        return {other, std::nullopt};
+    return {};
 }

@@ -1,15 +1,17 @@
 #pragma once
 
+#include "platform/KeyStore.h"
+
 #include <QProcessEnvironment>
 
-// Which of the desktop's key stores a keyring call goes to: the Secret Service (gnome-keyring,
+#include <optional>
+
+// Which of the desktop's key stores hold Lumko's key: the Secret Service (gnome-keyring,
 // KeePassXC, ...) or KWallet's own interface. Chosen afresh for every call from what the session
 // bus says then, so a key store that starts late is used once it is there.
 class KeyringRoad
 {
 public:
-    enum class Store { secretService, kwallet };
-
     // What the bus says of one store's name.
     struct Presence
     {
@@ -17,12 +19,21 @@ public:
         bool activatable = false; // the bus can start it
     };
 
-    // A Plasma 5 session keeps its keys in KWallet, and prefers it (as the desktop's own tools do)
-    // even when a Secret Service runs beside it.
+    struct Road
+    {
+        // Where the key is read first and saved; none when no store runs and the desktop's own
+        // cannot be started.
+        std::optional<KeyStore> keyStore;
+        // The other store when it runs: read when the key's store has no key, and cleared of
+        // Lumko's copies by a save or a removal. Never started.
+        std::optional<KeyStore> other;
+    };
+
+    // A Plasma 5 session keeps its keys in KWallet (where QtKeychain 0.13 put them), other desktops
+    // in the Secret Service.
     static bool isPlasma5(const QProcessEnvironment &environment);
 
-    // The preferred store when it runs, else the other one when it runs, else whichever the bus
-    // can start, preferred first. With neither, the Secret Service, whose road says that no keyring
-    // runs.
-    static Store choose(bool plasma5, Presence secretService, Presence kwallet);
+    // The desktop's own store when it runs or the bus can start it; else the other one if it runs
+    // (using it starts nothing). Lumko starts no store but the desktop's own.
+    static Road choose(bool plasma5, Presence secretService, Presence kwallet);
 };

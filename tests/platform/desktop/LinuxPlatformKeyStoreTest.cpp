@@ -1,8 +1,10 @@
-// Lumko's start asks no key store anything: on a Plasma 5 session whose bus can start a
-// gnome-keyring that does not run yet, assembling the platform sends nothing to the Secret
-// Service nor to KWallet, and starts no keyring; the first key call does start it. Run under
-// scripts/headless-desktop.
+// Lumko's start asks no key store anything: on a session whose bus can start a gnome-keyring that
+// does not run yet, assembling the platform sends nothing to the Secret Service nor to KWallet, and
+// starts no keyring. The first key call starts it where it is the desktop's own store; on a Plasma
+// 5 session, whose own store is KWallet, it stays stopped. Run under scripts/headless-desktop.
 #include "app/KeychainStore.h"
+#include "platform/SecretStore.h"
+#include "platform/linux/KeyringRoad.h"
 #include "platform/linux/gui/LinuxPlatform.h"
 #include "support/BusMonitor.h"
 #include "support/NoKeyringSession.h"
@@ -20,19 +22,25 @@ const QString secrets = QStringLiteral("org.freedesktop.secrets");
 const QString startedMark = QStringLiteral("/com/quistavel/Lumko/Test/Started");
 } // namespace
 
-TEST(LinuxPlatformKeyStoreTest, StartingAsksNoKeyStoreAndTheFirstKeyCallStartsTheKeyring)
+TEST(LinuxPlatformKeyStoreTest, StartingAsksNoKeyStoreAndTheFirstKeyCallStartsOnlyTheDesktopsOwn)
 {
     if (!NoKeyringSession::isChild()) {
-        QTemporaryDir home;
-        QTemporaryDir keyring;
-        QList<std::pair<QString, QString>> variables = PrivateHome::variables(home.path());
-        variables << std::pair(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"))
-                  << std::pair(QStringLiteral("KDE_SESSION_VERSION"), QStringLiteral("5"))
-                  << std::pair(QStringLiteral("KDE_FULL_SESSION"), QStringLiteral("true"));
-        EXPECT_EQ(NoKeyringSession::runWithStartableKeyring(
-                      QStringLiteral("LinuxPlatformKeyStoreTest.StartingAsksNoKeyStoreAndTheFirstKeyCallStartsTheKeyring"), keyring.path(),
-                      variables),
-                  0);
+        for (const bool plasma5 : {true, false}) {
+            SCOPED_TRACE(plasma5 ? "Plasma 5" : "another desktop");
+            QTemporaryDir home;
+            QTemporaryDir keyring;
+            QList<std::pair<QString, QString>> variables = PrivateHome::variables(home.path());
+            if (plasma5)
+                variables << std::pair(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"))
+                          << std::pair(QStringLiteral("KDE_SESSION_VERSION"), QStringLiteral("5"))
+                          << std::pair(QStringLiteral("KDE_FULL_SESSION"), QStringLiteral("true"));
+            else
+                variables << std::pair(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+            EXPECT_EQ(NoKeyringSession::runWithStartableKeyring(
+                          QStringLiteral("LinuxPlatformKeyStoreTest.StartingAsksNoKeyStoreAndTheFirstKeyCallStartsOnlyTheDesktopsOwn"),
+                          keyring.path(), variables),
+                      0);
+        }
         return;
     }
 
@@ -53,9 +61,16 @@ TEST(LinuxPlatformKeyStoreTest, StartingAsksNoKeyStoreAndTheFirstKeyCallStartsTh
     EXPECT_EQ(atStart.filter(QStringLiteral("signal ")).size(), atStart.size()) << atStart.join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(bus->isServiceRegistered(secrets).value());
 
-    // The first key call is what starts the keyring (the only store this bus can start).
+    // The first key call is what starts the keyring (the only store this bus can start), where it
+    // is the desktop's own.
     const KeychainStore keychain = KeychainStore::forApiKey(*platform.secrets);
     const auto read = waitForTask(keychain.read());
+    if (KeyringRoad::isPlasma5(QProcessEnvironment::systemEnvironment())) {
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(read.error().code(), int(KeyringErrorCode::unavailable)) << read.error().description().toStdString();
+        EXPECT_FALSE(bus->isServiceRegistered(secrets).value());
+        return;
+    }
     ASSERT_TRUE(read.ok()) << read.error().description().toStdString();
     EXPECT_EQ(*read, std::nullopt);
     EXPECT_TRUE(bus->isServiceRegistered(secrets).value());
