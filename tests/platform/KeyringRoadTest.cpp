@@ -24,7 +24,7 @@ TEST(KeyringRoadTest, OnlyTheDesktopsOwnStoreIsStartedAndTheOtherIsUsedWhileItRu
     };
     const Case cases[] = {
         {"Plasma, KWallet not started yet beside a Secret Service", true, running, startable, KeyStore::kwallet, KeyStore::secretService},
-        {"Plasma, no KWallet, a Secret Service that could start", true, startable, absent, none, none},
+        {"Plasma, no KWallet, a Secret Service that could start", true, startable, absent, KeyStore::secretService, none},
         {"other desktop, no Secret Service, a KWallet that could start", false, absent, startable, none, none},
         {"other desktop, no Secret Service, KWallet running", false, absent, running, KeyStore::kwallet, none},
         {"other desktop, both could start", false, startable, startable, KeyStore::secretService, none},

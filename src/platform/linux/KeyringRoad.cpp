@@ -16,7 +16,9 @@ KeyringRoad::Road KeyringRoad::choose(bool plasma5, Presence secretService, Pres
     const Presence &otherPresence = plasma5 ? secretService : kwallet;
     if (ownPresence.running || ownPresence.activatable)
         return {own, otherPresence.running ? std::optional(other) : std::nullopt};
-    if (otherPresence.running)
+    // A Plasma 5 session with no KWallet at all keeps its keys in the Secret Service, as QtKeychain
+    // 0.13 did there: that is the desktop's own store then, and is started when needed.
+    if (otherPresence.running || (plasma5 && otherPresence.activatable))
         return {other, std::nullopt};
     return {};
 }

@@ -34,6 +34,7 @@ public:
     static bool isPlasma5(const QProcessEnvironment &environment);
 
     // The desktop's own store when it runs or the bus can start it; else the other one if it runs
-    // (using it starts nothing). Lumko starts no store but the desktop's own.
+    // (using it starts nothing), or, on a Plasma 5 session with no KWallet, the Secret Service the
+    // bus can start (the only store that desktop has). Lumko starts no store but the desktop's own.
     static Road choose(bool plasma5, Presence secretService, Presence kwallet);
 };

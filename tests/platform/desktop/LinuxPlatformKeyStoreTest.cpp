@@ -1,10 +1,9 @@
 // Lumko's start asks no key store anything: on a session whose bus can start a gnome-keyring that
 // does not run yet, assembling the platform sends nothing to the Secret Service nor to KWallet, and
-// starts no keyring. The first key call starts it where it is the desktop's own store; on a Plasma
-// 5 session, whose own store is KWallet, it stays stopped. Run under scripts/headless-desktop.
+// starts no keyring. The first key call starts it, on a Plasma 5 session too, whose own store is
+// KWallet but whose bus here has none. Run under scripts/headless-desktop.
 #include "app/KeychainStore.h"
 #include "platform/SecretStore.h"
-#include "platform/linux/KeyringRoad.h"
 #include "platform/linux/gui/LinuxPlatform.h"
 #include "support/BusMonitor.h"
 #include "support/NoKeyringSession.h"
@@ -22,7 +21,7 @@ const QString secrets = QStringLiteral("org.freedesktop.secrets");
 const QString startedMark = QStringLiteral("/com/quistavel/Lumko/Test/Started");
 } // namespace
 
-TEST(LinuxPlatformKeyStoreTest, StartingAsksNoKeyStoreAndTheFirstKeyCallStartsOnlyTheDesktopsOwn)
+TEST(LinuxPlatformKeyStoreTest, StartingAsksNoKeyStoreAndTheFirstKeyCallStartsTheKeyring)
 {
     if (!NoKeyringSession::isChild()) {
         for (const bool plasma5 : {true, false}) {
@@ -37,7 +36,7 @@ TEST(LinuxPlatformKeyStoreTest, StartingAsksNoKeyStoreAndTheFirstKeyCallStartsOn
             else
                 variables << std::pair(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
             EXPECT_EQ(NoKeyringSession::runWithStartableKeyring(
-                          QStringLiteral("LinuxPlatformKeyStoreTest.StartingAsksNoKeyStoreAndTheFirstKeyCallStartsOnlyTheDesktopsOwn"),
+                          QStringLiteral("LinuxPlatformKeyStoreTest.StartingAsksNoKeyStoreAndTheFirstKeyCallStartsTheKeyring"),
                           keyring.path(), variables),
                       0);
         }
@@ -61,16 +60,9 @@ TEST(LinuxPlatformKeyStoreTest, StartingAsksNoKeyStoreAndTheFirstKeyCallStartsOn
     EXPECT_EQ(atStart.filter(QStringLiteral("signal ")).size(), atStart.size()) << atStart.join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(bus->isServiceRegistered(secrets).value());
 
-    // The first key call is what starts the keyring (the only store this bus can start), where it
-    // is the desktop's own.
+    // The first key call is what starts the keyring, the only store this bus can start.
     const KeychainStore keychain = KeychainStore::forApiKey(*platform.secrets);
     const auto read = waitForTask(keychain.read());
-    if (KeyringRoad::isPlasma5(QProcessEnvironment::systemEnvironment())) {
-        ASSERT_FALSE(read.ok());
-        EXPECT_EQ(read.error().code(), int(KeyringErrorCode::unavailable)) << read.error().description().toStdString();
-        EXPECT_FALSE(bus->isServiceRegistered(secrets).value());
-        return;
-    }
     ASSERT_TRUE(read.ok()) << read.error().description().toStdString();
     EXPECT_EQ(*read, std::nullopt);
     EXPECT_TRUE(bus->isServiceRegistered(secrets).value());
