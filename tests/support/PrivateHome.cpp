@@ -25,3 +25,15 @@ QStringList PrivateHome::filesHolding(const QString &path, const QByteArray &byt
     }
     return holding;
 }
+
+QList<std::pair<QString, QString>> PrivateHome::desktopVariables(const QString &path, bool plasma5)
+{
+    QList<std::pair<QString, QString>> all = variables(path);
+    if (plasma5)
+        all << std::pair(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"))
+            << std::pair(QStringLiteral("KDE_SESSION_VERSION"), QStringLiteral("5"))
+            << std::pair(QStringLiteral("KDE_FULL_SESSION"), QStringLiteral("true"));
+    else
+        all << std::pair(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+    return all;
+}

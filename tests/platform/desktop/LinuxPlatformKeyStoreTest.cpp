@@ -28,13 +28,7 @@ TEST(LinuxPlatformKeyStoreTest, StartingAsksNoKeyStoreAndTheFirstKeyCallStartsTh
             SCOPED_TRACE(plasma5 ? "Plasma 5" : "another desktop");
             QTemporaryDir home;
             QTemporaryDir keyring;
-            QList<std::pair<QString, QString>> variables = PrivateHome::variables(home.path());
-            if (plasma5)
-                variables << std::pair(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"))
-                          << std::pair(QStringLiteral("KDE_SESSION_VERSION"), QStringLiteral("5"))
-                          << std::pair(QStringLiteral("KDE_FULL_SESSION"), QStringLiteral("true"));
-            else
-                variables << std::pair(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+            const QList<std::pair<QString, QString>> variables = PrivateHome::desktopVariables(home.path(), plasma5);
             EXPECT_EQ(NoKeyringSession::runWithStartableKeyring(
                           QStringLiteral("LinuxPlatformKeyStoreTest.StartingAsksNoKeyStoreAndTheFirstKeyCallStartsTheKeyring"),
                           keyring.path(), variables),

@@ -42,10 +42,7 @@ TEST(KWalletDesktopTest, ThePlasmaKeyStoreHoldsTheKeyLumkoSavesReadsAndRemovesAn
     if (!NoKeyringSession::isChild()) {
         ASSERT_TRUE(qEnvironmentVariableIsSet("LUMKO_HEADLESS_DESKTOP")) << "run under scripts/headless-desktop";
         QTemporaryDir home;
-        QList<std::pair<QString, QString>> variables = PrivateHome::variables(home.path());
-        variables << std::pair(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"))
-                  << std::pair(QStringLiteral("KDE_SESSION_VERSION"), QStringLiteral("5"))
-                  << std::pair(QStringLiteral("KDE_FULL_SESSION"), QStringLiteral("true"));
+        const QList<std::pair<QString, QString>> variables = PrivateHome::desktopVariables(home.path(), true);
         EXPECT_EQ(NoKeyringSession::run(QStringLiteral("KWalletDesktopTest.ThePlasmaKeyStoreHoldsTheKeyLumkoSavesReadsAndRemovesAndLumkoKeepsRunning"),
                                         variables),
                   0)

@@ -36,25 +36,13 @@ const QString place = service + QLatin1Char('/') + account;
 const QString secretServiceName = QStringLiteral("org.freedesktop.secrets");
 const QString caseVariable = QStringLiteral("LUMKO_KEY_STORES_CASE");
 
-QList<std::pair<QString, QString>> desktop(bool plasma5, const QString &home)
-{
-    QList<std::pair<QString, QString>> variables = PrivateHome::variables(home);
-    if (plasma5)
-        variables << std::pair(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"))
-                  << std::pair(QStringLiteral("KDE_SESSION_VERSION"), QStringLiteral("5"))
-                  << std::pair(QStringLiteral("KDE_FULL_SESSION"), QStringLiteral("true"));
-    else
-        variables << std::pair(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
-    return variables;
-}
-
 // Runs `test` in a child on a bus of its own, as case `index` of its table.
 bool inChild(const char *test, int index, bool plasma5, const QList<PrivateSessionBus::Service> &services = {})
 {
     if (PrivateSessionBus::isChild())
         return true;
     QTemporaryDir home;
-    QList<std::pair<QString, QString>> variables = desktop(plasma5, home.path());
+    QList<std::pair<QString, QString>> variables = PrivateHome::desktopVariables(home.path(), plasma5);
     variables << std::pair(caseVariable, QString::number(index));
     EXPECT_EQ(PrivateSessionBus::run(QStringLiteral("KeyStoresDesktopTest.") + QLatin1String(test), variables, services), 0)
         << "case " << index << ": the run did not end, or ended badly";
