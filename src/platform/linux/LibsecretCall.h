@@ -25,6 +25,13 @@ struct Unref
 template <typename T>
 using Owned = std::unique_ptr<T, Unref>;
 
+// A list of items as libsecret's searches return it, each item owned.
+struct FreeItems
+{
+    void operator()(GList *items) const { g_list_free_full(items, g_object_unref); }
+};
+using Items = std::unique_ptr<GList, FreeItems>;
+
 struct FreeError
 {
     void operator()(GError *error) const { g_error_free(error); }

@@ -9,11 +9,8 @@
 #include <optional>
 
 namespace {
-using LibsecretCall::Owned;
+using LibsecretCall::Items;
 using LibsecretCall::OwnedError;
-
-void freeItems(GList *items) { g_list_free_full(items, g_object_unref); }
-using Items = std::unique_ptr<GList, decltype(&freeItems)>;
 
 bool isGone(const GError *error)
 {
@@ -75,7 +72,7 @@ QCoro::Task<Result<void, Error>> sweep(QString service, QString account, std::op
     if (!found)
         co_return fail(timedOut(timeout));
     GError *searchError = nullptr;
-    const Items items(secret_service_search_finish(connection, found.get(), &searchError), &freeItems);
+    const Items items(secret_service_search_finish(connection, found.get(), &searchError));
     if (searchError) {
         OwnedError failed(searchError);
         Error error = co_await LibsecretCall::keyringError(std::move(failed), deadline);

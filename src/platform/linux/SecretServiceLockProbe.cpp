@@ -2,8 +2,6 @@
 
 namespace {
 using LibsecretCall::Owned;
-
-void freeItems(GList *items) { g_list_free_full(items, g_object_unref); }
 } // namespace
 
 QCoro::Task<bool> SecretServiceLockProbe::isLocked(SecretService *connection, QString service, QString account, QDeadlineTimer deadline)
@@ -16,7 +14,7 @@ QCoro::Task<bool> SecretServiceLockProbe::isLocked(SecretService *connection, QS
     const auto found = co_await LibsecretCall::run(search, deadline);
     if (!found)
         co_return false;
-    const std::unique_ptr<GList, decltype(&freeItems)> items(secret_service_search_finish(connection, found.get(), nullptr), &freeItems);
+    const LibsecretCall::Items items(secret_service_search_finish(connection, found.get(), nullptr));
     bool anyLocked = false;
     for (GList *it = items.get(); it; it = it->next) {
         if (!secret_item_get_locked(SECRET_ITEM(it->data)))
