@@ -9,8 +9,9 @@
 #include <QTest>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusConnectionInterface>
+#include <QtDBus/QDBusReply>
 
-#include <csignal>
+#include <signal.h>
 
 namespace {
 const QString childVariable = QStringLiteral("LUMKO_PRIVATE_BUS_CHILD");

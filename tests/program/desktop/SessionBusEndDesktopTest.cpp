@@ -75,8 +75,9 @@ TEST(SessionBusEndDesktopTest, LumkoKeepsRunningAndAKeySavedThenFailsAsWithNoKey
     // The key step's read went to the keyring.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !monitor.messages().filter(QStringLiteral(".SearchItems")).isEmpty(); }, 30000))
         << "Lumko did not read the key: " << monitor.messages().join(QLatin1Char('\n')).toStdString();
-    const auto window = DesktopApplication::windowNamed(QStringLiteral("Lumko — Setup"));
-    ASSERT_TRUE(window);
+    std::optional<QString> window;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (window = DesktopApplication::windowNamed(QStringLiteral("Lumko — Setup"))).has_value(); },
+                                10000));
     ASSERT_TRUE(DesktopApplication::waitUntilFramedAndActive(*window));
 
     ASSERT_TRUE(PrivateSessionBus::end());
