@@ -65,7 +65,7 @@ TEST(SessionBusEndDesktopTest, LumkoKeepsRunningAndAKeySavedThenFailsAsWithNoKey
         output += QString::fromLocal8Bit(app.readAllStandardError());
         return output.contains(text);
     };
-    const auto failWithOutput = qScopeGuard([&] {
+    const auto atEnd = qScopeGuard([&] {
         if (::testing::Test::HasFailure())
             std::fprintf(stderr, "--- application output ---\n%s\n--- end ---\n", qPrintable(output));
         app.kill();
