@@ -6,6 +6,12 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusConnectionInterface>
+#include <QtDBus/QDBusReply>
+
+#include <signal.h>
 
 namespace {
 const QString childVariable = QStringLiteral("LUMKO_PRIVATE_BUS_CHILD");
@@ -21,6 +27,18 @@ bool write(const QString &path, const QString &text, QFileDevice::Permissions pe
 } // namespace
 
 bool PrivateSessionBus::isChild() { return qEnvironmentVariableIsSet(childVariable.toLatin1().constData()); }
+
+bool PrivateSessionBus::end()
+{
+    QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+    if (!isChild() || !bus)
+        return false;
+    // The bus answers for itself with the daemon's own process.
+    const QDBusReply<uint> daemon = bus->servicePid(QStringLiteral("org.freedesktop.DBus"));
+    if (!daemon.isValid() || ::kill(pid_t(daemon.value()), SIGTERM) != 0)
+        return false;
+    return QTest::qWaitFor([] { return !QDBusConnection::sessionBus().isConnected(); }, 10000);
+}
 
 std::optional<int> PrivateSessionBus::run(const QString &testName, const QList<std::pair<QString, QString>> &variables,
                                           const QList<Service> &services, int timeoutMs)

@@ -21,6 +21,9 @@ struct Service
 
 // Whether this process is such a child.
 bool isChild();
+// In such a child: ends its bus, as a session's bus goes away when the session ends or the bus
+// crashes. True once the bus is gone and this process's Qt connection to it has seen it close.
+bool end();
 // Runs `testName` ("Suite.Test") in a child on a new bus that can start `services`, with
 // `variables` added to its environment, its output forwarded to this one's. Its exit code; none
 // when it did not end in time.

@@ -1,10 +1,15 @@
 #include "platform/linux/LibsecretConnection.h"
 
 #include "platform/SecretStore.h"
+#include "platform/linux/GlibSessionBus.h"
 
 QCoro::Task<Result<LibsecretCall::Owned<SecretService>, Error>> LibsecretConnection::get(QDeadlineTimer deadline,
                                                                                         std::chrono::milliseconds timeout)
 {
+    // Held until libsecret holds the same connection: see GlibSessionBus.
+    const auto bus = co_await GlibSessionBus::take(deadline);
+    if (!bus)
+        co_return fail(timedOut(timeout));
     const LibsecretCall::Start start = [](GCancellable *cancellable, GAsyncReadyCallback callback, gpointer data) {
         secret_service_get(SECRET_SERVICE_OPEN_SESSION, cancellable, callback, data);
     };

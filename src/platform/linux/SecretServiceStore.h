@@ -11,6 +11,7 @@
 // plain file: with no keyring on the desktop (nothing owns the Secret Service's name on the session
 // bus and none can be started, or no session bus at all) a call fails with "unavailable". Only a
 // call connects to the Secret Service, so only a call starts a keyring that can be started.
+// A session bus that goes away while Lumko runs ends nothing: calls then fail as without one.
 //
 // Each call gives up after the time limit ("timedOut"): the libsecret call under way is cancelled,
 // and nothing more runs for it. A call that fails in a way that says nothing of the keyring itself

@@ -5,6 +5,9 @@
 #include "support/KeyringItems.h"
 #include "support/LoginKeyringLock.h"
 #include "support/NoKeyringSession.h"
+#include "support/PrivateHome.h"
+#include "support/PrivateKeyringDaemon.h"
+#include "support/PrivateSessionBus.h"
 #include "support/QtPrinters.h"
 #include "support/SecondKeyring.h"
 #include "support/WaitForTask.h"
@@ -15,11 +18,17 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUuid>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusVirtualObject>
 
 #include <gtest/gtest.h>
+
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gio.h>
+#pragma pop_macro("signals")
 
 using namespace std::chrono_literals;
 
@@ -468,4 +477,73 @@ TEST(SecretServiceStoreTest, ACopyInALockedKeyringFailsARemovalAndIsSaidAsLeftBy
         ASSERT_TRUE(waitForTask(store.remove(service, account)).ok());
         EXPECT_EQ(KeyringItems::find(itemsOf(service)).size(), 0);
     }
+}
+
+namespace {
+// GLib's shared connection to the session bus, which libsecret's calls went through (taken after
+// them, so as not to make it), watched for GLib's own handling of the bus going away: a handler
+// that runs after GLib's.
+class SharedBusClosing
+{
+public:
+    SharedBusClosing() : m_connection(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr))
+    {
+        if (m_connection)
+            g_signal_connect_after(m_connection, "closed", G_CALLBACK(closed), &m_handled);
+    }
+    ~SharedBusClosing()
+    {
+        if (!m_connection)
+            return;
+        g_signal_handlers_disconnect_by_data(m_connection, &m_handled);
+        g_object_unref(m_connection);
+    }
+    SharedBusClosing(const SharedBusClosing &) = delete;
+    SharedBusClosing &operator=(const SharedBusClosing &) = delete;
+
+    bool handled() const { return m_handled; }
+
+private:
+    static void closed(GDBusConnection *, gboolean, GError *, gpointer handled) { *static_cast<bool *>(handled) = true; }
+
+    GDBusConnection *m_connection;
+    bool m_handled = false;
+};
+} // namespace
+
+// The session bus goes away under a process that used the keyring (the session ends, or the bus
+// crashed): the process keeps running, and each call then fails as with no keyring (not at the
+// time limit).
+TEST(SecretServiceStoreTest, TheSessionBusGoingAwayEndsNothingAndCallsSayNoKeyringRuns)
+{
+    if (!PrivateSessionBus::isChild()) {
+        QTemporaryDir home;
+        EXPECT_EQ(PrivateSessionBus::run(QStringLiteral("SecretServiceStoreTest.TheSessionBusGoingAwayEndsNothingAndCallsSayNoKeyringRuns"),
+                                         PrivateHome::variables(home.path())),
+                  0)
+            << "the run did not end, or ended badly";
+        return;
+    }
+    PrivateKeyringDaemon keyring;
+    ASSERT_TRUE(keyring.start());
+    SecretServiceStore store(10s);
+    const QString service = uniqueService();
+    ASSERT_TRUE(waitForTask(store.write(service, account, "sk-before-the-bus-ends")).ok());
+
+    const auto read = waitForTask(store.read(service, account));
+    ASSERT_TRUE(read.ok()) << read.error().description().toStdString();
+    EXPECT_EQ(*read, std::optional<QByteArray>("sk-before-the-bus-ends"));
+
+    SharedBusClosing closing;
+    ASSERT_TRUE(PrivateSessionBus::end());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closing.handled(); }, 10000)) << "GLib did not see the bus go";
+
+    const auto readAfter = waitForTask(store.read(service, account));
+    ASSERT_FALSE(readAfter.ok());
+    const auto written = waitForTask(store.write(service, account, "sk-after-the-bus-ended"));
+    ASSERT_FALSE(written.ok());
+    const auto removed = waitForTask(store.remove(service, account));
+    ASSERT_FALSE(removed.ok());
+    for (const Error &error : {readAfter.error(), written.error(), removed.error()})
+        EXPECT_EQ(error.code(), int(KeyringErrorCode::unavailable)) << error.description().toStdString();
 }
