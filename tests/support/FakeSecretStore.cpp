@@ -116,3 +116,16 @@ QCoro::Task<Result<void, Error>> FakeSecretStore::remove(QString service, QStrin
     items.remove({service, account});
     co_return Result<void, Error>();
 }
+
+QCoro::Task<Result<bool, Error>> FakeSecretStore::holdsCopy(QString service, QString account)
+{
+    ++copyQuestions;
+    const Pending answering(pending);
+    const bool answered = co_await laterTurn();
+    if (!answered)
+        co_return fail(leftUnanswered());
+    landLateWrites();
+    if (failure)
+        co_return fail(*failure);
+    co_return items.contains({service, account});
+}

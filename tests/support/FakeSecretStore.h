@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/SecretStore.h"
+#include "platform/linux/StoredCopyProbe.h"
 #include "support/Deferred.h"
 
 #include <QMap>
@@ -13,8 +14,9 @@
 
 // A keyring in memory. Like the real one it answers on a later turn of the event loop. While
 // `failure` is set every call fails with it and changes nothing. A call still waiting when the
-// store goes fails then.
-class FakeSecretStore final : public SecretStore
+// store goes fails then. Asked whether it holds a copy, it answers from `items` (or fails with
+// `failure`), counted apart from the calls that may prompt.
+class FakeSecretStore final : public SecretStore, public StoredCopyProbe
 {
 public:
     QMap<QPair<QString, QString>, QByteArray> items;
@@ -36,12 +38,14 @@ public:
     int lateWrites() const { return int(m_late.size()); }
     void landLateWrites();
     int calls = 0;
+    int copyQuestions = 0;
     // Calls not answered yet: a test waits for none rather than for some time.
     int pending = 0;
 
     QCoro::Task<Result<std::optional<QByteArray>, Error>> read(QString service, QString account) override;
     QCoro::Task<Result<SecretWrite, Error>> write(QString service, QString account, QByteArray secret) override;
     QCoro::Task<Result<void, Error>> remove(QString service, QString account) override;
+    QCoro::Task<Result<bool, Error>> holdsCopy(QString service, QString account) override;
 
     ~FakeSecretStore() override;
 
