@@ -343,10 +343,12 @@ TEST(KeyStoresDesktopTest, TheStoreTheUserDoesNotUseIsNeverMadeToPrompt)
     if (c.plasma5) {
         ASSERT_TRUE(monitor.settle(settledMark));
         const QStringList asked = monitor.messages();
+        EXPECT_FALSE(asked.filter(QStringLiteral(".SearchItems")).isEmpty()) << "the Secret Service was not asked at all";
         EXPECT_TRUE(asked.filter(QStringLiteral(".Unlock")).isEmpty()) << asked.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(asked.filter(QStringLiteral("Prompt")).isEmpty()) << asked.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(LoginKeyringLock::isLocked());
     } else {
+        EXPECT_TRUE(stores.wallet.calls().contains(QStringLiteral("folderDoesNotExist"))) << "KWallet was not asked at all";
         EXPECT_TRUE(stores.wallet.calls().filter(QStringLiteral("open")).isEmpty()) << stores.wallet.calls().join(QLatin1Char(' ')).toStdString();
     }
 }
