@@ -100,7 +100,7 @@ QCoro::Task<Result<SecretWrite, Error>> FakeSecretStore::write(QString service, 
         co_return fail(Error(ErrorDomain::keyring, int(KeyringErrorCode::timedOut), QStringLiteral("held by the test")));
     }
     items.insert({service, account}, secret);
-    co_return SecretWrite{olderCopyLeft};
+    co_return SecretWrite{olderCopyLeft, storedAside};
 }
 
 QCoro::Task<Result<void, Error>> FakeSecretStore::remove(QString service, QString account)

@@ -23,6 +23,8 @@ public:
     std::optional<Error> failure;
     // What a write that stores says of an older copy left beside it.
     std::optional<Error> olderCopyLeft;
+    // What a write that stores says of the store it went to when not the desktop's own.
+    std::optional<KeyStore> storedAside;
     // While set, writes and removals wait (after their later turn) until the test lets them go on,
     // one by one in the order they came, as a slow keyring's queue does.
     bool holdChanges = false;
