@@ -39,3 +39,20 @@ QString KeyringText::olderCopyLeft(const Error &why, const QString &revalidate)
     return QStringLiteral("Your key is stored, but an older copy of it couldn’t be removed (%1) — press %2 to try again.")
         .arg(why.detail(), revalidate);
 }
+
+QString KeyringText::storedAside(KeyStore where)
+{
+    if (where == KeyStore::kwallet)
+        return QStringLiteral("Your key is stored in KWallet, because no Secret Service keyring is running.");
+    return QStringLiteral("Your key is stored in your Secret Service keyring, because KWallet isn't running.");
+}
+
+QString KeyringText::afterSave(const SecretWrite &written, const QString &revalidate)
+{
+    QStringList said;
+    if (written.storedAside)
+        said << storedAside(*written.storedAside);
+    if (written.olderCopyLeft)
+        said << olderCopyLeft(*written.olderCopyLeft, revalidate);
+    return said.join(QLatin1Char(' '));
+}

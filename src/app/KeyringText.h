@@ -1,6 +1,8 @@
 #pragma once
 
 #include "common/Error.h"
+#include "platform/KeyStore.h"
+#include "platform/SecretStore.h"
 
 #include <QString>
 
@@ -16,5 +18,13 @@ QString noKeyring();
 // which removes the copy once the keyring lets it.
 // A copy left in one of two key stores the save went to (KeyStoreError) is said with its store.
 QString olderCopyLeft(const Error &why, const QString &revalidate);
+
+// A save stored the key in a store that is not the desktop's own, which did not run
+// (SecretWrite::storedAside): where the key is, and why.
+QString storedAside(KeyStore where);
+
+// What is said after a save that stored the key: where it went when that was aside, and an older
+// copy left; empty when there is nothing to say.
+QString afterSave(const SecretWrite &written, const QString &revalidate);
 
 } // namespace KeyringText

@@ -139,10 +139,8 @@ QCoro::Task<void> APIKeyStepModel::check(QString key, KeychainStore keychain, Ke
             self->setLiveState(APIKeyValidationState::untouched);
             co_return;
         }
-        // Stored, though an older copy may be left: the step walks on, saying so.
-        self->m_olderCopyNote = saved->olderCopyLeft
-            ? KeyringText::olderCopyLeft(*saved->olderCopyLeft, QStringLiteral("Revalidate in Settings"))
-            : QString();
+        // Stored, though aside or with an older copy left: the step walks on, saying so.
+        self->m_olderCopyNote = KeyringText::afterSave(*saved, QStringLiteral("Revalidate in Settings"));
         self->setLiveState(APIKeyValidationState::valid);
         break;
     }

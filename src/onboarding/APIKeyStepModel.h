@@ -36,8 +36,8 @@ public:
     bool isRevealed() const { return m_revealed; }
     // Why the last accepted key could not be stored (empty when there is nothing to say).
     const QString &saveFailure() const { return m_saveFailure; }
-    // With the key stored: an older copy of it left in the keyring, and the next step (empty when
-    // there is nothing to say).
+    // With the key stored: the store it went to when not the desktop's own, an older copy of it
+    // left in the keyring and the next step (empty when there is nothing to say).
     const QString &olderCopyNote() const { return m_olderCopyNote; }
     // "Verify" is enabled: no check runs and the trimmed key is not empty.
     bool canVerify() const;

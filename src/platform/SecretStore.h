@@ -2,6 +2,7 @@
 
 #include "common/Error.h"
 #include "common/Result.h"
+#include "platform/KeyStore.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -35,9 +36,12 @@ enum class KeyringErrorCode {
 // (accessDenied: locked or refused; timedOut; failed); a read finds that copy once the new one is
 // gone. A copy left in the other of the desktop's two key stores is named by that error
 // (KeyStoreError::of). None when no older copy is known to be left.
+// `storedAside` names the store the secret went to when that is not the desktop's own key store,
+// which did not run: the user is told where the key is.
 struct SecretWrite
 {
     std::optional<Error> olderCopyLeft;
+    std::optional<KeyStore> storedAside = std::nullopt;
 };
 
 class SecretStore

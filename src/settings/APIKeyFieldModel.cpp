@@ -232,10 +232,8 @@ void APIKeyFieldModel::validate(const QString &key, bool save, bool saveOnUnknow
                 model->setState(State::unverified);
                 co_return;
             }
-            if (change->olderCopyLeft)
-                model->setKeyringProblem(KeyringText::olderCopyLeft(*change->olderCopyLeft, QStringLiteral("Revalidate")));
-            else
-                model->setKeyringProblem(std::nullopt);
+            const QString note = KeyringText::afterSave(change->written, QStringLiteral("Revalidate"));
+            model->setKeyringProblem(note.isEmpty() ? std::nullopt : std::optional<QString>(note));
         }
         APIKeyFieldModel *model = ledger->model;
         if (!model)
@@ -348,7 +346,7 @@ QCoro::Task<std::optional<APIKeyFieldModel::ChangeOutcome>> APIKeyFieldModel::ch
             const QString text = *key;
             const auto saved = co_await keychain.save(text);
             if (saved)
-                outcome->olderCopyLeft = saved->olderCopyLeft;
+                outcome->written = *saved;
             else
                 outcome->failure = saved.error();
         } else {

@@ -83,7 +83,7 @@ private:
     struct ChangeOutcome
     {
         std::optional<Error> failure;
-        std::optional<Error> olderCopyLeft;
+        SecretWrite written; // a save's, once made
     };
 
     void keyDidChange();

@@ -142,6 +142,17 @@ TEST_F(APIKeyStepModelTest, AKeyStoredBesideAnOlderCopyIsVerifiedAndSaysSo)
     EXPECT_NE(bed.onboarding->currentStep(), OnboardingStep::apiKey);
 }
 
+// The desktop's own key store did not run and the key went to the other one: the step walks on,
+// saying where the key is.
+TEST_F(APIKeyStepModelTest, AKeyStoredAsideIsVerifiedAndSaysWhere)
+{
+    APIKeyStepModel &step = show();
+    bed.secrets.storedAside = KeyStore::secretService;
+    verify(QStringLiteral("sk-new"), KeyValidationResult::valid);
+    EXPECT_EQ(step.shownState(), State::valid);
+    EXPECT_EQ(step.olderCopyNote(), QStringLiteral("Your key is stored in your Secret Service keyring, because KWallet isn't running."));
+}
+
 TEST_F(APIKeyStepModelTest, EditingAfterAVerdictClearsIt)
 {
     APIKeyStepModel &step = show();

@@ -100,7 +100,7 @@ QCoro::Task<Result<SecretWrite, Error>> FakeSecretStore::write(QString service, 
         co_return fail(Error(ErrorDomain::keyring, int(KeyringErrorCode::timedOut), QStringLiteral("held by the test")));
     }
     items.insert({service, account}, secret);
-    co_return SecretWrite{olderCopyLeft};
+    co_return SecretWrite{olderCopyLeft, storedAside};
 }
 
 QCoro::Task<Result<void, Error>> FakeSecretStore::remove(QString service, QString account)
@@ -115,4 +115,17 @@ QCoro::Task<Result<void, Error>> FakeSecretStore::remove(QString service, QStrin
         co_return fail(*failure);
     items.remove({service, account});
     co_return Result<void, Error>();
+}
+
+QCoro::Task<Result<bool, Error>> FakeSecretStore::holdsCopy(QString service, QString account)
+{
+    ++copyQuestions;
+    const Pending answering(pending);
+    const bool answered = co_await laterTurn();
+    if (!answered)
+        co_return fail(leftUnanswered());
+    landLateWrites();
+    if (failure)
+        co_return fail(*failure);
+    co_return items.contains({service, account});
 }

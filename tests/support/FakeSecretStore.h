@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/SecretStore.h"
+#include "platform/linux/StoredCopyProbe.h"
 #include "support/Deferred.h"
 
 #include <QMap>
@@ -13,14 +14,17 @@
 
 // A keyring in memory. Like the real one it answers on a later turn of the event loop. While
 // `failure` is set every call fails with it and changes nothing. A call still waiting when the
-// store goes fails then.
-class FakeSecretStore final : public SecretStore
+// store goes fails then. Asked whether it holds a copy, it answers from `items` (or fails with
+// `failure`), counted apart from the calls that may prompt.
+class FakeSecretStore final : public SecretStore, public StoredCopyProbe
 {
 public:
     QMap<QPair<QString, QString>, QByteArray> items;
     std::optional<Error> failure;
     // What a write that stores says of an older copy left beside it.
     std::optional<Error> olderCopyLeft;
+    // What a write that stores says of the store it went to when not the desktop's own.
+    std::optional<KeyStore> storedAside;
     // While set, writes and removals wait (after their later turn) until the test lets them go on,
     // one by one in the order they came, as a slow keyring's queue does.
     bool holdChanges = false;
@@ -36,12 +40,14 @@ public:
     int lateWrites() const { return int(m_late.size()); }
     void landLateWrites();
     int calls = 0;
+    int copyQuestions = 0;
     // Calls not answered yet: a test waits for none rather than for some time.
     int pending = 0;
 
     QCoro::Task<Result<std::optional<QByteArray>, Error>> read(QString service, QString account) override;
     QCoro::Task<Result<SecretWrite, Error>> write(QString service, QString account, QByteArray secret) override;
     QCoro::Task<Result<void, Error>> remove(QString service, QString account) override;
+    QCoro::Task<Result<bool, Error>> holdsCopy(QString service, QString account) override;
 
     ~FakeSecretStore() override;
 

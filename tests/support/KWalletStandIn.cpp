@@ -3,6 +3,7 @@
 #include "platform/linux/KWalletSecretStore.h"
 
 #include <QUuid>
+#include <algorithm>
 #include <utility>
 #include <QtDBus/QDBusConnectionInterface>
 
@@ -95,6 +96,23 @@ bool KWalletStandIn::hasEntry(int handle, const QString &folder, const QString &
     if (!take(QStringLiteral("hasEntry")))
         return false;
     return m_handles.contains(handle) && passwords.contains(path(folder, key));
+}
+
+bool KWalletStandIn::folderDoesNotExist(const QString &wallet, const QString &folder)
+{
+    if (!take(QStringLiteral("folderDoesNotExist"), Mode::readFailing))
+        return false;
+    if (wallet != walletName)
+        return true;
+    const QString prefix = folder + QLatin1Char('/');
+    return std::none_of(passwords.keyBegin(), passwords.keyEnd(), [&](const QString &entry) { return entry.startsWith(prefix); });
+}
+
+bool KWalletStandIn::keyDoesNotExist(const QString &wallet, const QString &folder, const QString &key)
+{
+    if (!take(QStringLiteral("keyDoesNotExist"), Mode::readFailing))
+        return false;
+    return wallet != walletName || !passwords.contains(path(folder, key));
 }
 
 QString KWalletStandIn::readPassword(int handle, const QString &folder, const QString &key, const QString &)

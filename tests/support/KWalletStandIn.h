@@ -14,7 +14,8 @@
 // interface org.kde.KWallet, on a bus connection of its own (calls from this process reach it
 // through the bus, as from another program). It has one wallet, "kdewallet", which it names as
 // the network wallet, and answers as KWallet does (a handle per open, 0 for a write or removal
-// made, -1 for an unknown handle, -3 for removing a missing entry) unless its mode says otherwise.
+// made, -1 for an unknown handle, -3 for removing a missing entry; whether a folder or an entry is
+// missing without an open wallet) unless its mode says otherwise.
 // Every call it gets is listed. Main thread only.
 class KWalletStandIn : public QObject, protected QDBusContext
 {
@@ -29,7 +30,7 @@ public:
         writeFailing,  // writePassword answers an error and stores nothing
         removeRefused, // removeEntry answers -1 and removes nothing
         removeFailing, // removeEntry answers an error and removes nothing
-        readFailing,   // entryType and readPassword answer an error
+        readFailing,   // entryType, readPassword, folderDoesNotExist and keyDoesNotExist answer an error
         hung,          // answers nothing until answerHeldCalls()
         openHeld,      // answers open only at answerHeldCalls() (a user slow over the unlock prompt)
     };
@@ -57,6 +58,8 @@ public slots:
     int close(int handle, bool force, const QString &appid);
     int entryType(int handle, const QString &folder, const QString &key, const QString &appid);
     bool hasEntry(int handle, const QString &folder, const QString &key, const QString &appid);
+    bool folderDoesNotExist(const QString &wallet, const QString &folder);
+    bool keyDoesNotExist(const QString &wallet, const QString &folder, const QString &key);
     QString readPassword(int handle, const QString &folder, const QString &key, const QString &appid);
     int writePassword(int handle, const QString &folder, const QString &key, const QString &value, const QString &appid);
     int removeEntry(int handle, const QString &folder, const QString &key, const QString &appid);

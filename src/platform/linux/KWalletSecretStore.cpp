@@ -26,6 +26,8 @@ const QString readEntryMethod = QStringLiteral("readEntry");
 const QString writePasswordMethod = QStringLiteral("writePassword");
 const QString removeEntryMethod = QStringLiteral("removeEntry");
 const QString hasEntryMethod = QStringLiteral("hasEntry");
+const QString folderDoesNotExistMethod = QStringLiteral("folderDoesNotExist");
+const QString keyDoesNotExistMethod = QStringLiteral("keyDoesNotExist");
 const QList<QVariant> noArguments;
 constexpr QMetaType::Type intAnswer = QMetaType::Int;
 constexpr QMetaType::Type textAnswer = QMetaType::QString;
@@ -33,6 +35,8 @@ constexpr QMetaType::Type bytesAnswer = QMetaType::QByteArray;
 constexpr QMetaType::Type truthAnswer = QMetaType::Bool;
 // A Plasma session starts KWallet on its first call.
 constexpr SessionBusCall::ServiceStart startKWallet = SessionBusCall::ServiceStart::allowed;
+// Asking whether a copy is there starts nothing: it is asked of a KWallet that runs.
+constexpr SessionBusCall::ServiceStart leaveKWallet = SessionBusCall::ServiceStart::never;
 
 Error keyringError(KeyringErrorCode code, const QString &description)
 {
@@ -138,11 +142,12 @@ public:
     }
 
     // The first argument of `method`'s answer, of type `type`.
-    QCoro::Task<Result<QVariant, Error>> call(QString method, QList<QVariant> arguments, QMetaType::Type type)
+    QCoro::Task<Result<QVariant, Error>> call(QString method, QList<QVariant> arguments, QMetaType::Type type,
+                                              SessionBusCall::ServiceStart start = startKWallet)
     {
         QDBusMessage question = message(method);
         question.setArguments(arguments);
-        const QDBusMessage answer = co_await SessionBusCall::reply(question, m_deadline, startKWallet);
+        const QDBusMessage answer = co_await SessionBusCall::reply(question, m_deadline, start);
         auto first = co_await firstArgument(answer, method, type);
         co_return first;
     }
@@ -188,6 +193,29 @@ private:
 } // namespace
 
 KWalletSecretStore::KWalletSecretStore(std::chrono::milliseconds timeout) : m_timeout(timeout) {}
+
+QCoro::Task<Result<bool, Error>> KWalletSecretStore::holdsCopy(QString service, QString account)
+{
+    WalletSession wallet(service, QDeadlineTimer(m_timeout), m_timeout);
+    const auto named = co_await wallet.call(networkWalletMethod, noArguments, textAnswer, leaveKWallet);
+    if (!named)
+        co_return fail(named.error());
+    const QString walletName = named->toString();
+    if (walletName.isEmpty())
+        co_return false; // no wallet, so no copy
+    // KWallet answers these from the wallet's unencrypted index, without opening it.
+    const QList<QVariant> folder{walletName, service};
+    const auto noFolder = co_await wallet.call(folderDoesNotExistMethod, folder, truthAnswer, leaveKWallet);
+    if (!noFolder)
+        co_return fail(noFolder.error());
+    if (noFolder->toBool())
+        co_return false;
+    const QList<QVariant> entry{walletName, service, account};
+    const auto noEntry = co_await wallet.call(keyDoesNotExistMethod, entry, truthAnswer, leaveKWallet);
+    if (!noEntry)
+        co_return fail(noEntry.error());
+    co_return !noEntry->toBool();
+}
 
 QCoro::Task<Result<std::optional<QByteArray>, Error>> KWalletSecretStore::read(QString service, QString account)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/SecretStore.h"
+#include "platform/linux/StoredCopyProbe.h"
 
 #include <chrono>
 
@@ -15,8 +16,9 @@
 // with accessDenied, an error answer with failed (a read too: never "no item"), and a KWallet that
 // is not on the bus with unavailable when no Secret Service is there either. A wallet that was
 // missing or slow is asked again on the next call. Secrets are kept as text, as in
-// SecretServiceStore. Main thread only.
-class KWalletSecretStore final : public SecretStore
+// SecretServiceStore. Whether the wallet holds an item can be asked without opening it
+// (StoredCopyProbe): that never prompts. Main thread only.
+class KWalletSecretStore final : public SecretStore, public StoredCopyProbe
 {
 public:
     static constexpr std::chrono::milliseconds defaultTimeout{20000};
@@ -29,6 +31,7 @@ public:
     QCoro::Task<Result<std::optional<QByteArray>, Error>> read(QString service, QString account) override;
     QCoro::Task<Result<SecretWrite, Error>> write(QString service, QString account, QByteArray secret) override;
     QCoro::Task<Result<void, Error>> remove(QString service, QString account) override;
+    QCoro::Task<Result<bool, Error>> holdsCopy(QString service, QString account) override;
 
 private:
     std::chrono::milliseconds m_timeout;

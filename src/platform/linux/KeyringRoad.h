@@ -25,7 +25,8 @@ public:
         // cannot be started.
         std::optional<KeyStore> keyStore;
         // The other store when it runs: read when the key's store has no key, and cleared of
-        // Lumko's copies by a save or a removal. Never started.
+        // Lumko's copies by a save or a removal, each only once it says it holds a copy. Never
+        // started.
         std::optional<KeyStore> other;
     };
 

@@ -181,3 +181,41 @@ TEST(KWalletSecretStoreTest, AMissingEntryIsNoKeyAndAWalletThatStartsLateIsUsedO
     ASSERT_TRUE(read.ok());
     EXPECT_EQ(*read, std::optional<QByteArray>(newKey.toUtf8()));
 }
+
+// Whether the wallet holds the entry is asked without opening it (which could bring up KWallet's
+// unlock prompt), and a wallet that fails or hangs is never said to hold nothing.
+TEST(KWalletSecretStoreTest, WhetherTheWalletHoldsTheEntryIsAskedWithoutOpeningIt)
+{
+    if (!inChild("WhetherTheWalletHoldsTheEntryIsAskedWithoutOpeningIt"))
+        return;
+    struct CopyCase
+    {
+        const char *name;
+        QStringList entries;
+        Mode mode;
+        int code; // made, or the KeyringErrorCode it fails with
+        bool holds;
+    };
+    const CopyCase cases[] = {
+        {"an empty wallet", {}, Mode::normal, made, false},
+        {"another entry in the folder", {service + QStringLiteral("/another")}, Mode::normal, made, false},
+        {"the entry", {place}, Mode::normal, made, true},
+        {"failing", {place}, Mode::readFailing, int(KeyringErrorCode::failed), false},
+        {"hung", {place}, Mode::hung, int(KeyringErrorCode::timedOut), false},
+    };
+    for (const CopyCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        KWalletStandIn wallet;
+        ASSERT_TRUE(wallet.start());
+        for (const QString &entry : c.entries)
+            wallet.passwords.insert(entry, olderKey);
+        wallet.setMode(c.mode);
+        KWalletSecretStore store(c.mode == Mode::hung ? 300ms : 20s);
+        const auto holds = waitForTask(store.holdsCopy(service, account));
+        EXPECT_EQ(holds ? made : holds.error().code(), c.code);
+        if (holds) {
+            EXPECT_EQ(*holds, c.holds);
+        }
+        EXPECT_TRUE(wallet.calls().filter(QStringLiteral("open")).isEmpty()) << wallet.calls().join(QLatin1Char(' ')).toStdString();
+    }
+}

@@ -9,6 +9,7 @@
 #include "platform/linux/KWalletSecretStore.h"
 #include "platform/linux/gui/LinuxPlatform.h"
 #include "settings/APIKeyFieldModel.h"
+#include "support/BusMonitor.h"
 #include "support/KWalletStandIn.h"
 #include "support/KeyringItems.h"
 #include "support/LoginKeyringLock.h"
@@ -288,4 +289,122 @@ TEST(KeyStoresDesktopTest, OnPlasma5WithBothStoresStartableTheKeyGoesToKWalletAn
     ASSERT_TRUE(read.ok()) << read.error().description().toStdString();
     EXPECT_EQ(*read, std::optional<QString>(key));
     EXPECT_FALSE(bus->isServiceRegistered(secretServiceName).value());
+}
+
+namespace {
+struct QuietCase
+{
+    const char *name;
+    bool plasma5; // the other store: the Secret Service on Plasma 5, KWallet elsewhere
+};
+const QuietCase quietCases[] = {
+    {"another desktop, KWallet beside it", false},
+    {"Plasma 5, a locked Secret Service beside it", true},
+};
+const QString settledMark = QStringLiteral("/com/quistavel/Lumko/Test/Settled");
+} // namespace
+
+// A store the desktop does not use for keys runs and holds nothing of Lumko's (KWallet started by a
+// KDE program on another desktop; a locked Secret Service on Plasma 5): a read that finds no key, a
+// save and a removal never open or unlock it, and say nothing of it.
+TEST(KeyStoresDesktopTest, TheStoreTheUserDoesNotUseIsNeverMadeToPrompt)
+{
+    if (!PrivateSessionBus::isChild()) {
+        for (int i = 0; i < int(std::size(quietCases)); ++i) {
+            SCOPED_TRACE(quietCases[i].name);
+            inChild("TheStoreTheUserDoesNotUseIsNeverMadeToPrompt", i, quietCases[i].plasma5);
+        }
+        return;
+    }
+    const QuietCase &c = quietCases[caseIndex()];
+    SCOPED_TRACE(c.name);
+    Stores stores;
+    ASSERT_TRUE(stores.start(KeyStore::secretService));
+    ASSERT_TRUE(stores.start(KeyStore::kwallet));
+    stores.wallet.passwords.insert(QStringLiteral("Another program/its entry"), QStringLiteral("not Lumko's"));
+    std::optional<LoginKeyringLock> lock;
+    if (c.plasma5)
+        lock.emplace();
+    BusMonitor monitor({QStringLiteral("destination='org.freedesktop.secrets'"), QStringLiteral("type='signal',interface='com.quistavel.Lumko.Test'")});
+    ASSERT_TRUE(monitor.isMonitoring());
+    const PlatformServices platform = LinuxPlatform::assemble(QProcessEnvironment::systemEnvironment());
+    const KeychainStore keychain = KeychainStore::forApiKey(*platform.secrets);
+
+    const auto read = waitForTask(keychain.read());
+    ASSERT_TRUE(read.ok()) << read.error().description().toStdString();
+    EXPECT_EQ(*read, std::nullopt);
+    const auto saved = waitForTask(keychain.save(QStringLiteral("sk-in-the-desktops-own-store")));
+    ASSERT_TRUE(saved.ok()) << saved.error().description().toStdString();
+    EXPECT_FALSE(saved->olderCopyLeft);
+    EXPECT_FALSE(saved->storedAside);
+    const auto removed = waitForTask(keychain.remove());
+    EXPECT_TRUE(removed.ok()) << removed.error().description().toStdString();
+
+    if (c.plasma5) {
+        ASSERT_TRUE(monitor.settle(settledMark));
+        const QStringList asked = monitor.messages();
+        EXPECT_FALSE(asked.filter(QStringLiteral(".SearchItems")).isEmpty()) << "the Secret Service was not asked at all";
+        EXPECT_TRUE(asked.filter(QStringLiteral(".Unlock")).isEmpty()) << asked.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(asked.filter(QStringLiteral("Prompt")).isEmpty()) << asked.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(LoginKeyringLock::isLocked());
+    } else {
+        EXPECT_TRUE(stores.wallet.calls().contains(QStringLiteral("folderDoesNotExist"))) << "KWallet was not asked at all";
+        EXPECT_TRUE(stores.wallet.calls().filter(QStringLiteral("open")).isEmpty()) << stores.wallet.calls().join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+namespace {
+struct AsideCase
+{
+    const char *name;
+    bool plasma5;
+    KeyStore aside; // the one store running at the save
+    const char *line;
+};
+const AsideCase asideCases[] = {
+    {"Plasma 5, KWallet away", true, KeyStore::secretService,
+     "Your key is stored in your Secret Service keyring, because KWallet isn't running."},
+    {"another desktop, no Secret Service", false, KeyStore::kwallet,
+     "Your key is stored in KWallet, because no Secret Service keyring is running."},
+};
+} // namespace
+
+// A key typed in Settings while the desktop's own store is away goes to the other store, and the
+// line under the field says so; once the desktop's own store is back holding an older key, a read
+// gives the key saved last.
+TEST(KeyStoresDesktopTest, AKeySavedWhileTheDesktopsOwnStoreIsAwayIsSaidAndReadBeforeAnOlderOne)
+{
+    if (!PrivateSessionBus::isChild()) {
+        for (int i = 0; i < int(std::size(asideCases)); ++i) {
+            SCOPED_TRACE(asideCases[i].name);
+            inChild("AKeySavedWhileTheDesktopsOwnStoreIsAwayIsSaidAndReadBeforeAnOlderOne", i, asideCases[i].plasma5);
+        }
+        return;
+    }
+    const AsideCase &c = asideCases[caseIndex()];
+    SCOPED_TRACE(c.name);
+    const QString olderKey = QStringLiteral("sk-older-in-the-desktops-own-store");
+    const QString newKey = QStringLiteral("sk-typed-while-it-was-away");
+    Stores stores;
+    ASSERT_TRUE(stores.start(c.aside));
+    const PlatformServices platform = LinuxPlatform::assemble(QProcessEnvironment::systemEnvironment());
+    const KeychainStore keychain = KeychainStore::forApiKey(*platform.secrets);
+
+    APIKeyFieldModel field(keychain, [](QString) -> QCoro::Task<KeyValidationResult> { co_return KeyValidationResult::valid; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field.storedKey().has_value(); }, 30000));
+    field.setRawKey(newKey);
+    field.commit(APIKeyFieldModel::CommitTrigger::returnKey);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field.state() == APIKeyFieldModel::State::verified; }, 30000));
+    EXPECT_EQ(field.keyringProblem(), std::optional<QString>(QString::fromUtf8(c.line)));
+    EXPECT_EQ(stores.copies(c.aside), QStringList{newKey});
+
+    const KeyStore own = otherThan(c.aside);
+    ASSERT_TRUE(stores.start(own));
+    if (own == KeyStore::kwallet)
+        stores.wallet.passwords.insert(place, olderKey);
+    else
+        ASSERT_NO_FATAL_FAILURE(fileInSecretService(olderKey));
+    const auto read = waitForTask(keychain.read());
+    ASSERT_TRUE(read.ok()) << read.error().description().toStdString();
+    EXPECT_EQ(*read, std::optional<QString>(newKey));
 }

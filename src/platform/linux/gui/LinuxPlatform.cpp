@@ -10,6 +10,7 @@
 #include "platform/linux/KeyringRoad.h"
 #include "platform/linux/LinuxPermissionBackend.h"
 #include "platform/linux/PulseMicrophoneService.h"
+#include "platform/linux/SecretServiceCopyProbe.h"
 #include "platform/linux/SecretServiceStore.h"
 #include "platform/linux/SessionSupport.h"
 #include "platform/linux/SoundServerTimeLimit.h"
@@ -23,6 +24,8 @@
 #include "platform/linux/gui/X11TrayColors.h"
 #include "platform/linux/gui/X11WindowList.h"
 
+#include <QStandardPaths>
+
 namespace {
 CapturePlatform captureWith(std::shared_ptr<MicrophoneService> microphones)
 {
@@ -32,6 +35,19 @@ CapturePlatform captureWith(std::shared_ptr<MicrophoneService> microphones)
     platform.createMovieWriter = [](const QString &path) { return FfmpegMovieWriter::create(path); };
     platform.clock = [] { return MediaClock::nowSeconds(); };
     return platform;
+}
+
+// The desktop's two key stores as one, noting in Lumko's config folder where a save that could
+// not go to the desktop's own store went.
+std::shared_ptr<SecretStore> keyStores(const QProcessEnvironment &environment)
+{
+    const auto kwallet = std::make_shared<KWalletSecretStore>();
+    DesktopSecretStore::Store secretService{std::make_shared<SecretServiceStore>(),
+                                            std::make_shared<SecretServiceCopyProbe>(SecretServiceStore::defaultTimeout)};
+    const QString lastSaveFile =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Lumko/key-store-of-last-save.json");
+    return std::make_shared<DesktopSecretStore>(KeyringRoad::isPlasma5(environment), std::move(secretService),
+                                                DesktopSecretStore::Store{kwallet, kwallet}, lastSaveFile);
 }
 } // namespace
 
@@ -52,8 +68,7 @@ PlatformServices assemble(const QProcessEnvironment &environment)
         services.capture.screens = std::make_shared<UnsupportedScreenCaptureService>(*reason);
     }
     services.media = std::make_shared<FfmpegMovieMedia>();
-    services.secrets = std::make_shared<DesktopSecretStore>(KeyringRoad::isPlasma5(environment), std::make_unique<SecretServiceStore>(),
-                                                            std::make_unique<KWalletSecretStore>());
+    services.secrets = keyStores(environment);
     // The microphone check reads the microphones' own device watch: one connection watches the sources.
     services.permissions = std::make_unique<LinuxPermissionBackend>(
         SoundServerTimeLimit::answer, SoundServerTimeLimit::giveUp, PulseMicrophoneService::watchedBy(microphones));
