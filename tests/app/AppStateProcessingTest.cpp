@@ -1,4 +1,5 @@
 #include "AppStateFixture.h"
+#include "support/Listed.h"
 
 #include <QSignalSpy>
 
@@ -41,12 +42,12 @@ TEST_F(AppStateProcessingTest, ARunGoesThroughItsStagesToTheResult)
     ASSERT_TRUE(processingTask);
 
     // The processor reports its own steps through the label.
-    services.processCalls[0].setStageLabel(QStringLiteral("Capturing key moments…"));
-    services.processCalls[0].setStageLabel(QStringLiteral("Wrapping up…"));
+    Listed::first(services.processCalls).setStageLabel(QStringLiteral("Capturing key moments…"));
+    Listed::first(services.processCalls).setStageLabel(QStringLiteral("Wrapping up…"));
     EXPECT_EQ(app->pillState(), PillState::processing(QStringLiteral("Wrapping up…")));
 
     const ProcessedRecording recording = makeRecording(90);
-    services.processCalls[0].reply->resolve(recording);
+    Listed::first(services.processCalls).reply->resolve(recording);
     EXPECT_EQ(app->processedRecording(), recording);
     EXPECT_FALSE(exists(movie));
     EXPECT_TRUE(app->lastRecordingURL().isEmpty());
@@ -98,7 +99,7 @@ TEST_F(AppStateProcessingTest, NextStartFromIdleDeletesWhatTheLastRunLeft)
     // A run left failed with its movie (processing failed) is dismissed by the selector, then started.
     recordAndFinish();
     const QString movie = app->lastRecordingURL();
-    services.processCalls[0].reply->resolve(fail(ProcessingError{ProcessingError::Kind::noVideoTrack, {}, 0}));
+    Listed::first(services.processCalls).reply->resolve(fail(ProcessingError{ProcessingError::Kind::noVideoTrack, {}, 0}));
     EXPECT_TRUE(exists(movie)); // stays until dismiss, cancel or the next start
     app->dismiss();
     EXPECT_FALSE(exists(movie));
@@ -158,7 +159,7 @@ TEST_F(AppStateProcessingTest, ProcessingFailuresMapToTheirReasons)
         recordAndFinish();
         const QString movie = app->lastRecordingURL();
 
-        services.processCalls.back().reply->resolve(fail(c.error));
+        Listed::last(services.processCalls).reply->resolve(fail(c.error));
 
         EXPECT_EQ(app->state(), S::failed(c.expected));
         EXPECT_EQ(logs.linesOf(QStringLiteral("processing")),
@@ -207,9 +208,9 @@ TEST_F(AppStateProcessingTest, StageFailuresMapToTheirReasonsAndKeepTheRecording
         logs.clear();
 
         if (c.atTranscription)
-            services.transcribeCalls.back().reply->resolve(fail(c.error));
+            Listed::last(services.transcribeCalls).reply->resolve(fail(c.error));
         else
-            services.generateCalls.back().reply->resolve(fail(c.error));
+            Listed::last(services.generateCalls).reply->resolve(fail(c.error));
 
         EXPECT_EQ(app->state(), S::failed(c.expected));
         EXPECT_EQ(logs.linesOf(QStringLiteral("promptGen")),
@@ -247,7 +248,7 @@ TEST_F(AppStateProcessingTest, RetryRestartsAtTranscriptionTwiceAtMost)
         EXPECT_EQ(services.processCalls.size(), 1u); // the movie is gone; the processed recording is reused
 
         services.transcribeCalls.back().reply->resolve(transcript());
-        services.generateCalls.back().reply->resolve(fail(generationError(PK::rateLimited)));
+        Listed::last(services.generateCalls).reply->resolve(fail(generationError(PK::rateLimited)));
         EXPECT_EQ(app->state(), S::failed(R::rateLimited));
     }
     EXPECT_FALSE(app->canRetry());
@@ -267,8 +268,8 @@ TEST_F(AppStateProcessingTest, ARetryThatSucceedsEndsDone)
 {
     reachGenerationFailure(PK::network);
     app->retry();
-    services.transcribeCalls.back().reply->resolve(transcript());
-    services.generateCalls.back().reply->resolve(prompt());
+    Listed::last(services.transcribeCalls).reply->resolve(transcript());
+    Listed::last(services.generateCalls).reply->resolve(prompt());
     EXPECT_EQ(app->state(), S::done());
     EXPECT_EQ(history.size(), 1);
 }
@@ -289,7 +290,7 @@ TEST_F(AppStateProcessingTest, OnlyRetryableFailuresWithAKeptRecordingCanBeRetri
         {"processing failed",
          [this] {
              recordAndFinish();
-             services.processCalls.back().reply->resolve(fail(Error(ErrorDomain::ffmpeg, -5)));
+             Listed::last(services.processCalls).reply->resolve(fail(Error(ErrorDomain::ffmpeg, -5)));
          },
          false},
         {"disk full at the start",
@@ -356,7 +357,7 @@ TEST_F(AppStateProcessingTest, CancelAndDismissDuringEachStage)
         EXPECT_EQ(app->state(), S::idle());
         EXPECT_TRUE(task->isCancelled());
         if (c.stage == Stage::processing) { // the processor is told to stop its work
-            EXPECT_TRUE(services.processCalls.back().token.isCancelled());
+            EXPECT_TRUE(Listed::last(services.processCalls).token.isCancelled());
         }
         EXPECT_FALSE(app->processingTask());
         EXPECT_FALSE(exists(movie));
@@ -370,22 +371,22 @@ TEST_F(AppStateProcessingTest, CancelAndDismissDuringEachStage)
         case Stage::processing:
             if (c.lateSuccess) {
                 late = makeRecording();
-                services.processCalls.back().reply->resolve(late);
+                Listed::last(services.processCalls).reply->resolve(late);
             } else {
-                services.processCalls.back().reply->resolve(fail(ProcessingError{ProcessingError::Kind::noVideoTrack, {}, 0}));
+                Listed::last(services.processCalls).reply->resolve(fail(ProcessingError{ProcessingError::Kind::noVideoTrack, {}, 0}));
             }
             break;
         case Stage::transcription:
             if (c.lateSuccess)
-                services.transcribeCalls.back().reply->resolve(transcript());
+                Listed::last(services.transcribeCalls).reply->resolve(transcript());
             else
-                services.transcribeCalls.back().reply->resolve(fail(transcriptionError(TK::server, {}, 500)));
+                Listed::last(services.transcribeCalls).reply->resolve(fail(transcriptionError(TK::server, {}, 500)));
             break;
         case Stage::generation:
             if (c.lateSuccess)
-                services.generateCalls.back().reply->resolve(prompt());
+                Listed::last(services.generateCalls).reply->resolve(prompt());
             else
-                services.generateCalls.back().reply->resolve(fail(generationError(PK::server, {}, 500)));
+                Listed::last(services.generateCalls).reply->resolve(fail(generationError(PK::server, {}, 500)));
             break;
         }
         EXPECT_EQ(app->state(), S::idle());
