@@ -1,4 +1,6 @@
 #include "AppStateFixture.h"
+#include "platform/KeyStore.h"
+#include "platform/SecretStore.h"
 #include "support/Listed.h"
 
 #include <QSignalSpy>
@@ -227,6 +229,50 @@ TEST_F(AppStateProcessingTest, StageFailuresMapToTheirReasonsAndKeepTheRecording
             EXPECT_EQ(reports.captures[0].tags,
                       (QMap<QString, QString>{{QStringLiteral("errorCode"), FailureReason::name(c.expected)}}));
         }
+    }
+}
+
+// A key the keyring could not give: the pill says what the keyring did and, of two key stores,
+// names the one that failed; one of them not running is not "no keyring".
+TEST_F(AppStateProcessingTest, AKeyringFailureIsSaidOfTheKeyStoreItCameFrom)
+{
+    using K = KeyringErrorCode;
+    const struct
+    {
+        K code;
+        std::optional<KeyStore> store; // none: the only store there was
+        R reason;
+        QString pill;
+    } cases[] = {
+        {K::unavailable, std::nullopt, R::keyringUnavailable,
+         QStringLiteral("No keyring is running — Lumko keeps your key only in GNOME Keyring or KWallet.")},
+        {K::unavailable, KeyStore::kwallet, R::keyringUnavailable, QStringLiteral("KWallet isn’t running — start it, then record again.")},
+        {K::unavailable, KeyStore::secretService, R::keyringUnavailable,
+         QStringLiteral("Your Secret Service keyring isn’t running — start it, then record again.")},
+        {K::timedOut, std::nullopt, R::keyringNotAnswering, QStringLiteral("Your keyring did not answer — try again.")},
+        {K::timedOut, KeyStore::kwallet, R::keyringNotAnswering, QStringLiteral("KWallet did not answer — try again.")},
+        {K::timedOut, KeyStore::secretService, R::keyringNotAnswering,
+         QStringLiteral("Your Secret Service keyring did not answer — try again.")},
+        {K::accessDenied, std::nullopt, R::apiKeyUnreadable,
+         QStringLiteral("Couldn’t read your API key from the keyring — unlock it and try again.")},
+        {K::accessDenied, KeyStore::kwallet, R::apiKeyUnreadable,
+         QStringLiteral("Couldn’t read your API key from KWallet — unlock it and try again.")},
+        {K::accessDenied, KeyStore::secretService, R::apiKeyUnreadable,
+         QStringLiteral("Couldn’t read your API key from your Secret Service keyring — unlock it and try again.")},
+        {K::failed, std::nullopt, R::keyringFailed, QStringLiteral("Couldn’t read your API key — the keyring failed. Try again.")},
+        {K::failed, KeyStore::kwallet, R::keyringFailed, QStringLiteral("Couldn’t read your API key — KWallet failed. Try again.")},
+        {K::failed, KeyStore::secretService, R::keyringFailed,
+         QStringLiteral("Couldn’t read your API key — your Secret Service keyring failed. Try again.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pill.toStdString());
+        app->dismiss();
+        reachTranscription();
+        const Error words(ErrorDomain::keyring, int(c.code), QStringLiteral("its words"));
+        const Error keyring = c.store ? KeyStoreError::in(*c.store, words) : words;
+        Listed::last(services.transcribeCalls).reply->resolve(fail(transcriptionError(TK::apiKeyUnreadable, keyring)));
+        EXPECT_EQ(app->state(), S::failed(c.reason, c.store));
+        EXPECT_EQ(app->pillState(), PillState::error(c.pill, app->canRetry()));
     }
 }
 
