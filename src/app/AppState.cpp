@@ -55,7 +55,8 @@ std::optional<PillState> AppState::pillState() const
     case RecordingState::Kind::processing: return PillState::processing(m_processingStageLabel);
     case RecordingState::Kind::done:
         return m_isResultExpanded ? PillState::resultExpanded() : PillState::resultCompact();
-    case RecordingState::Kind::failed: return PillState::error(FailureReason::message(m_state.reason()), canRetry());
+    case RecordingState::Kind::failed:
+        return PillState::error(FailureReason::message(m_state.reason(), m_state.keyStore()), canRetry());
     }
     return std::nullopt;
 }
@@ -463,7 +464,7 @@ void AppState::failTranscriptionStage(const TaskPtr &task, const RunError &error
                 "Prompt generation failed", reason);
     }
     // The processed recording stays for a retry.
-    setState(RecordingState::failed(reason));
+    setState(RecordingState::failed(reason, failedKeyStore(error)));
 }
 
 void AppState::retry()

@@ -115,6 +115,20 @@ bool isOfflineError(const Error &error)
     }
 }
 
+std::optional<KeyStore> failedKeyStore(const RunError &error)
+{
+    std::optional<Error> keyring;
+    if (const auto *transcription = std::get_if<TranscriptionError>(&error);
+        transcription && transcription->kind == TranscriptionError::Kind::apiKeyUnreadable)
+        keyring = transcription->underlying;
+    if (const auto *generation = std::get_if<PromptGenerationError>(&error);
+        generation && generation->kind == PromptGenerationError::Kind::apiKeyUnreadable)
+        keyring = generation->underlying;
+    if (!keyring || keyring->domain() != ErrorDomain::keyring)
+        return std::nullopt;
+    return KeyStoreError::of(*keyring);
+}
+
 RecordingFailureReason classifyFailure(const RunError &error, const PermissionQueries &permissions)
 {
     if (const auto *plain = std::get_if<Error>(&error);

@@ -3,6 +3,9 @@
 #include "app/PermissionQueries.h"
 #include "app/RecordingFailureReason.h"
 #include "pipeline/RunError.h"
+#include "platform/KeyStore.h"
+
+#include <optional>
 
 // The one place where an error of a run becomes the reason the user sees.
 
@@ -11,6 +14,10 @@
 // error of the microphone itself (the "audio" domain) that no refusal explains means the
 // microphone went away; anything else is an interrupted capture.
 RecordingFailureReason classifyFailure(const RunError &error, const PermissionQueries &permissions = {});
+
+// The key store a keyring that could not give the key was, when two were there (KeyStoreError);
+// none for every other error.
+std::optional<KeyStore> failedKeyStore(const RunError &error);
 
 // True when the error, or an error it wraps, means the disk is out of space: ENOSPC (posix 28),
 // also when FFmpeg hands it over as AVERROR(ENOSPC) (ffmpeg -28). Session errors count only

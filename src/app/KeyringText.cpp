@@ -1,6 +1,5 @@
 #include "app/KeyringText.h"
 
-#include "platform/KeyStore.h"
 #include "platform/SecretStore.h"
 
 QString KeyringText::noKeyring()
@@ -9,10 +8,45 @@ QString KeyringText::noKeyring()
                           "such as GNOME Keyring, or in KWallet, never in a file");
 }
 
+QString KeyringText::keyring(std::optional<KeyStore> store, const QString &unnamed)
+{
+    if (!store)
+        return unnamed;
+    return *store == KeyStore::kwallet ? QStringLiteral("KWallet") : QStringLiteral("your Secret Service keyring");
+}
+
+QString KeyringText::keyring(const Error &error, const QString &unnamed)
+{
+    return keyring(KeyStoreError::of(error), unnamed);
+}
+
+QString KeyringText::keyringStart(std::optional<KeyStore> store, const QString &unnamed)
+{
+    QString words = keyring(store, unnamed);
+    if (!words.isEmpty())
+        words[0] = words[0].toUpper();
+    return words;
+}
+
+QString KeyringText::keyringStart(const Error &error, const QString &unnamed)
+{
+    return keyringStart(KeyStoreError::of(error), unnamed);
+}
+
+QString KeyringText::ownWords(const Error &error)
+{
+    // KeyStoreError puts the store's name, as its wrapped error says it, before the keyring's words.
+    const Error *store = error.underlying();
+    if (!KeyStoreError::of(error) || !store)
+        return error.detail();
+    const QString named = store->detail() + QStringLiteral(": ");
+    return error.detail().startsWith(named) ? error.detail().mid(named.size()) : error.detail();
+}
+
 QString KeyringText::olderCopyLeft(const Error &why, const QString &revalidate)
 {
     const std::optional<KeyStore> store = KeyStoreError::of(why);
-    const QString where = store == KeyStore::kwallet ? QStringLiteral("KWallet") : QStringLiteral("your Secret Service keyring");
+    const QString where = keyring(store, {});
     switch (KeyringErrorCode(why.code())) {
     case KeyringErrorCode::accessDenied:
         if (store)

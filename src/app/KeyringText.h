@@ -6,12 +6,26 @@
 
 #include <QString>
 
-// Sentences about the keyring that the setup window and the settings window say alike.
+#include <optional>
+
+// Sentences about the keyring that the setup window and the settings window say alike, and the
+// one place that names a key store. An error said of one of two stores (KeyStoreError) is worded
+// with that store's name; one of the only store there was keeps each sentence's own words.
 namespace KeyringText {
 
 // No keyring runs on this desktop (KeyringErrorCode::unavailable): what happened and where the
 // key may go, ending before what to do next, which each window adds in its own words.
 QString noKeyring();
+
+// Who `error` is said of, inside a sentence: "KWallet" or "your Secret Service keyring" when it
+// names its store, else `unnamed` (the sentence's own words for the only keyring).
+QString keyring(const Error &error, const QString &unnamed);
+QString keyring(std::optional<KeyStore> store, const QString &unnamed);
+// The same, opening a sentence.
+QString keyringStart(const Error &error, const QString &unnamed);
+QString keyringStart(std::optional<KeyStore> store, const QString &unnamed);
+// What the keyring itself said: the error's detail without the store's name put before it.
+QString ownWords(const Error &error);
 
 // A save stored the key but left an older copy beside it (SecretWrite::olderCopyLeft, `why`), with
 // the next step: pressing `revalidate` (the button's name, and where it is) saves the key again,

@@ -1,10 +1,11 @@
 #include "app/RecordingFailureReason.h"
 
+#include "app/KeyringText.h"
 #include "app/SoundServerText.h"
 
 namespace FailureReason {
 
-QString message(RecordingFailureReason reason)
+QString message(RecordingFailureReason reason, std::optional<KeyStore> keyStore)
 {
     switch (reason) {
     case RecordingFailureReason::screenRecordingRevoked: return QStringLiteral("Screen Recording permission was revoked.");
@@ -23,11 +24,18 @@ QString message(RecordingFailureReason reason)
     case RecordingFailureReason::providerError: return QStringLiteral("OpenAI returned an error — try again.");
     case RecordingFailureReason::unsupportedSession: return QStringLiteral("Lumko needs an X11 session to record the screen.");
     case RecordingFailureReason::apiKeyUnreadable:
-        return QStringLiteral("Couldn’t read your API key from the keyring — unlock it and try again.");
+        return QStringLiteral("Couldn’t read your API key from %1 — unlock it and try again.")
+            .arg(KeyringText::keyring(keyStore, QStringLiteral("the keyring")));
     case RecordingFailureReason::keyringUnavailable:
+        // One of two stores not running is not "no keyring": the other one runs.
+        if (keyStore)
+            return KeyringText::keyringStart(keyStore, {}) + QStringLiteral(" isn’t running — start it, then record again.");
         return QStringLiteral("No keyring is running — Lumko keeps your key only in GNOME Keyring or KWallet.");
-    case RecordingFailureReason::keyringNotAnswering: return QStringLiteral("Your keyring did not answer — try again.");
-    case RecordingFailureReason::keyringFailed: return QStringLiteral("Couldn’t read your API key — the keyring failed. Try again.");
+    case RecordingFailureReason::keyringNotAnswering:
+        return KeyringText::keyringStart(keyStore, QStringLiteral("your keyring")) + QStringLiteral(" did not answer — try again.");
+    case RecordingFailureReason::keyringFailed:
+        return QStringLiteral("Couldn’t read your API key — %1 failed. Try again.")
+            .arg(KeyringText::keyring(keyStore, QStringLiteral("the keyring")));
     case RecordingFailureReason::soundServerNotAnswering: return SoundServerText::notAnswering();
     case RecordingFailureReason::soundServerGone: return SoundServerText::stoppedWhileRecording();
     // Said as the settings and the setup say it, where the same state shows.

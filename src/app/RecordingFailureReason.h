@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/KeyStore.h"
+
 #include <QString>
 
 #include <array>
+#include <optional>
 
 // Why a recording run failed. The user only ever sees one of these reasons' sentences.
 enum class RecordingFailureReason {
@@ -46,8 +49,9 @@ inline constexpr std::array allRecordingFailureReasons{
 };
 
 namespace FailureReason {
-// The fixed sentence shown in the pill.
-QString message(RecordingFailureReason reason);
+// The sentence shown in the pill. A keyring's failure names `keyStore`, the store it came from
+// while two were there.
+QString message(RecordingFailureReason reason, std::optional<KeyStore> keyStore = std::nullopt);
 // The case name, as printed in log lines and sent as the crash-report tag "errorCode".
 QString name(RecordingFailureReason reason);
 // Failures worth a crash report (session start, transcription and generation stages).

@@ -1,18 +1,25 @@
 #pragma once
 
 #include "app/RecordingFailureReason.h"
+#include "platform/KeyStore.h"
 
 #include <QMetaType>
 #include <QString>
 
-// The recording state machine's state. Only `failed` carries a payload, its reason.
+#include <optional>
+
+// The recording state machine's state. Only `failed` carries a payload: its reason and, for a
+// keyring that failed while two key stores were there, the store it was (KeyStoreError).
 class RecordingState
 {
 public:
     enum class Kind { failed, idle, recording, wrappingUp, autoStopped, processing, done };
 
     constexpr RecordingState() = default;
-    static constexpr RecordingState failed(RecordingFailureReason reason) { return RecordingState(Kind::failed, reason); }
+    static constexpr RecordingState failed(RecordingFailureReason reason, std::optional<KeyStore> keyStore = std::nullopt)
+    {
+        return RecordingState(Kind::failed, reason, keyStore);
+    }
     static constexpr RecordingState idle() { return RecordingState(Kind::idle); }
     static constexpr RecordingState recording() { return RecordingState(Kind::recording); }
     static constexpr RecordingState wrappingUp() { return RecordingState(Kind::wrappingUp); }
@@ -24,6 +31,8 @@ public:
     constexpr bool isFailed() const { return m_kind == Kind::failed; }
     // The failure reason; meaningful only when isFailed().
     constexpr RecordingFailureReason reason() const { return m_reason; }
+    // The key store the failure named; meaningful only when isFailed().
+    constexpr std::optional<KeyStore> keyStore() const { return m_keyStore; }
     // recording, wrappingUp or autoStopped.
     constexpr bool isRecordingActive() const
     {
@@ -35,14 +44,18 @@ public:
 
     constexpr bool operator==(const RecordingState &other) const
     {
-        return m_kind == other.m_kind && (m_kind != Kind::failed || m_reason == other.m_reason);
+        return m_kind == other.m_kind && (m_kind != Kind::failed || (m_reason == other.m_reason && m_keyStore == other.m_keyStore));
     }
 
 private:
-    constexpr explicit RecordingState(Kind kind, RecordingFailureReason reason = {}) : m_kind(kind), m_reason(reason) {}
+    constexpr explicit RecordingState(Kind kind, RecordingFailureReason reason = {}, std::optional<KeyStore> keyStore = std::nullopt)
+        : m_kind(kind), m_reason(reason), m_keyStore(keyStore)
+    {
+    }
 
     Kind m_kind = Kind::idle;
     RecordingFailureReason m_reason = {};
+    std::optional<KeyStore> m_keyStore;
 };
 
 Q_DECLARE_METATYPE(RecordingState)

@@ -4,27 +4,34 @@
 #include "app/OnboardingState.h"
 #include "app/PermissionsManager.h"
 #include "common/Log.h"
+#include "platform/KeyStore.h"
 #include "platform/SecretStore.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
 
 namespace {
-// What the step says when the keyring would not take an accepted key.
+// What the step says when the keyring would not take an accepted key. Of two stores, the one
+// that failed is named: the other one may be fine.
 QString saveFailureText(const Error &error)
 {
     switch (KeyringErrorCode(error.code())) {
     case KeyringErrorCode::unavailable:
+        if (KeyStoreError::of(error))
+            return KeyringText::keyringStart(error, {})
+                + QStringLiteral(" isn’t running, so the key was not stored — start it, then press Verify again.");
         return KeyringText::noKeyring() + QStringLiteral(" — start one, then press Verify again.");
     case KeyringErrorCode::timedOut:
-        return QStringLiteral("Your keyring did not answer — press Verify to try again.");
+        return KeyringText::keyringStart(error, QStringLiteral("your keyring")) + QStringLiteral(" did not answer — press Verify to try again.");
     case KeyringErrorCode::accessDenied:
-        return QStringLiteral("Your keyring is locked or refused the key — unlock it, then press Verify again.");
+        return KeyringText::keyringStart(error, QStringLiteral("your keyring"))
+            + QStringLiteral(" is locked or refused the key — unlock it, then press Verify again.");
     case KeyringErrorCode::failed:
     case KeyringErrorCode::invalidText:
         break;
     }
-    return QStringLiteral("Your keyring could not store the key — press Verify to try again.");
+    return KeyringText::keyringStart(error, QStringLiteral("your keyring"))
+        + QStringLiteral(" could not store the key — press Verify to try again.");
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "settings/APIKeyFieldModel.h"
 
 #include "app/KeyringText.h"
+#include "platform/KeyStore.h"
 #include "platform/SecretStore.h"
 
 #include <QCoroSignal>
@@ -32,56 +33,77 @@ struct APIKeyFieldModel::Ledger
 
 namespace {
 // What the line under the key says when the keyring failed; the keyring's own words only where
-// they may help (a refusal, a failure of no known kind). Never the key.
+// they may help (a refusal, a failure of no known kind). Never the key. Of two stores, the one
+// that failed is named: the other one may be fine.
 QString readProblem(const Error &error)
 {
+    const bool named = KeyStoreError::of(error).has_value();
     switch (KeyringErrorCode(error.code())) {
     case KeyringErrorCode::unavailable:
+        if (named)
+            return KeyringText::keyringStart(error, {}) + QStringLiteral(" isn’t running — start it, then press Revalidate.");
         return KeyringText::noKeyring() + QStringLiteral(" — start one, then press Revalidate.");
     case KeyringErrorCode::timedOut:
-        return QStringLiteral("Your keyring did not answer — press Revalidate to try again.");
+        return KeyringText::keyringStart(error, QStringLiteral("your keyring"))
+            + QStringLiteral(" did not answer — press Revalidate to try again.");
     case KeyringErrorCode::accessDenied:
-        return QStringLiteral("Your keyring is locked or refused access (%1). Unlock it when it asks, then press Revalidate.")
-            .arg(error.detail());
+        return QStringLiteral("%1 is locked or refused access (%2). Unlock it when it asks, then press Revalidate.")
+            .arg(KeyringText::keyringStart(error, QStringLiteral("your keyring")), KeyringText::ownWords(error));
     case KeyringErrorCode::failed:
     case KeyringErrorCode::invalidText:
         break;
     }
-    return QStringLiteral("Couldn’t read your keyring (%1). Press Revalidate to try again.").arg(error.detail());
+    return QStringLiteral("Couldn’t read %1 (%2). Press Revalidate to try again.")
+        .arg(KeyringText::keyring(error, QStringLiteral("your keyring")), KeyringText::ownWords(error));
 }
 
 QString saveProblem(const Error &error)
 {
+    const bool named = KeyStoreError::of(error).has_value();
     switch (KeyringErrorCode(error.code())) {
     case KeyringErrorCode::unavailable:
+        if (named)
+            return KeyringText::keyringStart(error, {})
+                + QStringLiteral(" isn’t running, so the key was not stored — start it, then press Revalidate.");
         return KeyringText::noKeyring() + QStringLiteral(" — start one, then press Revalidate.");
     case KeyringErrorCode::timedOut:
         // The keyring may still take the key when it comes back.
-        return QStringLiteral("Your keyring did not answer, so the key may not be stored — press Revalidate to try again.");
+        return KeyringText::keyringStart(error, QStringLiteral("your keyring"))
+            + QStringLiteral(" did not answer, so the key may not be stored — press Revalidate to try again.");
     case KeyringErrorCode::accessDenied:
-        return QStringLiteral("The key was not stored — the keyring refused (%1). Unlock it, then press Revalidate.").arg(error.detail());
+        return QStringLiteral("The key was not stored — %1 refused (%2). Unlock it, then press Revalidate.")
+            .arg(KeyringText::keyring(error, QStringLiteral("the keyring")), KeyringText::ownWords(error));
     case KeyringErrorCode::invalidText:
         return QStringLiteral("The key was not stored — %1. Check the key you pasted, then press Return.").arg(error.detail());
     case KeyringErrorCode::failed:
         break;
     }
-    return QStringLiteral("The key was not stored — the keyring failed (%1). Press Revalidate to try again.").arg(error.detail());
+    return QStringLiteral("The key was not stored — %1 failed (%2). Press Revalidate to try again.")
+        .arg(KeyringText::keyring(error, QStringLiteral("the keyring")), KeyringText::ownWords(error));
 }
 
+// A removal that failed may have left the key stored: every line says it was not removed.
 QString deleteProblem(const Error &error)
 {
+    const bool named = KeyStoreError::of(error).has_value();
     switch (KeyringErrorCode(error.code())) {
     case KeyringErrorCode::unavailable:
-        return KeyringText::noKeyring() + QStringLiteral(" — start one and try again.");
+        if (named)
+            return KeyringText::keyringStart(error, {})
+                + QStringLiteral(" isn’t running, so the key was not removed from it — start it, then press Return again.");
+        return KeyringText::noKeyring() + QStringLiteral(". The key was not removed — start one, then press Return again.");
     case KeyringErrorCode::timedOut:
-        return QStringLiteral("Your keyring did not answer, so the key may not be removed — press Return to try again.");
+        return KeyringText::keyringStart(error, QStringLiteral("your keyring"))
+            + QStringLiteral(" did not answer, so the key may not be removed — press Return to try again.");
     case KeyringErrorCode::accessDenied:
-        return QStringLiteral("The key was not removed — the keyring refused (%1). Unlock it, then press Return again.").arg(error.detail());
+        return QStringLiteral("The key was not removed — %1 refused (%2). Unlock it, then press Return again.")
+            .arg(KeyringText::keyring(error, QStringLiteral("the keyring")), KeyringText::ownWords(error));
     case KeyringErrorCode::failed:
     case KeyringErrorCode::invalidText:
         break;
     }
-    return QStringLiteral("The key was not removed — the keyring failed (%1). Press Return to try again.").arg(error.detail());
+    return QStringLiteral("The key was not removed — %1 failed (%2). Press Return to try again.")
+        .arg(KeyringText::keyring(error, QStringLiteral("the keyring")), KeyringText::ownWords(error));
 }
 
 // A change the keyring did not answer in time: it may still be made.

@@ -1,5 +1,6 @@
 #include "AppStateFixture.h"
 #include "app/RunErrorText.h"
+#include "support/Listed.h"
 
 namespace {
 using R = RecordingFailureReason;
@@ -171,7 +172,7 @@ TEST_F(AppStateFaultsTest, AStageOfAnAbandonedRunNeverDeliversIntoANewerRun)
 {
     // Run A is cancelled while transcribing; run B gets to the same stage.
     const ProcessedRecording a = reachTranscription();
-    auto &aTranscribe = services.transcribeCalls.back();
+    auto &aTranscribe = Listed::last(services.transcribeCalls);
     app->cancel();
     const ProcessedRecording b = reachTranscription();
     ASSERT_EQ(app->state(), S::processing());
@@ -182,8 +183,8 @@ TEST_F(AppStateFaultsTest, AStageOfAnAbandonedRunNeverDeliversIntoANewerRun)
     EXPECT_EQ(app->processingStageLabel(), AppState::transcribingLabel);
 
     // B completes normally.
-    services.transcribeCalls.back().reply->resolve(transcript());
-    services.generateCalls.back().reply->resolve(prompt(QStringLiteral("B")));
+    Listed::last(services.transcribeCalls).reply->resolve(transcript());
+    Listed::last(services.generateCalls).reply->resolve(prompt(QStringLiteral("B")));
     EXPECT_EQ(app->generatedPrompt(), QStringLiteral("B"));
     EXPECT_EQ(history, QStringList{QStringLiteral("B")});
 }
@@ -201,7 +202,7 @@ TEST_F(AppStateFaultsTest, AnAbandonedGenerationOrFailureNeverLandsInANewerRun)
         history.clear();
         reports.captures.clear();
         reachGeneration();
-        auto &aGenerate = services.generateCalls.back();
+        auto &aGenerate = Listed::last(services.generateCalls);
         app->dismiss();
         reachGeneration();
 
@@ -219,7 +220,7 @@ TEST_F(AppStateFaultsTest, AnAbandonedGenerationOrFailureNeverLandsInANewerRun)
 TEST_F(AppStateFaultsTest, AnAbandonedProcessorNeitherLabelsNorFeedsANewerRun)
 {
     recordAndFinish();
-    auto aProcess = services.processCalls.back();
+    auto aProcess = Listed::last(services.processCalls);
     app->cancel();
     recordAndFinish();
     const QString bMovie = app->lastRecordingURL();
@@ -242,7 +243,7 @@ TEST_F(AppStateFaultsTest, AnAbandonedRetryDoesNotOverrideTheNextAttempt)
 {
     reachGenerationFailure(PromptGenerationError::Kind::rateLimited);
     app->retry();
-    auto &firstRetry = services.transcribeCalls.back();
+    auto &firstRetry = Listed::last(services.transcribeCalls);
     app->dismiss();
     reachGenerationFailure(PromptGenerationError::Kind::rateLimited);
     app->retry();
@@ -255,7 +256,7 @@ TEST_F(AppStateFaultsTest, AnAbandonedRetryDoesNotOverrideTheNextAttempt)
 TEST_F(AppStateFaultsTest, StagesOfAnApplicationStateThatIsGoneCleanUpAndChangeNothing)
 {
     recordAndFinish();
-    auto process = services.processCalls.back();
+    auto process = Listed::last(services.processCalls);
     app.reset();
     const ProcessedRecording late = makeRecording();
     process.reply->resolve(late);
@@ -277,19 +278,19 @@ TEST_F(AppStateFaultsTest, CrashReportsCarryNeitherDetailsNorResponseBodies)
         {"transcription server error with a body",
          [&] {
              reachTranscription();
-             services.transcribeCalls.back().reply->resolve(
+             Listed::last(services.transcribeCalls).reply->resolve(
                  fail(TranscriptionError{TranscriptionError::Kind::server, pathError, 500, body}));
          }},
         {"generation empty content",
          [&] {
              reachGeneration();
-             services.generateCalls.back().reply->resolve(
+             Listed::last(services.generateCalls).reply->resolve(
                  fail(PromptGenerationError{PromptGenerationError::Kind::server, pathError, 502, body}));
          }},
         {"processing failure with a path",
          [&] {
              recordAndFinish();
-             services.processCalls.back().reply->resolve(
+             Listed::last(services.processCalls).reply->resolve(
                  fail(ProcessingError{ProcessingError::Kind::audioExportFailed, pathError.wrapped(ErrorDomain::ffmpeg, -5, key), 0}));
          }},
         {"session start with a path",

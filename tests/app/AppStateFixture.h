@@ -5,6 +5,7 @@
 #include "support/FakeRecordingPermissions.h"
 #include "support/FakeRecordingSession.h"
 #include "support/FakeRunServices.h"
+#include "support/Listed.h"
 #include "support/LogLineRecorder.h"
 
 #include <QCoreApplication>
@@ -89,7 +90,7 @@ protected:
     {
         recordAndFinish();
         ProcessedRecording recording = makeRecording();
-        services.processCalls.back().reply->resolve(recording);
+        Listed::last(services.processCalls).reply->resolve(recording);
         return recording;
     }
 
@@ -107,14 +108,14 @@ protected:
     ProcessedRecording reachGeneration(const QString &fullText = transcript().text)
     {
         ProcessedRecording recording = reachTranscription();
-        services.transcribeCalls.back().reply->resolve(transcript(fullText));
+        Listed::last(services.transcribeCalls).reply->resolve(transcript(fullText));
         return recording;
     }
 
     ProcessedRecording reachDone(const QString &fullText = transcript().text)
     {
         ProcessedRecording recording = reachGeneration(fullText);
-        services.generateCalls.back().reply->resolve(prompt());
+        Listed::last(services.generateCalls).reply->resolve(prompt());
         return recording;
     }
 
@@ -122,7 +123,7 @@ protected:
     ProcessedRecording reachGenerationFailure(PromptGenerationError::Kind kind)
     {
         ProcessedRecording recording = reachGeneration();
-        services.generateCalls.back().reply->resolve(fail(PromptGenerationError{kind, {}, 0, {}}));
+        Listed::last(services.generateCalls).reply->resolve(fail(PromptGenerationError{kind, {}, 0, {}}));
         return recording;
     }
 

@@ -1,4 +1,7 @@
 #include "AppStateFixture.h"
+#include "platform/KeyStore.h"
+#include "platform/SecretStore.h"
+#include "support/Listed.h"
 
 #include <QSignalSpy>
 
@@ -41,12 +44,12 @@ TEST_F(AppStateProcessingTest, ARunGoesThroughItsStagesToTheResult)
     ASSERT_TRUE(processingTask);
 
     // The processor reports its own steps through the label.
-    services.processCalls[0].setStageLabel(QStringLiteral("Capturing key moments…"));
-    services.processCalls[0].setStageLabel(QStringLiteral("Wrapping up…"));
+    Listed::first(services.processCalls).setStageLabel(QStringLiteral("Capturing key moments…"));
+    Listed::first(services.processCalls).setStageLabel(QStringLiteral("Wrapping up…"));
     EXPECT_EQ(app->pillState(), PillState::processing(QStringLiteral("Wrapping up…")));
 
     const ProcessedRecording recording = makeRecording(90);
-    services.processCalls[0].reply->resolve(recording);
+    Listed::first(services.processCalls).reply->resolve(recording);
     EXPECT_EQ(app->processedRecording(), recording);
     EXPECT_FALSE(exists(movie));
     EXPECT_TRUE(app->lastRecordingURL().isEmpty());
@@ -98,7 +101,7 @@ TEST_F(AppStateProcessingTest, NextStartFromIdleDeletesWhatTheLastRunLeft)
     // A run left failed with its movie (processing failed) is dismissed by the selector, then started.
     recordAndFinish();
     const QString movie = app->lastRecordingURL();
-    services.processCalls[0].reply->resolve(fail(ProcessingError{ProcessingError::Kind::noVideoTrack, {}, 0}));
+    Listed::first(services.processCalls).reply->resolve(fail(ProcessingError{ProcessingError::Kind::noVideoTrack, {}, 0}));
     EXPECT_TRUE(exists(movie)); // stays until dismiss, cancel or the next start
     app->dismiss();
     EXPECT_FALSE(exists(movie));
@@ -158,7 +161,7 @@ TEST_F(AppStateProcessingTest, ProcessingFailuresMapToTheirReasons)
         recordAndFinish();
         const QString movie = app->lastRecordingURL();
 
-        services.processCalls.back().reply->resolve(fail(c.error));
+        Listed::last(services.processCalls).reply->resolve(fail(c.error));
 
         EXPECT_EQ(app->state(), S::failed(c.expected));
         EXPECT_EQ(logs.linesOf(QStringLiteral("processing")),
@@ -207,9 +210,9 @@ TEST_F(AppStateProcessingTest, StageFailuresMapToTheirReasonsAndKeepTheRecording
         logs.clear();
 
         if (c.atTranscription)
-            services.transcribeCalls.back().reply->resolve(fail(c.error));
+            Listed::last(services.transcribeCalls).reply->resolve(fail(c.error));
         else
-            services.generateCalls.back().reply->resolve(fail(c.error));
+            Listed::last(services.generateCalls).reply->resolve(fail(c.error));
 
         EXPECT_EQ(app->state(), S::failed(c.expected));
         EXPECT_EQ(logs.linesOf(QStringLiteral("promptGen")),
@@ -226,6 +229,50 @@ TEST_F(AppStateProcessingTest, StageFailuresMapToTheirReasonsAndKeepTheRecording
             EXPECT_EQ(reports.captures[0].tags,
                       (QMap<QString, QString>{{QStringLiteral("errorCode"), FailureReason::name(c.expected)}}));
         }
+    }
+}
+
+// A key the keyring could not give: the pill says what the keyring did and, of two key stores,
+// names the one that failed; one of them not running is not "no keyring".
+TEST_F(AppStateProcessingTest, AKeyringFailureIsSaidOfTheKeyStoreItCameFrom)
+{
+    using K = KeyringErrorCode;
+    const struct
+    {
+        K code;
+        std::optional<KeyStore> store; // none: the only store there was
+        R reason;
+        QString pill;
+    } cases[] = {
+        {K::unavailable, std::nullopt, R::keyringUnavailable,
+         QStringLiteral("No keyring is running — Lumko keeps your key only in GNOME Keyring or KWallet.")},
+        {K::unavailable, KeyStore::kwallet, R::keyringUnavailable, QStringLiteral("KWallet isn’t running — start it, then record again.")},
+        {K::unavailable, KeyStore::secretService, R::keyringUnavailable,
+         QStringLiteral("Your Secret Service keyring isn’t running — start it, then record again.")},
+        {K::timedOut, std::nullopt, R::keyringNotAnswering, QStringLiteral("Your keyring did not answer — try again.")},
+        {K::timedOut, KeyStore::kwallet, R::keyringNotAnswering, QStringLiteral("KWallet did not answer — try again.")},
+        {K::timedOut, KeyStore::secretService, R::keyringNotAnswering,
+         QStringLiteral("Your Secret Service keyring did not answer — try again.")},
+        {K::accessDenied, std::nullopt, R::apiKeyUnreadable,
+         QStringLiteral("Couldn’t read your API key from the keyring — unlock it and try again.")},
+        {K::accessDenied, KeyStore::kwallet, R::apiKeyUnreadable,
+         QStringLiteral("Couldn’t read your API key from KWallet — unlock it and try again.")},
+        {K::accessDenied, KeyStore::secretService, R::apiKeyUnreadable,
+         QStringLiteral("Couldn’t read your API key from your Secret Service keyring — unlock it and try again.")},
+        {K::failed, std::nullopt, R::keyringFailed, QStringLiteral("Couldn’t read your API key — the keyring failed. Try again.")},
+        {K::failed, KeyStore::kwallet, R::keyringFailed, QStringLiteral("Couldn’t read your API key — KWallet failed. Try again.")},
+        {K::failed, KeyStore::secretService, R::keyringFailed,
+         QStringLiteral("Couldn’t read your API key — your Secret Service keyring failed. Try again.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pill.toStdString());
+        app->dismiss();
+        reachTranscription();
+        const Error words(ErrorDomain::keyring, int(c.code), QStringLiteral("its words"));
+        const Error keyring = c.store ? KeyStoreError::in(*c.store, words) : words;
+        Listed::last(services.transcribeCalls).reply->resolve(fail(transcriptionError(TK::apiKeyUnreadable, keyring)));
+        EXPECT_EQ(app->state(), S::failed(c.reason, c.store));
+        EXPECT_EQ(app->pillState(), PillState::error(c.pill, app->canRetry()));
     }
 }
 
@@ -247,7 +294,7 @@ TEST_F(AppStateProcessingTest, RetryRestartsAtTranscriptionTwiceAtMost)
         EXPECT_EQ(services.processCalls.size(), 1u); // the movie is gone; the processed recording is reused
 
         services.transcribeCalls.back().reply->resolve(transcript());
-        services.generateCalls.back().reply->resolve(fail(generationError(PK::rateLimited)));
+        Listed::last(services.generateCalls).reply->resolve(fail(generationError(PK::rateLimited)));
         EXPECT_EQ(app->state(), S::failed(R::rateLimited));
     }
     EXPECT_FALSE(app->canRetry());
@@ -267,8 +314,8 @@ TEST_F(AppStateProcessingTest, ARetryThatSucceedsEndsDone)
 {
     reachGenerationFailure(PK::network);
     app->retry();
-    services.transcribeCalls.back().reply->resolve(transcript());
-    services.generateCalls.back().reply->resolve(prompt());
+    Listed::last(services.transcribeCalls).reply->resolve(transcript());
+    Listed::last(services.generateCalls).reply->resolve(prompt());
     EXPECT_EQ(app->state(), S::done());
     EXPECT_EQ(history.size(), 1);
 }
@@ -289,7 +336,7 @@ TEST_F(AppStateProcessingTest, OnlyRetryableFailuresWithAKeptRecordingCanBeRetri
         {"processing failed",
          [this] {
              recordAndFinish();
-             services.processCalls.back().reply->resolve(fail(Error(ErrorDomain::ffmpeg, -5)));
+             Listed::last(services.processCalls).reply->resolve(fail(Error(ErrorDomain::ffmpeg, -5)));
          },
          false},
         {"disk full at the start",
@@ -356,7 +403,7 @@ TEST_F(AppStateProcessingTest, CancelAndDismissDuringEachStage)
         EXPECT_EQ(app->state(), S::idle());
         EXPECT_TRUE(task->isCancelled());
         if (c.stage == Stage::processing) { // the processor is told to stop its work
-            EXPECT_TRUE(services.processCalls.back().token.isCancelled());
+            EXPECT_TRUE(Listed::last(services.processCalls).token.isCancelled());
         }
         EXPECT_FALSE(app->processingTask());
         EXPECT_FALSE(exists(movie));
@@ -370,22 +417,22 @@ TEST_F(AppStateProcessingTest, CancelAndDismissDuringEachStage)
         case Stage::processing:
             if (c.lateSuccess) {
                 late = makeRecording();
-                services.processCalls.back().reply->resolve(late);
+                Listed::last(services.processCalls).reply->resolve(late);
             } else {
-                services.processCalls.back().reply->resolve(fail(ProcessingError{ProcessingError::Kind::noVideoTrack, {}, 0}));
+                Listed::last(services.processCalls).reply->resolve(fail(ProcessingError{ProcessingError::Kind::noVideoTrack, {}, 0}));
             }
             break;
         case Stage::transcription:
             if (c.lateSuccess)
-                services.transcribeCalls.back().reply->resolve(transcript());
+                Listed::last(services.transcribeCalls).reply->resolve(transcript());
             else
-                services.transcribeCalls.back().reply->resolve(fail(transcriptionError(TK::server, {}, 500)));
+                Listed::last(services.transcribeCalls).reply->resolve(fail(transcriptionError(TK::server, {}, 500)));
             break;
         case Stage::generation:
             if (c.lateSuccess)
-                services.generateCalls.back().reply->resolve(prompt());
+                Listed::last(services.generateCalls).reply->resolve(prompt());
             else
-                services.generateCalls.back().reply->resolve(fail(generationError(PK::server, {}, 500)));
+                Listed::last(services.generateCalls).reply->resolve(fail(generationError(PK::server, {}, 500)));
             break;
         }
         EXPECT_EQ(app->state(), S::idle());

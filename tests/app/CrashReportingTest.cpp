@@ -3,6 +3,7 @@
 
 #include "common/LogStore.h"
 #include "common/UserDefaults.h"
+#include "support/Listed.h"
 #include "support/LoopbackHttpEndpoint.h"
 
 #include <QCoreApplication>
@@ -128,13 +129,13 @@ TEST_F(CrashReportingTest, EventHookCutsLongTextsAndStripsWhatIdentifiesTheUser)
 
     const std::optional<CrashEvent> sent = eventHook(event);
     ASSERT_TRUE(sent);
-    EXPECT_EQ(sent->exceptions[0].value, repeated(a, 200));
+    EXPECT_EQ(Listed::first(sent->exceptions).value, repeated(a, 200));
     EXPECT_EQ(sent->exceptions[1].value, repeated(a, 200) + QStringLiteral("\u2026"));
     EXPECT_TRUE(sent->extra.isEmpty());
     EXPECT_FALSE(sent->user.has_value());
-    EXPECT_EQ(sent->breadcrumbs[0].message, repeated(a, 120));
-    EXPECT_TRUE(sent->breadcrumbs[0].data.isEmpty());
-    EXPECT_EQ(sent->debugImages[0].codeFile, QStringLiteral("lumko"));
+    EXPECT_EQ(Listed::first(sent->breadcrumbs).message, repeated(a, 120));
+    EXPECT_TRUE(Listed::first(sent->breadcrumbs).data.isEmpty());
+    EXPECT_EQ(Listed::first(sent->debugImages).codeFile, QStringLiteral("lumko"));
     EXPECT_EQ(sent->debugImages[1].codeFile, QStringLiteral("libc.so.6"));
 }
 

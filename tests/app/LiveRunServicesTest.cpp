@@ -9,6 +9,7 @@
 #include "support/FakeModelService.h"
 #include "support/FakeRecordingSession.h"
 #include "support/FakeSecretStore.h"
+#include "support/Listed.h"
 #include "support/LogCapture.h"
 #include "support/ModelRequestContents.h"
 #include "support/ServiceFixtures.h"
@@ -245,7 +246,7 @@ TEST_F(LiveRunServicesTest, ALockedKeyringIsAFailureOfItsOwnThatCanBeRetried)
     app->retry();
     ASSERT_TRUE(waitForRunEnd());
     EXPECT_EQ(app->state(), RecordingState::done());
-    EXPECT_EQ(service.requests().first().header("Authorization"), QByteArray("Bearer sk-stored-key"));
+    EXPECT_EQ(Listed::first(service.requests()).header("Authorization"), QByteArray("Bearer sk-stored-key"));
 }
 
 TEST(KeychainApiKeySourceTest, AKeyringFailureIsAnErrorNotAMissingKey)

@@ -3,6 +3,7 @@
 #include "common/UserDefaults.h"
 #include "support/FakeAppWindows.h"
 #include "support/FakePermissionBackend.h"
+#include "support/Listed.h"
 #include "support/ManualTimerSource.h"
 
 #include <QCoreApplication>
@@ -326,7 +327,7 @@ TEST_F(PermissionsManagerTest, PollingWaitsForAMissingMicrophoneToBePluggedIn)
     timers.advance(50ms);
     EXPECT_EQ(windows->keyWindow, &setup);
     EXPECT_EQ(windows->events.filter(QStringLiteral("makeKey")), (QStringList{"makeKey settings", "makeKey setup"}));
-    EXPECT_EQ(windows->events.last(), QStringLiteral("front setup"));
+    EXPECT_EQ(Listed::last(windows->events), QStringLiteral("front setup"));
 }
 
 TEST_F(PermissionsManagerTest, RaisedWindowsFloatUntilOneBecomesKeyOrThirtySeconds)

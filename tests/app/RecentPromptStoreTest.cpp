@@ -3,6 +3,7 @@
 #include "common/UserDefaults.h"
 #include "pipeline/TemporaryFiles.h"
 #include "support/FileSizeLimit.h"
+#include "support/Listed.h"
 #include "support/LogCapture.h"
 #include "support/PrivateLogValuesShown.h"
 #include "support/QtPrinters.h"
@@ -115,7 +116,7 @@ TEST_F(RecentPromptStoreTest, OnlyTheNewestEntryIsRefreshedByTheSamePrompt)
 {
     auto store = makeStore();
     store->add(QStringLiteral("A"));
-    const QUuid firstId = store->prompts().first().id;
+    const QUuid firstId = Listed::first(store->prompts()).id;
     clock = clock.addSecs(60);
     store->add(QStringLiteral("A\n"));
     ASSERT_EQ(store->prompts().size(), 1);
@@ -194,7 +195,7 @@ TEST_F(RecentPromptStoreTest, RemoveAndClearAlwaysNotifyAndRewrite)
     EXPECT_EQ(spy.count(), 1);
     EXPECT_EQ(fileBytes(), before);
 
-    store->remove(store->prompts().last().id);
+    store->remove(Listed::last(store->prompts()).id);
     EXPECT_EQ(promptTexts(*store), QStringList{"two"});
 
     store->clear();
@@ -378,8 +379,8 @@ TEST_F(RecentPromptStoreTest, AHistoryNotReadAtStartIsReadAgainBeforeTheFirstSav
         c.mended();
         store->add(QStringLiteral("new"));
 
-        const QList<RecentPrompt> expected = QList<RecentPrompt>{store->prompts().first()} + c.joined;
-        EXPECT_EQ(store->prompts().first().prompt, QStringLiteral("new"));
+        const QList<RecentPrompt> expected = QList<RecentPrompt>{Listed::first(store->prompts())} + c.joined;
+        EXPECT_EQ(Listed::first(store->prompts()).prompt, QStringLiteral("new"));
         EXPECT_EQ(store->prompts(), expected);
         EXPECT_EQ(makeStore()->prompts(), expected) << "saved";
         EXPECT_EQ(store->loadError(), std::nullopt);

@@ -4,6 +4,8 @@
 // The key typed never reaches a log line.
 #include "common/LogStore.h"
 #include "onboarding/APIKeyStepModel.h"
+#include "platform/KeyStore.h"
+#include "support/Listed.h"
 #include "support/OnboardingTestBed.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +128,43 @@ TEST_F(APIKeyStepModelTest, VerdictsOfTheCheck)
     }
 }
 
+// Of two key stores, what the step says of a save names the store that would not take the key, and
+// one of them not running is not "no keyring" (the words of the only store are in the test above).
+TEST_F(APIKeyStepModelTest, AFailedSaveNamesTheKeyStoreThatFailed)
+{
+    const struct
+    {
+        KeyringErrorCode code;
+        KeyStore store;
+        QString saveFailure;
+    } cases[] = {
+        {KeyringErrorCode::unavailable, KeyStore::kwallet,
+         QStringLiteral("KWallet isn’t running, so the key was not stored — start it, then press Verify again.")},
+        {KeyringErrorCode::unavailable, KeyStore::secretService,
+         QStringLiteral("Your Secret Service keyring isn’t running, so the key was not stored — start it, then press Verify again.")},
+        {KeyringErrorCode::timedOut, KeyStore::kwallet, QStringLiteral("KWallet did not answer — press Verify to try again.")},
+        {KeyringErrorCode::timedOut, KeyStore::secretService,
+         QStringLiteral("Your Secret Service keyring did not answer — press Verify to try again.")},
+        {KeyringErrorCode::accessDenied, KeyStore::kwallet,
+         QStringLiteral("KWallet is locked or refused the key — unlock it, then press Verify again.")},
+        {KeyringErrorCode::accessDenied, KeyStore::secretService,
+         QStringLiteral("Your Secret Service keyring is locked or refused the key — unlock it, then press Verify again.")},
+        {KeyringErrorCode::failed, KeyStore::kwallet, QStringLiteral("KWallet could not store the key — press Verify to try again.")},
+        {KeyringErrorCode::failed, KeyStore::secretService,
+         QStringLiteral("Your Secret Service keyring could not store the key — press Verify to try again.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.saveFailure.toStdString());
+        bed.secrets.failure.reset();
+        bed.checks.clear();
+        APIKeyStepModel &step = show();
+        bed.secrets.failure = KeyStoreError::in(c.store, Error(ErrorDomain::keyring, int(c.code), QStringLiteral("detail")));
+        verify(QStringLiteral("sk-new"), KeyValidationResult::valid);
+        EXPECT_EQ(step.shownState(), State::untouched);
+        EXPECT_EQ(step.saveFailure(), c.saveFailure);
+    }
+}
+
 // The keyring stored the accepted key but kept an older copy it could not delete (locked): the
 // step counts the key as stored and walks on, saying what is left and where it is removed.
 TEST_F(APIKeyStepModelTest, AKeyStoredBesideAnOlderCopyIsVerifiedAndSaysSo)
@@ -170,7 +209,7 @@ TEST_F(APIKeyStepModelTest, EditingAfterAVerdictClearsIt)
     step.verify();
     step.editKey(QStringLiteral("sk-other"));
     EXPECT_EQ(step.shownState(), State::validating);
-    bed.checks.last().answer->resolve(KeyValidationResult::valid);
+    Listed::last(bed.checks).answer->resolve(KeyValidationResult::valid);
     OnboardingTestBed::settle();
     EXPECT_EQ(step.shownState(), State::valid);
     EXPECT_EQ(bed.storedKey(), QStringLiteral("sk-good!"));

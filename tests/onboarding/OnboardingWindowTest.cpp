@@ -11,6 +11,7 @@
 #include "onboarding/OnboardingSecondaryButton.h"
 #include "onboarding/OnboardingWindow.h"
 #include "onboarding/PermissionStepView.h"
+#include "support/Listed.h"
 #include "support/OnboardingTestBed.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
@@ -353,7 +354,7 @@ TEST_F(OnboardingWindowTest, WalkThroughWithButtonsEndsCompletedAndClosed)
     QTest::keyClicks(field, QStringLiteral(" sk-walk "));
     click(QStringLiteral("Verify"));
     EXPECT_EQ(find<OnboardingPrimaryButton>(QStringLiteral("primaryButton"))->text(), QStringLiteral("Verifying…"));
-    bed->checks.last().answer->resolve(KeyValidationResult::valid);
+    Listed::last(bed->checks).answer->resolve(KeyValidationResult::valid);
     OnboardingTestBed::settle();
     EXPECT_EQ(bed->storedKey(), QStringLiteral("sk-walk"));
     click(QStringLiteral("Continue"));
@@ -584,7 +585,7 @@ TEST_F(OnboardingWindowTest, KeyStepLooksFollowTheCheck)
     QTest::keyClicks(step->keyField(), QStringLiteral("sk-wrong"));
     EXPECT_TRUE(step->primaryButton()->isEnabled());
     click(QStringLiteral("Verify"));
-    bed->checks.last().answer->resolve(KeyValidationResult::invalid);
+    Listed::last(bed->checks).answer->resolve(KeyValidationResult::invalid);
     OnboardingTestBed::settle();
     EXPECT_EQ(step->messageText(), QStringLiteral("OpenAI rejected this key — double-check it and try again."));
     EXPECT_EQ(step->borderWidth(), 1.5);
@@ -596,7 +597,7 @@ TEST_F(OnboardingWindowTest, KeyStepLooksFollowTheCheck)
 
     bed->secrets.failure = Error(QStringLiteral("keyring"), int(KeyringErrorCode::accessDenied), QStringLiteral("locked"));
     click(QStringLiteral("Verify"));
-    bed->checks.last().answer->resolve(KeyValidationResult::valid);
+    Listed::last(bed->checks).answer->resolve(KeyValidationResult::valid);
     OnboardingTestBed::settle();
     EXPECT_FALSE(step->messageText().contains(QStringLiteral("Stored")));
     EXPECT_TRUE(step->messageText().contains(QStringLiteral("keyring")));

@@ -2,6 +2,7 @@
 #include "pipeline/SystemPrompt.h"
 
 #include "support/FakeModelService.h"
+#include "support/Listed.h"
 #include "support/ServiceFixtures.h"
 
 #include <QCryptographicHash>
@@ -116,7 +117,7 @@ TEST_F(PromptGenerationServiceTest, CarriesTheRealSystemPromptAndAnEmptyTimeline
 {
     fake.enqueue(QStringLiteral("chat/completions"), Reply::json(200, chatAnswer(R"("ok")")));
     ASSERT_TRUE(generate({}, QStringLiteral("sk-test"), SystemPrompt::text()).ok());
-    const QJsonObject body = QJsonDocument::fromJson(fake.requests().first().body).object();
+    const QJsonObject body = QJsonDocument::fromJson(Listed::first(fake.requests()).body).object();
     EXPECT_EQ(body[QStringLiteral("model")].toString(), QStringLiteral("gpt-4o"));
     const QJsonArray messages = body[QStringLiteral("messages")].toArray();
     ASSERT_EQ(messages.size(), 2);

@@ -1,6 +1,7 @@
 // The processor's decisions over a scripted media layer: failed pictures, numbering, errors
 // passed through or wrapped, log lines.
 #include "support/FakeMovieMedia.h"
+#include "support/Listed.h"
 #include "support/ProcessorTestBed.h"
 
 #include <QFile>
@@ -176,7 +177,7 @@ TEST_F(RecordingProcessorDecisionsTest, ManifestThatCannotBeWrittenFails)
     EXPECT_EQ(error.kind, Kind::manifestWriteFailed);
     ASSERT_TRUE(error.underlying.has_value());
     EXPECT_EQ(error.underlying->domain(), ErrorDomain::posix);
-    EXPECT_EQ(labels.last(), QStringLiteral("Wrapping up…"));
+    EXPECT_EQ(Listed::last(labels), QStringLiteral("Wrapping up…"));
     EXPECT_TRUE(leftovers().isEmpty());
 }
 
@@ -194,7 +195,7 @@ TEST_F(RecordingProcessorDecisionsTest, AbsurdDurationIsSampledOnlyUpToTheLimit)
     const auto result = run(processor, moviePath);
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(result->frames.size(), RecordingProcessor::maxSampleCount);
-    EXPECT_TRUE(result->frames.last().url.endsWith(QStringLiteral("/frame-3599.jpg")));
+    EXPECT_TRUE(Listed::last(result->frames).url.endsWith(QStringLiteral("/frame-3599.jpg")));
 }
 
 TEST(SampleTimesTest, TimesRunFromTheStartToTheEndInclusive)

@@ -3,6 +3,7 @@
 // the devices have changed under that answer, and when it asks anew. The real sound server's part
 // is in desktop/LinuxPermissionBackendTest.cpp.
 #include "platform/linux/LinuxPermissionBackend.h"
+#include "support/Listed.h"
 
 #include <gtest/gtest.h>
 
@@ -63,11 +64,11 @@ struct ScriptedServer
     std::optional<Answering> answering; // of the questions asked from now on
     int waits = 0;                      // checks that waited on an unanswered question
 
-    std::shared_ptr<Question> last() const { return asked.empty() ? nullptr : asked.back(); }
+    std::shared_ptr<Question> last() const { return Listed::last(asked); }
     // The last question's answer, `after` its asking.
     void answerLast(Mic answer, std::chrono::milliseconds after)
     {
-        Question &question = *asked.back();
+        Question &question = *Listed::last(asked);
         question = {question.askedAt, State::answered, answer, question.askedAt + after, {}};
     }
     void pass(std::chrono::milliseconds time) { now += time; }

@@ -6,6 +6,7 @@
 #include "app/RecentPromptStore.h"
 #include "common/UserDefaults.h"
 #include "onboarding/OnboardingWindow.h"
+#include "support/Listed.h"
 #include "widgets/UnreadSettingsNotice.h"
 #include "program/LumkoApp.h"
 #include "settings/AboutSupportSection.h"
@@ -150,7 +151,7 @@ TEST_F(LumkoAppTest, RefusedHotKeyIsLoggedAndTheApplicationRunsOn)
         QStringLiteral("hotkey|error|toggleRecording not grabbed — Super+Shift+R is held by another program")));
     app->permissions().refresh();
     EXPECT_EQ(app->permissions().accessibilityStatus(), PermissionStatus::notDetermined);
-    EXPECT_EQ(launched.last(), QStringLiteral("sweep")) << "the launch tasks went on";
+    EXPECT_EQ(Listed::last(launched), QStringLiteral("sweep")) << "the launch tasks went on";
 }
 
 TEST_F(LumkoAppTest, ARefusedHotKeyIsNotAdvertisedAndIsTriedAgainWhenAWindowThatShowsItOpens)
@@ -210,9 +211,9 @@ TEST_F(LumkoAppTest, PanelStartRowRecordsTheWholeDisplayWithThePillAndWithoutThe
     recording.workingDirectory = dir.filePath(QStringLiteral("lumko-work-1"));
     recording.audioURL = recording.workingDirectory + QStringLiteral("/audio.m4a");
     recording.duration = MediaTime{20, 1};
-    run.processCalls.back().reply->resolve(recording);
-    run.transcribeCalls.back().reply->resolve(Transcript{{{0, 2, QStringLiteral("Make it blue.")}}, QStringLiteral("Make it blue.")});
-    run.generateCalls.back().reply->resolve(PromptGenerationResult{QStringLiteral("# Make it blue"), {1, 1, QStringLiteral("model")}});
+    Listed::last(run.processCalls).reply->resolve(recording);
+    Listed::last(run.transcribeCalls).reply->resolve(Transcript{{{0, 2, QStringLiteral("Make it blue.")}}, QStringLiteral("Make it blue.")});
+    Listed::last(run.generateCalls).reply->resolve(PromptGenerationResult{QStringLiteral("# Make it blue"), {1, 1, QStringLiteral("model")}});
     ASSERT_EQ(app->appState().state(), RecordingState::done());
     ASSERT_EQ(app->recentPrompts().prompts().size(), 1);
     EXPECT_EQ(app->recentPrompts().prompts().first().prompt, QStringLiteral("# Make it blue"));
@@ -310,8 +311,8 @@ TEST_F(LumkoAppTest, TrayPanelRowsLeadToTheSettingsAndWhatTheyOffer)
     for (const QAction *action : menu->actions())
         ids << MicrophoneMenu::entryID(action);
     EXPECT_EQ(ids, (QStringList{QString(), QStringLiteral("mic-a"), QStringLiteral("mic-b")}));
-    EXPECT_EQ(menu->actions().at(0)->text(), QStringLiteral("\u2068System Default\u2069"));
-    EXPECT_EQ(menu->chosenAction(), menu->actions().at(0)) << "nothing stored: the system default";
+    EXPECT_EQ(Listed::first(menu->actions())->text(), QStringLiteral("\u2068System Default\u2069"));
+    EXPECT_EQ(menu->chosenAction(), Listed::first(menu->actions())) << "nothing stored: the system default";
     menu->actions().at(2)->trigger();
     EXPECT_EQ(app->preferences().microphoneDeviceID(), QStringLiteral("mic-b"));
     EXPECT_EQ(window->captureSection()->microphonePicker()->currentData().toString(), QStringLiteral("mic-b"));
@@ -482,7 +483,7 @@ TEST_F(LumkoAppTest, TerminationLetsTheRunGoAndSweepsWhatTheSessionLeft)
     recording.audioURL = work + QStringLiteral("/audio.m4a");
     recording.frames.append(ExtractedFrame{work + QStringLiteral("/frame-001.jpg"), MediaTime::fromSeconds(0, 600), 0});
     recording.duration = MediaTime::fromSeconds(5, 600);
-    run.processCalls.back().reply->resolve(recording);
+    Listed::last(run.processCalls).reply->resolve(recording);
     ASSERT_FALSE(run.transcribeCalls.empty());
     run.transcribeCalls.back().reply->resolve(
         fail(TranscriptionError{TranscriptionError::Kind::network, Error::url(int(UrlErrorCode::timedOut)), 0, {}}));

@@ -1,4 +1,5 @@
 #include "selector/SelectorGeometry.h"
+#include "support/Listed.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ TEST(SelectorGeometryTest, TitleIsTheNameElseTheApplication)
 {
     const QRectF display(0, 0, 1440, 900);
     const auto titleOf = [&](QString name, QString owner) {
-        return windowCandidates({window(1, {0, 0, 100, 100}, std::move(name), {}, std::move(owner))}, display, {})[0].title;
+        return Listed::first(windowCandidates({window(1, {0, 0, 100, 100}, std::move(name), {}, std::move(owner))}, display, {})).title;
     };
     EXPECT_EQ(titleOf(QStringLiteral("notes.txt"), QStringLiteral("Gedit")), QStringLiteral("notes.txt"));
     EXPECT_EQ(titleOf(QString(), QStringLiteral("Gedit")), QStringLiteral("Gedit"));

@@ -1,10 +1,12 @@
 // The key field's model against an in-memory keyring and the loopback fake of the hosted service
 // (real HTTP through the real client's key check).
 #include "pipeline/OpenAIClient.h"
+#include "platform/KeyStore.h"
 #include "platform/SecretStore.h"
 #include "settings/APIKeyFieldModel.h"
 #include "support/FakeModelService.h"
 #include "support/FakeSecretStore.h"
+#include "support/Listed.h"
 #include "support/LogCapture.h"
 #include "support/QtPrinters.h"
 #include "support/WaitForTask.h"
@@ -107,7 +109,7 @@ TEST_F(APIKeyFieldModelTest, CommitTestsTheTrimmedKeyAndStoresItByTheVerdict)
         EXPECT_EQ(model->state(), c.state);
         EXPECT_EQ(stored(), c.stored ? QStringLiteral("sk-new") : QStringLiteral("sk-old"));
         EXPECT_EQ(model->rawKey(), QStringLiteral("  sk-new\n")) << "the field keeps what was typed";
-        EXPECT_EQ(server.requests(QStringLiteral("models")).last().header("Authorization"), QByteArray("Bearer sk-new"));
+        EXPECT_EQ(Listed::last(server.requests(QStringLiteral("models"))).header("Authorization"), QByteArray("Bearer sk-new"));
     }
 }
 
@@ -150,7 +152,7 @@ TEST_F(APIKeyFieldModelTest, RevalidateTestsTheTypedElseTheStoredKeyAndStoresNot
     server.enqueue(QStringLiteral("models"), Reply::json(200, "{}"));
     model->revalidate();
     settle(*model);
-    EXPECT_EQ(server.requests().last().header("Authorization"), QByteArray("Bearer sk-stored"));
+    EXPECT_EQ(Listed::last(server.requests()).header("Authorization"), QByteArray("Bearer sk-stored"));
     EXPECT_EQ(model->state(), State::verified);
 
     model->setRawKey(QStringLiteral("sk-typed"));
@@ -229,6 +231,8 @@ TEST_F(APIKeyFieldModelTest, AFailedKeyringSaveIsShownWithItsReasonNeverAsStored
 
 // The line under the key says what the keyring did, for a read, a save and a delete alike; a
 // keyring that did not answer is never said to have refused, and no keyring at all is said as such.
+// Of two key stores, the line names the one that failed, and one of them not running is not "no
+// keyring". A removal that failed says the key was not removed.
 TEST_F(APIKeyFieldModelTest, EachKeyringFailureIsSaidAsWhatHappened)
 {
     const QString noKeyring = QStringLiteral("No keyring is running on this desktop. Lumko keeps your API key only in a Secret Service "
@@ -237,27 +241,70 @@ TEST_F(APIKeyFieldModelTest, EachKeyringFailureIsSaidAsWhatHappened)
     {
         const char *what;
         KeyringErrorCode code;
+        std::optional<KeyStore> store; // none: the only store there was
         QString read;
         QString save;
         QString remove;
     };
     const Case cases[] = {
-        {"no keyring on the desktop", KeyringErrorCode::unavailable, noKeyring + QStringLiteral(" — start one, then press Revalidate."),
-         noKeyring + QStringLiteral(" — start one, then press Revalidate."), noKeyring + QStringLiteral(" — start one and try again.")},
-        {"the keyring did not answer", KeyringErrorCode::timedOut, QStringLiteral("Your keyring did not answer — press Revalidate to try again."),
+        {"no keyring on the desktop", KeyringErrorCode::unavailable, std::nullopt,
+         noKeyring + QStringLiteral(" — start one, then press Revalidate."), noKeyring + QStringLiteral(" — start one, then press Revalidate."),
+         noKeyring + QStringLiteral(". The key was not removed — start one, then press Return again.")},
+        {"KWallet not running", KeyringErrorCode::unavailable, KeyStore::kwallet,
+         QStringLiteral("KWallet isn’t running — start it, then press Revalidate."),
+         QStringLiteral("KWallet isn’t running, so the key was not stored — start it, then press Revalidate."),
+         QStringLiteral("KWallet isn’t running, so the key was not removed from it — start it, then press Return again.")},
+        {"the Secret Service not running", KeyringErrorCode::unavailable, KeyStore::secretService,
+         QStringLiteral("Your Secret Service keyring isn’t running — start it, then press Revalidate."),
+         QStringLiteral("Your Secret Service keyring isn’t running, so the key was not stored — start it, then press Revalidate."),
+         QStringLiteral("Your Secret Service keyring isn’t running, so the key was not removed from it — start it, then press Return "
+                        "again.")},
+
+        {"the keyring did not answer", KeyringErrorCode::timedOut, std::nullopt,
+         QStringLiteral("Your keyring did not answer — press Revalidate to try again."),
          QStringLiteral("Your keyring did not answer, so the key may not be stored — press Revalidate to try again."),
          QStringLiteral("Your keyring did not answer, so the key may not be removed — press Return to try again.")},
-        {"the keyring refused", KeyringErrorCode::accessDenied,
+        {"KWallet did not answer", KeyringErrorCode::timedOut, KeyStore::kwallet,
+         QStringLiteral("KWallet did not answer — press Revalidate to try again."),
+         QStringLiteral("KWallet did not answer, so the key may not be stored — press Revalidate to try again."),
+         QStringLiteral("KWallet did not answer, so the key may not be removed — press Return to try again.")},
+        {"the Secret Service did not answer", KeyringErrorCode::timedOut, KeyStore::secretService,
+         QStringLiteral("Your Secret Service keyring did not answer — press Revalidate to try again."),
+         QStringLiteral("Your Secret Service keyring did not answer, so the key may not be stored — press Revalidate to try again."),
+         QStringLiteral("Your Secret Service keyring did not answer, so the key may not be removed — press Return to try again.")},
+
+        {"the keyring refused", KeyringErrorCode::accessDenied, std::nullopt,
          QStringLiteral("Your keyring is locked or refused access (its words). Unlock it when it asks, then press Revalidate."),
          QStringLiteral("The key was not stored — the keyring refused (its words). Unlock it, then press Revalidate."),
          QStringLiteral("The key was not removed — the keyring refused (its words). Unlock it, then press Return again.")},
-        {"the keyring failed", KeyringErrorCode::failed, QStringLiteral("Couldn’t read your keyring (its words). Press Revalidate to try again."),
+        {"KWallet refused", KeyringErrorCode::accessDenied, KeyStore::kwallet,
+         QStringLiteral("KWallet is locked or refused access (its words). Unlock it when it asks, then press Revalidate."),
+         QStringLiteral("The key was not stored — KWallet refused (its words). Unlock it, then press Revalidate."),
+         QStringLiteral("The key was not removed — KWallet refused (its words). Unlock it, then press Return again.")},
+        {"the Secret Service refused", KeyringErrorCode::accessDenied, KeyStore::secretService,
+         QStringLiteral("Your Secret Service keyring is locked or refused access (its words). Unlock it when it asks, then press "
+                        "Revalidate."),
+         QStringLiteral("The key was not stored — your Secret Service keyring refused (its words). Unlock it, then press Revalidate."),
+         QStringLiteral("The key was not removed — your Secret Service keyring refused (its words). Unlock it, then press Return "
+                        "again.")},
+
+        {"the keyring failed", KeyringErrorCode::failed, std::nullopt,
+         QStringLiteral("Couldn’t read your keyring (its words). Press Revalidate to try again."),
          QStringLiteral("The key was not stored — the keyring failed (its words). Press Revalidate to try again."),
          QStringLiteral("The key was not removed — the keyring failed (its words). Press Return to try again.")},
+        {"KWallet failed", KeyringErrorCode::failed, KeyStore::kwallet,
+         QStringLiteral("Couldn’t read KWallet (its words). Press Revalidate to try again."),
+         QStringLiteral("The key was not stored — KWallet failed (its words). Press Revalidate to try again."),
+         QStringLiteral("The key was not removed — KWallet failed (its words). Press Return to try again.")},
+        {"the Secret Service failed", KeyringErrorCode::failed, KeyStore::secretService,
+         QStringLiteral("Couldn’t read your Secret Service keyring (its words). Press Revalidate to try again."),
+         QStringLiteral("The key was not stored — your Secret Service keyring failed (its words). Press Revalidate to try again."),
+         QStringLiteral("The key was not removed — your Secret Service keyring failed (its words). Press Return to try again.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const Error failure(ErrorDomain::keyring, int(c.code), QStringLiteral("its words"));
+        const Error words(ErrorDomain::keyring, int(c.code), QStringLiteral("its words"));
+        const Error failure = c.store ? KeyStoreError::in(*c.store, words) : words;
         secrets.items.clear();
         secrets.failure = failure;
         auto reading = makeModel();
@@ -482,7 +529,7 @@ TEST_F(APIKeyFieldModelTest, ALockedKeyringIsNotNoKeyAndOnlyAFieldTheUserEmptied
     EXPECT_EQ(model->state(), State::verified);
     EXPECT_EQ(model->rawKey(), QStringLiteral("sk-kept"));
     EXPECT_FALSE(model->isRevealed());
-    EXPECT_EQ(server.requests().last().header("Authorization"), QByteArray("Bearer sk-kept"));
+    EXPECT_EQ(Listed::last(server.requests()).header("Authorization"), QByteArray("Bearer sk-kept"));
 
     // Leaving the field and Return keep it, with no further check; a field the user empties removes it.
     const auto checks = server.requests().size();

@@ -16,6 +16,7 @@
 #include "settings/SettingsView.h"
 #include "support/EventLoop.h"
 #include "support/FocusRingPixels.h"
+#include "support/Listed.h"
 #include "support/Screenshot.h"
 #include "support/SettingsTestBed.h"
 #include "widgets/HotkeyDisplay.h"
@@ -317,7 +318,7 @@ TEST_F(SettingsKeyboardTest, BackFromRecentPromptsTheKeyboardIsOnItsRowAndThePag
     view->appBehaviorSection()->crashReportsSwitch()->setFocus(Qt::TabFocusReason);
     settle();
     EXPECT_EQ(bed.keyChecks, 0);
-    EXPECT_EQ(bed.secrets.items.first(), QByteArray("sk-stored-key"));
+    EXPECT_EQ(Listed::first(bed.secrets.items), QByteArray("sk-stored-key"));
 
     // Tabbing into the key field still selects its text, ready to be typed over.
     field = view->apiAuthSection()->keyField();

@@ -5,6 +5,7 @@
 #include "settings/MicrophonePickerModel.h"
 #include "settings/RecentPromptsBrowserModel.h"
 #include "support/FakeCapturePlatform.h"
+#include "support/Listed.h"
 #include "support/ManualTimerSource.h"
 
 #include <QTemporaryDir>
@@ -61,7 +62,7 @@ TEST_F(MicrophonePickerModelTest, FollowsTheSoundServerOnlyWhileOnScreen)
     microphones.deviceList.push_back({QStringLiteral("usb"), QStringLiteral("USB <b>Mic</b>")});
     microphones.announceChange();
     EXPECT_EQ(changes, 1);
-    EXPECT_EQ(model.entries().last().name, QStringLiteral("USB <b>Mic</b>"));
+    EXPECT_EQ(Listed::last(model.entries()).name, QStringLiteral("USB <b>Mic</b>"));
     // Two devices of the same name are told apart by their identifiers.
     microphones.deviceList.push_back({QStringLiteral("usb-2"), QStringLiteral("USB <b>Mic</b>")});
     microphones.announceChange();
@@ -116,13 +117,13 @@ TEST_F(MicrophonePickerModelTest, WhileTheSoundServerDoesNotAnswerTheStoredMicro
     EXPECT_FALSE(model.soundServerAnswers());
 
     preferences.setMicrophoneDeviceID(QStringLiteral("never-listed"));
-    EXPECT_EQ(model.entries().last(), (Entry{QStringLiteral("never-listed"), QStringLiteral("never-listed"), true}));
+    EXPECT_EQ(Listed::last(model.entries()), (Entry{QStringLiteral("never-listed"), QStringLiteral("never-listed"), true}));
 
     preferences.setMicrophoneDeviceID(QStringLiteral("mic-b"));
     microphones.serverAnswers = true;
     microphones.deviceList = {{QStringLiteral("mic-a"), QStringLiteral("Microphone A")}};
     microphones.announceChange();
-    EXPECT_EQ(model.entries().last(), (Entry{QStringLiteral("mic-b"), QStringLiteral("mic-b — not connected"), false}));
+    EXPECT_EQ(Listed::last(model.entries()), (Entry{QStringLiteral("mic-b"), QStringLiteral("mic-b — not connected"), false}));
 }
 
 namespace {

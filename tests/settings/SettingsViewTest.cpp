@@ -21,6 +21,7 @@
 #include "settings/SettingsSubpage.h"
 #include "settings/SettingsSwitch.h"
 #include "settings/SettingsView.h"
+#include "support/Listed.h"
 #include "widgets/WarningNotice.h"
 #include "support/Deferred.h"
 #include "support/EventLoop.h"
@@ -159,7 +160,7 @@ TEST_F(SettingsViewTest, TheKeyFieldIsMaskedUntilRevealedAndShowsEachState)
     QTest::keyClick(field, Qt::Key_Return);
     settle();
     EXPECT_EQ(section->statusPill()->kind(), SettingsStatusPill::Kind::invalid);
-    EXPECT_EQ(bed.secrets.items.first(), QByteArray("sk-stored-key"));
+    EXPECT_EQ(Listed::first(bed.secrets.items), QByteArray("sk-stored-key"));
     Screenshot::save(section, QStringLiteral("settings-key-invalid"));
 
     // A check under way: "Revalidate" is off while it runs.
@@ -598,7 +599,7 @@ TEST_F(SettingsViewTest, APromptsDirectionControlsAreShownAndCopiedAsTheyAre)
     EXPECT_EQ(view->recentPromptsView()->promptText()->toPlainText(), QStringLiteral("Rename ⟨U+202E⟩fdp.exe⟨U+202C⟩\n⟨U+2067⟩done⟨U+2069⟩"));
     view->recentPromptsView()->copyButton()->click();
     EXPECT_EQ(bed.copiedTexts, QStringList{prompt});
-    EXPECT_EQ(bed.recentPrompts->prompts().first().prompt, prompt);
+    EXPECT_EQ(Listed::first(bed.recentPrompts->prompts()).prompt, prompt);
 
     // A selection copied from the text gives the prompt's own characters too.
     LongPlainTextView *text = view->recentPromptsView()->promptText();
@@ -835,7 +836,7 @@ TEST_F(SettingsViewTest, AHistorySetAsideIsNamedUntilTheHistoryIsCleared)
         EXPECT_EQ(page->list()->count(), 1);
         namesTheKeptFile(page);
     }
-    page->model().setSelectedID(page->model().prompts().first().id);
+    page->model().setSelectedID(Listed::first(page->model().prompts()).id);
     page->deleteButton()->click();
     settle();
     EXPECT_TRUE(page->showsPlaceholder());
@@ -1094,7 +1095,7 @@ TEST_F(SettingsViewTest, LeavingForRecentPromptsDropsAnUncommittedKeyEdit)
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->route() == SettingsView::Route::recentPrompts; }, 2000));
     settle();
     EXPECT_EQ(bed.keyChecks, 0) << "the edit was committed";
-    EXPECT_EQ(bed.secrets.items.first(), QByteArray("sk-stored-key"));
+    EXPECT_EQ(Listed::first(bed.secrets.items), QByteArray("sk-stored-key"));
 
     QTest::keyClick(view->subpage(), Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->route() == SettingsView::Route::root; }, 2000));

@@ -14,6 +14,7 @@
 #include "support/AppStateDriver.h"
 #include "support/FakeCapturePlatform.h"
 #include "support/FakeDesktopCompositing.h"
+#include "support/Listed.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "support/ShownToolTip.h"
@@ -293,7 +294,7 @@ TEST_F(MenuBarPanelTest, StartAfterAFinishedOrFailedRunPutsItAwayFirst)
     driver.sessions.last()->startSucceeds();
     driver.app->stop();
     driver.sessions.last()->completeFinalization();
-    driver.services.processCalls.back().reply->resolve(fail(RunError(ProcessingError{ProcessingError::Kind::noVideoTrack, {}, 0})));
+    Listed::last(driver.services.processCalls).reply->resolve(fail(RunError(ProcessingError{ProcessingError::Kind::noVideoTrack, {}, 0})));
     ASSERT_TRUE(driver.app->state().isFailed());
     QTest::mouseClick(panel->recordingRow(), Qt::LeftButton);
     EXPECT_EQ(driver.sessions.count(), 3);
@@ -522,7 +523,7 @@ TEST_F(MenuBarPanelTest, MicrophoneSubmenuFollowsTheDevicesWhileOpen)
     soundServer.announceChange();
     EXPECT_EQ(listed(), (QStringList{QString(), QStringLiteral("mic-b"), QStringLiteral("mic-c"), QStringLiteral("mic-d")}));
     EXPECT_EQ(MicrophoneMenu::entryID(menu->activeAction()), QStringLiteral("mic-b"));
-    EXPECT_EQ(menu->chosenAction(), menu->actions().at(0));
+    EXPECT_EQ(menu->chosenAction(), Listed::first(menu->actions()));
     EXPECT_EQ(menu->size(), menu->sizeHint()) << "grown to its four entries";
     EXPECT_EQ(menu->geometry().top(), panel->row(MenuBarPanelView::microphoneLabel)->mapToGlobal(QPoint(0, 0)).y());
 

@@ -13,6 +13,7 @@
 #include "support/FakeDesktopActiveWindow.h"
 #include "support/FakeDesktopCompositing.h"
 #include "support/FocusRingPixels.h"
+#include "support/Listed.h"
 #include "support/ManualAnimationClock.h"
 #include "support/Screenshot.h"
 #include "widgets/ScreenInfo.h"
@@ -556,7 +557,7 @@ TEST_F(PillWindowControllerTest, ButtonsReachTheStateAndTheClipboard)
     // Dismissing "the error" while not failed does nothing.
     window()->dismissError();
     EXPECT_EQ(driver.app->state(), RecordingState::processing());
-    driver.services.processCalls.back().reply->resolve(fail(RunError(ProcessingError{ProcessingError::Kind::noVideoTrack, {}, 0})));
+    Listed::last(driver.services.processCalls).reply->resolve(fail(RunError(ProcessingError{ProcessingError::Kind::noVideoTrack, {}, 0})));
     ASSERT_TRUE(driver.app->state().isFailed());
     EXPECT_EQ(window()->pillView()->state().kind, Kind::error);
     emit window()->pillView()->dismissErrorRequested();

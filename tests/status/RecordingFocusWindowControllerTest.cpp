@@ -2,6 +2,7 @@
 #include "status/RecordingFocusWindowController.h"
 #include "support/AppStateDriver.h"
 #include "support/FakeDesktopCompositing.h"
+#include "support/Listed.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -61,7 +62,7 @@ TEST_F(RecordingFocusTest, NeverShownForAWholeDisplayRecordingOrOutsideARecordin
     EXPECT_EQ(controller.window(), nullptr);
     driver.app->stop();
     driver.sessions.last()->completeFinalization();
-    driver.services.processCalls.back().reply->resolve(fail(RunError(ProcessingError{ProcessingError::Kind::noVideoTrack, {}, 0})));
+    Listed::last(driver.services.processCalls).reply->resolve(fail(RunError(ProcessingError{ProcessingError::Kind::noVideoTrack, {}, 0})));
     ASSERT_TRUE(driver.app->state().isFailed());
     EXPECT_EQ(controller.window(), nullptr);
 

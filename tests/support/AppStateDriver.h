@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "support/FakeRecordingSession.h"
 #include "support/FakeRunServices.h"
+#include "support/Listed.h"
 
 #include <QTemporaryDir>
 
@@ -51,16 +52,16 @@ public:
         recording.workingDirectory = dir.filePath(QStringLiteral("lumko-work-%1").arg(++m_runs));
         recording.audioURL = recording.workingDirectory + QStringLiteral("/audio.m4a");
         recording.duration = MediaTime{30, 1};
-        services.processCalls.back().reply->resolve(recording);
-        services.transcribeCalls.back().reply->resolve(Transcript{{{0, 2, QStringLiteral("Make it blue.")}}, QStringLiteral("Make it blue.")});
-        services.generateCalls.back().reply->resolve(PromptGenerationResult{prompt, {10, 10, QStringLiteral("model")}});
+        Listed::last(services.processCalls).reply->resolve(recording);
+        Listed::last(services.transcribeCalls).reply->resolve(Transcript{{{0, 2, QStringLiteral("Make it blue.")}}, QStringLiteral("Make it blue.")});
+        Listed::last(services.generateCalls).reply->resolve(PromptGenerationResult{prompt, {10, 10, QStringLiteral("model")}});
     }
 
     // State failed (the processor failed: a reason without retry).
     void failProcessing()
     {
         process();
-        services.processCalls.back().reply->resolve(fail(RunError(ProcessingError{ProcessingError::Kind::noVideoTrack, {}, 0})));
+        Listed::last(services.processCalls).reply->resolve(fail(RunError(ProcessingError{ProcessingError::Kind::noVideoTrack, {}, 0})));
     }
 
     QTemporaryDir dir;

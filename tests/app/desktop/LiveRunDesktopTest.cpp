@@ -15,6 +15,7 @@
 #include "pipeline/TemporaryFiles.h"
 #include "platform/linux/SecretServiceStore.h"
 #include "platform/linux/gui/LinuxPlatform.h"
+#include "support/Listed.h"
 #include "support/Speech.h"
 #include "support/FakeModelService.h"
 #include "support/FrozenKeyring.h"
@@ -114,7 +115,10 @@ TEST_F(LiveRunDesktopTest, SpokenRecordingBecomesAPromptInTheHistory)
     QObject::connect(&app, &AppState::stateChanged, &app, [&] { states << app.state(); });
     double loudestBar = 0;
     QObject::connect(&app, &AppState::audioLevelsChanged, &app,
-                     [&] { loudestBar = std::max(loudestBar, app.audioLevels().last()); });
+                     [&] {
+                         if (!app.audioLevels().isEmpty()) // an empty meter fails the check below
+                             loudestBar = std::max(loudestBar, app.audioLevels().last());
+                     });
 
     // Something to see in the middle of the display.
     const QColor colour(30, 120, 230);
@@ -255,7 +259,7 @@ TEST_F(LiveRunDesktopTest, AKeyringThatDoesNotAnswerFailsTheRunAsNotAnsweringAnd
     app->retry();
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->state() == RecordingState::done() || app->state().isFailed(); }, 60000));
     EXPECT_EQ(app->state(), RecordingState::done()) << app->state().name().toStdString();
-    EXPECT_EQ(service.requests().first().header("Authorization"), QByteArray("Bearer sk-desktop-frozen"));
+    EXPECT_EQ(Listed::first(service.requests()).header("Authorization"), QByteArray("Bearer sk-desktop-frozen"));
     app->dismiss();
 }
 

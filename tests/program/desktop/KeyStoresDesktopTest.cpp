@@ -196,8 +196,8 @@ TEST(KeyStoresDesktopTest, ARemovalRemovesTheCopyInEachStoreOrSaysWhichIsLeft)
         field.setRawKey(QString());
         field.commit(APIKeyFieldModel::CommitTrigger::returnKey);
         ASSERT_TRUE(QTest::qWaitFor([&] { return field.keyringProblem().has_value(); }, 30000));
-        const QString store = *c.left == KeyStore::kwallet ? QStringLiteral("KWallet") : QStringLiteral("Secret Service keyring");
-        EXPECT_TRUE(field.keyringProblem()->startsWith(QStringLiteral("The key was not removed — the keyring refused (") + store + QLatin1Char(':')))
+        const QString store = *c.left == KeyStore::kwallet ? QStringLiteral("KWallet") : QStringLiteral("your Secret Service keyring");
+        EXPECT_TRUE(field.keyringProblem()->startsWith(QStringLiteral("The key was not removed — ") + store + QStringLiteral(" refused (")))
             << field.keyringProblem()->toStdString();
         EXPECT_TRUE(field.keyringProblem()->endsWith(QStringLiteral("Unlock it, then press Return again.")))
             << field.keyringProblem()->toStdString();

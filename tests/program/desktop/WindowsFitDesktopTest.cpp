@@ -31,6 +31,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/FakeAppServices.h"
 #include "support/FakeCapturePlatform.h"
+#include "support/Listed.h"
 #include "support/ManualTimerSource.h"
 #include "support/QtPrinters.h"
 #include "support/ScaledRun.h"
@@ -416,7 +417,7 @@ TEST_F(WindowsFitDesktopTest, NoLabelOfAShownWindowIsLowerThanItsLines)
     state.cancel();
     process();
     pillShows(QStringLiteral("pill processing"));
-    run.processCalls.back().reply->resolve(fail(RunError(ProcessingError{ProcessingError::Kind::noVideoTrack, {}, 0})));
+    Listed::last(run.processCalls).reply->resolve(fail(RunError(ProcessingError{ProcessingError::Kind::noVideoTrack, {}, 0})));
     pillShows(QStringLiteral("pill failed"));
     state.dismiss();
     process();
@@ -424,9 +425,9 @@ TEST_F(WindowsFitDesktopTest, NoLabelOfAShownWindowIsLowerThanItsLines)
     recording.workingDirectory = dir.filePath(QStringLiteral("lumko-work"));
     recording.audioURL = recording.workingDirectory + QStringLiteral("/audio.m4a");
     recording.duration = MediaTime{30, 1};
-    run.processCalls.back().reply->resolve(recording);
-    run.transcribeCalls.back().reply->resolve(Transcript{{}, QString()});
-    run.generateCalls.back().reply->resolve(PromptGenerationResult{QStringLiteral("# Goal\nMake the panel bigger."), {10, 10, QStringLiteral("model")}});
+    Listed::last(run.processCalls).reply->resolve(recording);
+    Listed::last(run.transcribeCalls).reply->resolve(Transcript{{}, QString()});
+    Listed::last(run.generateCalls).reply->resolve(PromptGenerationResult{QStringLiteral("# Goal\nMake the panel bigger."), {10, 10, QStringLiteral("model")}});
     pillShows(QStringLiteral("pill result"));
     state.setIsResultExpanded(true);
     ASSERT_TRUE(state.resultHadNoNarration());
