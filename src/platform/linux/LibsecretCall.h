@@ -52,6 +52,8 @@ QCoro::Task<Error> keyringError(OwnedError error, QDeadlineTimer deadline);
 
 // An item's attributes as QtKeychain filed its secrets, and as earlier builds of Lumko did:
 // schema org.qt.keychain with the strings user (the account), server (the service) and type.
+// Storing with it adds the attribute xdg:schema=org.qt.keychain. Lookups pass no schema, so that
+// items filed without that attribute are found by the others, as QtKeychain found them.
 const SecretSchema *keychainSchema();
 // A table of string attributes for libsecret's calls.
 using Attributes = std::unique_ptr<GHashTable, decltype(&g_hash_table_unref)>;

@@ -41,14 +41,15 @@ QCoro::Task<Error> failure(GError *error, QDeadlineTimer deadline)
     co_return keyringError;
 }
 
-// The secret of the item filed with the given type, as QtKeychain looked it up (an unlock prompt
-// for a locked one included); none when there is none.
+// The secret of the item filed with the given type, as QtKeychain looked it up: by the attributes
+// alone, whatever the item's schema (an unlock prompt for a locked one included); none when there
+// is none.
 QCoro::Task<Outcome> lookup(SecretService *connection, Order order, const char *type, QDeadlineTimer deadline, std::chrono::milliseconds timeout)
 {
     const LibsecretCall::Attributes attributes =
         LibsecretCall::attributes({{"user", order.account}, {"server", order.service}, {"type", QString::fromLatin1(type)}});
     const LibsecretCall::Start start = [&](GCancellable *cancellable, GAsyncReadyCallback callback, gpointer data) {
-        secret_service_lookup(connection, LibsecretCall::keychainSchema(), attributes.get(), cancellable, callback, data);
+        secret_service_lookup(connection, nullptr, attributes.get(), cancellable, callback, data);
     };
     const auto answer = co_await LibsecretCall::run(start, deadline);
     if (!answer)

@@ -7,7 +7,9 @@
 // The desktop's Secret Service (gnome-keyring, KeePassXC, ...), spoken to through libsecret. Items
 // are filed where QtKeychain filed them for earlier builds, so their keys are found and replaced:
 // schema org.qt.keychain with the attributes user (the account), server (the service) and type
-// (plaintext), labelled with the service, in the default collection. Nothing falls back to a
+// (plaintext), labelled with the service, in the default collection. A read looks items up by
+// user, server and type alone, as QtKeychain did, so an item filed without the xdg:schema
+// attribute (`secret-tool store` as the README once showed it) is read too. Nothing falls back to a
 // plain file: with no keyring on the desktop (nothing owns the Secret Service's name on the session
 // bus and none can be started, or no session bus at all) a call fails with "unavailable". Only a
 // call connects to the Secret Service, so only a call starts a keyring that can be started.

@@ -305,9 +305,9 @@ TEST(SecretServiceStoreTest, TheReadmesSecretToolLineFilesTheKeyAsLumkoDoes)
     EXPECT_TRUE(waitForTask(store.remove()).ok());
 }
 
-// Whatever filed the key before, with Lumko's user and server attributes, a save leaves exactly one
-// item: Lumko's own, holding the new key, so no later read can come back with the replaced key.
-// A removal clears every such item. Items of other services stay.
+// Whatever filed the key before, with Lumko's user and server attributes, a read finds it, and a
+// save leaves exactly one item: Lumko's own, holding the new key, so no later read can come back
+// with the replaced key. A removal clears every such item. Items of other services stay.
 TEST(SecretServiceStoreTest, ASaveLeavesOneItemWithTheNewKeyWhateverFiledTheOldOne)
 {
     const QString formerReadmeLine = QStringLiteral("secret-tool store --label='Lumko API key' user %1 server %2 type plaintext");
@@ -335,6 +335,9 @@ TEST(SecretServiceStoreTest, ASaveLeavesOneItemWithTheNewKeyWhateverFiledTheOldO
         fileOldItems();
         ASSERT_EQ(KeyringItems::runSecretTool(formerReadmeLine.arg(account, otherService), "sk-other"), std::nullopt);
         ASSERT_EQ(KeyringItems::find(itemsOf(service)).size(), c.lines.size());
+        const auto old = waitForTask(store.read(service, account));
+        ASSERT_TRUE(old.ok()) << old.error().description().toStdString();
+        EXPECT_EQ(*old, std::optional<QByteArray>("sk-old")) << "the key filed before is not found";
 
         const QByteArray newKey = "sk-new";
         const auto saved = waitForTask(store.write(service, account, newKey));
