@@ -1,5 +1,6 @@
 #include "BuildInfo.h"
 #include "app/KeychainStore.h"
+#include "platform/linux/LibsecretCall.h"
 #include "platform/linux/SecretServiceStore.h"
 #include "support/KeyringDaemon.h"
 #include "support/KeyringItems.h"
@@ -471,4 +472,40 @@ TEST(SecretServiceStoreTest, ACopyInALockedKeyringFailsARemovalAndIsSaidAsLeftBy
         ASSERT_TRUE(waitForTask(store.remove(service, account)).ok());
         EXPECT_EQ(KeyringItems::find(itemsOf(service)).size(), 0);
     }
+}
+
+// The connection's setup is cut short (as at its time limit) before anything answered it. That call
+// says it was not answered, never that the keyring is locked or refused; calls begun right after
+// it, while the cut-short setup still winds down, and later ones connect and work. In a child: the
+// setup is then the process's first keyring call.
+TEST(SecretServiceStoreTest, ASetupCutShortSpoilsNoLaterCall)
+{
+    const ChildRun run = runChild(QStringLiteral("SecretServiceStoreChild.SetupCutShort"), QProcessEnvironment::systemEnvironment());
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << run.output.toStdString();
+}
+
+TEST(SecretServiceStoreChild, SetupCutShort)
+{
+    if (!isChild())
+        GTEST_SKIP() << "runs in a child process";
+    int started = 0;
+    LibsecretCall::setCutShort([&started] { return started++ == 0; });
+    SecretServiceStore store;
+    const QString service = uniqueService();
+    auto cut = store.read(service, account);
+    // Begun on the same turn of the event loop: nothing of the first setup has ended yet.
+    auto read = store.read(service, account);
+    auto saved = store.write(service, account, "sk-after-the-cut");
+
+    const auto cutDone = waitForTask(std::move(cut));
+    ASSERT_FALSE(cutDone.ok());
+    EXPECT_EQ(cutDone.error().code(), int(KeyringErrorCode::timedOut)) << cutDone.error().description().toStdString();
+    const auto readDone = waitForTask(std::move(read));
+    EXPECT_TRUE(readDone.ok()) << readDone.error().description().toStdString();
+    const auto savedDone = waitForTask(std::move(saved));
+    ASSERT_TRUE(savedDone.ok()) << savedDone.error().description().toStdString();
+    EXPECT_EQ(*waitForTask(store.read(service, account)), std::optional<QByteArray>("sk-after-the-cut"));
+    EXPECT_TRUE(waitForTask(store.remove(service, account)).ok());
+    LibsecretCall::setCutShort({});
 }
