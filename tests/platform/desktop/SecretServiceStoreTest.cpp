@@ -2,10 +2,14 @@
 #include "app/KeychainStore.h"
 #include "platform/linux/LibsecretCall.h"
 #include "platform/linux/SecretServiceStore.h"
+#include "support/FrozenKeyring.h"
 #include "support/KeyringDaemon.h"
 #include "support/KeyringItems.h"
 #include "support/LoginKeyringLock.h"
 #include "support/NoKeyringSession.h"
+#include "support/PrivateHome.h"
+#include "support/PrivateKeyringDaemon.h"
+#include "support/PrivateSessionBus.h"
 #include "support/QtPrinters.h"
 #include "support/SecondKeyring.h"
 #include "support/WaitForTask.h"
@@ -21,6 +25,10 @@
 #include <QtDBus/QDBusVirtualObject>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -508,4 +516,76 @@ TEST(SecretServiceStoreChild, SetupCutShort)
     EXPECT_EQ(*waitForTask(store.read(service, account)), std::optional<QByteArray>("sk-after-the-cut"));
     EXPECT_TRUE(waitForTask(store.remove(service, account)).ok());
     LibsecretCall::setCutShort({});
+}
+
+namespace {
+using Outcome = Result<std::optional<QByteArray>, Error>;
+
+// A save or a removal as a read's outcome without a secret.
+QCoro::Task<Outcome> asOutcome(QCoro::Task<Result<SecretWrite, Error>> write)
+{
+    const auto written = co_await std::move(write);
+    if (!written)
+        co_return fail(written.error());
+    co_return std::optional<QByteArray>();
+}
+
+QCoro::Task<Outcome> asOutcome(QCoro::Task<Result<void, Error>> removal)
+{
+    const auto removed = co_await std::move(removal);
+    if (!removed)
+        co_return fail(removed.error());
+    co_return std::optional<QByteArray>();
+}
+} // namespace
+
+// The keyring daemon ends while a read, a save or a removal waits on it (halted first, so that the
+// call is surely under way), and another takes the Secret Service's name a moment later, as a
+// daemon that restarts does: the call goes on through the new daemon. On a bus of its own, which
+// starts no keyring by itself.
+TEST(SecretServiceStoreTest, AKeyringThatRestartsDuringACallIsUsedOnceBack)
+{
+    QTemporaryDir home;
+    EXPECT_EQ(PrivateSessionBus::run(QStringLiteral("SecretServiceStoreChild.KeyringRestartsDuringACall"), PrivateHome::variables(home.path())), 0);
+}
+
+TEST(SecretServiceStoreChild, KeyringRestartsDuringACall)
+{
+    if (!PrivateSessionBus::isChild())
+        GTEST_SKIP() << "runs in a child process";
+    auto keyring = std::make_unique<PrivateKeyringDaemon>();
+    ASSERT_TRUE(keyring->start());
+    SecretServiceStore store;
+    const QString service = uniqueService();
+    ASSERT_TRUE(waitForTask(store.write(service, account, "sk-before")).ok());
+
+    const struct
+    {
+        const char *name;
+        std::function<QCoro::Task<Outcome>()> start;
+        std::optional<QByteArray> answer; // what a read returns
+        std::optional<QByteArray> left;   // the key in the keyring afterwards
+    } cases[] = {
+        {"a read", [&] { return store.read(service, account); }, QByteArray("sk-before"), QByteArray("sk-before")},
+        {"a save", [&] { return asOutcome(store.write(service, account, "sk-saved")); }, std::nullopt, QByteArray("sk-saved")},
+        {"a removal", [&] { return asOutcome(store.remove(service, account)); }, std::nullopt, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<QCoro::Task<Outcome>> call;
+        {
+            FrozenKeyring frozen;
+            ASSERT_TRUE(frozen.isFrozen());
+            call.emplace(c.start());
+            keyring->crash();
+        }
+        keyring = std::make_unique<PrivateKeyringDaemon>();
+        ASSERT_TRUE(keyring->start());
+        const auto done = waitForTask(std::move(*call));
+        ASSERT_TRUE(done.ok()) << done.error().description().toStdString();
+        EXPECT_EQ(*done, c.answer);
+        const auto after = waitForTask(store.read(service, account));
+        ASSERT_TRUE(after.ok()) << after.error().description().toStdString();
+        EXPECT_EQ(*after, c.left);
+    }
 }
