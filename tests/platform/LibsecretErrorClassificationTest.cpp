@@ -25,8 +25,9 @@ TEST(LibsecretErrorClassificationTest, EachLibsecretErrorStandsForOneKeyringErro
     const Case cases[] = {
         // A keyring that is there and refuses is never "no keyring", whatever the bus says.
         {"locked", SECRET_ERROR, SECRET_ERROR_IS_LOCKED, P::absent, K::accessDenied, false},
-        {"a prompt dismissed", G_IO_ERROR, G_IO_ERROR_CANCELLED, P::unknown, K::accessDenied, false},
         {"refused by the bus", G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED, P::running, K::accessDenied, false},
+        // Only Lumko cancels a call, when it stops waiting: never said as locked or refused.
+        {"a call cut short", G_IO_ERROR, G_IO_ERROR_CANCELLED, P::running, K::timedOut, false},
         // The bus's own word that no keyring runs or can be started.
         {"no such service", G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN, P::unknown, K::unavailable, false},
         {"name has no owner", G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER, P::running, K::unavailable, false},

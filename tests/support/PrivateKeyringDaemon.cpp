@@ -30,3 +30,9 @@ bool PrivateKeyringDaemon::start()
     return QTest::qWaitFor([this] { return FrozenKeyring::ownerPid() == m_daemon.processId() && !LoginKeyringLock::isLocked(); },
                            10000);
 }
+
+void PrivateKeyringDaemon::crash()
+{
+    m_daemon.kill();
+    m_daemon.waitForFinished(10000);
+}

@@ -17,6 +17,9 @@ public:
 
     // True once it owns org.freedesktop.secrets and its login keyring is unlocked.
     bool start();
+    // Ends it at once, as a crash does, also while it is halted (FrozenKeyring): calls waiting on it
+    // are never answered. Its keyrings stay on disk, for a daemon started after it.
+    void crash();
 
 private:
     QTemporaryDir m_control; // its sockets, away from the desktop's own daemon

@@ -27,6 +27,12 @@ struct Caller
     QPointer<Landing> landing;
 };
 
+LibsecretCall::CutShort &cutShortHook()
+{
+    static LibsecretCall::CutShort hook;
+    return hook;
+}
+
 void answered(GObject *, GAsyncResult *result, gpointer data)
 {
     const std::unique_ptr<Caller> caller(static_cast<Caller *>(data));
@@ -40,10 +46,16 @@ void answered(GObject *, GAsyncResult *result, gpointer data)
 
 QCoro::Task<LibsecretCall::Owned<GAsyncResult>> LibsecretCall::run(Start start, QDeadlineTimer deadline)
 {
+    // Started now, it would be cancelled at once, and a cancelled call can spoil state libsecret
+    // and GLib share with later calls.
+    if (deadline.hasExpired())
+        co_return Owned<GAsyncResult>();
     auto landing = std::make_unique<Landing>();
     const Owned<GCancellable> cancellable(g_cancellable_new());
     start(cancellable.get(), answered, new Caller{landing.get()});
-    if (!landing->result) {
+    const CutShort &cutShort = cutShortHook();
+    const bool cut = cutShort && cutShort();
+    if (!landing->result && !cut) {
         Landing *target = landing.get();
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration());
         co_await qCoro(target, &Landing::done, left);
@@ -60,6 +72,8 @@ QCoro::Task<Error> LibsecretCall::keyringError(OwnedError error, QDeadlineTimer 
         presence = co_await SecretServicePresenceProbe::ask(deadline);
     co_return Error(ErrorDomain::keyring, int(classifyLibsecretError(error.get(), presence)), QString::fromUtf8(error->message));
 }
+
+void LibsecretCall::setCutShort(CutShort cutShort) { cutShortHook() = std::move(cutShort); }
 
 const SecretSchema *LibsecretCall::keychainSchema()
 {

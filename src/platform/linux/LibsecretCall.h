@@ -43,8 +43,14 @@ using Start = std::function<void(GCancellable *, GAsyncReadyCallback, gpointer)>
 
 // Starts the call and waits for its answer until the deadline: the result, to be finished by the
 // caller. None when the deadline came first: the call is then cancelled, and its late answer goes
-// nowhere. Callers pass a named `start`: g++ 12 corrupts the heap with a temporary argument.
+// nowhere. A call whose deadline has already passed is not started at all (none). Callers pass a
+// named `start`: g++ 12 corrupts the heap with a temporary argument.
 QCoro::Task<Owned<GAsyncResult>> run(Start start, QDeadlineTimer deadline);
+
+// For tests: asked just after each call starts, before any answer can land; true cuts that call
+// short at once, as its deadline passing would. Empty (the default): no call is cut short.
+using CutShort = std::function<bool()>;
+void setCutShort(CutShort cutShort);
 
 // The keyring error a failed call stands for (LibsecretErrorClassification); vague ones ask the
 // bus whether a Secret Service is there at all, never past the deadline.
@@ -52,6 +58,8 @@ QCoro::Task<Error> keyringError(OwnedError error, QDeadlineTimer deadline);
 
 // An item's attributes as QtKeychain filed its secrets, and as earlier builds of Lumko did:
 // schema org.qt.keychain with the strings user (the account), server (the service) and type.
+// Storing with it adds the attribute xdg:schema=org.qt.keychain. Lookups pass no schema, so that
+// items filed without that attribute are found by the others, as QtKeychain found them.
 const SecretSchema *keychainSchema();
 // A table of string attributes for libsecret's calls.
 using Attributes = std::unique_ptr<GHashTable, decltype(&g_hash_table_unref)>;

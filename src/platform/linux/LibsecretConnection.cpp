@@ -1,35 +1,75 @@
 #include "platform/linux/LibsecretConnection.h"
 
 #include "platform/SecretStore.h"
-#include "platform/linux/GlibSessionBus.h"
 
-QCoro::Task<Result<LibsecretCall::Owned<SecretService>, Error>> LibsecretConnection::get(QDeadlineTimer deadline,
-                                                                                        std::chrono::milliseconds timeout)
+namespace {
+using LibsecretCall::Owned;
+
+Owned<SecretService> &kept()
 {
-    // Held until libsecret holds the same connection: see GlibSessionBus.
-    const auto bus = co_await GlibSessionBus::take(deadline);
+    static Owned<SecretService> service;
+    return service;
+}
+
+QCoro::Task<Error> failure(GError *error, QDeadlineTimer deadline)
+{
+    LibsecretCall::OwnedError failed(error);
+    Error keyringError = co_await LibsecretCall::keyringError(std::move(failed), deadline);
+    co_return keyringError;
+}
+
+// The session bus connection GLib shares within the process, set up when there is none. Its setup
+// is never cancelled, only no longer waited for: GLib hands a connection whose setup was cancelled
+// to every caller while it lives, each failing with "Operation was cancelled".
+// GLib makes that connection raise SIGTERM when the bus goes away (the session ends, or its bus
+// crashed), which would end Lumko with no word; it is set to leave the process running, and calls
+// on it then fail as with no keyring. GLib keeps the connection only while something holds it, and
+// one it makes afresh raises SIGTERM again: so it is taken here before every setup of the proxy,
+// and held until the proxy holds it too.
+QCoro::Task<Result<Owned<GDBusConnection>, Error>> sessionBus(QDeadlineTimer deadline, std::chrono::milliseconds timeout)
+{
+    const LibsecretCall::Start start = [](GCancellable *, GAsyncReadyCallback callback, gpointer data) {
+        g_bus_get(G_BUS_TYPE_SESSION, nullptr, callback, data);
+    };
+    const auto answer = co_await LibsecretCall::run(start, deadline);
+    if (!answer)
+        co_return fail(LibsecretConnection::timedOut(timeout));
+    GError *error = nullptr;
+    Owned<GDBusConnection> bus(g_bus_get_finish(answer.get(), &error));
+    if (error) {
+        Error failed = co_await failure(error, deadline);
+        co_return fail(std::move(failed));
+    }
+    g_dbus_connection_set_exit_on_close(bus.get(), FALSE);
+    co_return bus;
+}
+} // namespace
+
+QCoro::Task<Result<Owned<SecretService>, Error>> LibsecretConnection::get(QDeadlineTimer deadline, std::chrono::milliseconds timeout)
+{
+    if (kept())
+        co_return Owned<SecretService>(static_cast<SecretService *>(g_object_ref(kept().get())));
+    // Held until the proxy below is set up, which then finds the bus ready and sets up only itself.
+    const auto bus = co_await sessionBus(deadline, timeout);
     if (!bus)
-        co_return fail(timedOut(timeout));
+        co_return fail(bus.error());
     const LibsecretCall::Start start = [](GCancellable *cancellable, GAsyncReadyCallback callback, gpointer data) {
-        secret_service_get(SECRET_SERVICE_OPEN_SESSION, cancellable, callback, data);
+        secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, cancellable, callback, data);
     };
     const auto answer = co_await LibsecretCall::run(start, deadline);
     if (!answer)
         co_return fail(timedOut(timeout));
     GError *error = nullptr;
-    LibsecretCall::Owned<SecretService> service(secret_service_get_finish(answer.get(), &error));
+    Owned<SecretService> service(secret_service_open_finish(answer.get(), &error));
     if (error) {
-        LibsecretCall::OwnedError failed(error);
-        Error failure = co_await LibsecretCall::keyringError(std::move(failed), deadline);
-        co_return fail(std::move(failure));
+        Error failed = co_await failure(error, deadline);
+        co_return fail(std::move(failed));
     }
+    kept().reset(static_cast<SecretService *>(g_object_ref(service.get())));
     co_return service;
 }
 
-void LibsecretConnection::drop()
-{
-    secret_service_disconnect();
-}
+void LibsecretConnection::drop() { kept().reset(); }
 
 Error LibsecretConnection::timedOut(std::chrono::milliseconds timeout)
 {

@@ -11,9 +11,11 @@ namespace {
 // What the error alone says, if anything.
 std::optional<KeyringErrorCode> plainMeaning(const GError *error)
 {
-    // libsecret itself cancels nothing: a cancelled call is a prompt the user dismissed.
-    if (g_error_matches(error, SECRET_ERROR, SECRET_ERROR_IS_LOCKED) || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)
-        || g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED))
+    // libsecret answers a dismissed prompt as nothing unlocked or no secret, never as an error: a
+    // cancelled call is one Lumko gave up waiting for.
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
+        return KeyringErrorCode::timedOut;
+    if (g_error_matches(error, SECRET_ERROR, SECRET_ERROR_IS_LOCKED) || g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED))
         return KeyringErrorCode::accessDenied;
     if (error->domain != G_DBUS_ERROR)
         return std::nullopt;

@@ -23,4 +23,7 @@ public:
     static constexpr std::chrono::milliseconds limit{2000};
 
     static QCoro::Task<SecretServicePresence> ask(QDeadlineTimer deadline);
+    // Waits until a Secret Service owns the name (at once when one does), never past `deadline`:
+    // whether one does then. Starts nothing.
+    static QCoro::Task<bool> waitForOwner(QDeadlineTimer deadline);
 };

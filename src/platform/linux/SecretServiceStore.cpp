@@ -5,6 +5,7 @@
 #include "platform/linux/LibsecretConnection.h"
 #include "platform/linux/LibsecretItemSweep.h"
 #include "platform/linux/SecretServiceLockProbe.h"
+#include "platform/linux/SecretServicePresenceProbe.h"
 #include "platform/linux/SecretText.h"
 
 #include <QDeadlineTimer>
@@ -34,6 +35,17 @@ struct Order
 // A read's secret; nothing for a write or a removal.
 using Outcome = Result<std::optional<QByteArray>, Error>;
 
+// What one try came to, and whether it reached a keyring (its connection was set up).
+struct Attempt
+{
+    Outcome outcome;
+    bool connected = false;
+};
+
+// How long a call that lost its keyring waits for one to own the Secret Service's name again: a
+// daemon that restarts (an update, a crash under a service manager) is back well within it.
+constexpr std::chrono::milliseconds restartAllowance{5000};
+
 QCoro::Task<Error> failure(GError *error, QDeadlineTimer deadline)
 {
     OwnedError failed(error);
@@ -41,14 +53,15 @@ QCoro::Task<Error> failure(GError *error, QDeadlineTimer deadline)
     co_return keyringError;
 }
 
-// The secret of the item filed with the given type, as QtKeychain looked it up (an unlock prompt
-// for a locked one included); none when there is none.
+// The secret of the item filed with the given type, as QtKeychain looked it up: by the attributes
+// alone, whatever the item's schema (an unlock prompt for a locked one included); none when there
+// is none.
 QCoro::Task<Outcome> lookup(SecretService *connection, Order order, const char *type, QDeadlineTimer deadline, std::chrono::milliseconds timeout)
 {
     const LibsecretCall::Attributes attributes =
         LibsecretCall::attributes({{"user", order.account}, {"server", order.service}, {"type", QString::fromLatin1(type)}});
     const LibsecretCall::Start start = [&](GCancellable *cancellable, GAsyncReadyCallback callback, gpointer data) {
-        secret_service_lookup(connection, LibsecretCall::keychainSchema(), attributes.get(), cancellable, callback, data);
+        secret_service_lookup(connection, nullptr, attributes.get(), cancellable, callback, data);
     };
     const auto answer = co_await LibsecretCall::run(start, deadline);
     if (!answer)
@@ -108,44 +121,60 @@ QCoro::Task<Outcome> storeOnce(SecretService *connection, Order order, QDeadline
     co_return std::optional<QByteArray>();
 }
 
-// Makes the call once, and says what came of it: a read's secret (or none), or the keyring error.
-QCoro::Task<Outcome> runOnce(Order order, QDeadlineTimer deadline, std::chrono::milliseconds timeout)
+// Makes the call once, and says what came of it: a read's secret (or none), or the keyring error,
+// and whether the call got as far as a connection.
+QCoro::Task<Attempt> runOnce(Order order, QDeadlineTimer deadline, std::chrono::milliseconds timeout)
 {
+    const auto connected = co_await LibsecretConnection::get(deadline, timeout);
+    if (!connected)
+        co_return Attempt{fail(connected.error()), false};
     if (order.kind == Order::Kind::remove) {
         // Every copy, in every collection, locked ones included (a locked one fails the removal).
         const auto swept = co_await LibsecretItemSweep::removeAll(order.service, order.account, order.turn, deadline, timeout);
         if (!swept)
-            co_return fail(swept.error());
-        co_return std::optional<QByteArray>();
+            co_return Attempt{fail(swept.error()), true};
+        co_return Attempt{std::optional<QByteArray>(), true};
     }
-    const auto connected = co_await LibsecretConnection::get(deadline, timeout);
-    if (!connected)
-        co_return fail(connected.error());
     if (order.kind == Order::Kind::read) {
         auto read = co_await readOnce(connected->get(), order, deadline, timeout);
-        co_return read;
+        co_return Attempt{std::move(read), true};
     }
     auto stored = co_await storeOnce(connected->get(), order, deadline, timeout);
-    co_return stored;
+    co_return Attempt{std::move(stored), true};
 }
 
-// Makes the call as runOnce() does. A failure that says nothing of the keyring itself (neither
-// locked nor refused, absent, or silent) may come from a connection gone stale: the keyring daemon
-// ended and another one took its place, which does not know the session opened on the first. That
-// connection is dropped and the call made once more, before the deadline. A write or removal is
-// made once more only while no newer change of the same item has begun: it would come after the
-// newer one and undo it.
+// Makes the call as runOnce() does, and once more on a fresh connection before the deadline when
+// the keyring may have been replaced under it. A failure that says nothing of the keyring itself
+// (neither locked nor refused, absent, or silent) may come from a connection gone stale: the
+// keyring daemon ended and another one took its place, which does not know the session opened on
+// the first. A keyring that was there and is gone ("unavailable" once connected) may be
+// restarting: the call waits a little for one to own the Secret Service's name again. A write or
+// removal is made once more only while no newer change of the same item has begun: it would come
+// after the newer one and undo it.
 QCoro::Task<Outcome> runFresh(Order order, QDeadlineTimer deadline, std::chrono::milliseconds timeout)
 {
     auto first = co_await runOnce(order, deadline, timeout);
-    if (first.ok() || KeyringErrorCode(first.error().code()) != KeyringErrorCode::failed || deadline.hasExpired())
-        co_return first;
+    if (first.outcome.ok() || deadline.hasExpired())
+        co_return std::move(first.outcome);
+    const auto code = KeyringErrorCode(first.outcome.error().code());
+    const bool wentAway = code == KeyringErrorCode::unavailable && first.connected;
+    if (code != KeyringErrorCode::failed && !wentAway)
+        co_return std::move(first.outcome);
+    LibsecretConnection::drop();
+    if (wentAway) {
+        QDeadlineTimer wait(restartAllowance);
+        if (deadline < wait)
+            wait = deadline;
+        const bool back = co_await SecretServicePresenceProbe::waitForOwner(wait);
+        // Still absent with no time left to try: as the first try said.
+        if (!back && deadline.hasExpired())
+            co_return std::move(first.outcome);
+    }
     if (order.kind != Order::Kind::read && !KeyringChangeOrder::isLatest(order.service, order.account, order.turn))
         co_return fail(Error(ErrorDomain::keyring, int(KeyringErrorCode::failed),
-                             QStringLiteral("not made again: a newer change of the item came first (%1)").arg(first.error().description())));
-    LibsecretConnection::drop();
+                             QStringLiteral("not made again: a newer change of the item came first (%1)").arg(first.outcome.error().description())));
     auto second = co_await runOnce(order, deadline, timeout);
-    co_return second;
+    co_return std::move(second.outcome);
 }
 } // namespace
 
@@ -181,7 +210,7 @@ QCoro::Task<Result<SecretWrite, Error>> SecretServiceStore::write(QString servic
         co_return SecretWrite{swept.error()};
     const Order readBack{Order::Kind::read, service, account, {}};
     const auto back = co_await runOnce(readBack, deadline, timeout);
-    if (back.ok() && *back != std::optional<QByteArray>(secret))
+    if (back.outcome.ok() && *back.outcome != std::optional<QByteArray>(secret))
         co_return fail(swept.error());
     co_return SecretWrite{swept.error()};
 }

@@ -1,6 +1,8 @@
 #include "BuildInfo.h"
 #include "app/KeychainStore.h"
+#include "platform/linux/LibsecretCall.h"
 #include "platform/linux/SecretServiceStore.h"
+#include "support/FrozenKeyring.h"
 #include "support/KeyringDaemon.h"
 #include "support/KeyringItems.h"
 #include "support/LoginKeyringLock.h"
@@ -29,6 +31,9 @@
 #undef signals
 #include <gio/gio.h>
 #pragma pop_macro("signals")
+#include <functional>
+#include <memory>
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -314,9 +319,9 @@ TEST(SecretServiceStoreTest, TheReadmesSecretToolLineFilesTheKeyAsLumkoDoes)
     EXPECT_TRUE(waitForTask(store.remove()).ok());
 }
 
-// Whatever filed the key before, with Lumko's user and server attributes, a save leaves exactly one
-// item: Lumko's own, holding the new key, so no later read can come back with the replaced key.
-// A removal clears every such item. Items of other services stay.
+// Whatever filed the key before, with Lumko's user and server attributes, a read finds it, and a
+// save leaves exactly one item: Lumko's own, holding the new key, so no later read can come back
+// with the replaced key. A removal clears every such item. Items of other services stay.
 TEST(SecretServiceStoreTest, ASaveLeavesOneItemWithTheNewKeyWhateverFiledTheOldOne)
 {
     const QString formerReadmeLine = QStringLiteral("secret-tool store --label='Lumko API key' user %1 server %2 type plaintext");
@@ -344,6 +349,9 @@ TEST(SecretServiceStoreTest, ASaveLeavesOneItemWithTheNewKeyWhateverFiledTheOldO
         fileOldItems();
         ASSERT_EQ(KeyringItems::runSecretTool(formerReadmeLine.arg(account, otherService), "sk-other"), std::nullopt);
         ASSERT_EQ(KeyringItems::find(itemsOf(service)).size(), c.lines.size());
+        const auto old = waitForTask(store.read(service, account));
+        ASSERT_TRUE(old.ok()) << old.error().description().toStdString();
+        EXPECT_EQ(*old, std::optional<QByteArray>("sk-old")) << "the key filed before is not found";
 
         const QByteArray newKey = "sk-new";
         const auto saved = waitForTask(store.write(service, account, newKey));
@@ -546,4 +554,112 @@ TEST(SecretServiceStoreTest, TheSessionBusGoingAwayEndsNothingAndCallsSayNoKeyri
     ASSERT_FALSE(removed.ok());
     for (const Error &error : {readAfter.error(), written.error(), removed.error()})
         EXPECT_EQ(error.code(), int(KeyringErrorCode::unavailable)) << error.description().toStdString();
+}
+
+// The connection's setup is cut short (as at its time limit) before anything answered it. That call
+// says it was not answered, never that the keyring is locked or refused; calls begun right after
+// it, while the cut-short setup still winds down, and later ones connect and work. In a child: the
+// setup is then the process's first keyring call.
+TEST(SecretServiceStoreTest, ASetupCutShortSpoilsNoLaterCall)
+{
+    const ChildRun run = runChild(QStringLiteral("SecretServiceStoreChild.SetupCutShort"), QProcessEnvironment::systemEnvironment());
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << run.output.toStdString();
+}
+
+TEST(SecretServiceStoreChild, SetupCutShort)
+{
+    if (!isChild())
+        GTEST_SKIP() << "runs in a child process";
+    int started = 0;
+    LibsecretCall::setCutShort([&started] { return started++ == 0; });
+    SecretServiceStore store;
+    const QString service = uniqueService();
+    auto cut = store.read(service, account);
+    // Begun on the same turn of the event loop: nothing of the first setup has ended yet.
+    auto read = store.read(service, account);
+    auto saved = store.write(service, account, "sk-after-the-cut");
+
+    const auto cutDone = waitForTask(std::move(cut));
+    ASSERT_FALSE(cutDone.ok());
+    EXPECT_EQ(cutDone.error().code(), int(KeyringErrorCode::timedOut)) << cutDone.error().description().toStdString();
+    const auto readDone = waitForTask(std::move(read));
+    EXPECT_TRUE(readDone.ok()) << readDone.error().description().toStdString();
+    const auto savedDone = waitForTask(std::move(saved));
+    ASSERT_TRUE(savedDone.ok()) << savedDone.error().description().toStdString();
+    EXPECT_EQ(*waitForTask(store.read(service, account)), std::optional<QByteArray>("sk-after-the-cut"));
+    EXPECT_TRUE(waitForTask(store.remove(service, account)).ok());
+    LibsecretCall::setCutShort({});
+}
+
+namespace {
+using Outcome = Result<std::optional<QByteArray>, Error>;
+
+// A save or a removal as a read's outcome without a secret.
+QCoro::Task<Outcome> asOutcome(QCoro::Task<Result<SecretWrite, Error>> write)
+{
+    const auto written = co_await std::move(write);
+    if (!written)
+        co_return fail(written.error());
+    co_return std::optional<QByteArray>();
+}
+
+QCoro::Task<Outcome> asOutcome(QCoro::Task<Result<void, Error>> removal)
+{
+    const auto removed = co_await std::move(removal);
+    if (!removed)
+        co_return fail(removed.error());
+    co_return std::optional<QByteArray>();
+}
+} // namespace
+
+// The keyring daemon ends while a read, a save or a removal waits on it (halted first, so that the
+// call is surely under way), and another takes the Secret Service's name a moment later, as a
+// daemon that restarts does: the call goes on through the new daemon. On a bus of its own, which
+// starts no keyring by itself.
+TEST(SecretServiceStoreTest, AKeyringThatRestartsDuringACallIsUsedOnceBack)
+{
+    QTemporaryDir home;
+    EXPECT_EQ(PrivateSessionBus::run(QStringLiteral("SecretServiceStoreChild.KeyringRestartsDuringACall"), PrivateHome::variables(home.path())), 0);
+}
+
+TEST(SecretServiceStoreChild, KeyringRestartsDuringACall)
+{
+    if (!PrivateSessionBus::isChild())
+        GTEST_SKIP() << "runs in a child process";
+    auto keyring = std::make_unique<PrivateKeyringDaemon>();
+    ASSERT_TRUE(keyring->start());
+    SecretServiceStore store;
+    const QString service = uniqueService();
+    ASSERT_TRUE(waitForTask(store.write(service, account, "sk-before")).ok());
+
+    const struct
+    {
+        const char *name;
+        std::function<QCoro::Task<Outcome>()> start;
+        std::optional<QByteArray> answer; // what a read returns
+        std::optional<QByteArray> left;   // the key in the keyring afterwards
+    } cases[] = {
+        {"a read", [&] { return store.read(service, account); }, QByteArray("sk-before"), QByteArray("sk-before")},
+        {"a save", [&] { return asOutcome(store.write(service, account, "sk-saved")); }, std::nullopt, QByteArray("sk-saved")},
+        {"a removal", [&] { return asOutcome(store.remove(service, account)); }, std::nullopt, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<QCoro::Task<Outcome>> call;
+        {
+            FrozenKeyring frozen;
+            ASSERT_TRUE(frozen.isFrozen());
+            call.emplace(c.start());
+            keyring->crash();
+        }
+        keyring = std::make_unique<PrivateKeyringDaemon>();
+        ASSERT_TRUE(keyring->start());
+        const auto done = waitForTask(std::move(*call));
+        ASSERT_TRUE(done.ok()) << done.error().description().toStdString();
+        EXPECT_EQ(*done, c.answer);
+        const auto after = waitForTask(store.read(service, account));
+        ASSERT_TRUE(after.ok()) << after.error().description().toStdString();
+        EXPECT_EQ(*after, c.left);
+    }
 }
