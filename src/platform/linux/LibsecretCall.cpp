@@ -75,6 +75,13 @@ QCoro::Task<Error> LibsecretCall::keyringError(OwnedError error, QDeadlineTimer 
 
 void LibsecretCall::setCutShort(CutShort cutShort) { cutShortHook() = std::move(cutShort); }
 
+QCoro::Task<Error> LibsecretCall::keyringError(GError *error, QDeadlineTimer deadline)
+{
+    OwnedError owned(error);
+    Error keyring = co_await keyringError(std::move(owned), deadline);
+    co_return keyring;
+}
+
 const SecretSchema *LibsecretCall::keychainSchema()
 {
     static const SecretSchema schema = {"org.qt.keychain",

@@ -55,6 +55,8 @@ void setCutShort(CutShort cutShort);
 // The keyring error a failed call stands for (LibsecretErrorClassification); vague ones ask the
 // bus whether a Secret Service is there at all, never past the deadline.
 QCoro::Task<Error> keyringError(OwnedError error, QDeadlineTimer deadline);
+// The same for an error just handed back by a libsecret call, which it frees.
+QCoro::Task<Error> keyringError(GError *error, QDeadlineTimer deadline);
 
 // An item's attributes as QtKeychain filed its secrets, and as earlier builds of Lumko did:
 // schema org.qt.keychain with the strings user (the account), server (the service) and type.

@@ -11,13 +11,6 @@ Owned<SecretService> &kept()
     return service;
 }
 
-QCoro::Task<Error> failure(GError *error, QDeadlineTimer deadline)
-{
-    LibsecretCall::OwnedError failed(error);
-    Error keyringError = co_await LibsecretCall::keyringError(std::move(failed), deadline);
-    co_return keyringError;
-}
-
 // The session bus connection GLib shares within the process, set up when there is none. Its setup
 // is never cancelled, only no longer waited for: GLib hands a connection whose setup was cancelled
 // to every caller while it lives, each failing with "Operation was cancelled".
@@ -37,7 +30,7 @@ QCoro::Task<Result<Owned<GDBusConnection>, Error>> sessionBus(QDeadlineTimer dea
     GError *error = nullptr;
     Owned<GDBusConnection> bus(g_bus_get_finish(answer.get(), &error));
     if (error) {
-        Error failed = co_await failure(error, deadline);
+        Error failed = co_await LibsecretCall::keyringError(error, deadline);
         co_return fail(std::move(failed));
     }
     g_dbus_connection_set_exit_on_close(bus.get(), FALSE);
@@ -62,7 +55,7 @@ QCoro::Task<Result<Owned<SecretService>, Error>> LibsecretConnection::get(QDeadl
     GError *error = nullptr;
     Owned<SecretService> service(secret_service_open_finish(answer.get(), &error));
     if (error) {
-        Error failed = co_await failure(error, deadline);
+        Error failed = co_await LibsecretCall::keyringError(error, deadline);
         co_return fail(std::move(failed));
     }
     kept().reset(static_cast<SecretService *>(g_object_ref(service.get())));

@@ -4,6 +4,7 @@
 #include "platform/linux/KeyringChangeOrder.h"
 #include "platform/linux/LibsecretCall.h"
 #include "platform/linux/LibsecretConnection.h"
+#include "platform/linux/LibsecretItemSearch.h"
 
 #include <memory>
 #include <optional>
@@ -63,21 +64,12 @@ QCoro::Task<Result<void, Error>> sweep(QString service, QString account, std::op
         co_return fail(connected.error());
     SecretService *connection = connected->get();
 
-    const LibsecretCall::Attributes attributes = LibsecretCall::attributes({{"user", account}, {"server", service}});
-    const LibsecretCall::Start search = [&](GCancellable *cancellable, GAsyncReadyCallback callback, gpointer data) {
-        const auto flags = SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS);
-        secret_service_search(connection, nullptr, attributes.get(), flags, cancellable, callback, data);
-    };
-    const auto found = co_await LibsecretCall::run(search, deadline);
+    const auto flags = SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS);
+    const Error late = timedOut(timeout);
+    auto found = co_await LibsecretItemSearch::filedUnder(connection, service, account, flags, deadline, late);
     if (!found)
-        co_return fail(timedOut(timeout));
-    GError *searchError = nullptr;
-    const Items items(secret_service_search_finish(connection, found.get(), &searchError));
-    if (searchError) {
-        OwnedError failed(searchError);
-        Error error = co_await LibsecretCall::keyringError(std::move(failed), deadline);
-        co_return fail(std::move(error));
-    }
+        co_return fail(found.error());
+    const Items items = std::move(*found);
 
     SecretItem *kept = nullptr;
     for (GList *it = items.get(); secret && it && !kept; it = it->next) {

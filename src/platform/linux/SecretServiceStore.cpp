@@ -13,8 +13,6 @@
 #include <memory>
 
 namespace {
-using LibsecretCall::OwnedError;
-
 struct ValueUnref
 {
     void operator()(SecretValue *value) const { secret_value_unref(value); }
@@ -46,13 +44,6 @@ struct Attempt
 // daemon that restarts (an update, a crash under a service manager) is back well within it.
 constexpr std::chrono::milliseconds restartAllowance{5000};
 
-QCoro::Task<Error> failure(GError *error, QDeadlineTimer deadline)
-{
-    OwnedError failed(error);
-    Error keyringError = co_await LibsecretCall::keyringError(std::move(failed), deadline);
-    co_return keyringError;
-}
-
 // The secret of the item filed with the given type, as QtKeychain looked it up: by the attributes
 // alone, whatever the item's schema (an unlock prompt for a locked one included); none when there
 // is none.
@@ -69,7 +60,7 @@ QCoro::Task<Outcome> lookup(SecretService *connection, Order order, const char *
     GError *error = nullptr;
     const Value value(secret_service_lookup_finish(connection, answer.get(), &error));
     if (error) {
-        Error failed = co_await failure(error, deadline);
+        Error failed = co_await LibsecretCall::keyringError(error, deadline);
         co_return fail(std::move(failed));
     }
     if (!value)
@@ -115,7 +106,7 @@ QCoro::Task<Outcome> storeOnce(SecretService *connection, Order order, QDeadline
         co_return fail(LibsecretConnection::timedOut(timeout));
     GError *error = nullptr;
     if (!secret_service_store_finish(connection, answer.get(), &error)) {
-        Error failed = co_await failure(error, deadline);
+        Error failed = co_await LibsecretCall::keyringError(error, deadline);
         co_return fail(std::move(failed));
     }
     co_return std::optional<QByteArray>();
